@@ -1,0 +1,20 @@
+# Reads config/build-settings.env (KEY=VALUE lines) into CMake variables ORV_SETTING_<KEY>.
+# The same file is read by the web build, so a value is set in one place.
+# A variable of the same name in the environment overrides the file.
+set(_settings_file "${CMAKE_SOURCE_DIR}/config/build-settings.env")
+file(STRINGS "${_settings_file}" _lines)
+foreach(_line IN LISTS _lines)
+  if(_line MATCHES "^[ \t]*#" OR NOT _line MATCHES "=")
+    continue()
+  endif()
+  string(FIND "${_line}" "=" _eq)
+  string(SUBSTRING "${_line}" 0 ${_eq} _key)
+  math(EXPR _vstart "${_eq} + 1")
+  string(SUBSTRING "${_line}" ${_vstart} -1 _value)
+  string(STRIP "${_key}" _key)
+  if(DEFINED ENV{${_key}})
+    set(_value "$ENV{${_key}}")
+  endif()
+  set(ORV_SETTING_${_key} "${_value}")
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_settings_file}")

@@ -1,0 +1,83 @@
+#pragma once
+
+// Child processes for the desktop program. Every child starts in a process group of its own
+// (so a whole tree can be killed at once) and never inherits our standard input: the
+// barcode listener owns it.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orv::platform {
+
+struct ProcessSpec {
+    std::filesystem::path program;  // absolute, or a bare name looked up on PATH
+    std::vector<std::string> args;  // argv[1..], each one argument, never re-split
+    std::optional<std::filesystem::path> cwd;
+    std::map<std::string, std::string> env_set;  // added to / overriding the inherited environment
+};
+
+struct ExitStatus {
+    int code = -1;               // exit code when exited normally
+    std::optional<int> signal;   // set when the child was ended by a signal
+    bool success() const { return !signal && code == 0; }
+};
+
+struct RunResult {
+    ExitStatus status;
+    std::string out;
+    std::string err;
+    bool timed_out = false;  // the limit passed and the child's group was killed
+};
+
+// Thrown when the program cannot be started at all (not found, not executable).
+class SpawnError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Runs to completion with stdin empty, capturing both streams. With a limit, the child's
+// whole process group is killed when it passes and timed_out is set.
+RunResult run(const ProcessSpec& spec,
+              std::optional<std::chrono::milliseconds> limit = std::nullopt);
+
+// A running child with piped stdout and stderr.
+class Child {
+public:
+    static std::unique_ptr<Child> spawn(const ProcessSpec& spec);
+    ~Child();  // kills the group if still running and reaps it
+
+    pid_t pid() const;
+    // Reads the stream line by line on the calling thread until EOF; each line without its
+    // LF or CR LF. Bytes are delivered as read (not validated as UTF-8).
+    void read_stdout_lines(const std::function<void(std::string&&)>& on_line);
+    void read_stderr_lines(const std::function<void(std::string&&)>& on_line);
+    std::optional<ExitStatus> try_wait();
+    ExitStatus wait();
+    void kill_tree();  // SIGKILL to the child's process group
+
+    struct Impl;
+
+private:
+    explicit Child(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+// PATH look-up; nullopt when not found or not executable.
+std::optional<std::filesystem::path> find_on_path(const std::string& name);
+
+// SIGKILL to the process group led by pid (the form of `taskkill /PID n /T /F` here).
+// Returns false when no such group exists.
+bool kill_process_tree(pid_t pid);
+
+// `cmd /C <line>` on Windows is `/bin/sh -c <line>` here.
+ProcessSpec shell_command(const std::string& command_line);
+
+}  // namespace orv::platform
