@@ -1,0 +1,147 @@
+#include "orv/platform/process.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+using namespace orv::platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+ProcessSpec sh(const std::string& line) { return shell_command(line); }
+
+bool group_alive(pid_t pgid) { return ::killpg(pgid, 0) == 0; }
+
+}  // namespace
+
+TEST(Run, CapturesBothStreamsAndExitCode) {
+    struct Case {
+        std::string line;
+        std::string out;
+        std::string err;
+        int code;
+    };
+    const Case cases[] = {
+        {"printf 'a\\nb'", "a\nb", "", 0},
+        {"printf x >&2; exit 3", "", "x", 3},
+        {"printf 'r\\r\\n'; printf 'e\\n' >&2", "r\r\n", "e\n", 0},
+        {"exit 0", "", "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        RunResult r = run(sh(c.line));
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status.code, c.code);
+        EXPECT_FALSE(r.status.signal);
+        EXPECT_EQ(r.status.success(), c.code == 0);
+        EXPECT_FALSE(r.timed_out);
+    }
+}
+
+TEST(Run, StdinIsEmptyNotInherited) {
+    RunResult r = run(sh("if read x; then echo got; else echo eof; fi"));
+    EXPECT_EQ(r.out, "eof\n");
+}
+
+TEST(Run, ArgumentsAreNeverResplit) {
+    ProcessSpec spec;
+    spec.program = "printf";
+    spec.args = {"[%s]", "a b", "$HOME", "'q'"};
+    EXPECT_EQ(run(spec).out, "[a b][$HOME]['q']");
+}
+
+TEST(Run, CwdAndEnvironment) {
+    auto dir = std::filesystem::temp_directory_path();
+    ProcessSpec spec = sh("pwd; printf '%s' \"$ORV_TEST_VAR\"");
+    spec.cwd = dir;
+    spec.env_set["ORV_TEST_VAR"] = "v=1";
+    RunResult r = run(spec);
+    EXPECT_EQ(r.out, std::filesystem::canonical(dir).string() + "\nv=1");
+}
+
+TEST(Run, SignalIsReported) {
+    RunResult r = run(sh("kill -9 $$"));
+    ASSERT_TRUE(r.status.signal);
+    EXPECT_EQ(*r.status.signal, SIGKILL);
+    EXPECT_FALSE(r.status.success());
+}
+
+TEST(Run, LimitKillsWholeGroup) {
+    auto start = std::chrono::steady_clock::now();
+    // The grandchild holds the pipes open; killing only the shell would leave run() waiting.
+    RunResult r = run(sh("sleep 30 & sleep 30; echo never"), 200ms);
+    EXPECT_TRUE(r.timed_out);
+    EXPECT_TRUE(r.status.signal);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+}
+
+TEST(Spawn, MissingProgramThrows) {
+    ProcessSpec spec;
+    spec.program = "orv-no-such-program-xyz";
+    EXPECT_THROW(run(spec), SpawnError);
+    EXPECT_THROW(Child::spawn(spec), SpawnError);
+    spec.program = "/nonexistent/prog";
+    EXPECT_THROW(run(spec), SpawnError);
+    ProcessSpec bad_cwd = sh("true");
+    bad_cwd.cwd = "/nonexistent/dir";
+    EXPECT_THROW(run(bad_cwd), SpawnError);
+}
+
+TEST(Child, StreamsLinesWithoutLineEnds) {
+    auto child = Child::spawn(sh("printf 'one\\r\\ntwo\\n\\nlast'; printf 'e1\\n' >&2; exit 4"));
+    std::vector<std::string> out;
+    std::vector<std::string> err;
+    std::thread t([&] { child->read_stderr_lines([&](std::string&& l) { err.push_back(l); }); });
+    child->read_stdout_lines([&](std::string&& l) { out.push_back(l); });
+    t.join();
+    EXPECT_EQ(out, (std::vector<std::string>{"one", "two", "", "last"}));
+    EXPECT_EQ(err, (std::vector<std::string>{"e1"}));
+    EXPECT_EQ(child->wait().code, 4);
+    EXPECT_EQ(child->try_wait()->code, 4);
+}
+
+TEST(Child, OwnProcessGroupAndKillTree) {
+    auto child = Child::spawn(sh("sleep 30 & sleep 30"));
+    pid_t pid = child->pid();
+    EXPECT_EQ(::getpgid(pid), pid);
+    EXPECT_NE(::getpgid(pid), ::getpgrp());
+    EXPECT_FALSE(child->try_wait());
+    child->kill_tree();
+    ExitStatus s = child->wait();
+    EXPECT_EQ(s.signal, SIGKILL);
+    // The background sleep was in the same group and is gone too (it may take a moment for the
+    // kernel to finish it; its pipe end closing tells us).
+    child->read_stdout_lines([](std::string&&) {});
+    child.reset();
+    for (int i = 0; i < 200 && group_alive(pid); ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_FALSE(group_alive(pid));
+}
+
+TEST(Child, DestructorKillsRunningChild) {
+    pid_t pid;
+    {
+        auto child = Child::spawn(sh("sleep 30"));
+        pid = child->pid();
+    }
+    EXPECT_FALSE(group_alive(pid));
+}
+
+TEST(Processes, KillProcessTreeAndPathLookup) {
+    EXPECT_FALSE(kill_process_tree(0));
+    auto child = Child::spawn(sh("sleep 30"));
+    EXPECT_TRUE(kill_process_tree(child->pid()));
+    EXPECT_EQ(child->wait().signal, SIGKILL);
+    auto sh_path = find_on_path("sh");
+    ASSERT_TRUE(sh_path);
+    EXPECT_TRUE(sh_path->is_absolute());
+    EXPECT_FALSE(find_on_path("orv-no-such-program-xyz"));
+    EXPECT_EQ(shell_command("x y").args, (std::vector<std::string>{"-c", "x y"}));
+}
