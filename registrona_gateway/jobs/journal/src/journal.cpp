@@ -1,0 +1,196 @@
+#include "rg/journal.hpp"
+
+#include <fcntl.h>
+#include <spdlog/spdlog.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+namespace rg {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string errno_text(int err) { return std::strerror(err); }
+
+class Fd {
+  public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    // Closing reports the last deferred write error on some file systems, so it is checked.
+    int release_and_close() {
+        int fd = fd_;
+        fd_ = -1;
+        return ::close(fd);
+    }
+
+  private:
+    int fd_;
+};
+
+// A freshly created file is only durable once its directory entry is too.
+void sync_folder(const fs::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        throw JournalError("journal folder " + folder.string() + ": " + errno_text(errno));
+    }
+    Fd guard(fd);
+    if (::fsync(fd) != 0 && errno != EINVAL) {
+        throw JournalError("journal folder " + folder.string() + ": " + errno_text(errno));
+    }
+}
+
+bool write_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string_view trim(std::string_view s) {
+    constexpr std::string_view ws = " \t\n\r\f\v";
+    std::size_t b = s.find_first_not_of(ws);
+    if (b == std::string_view::npos) return {};
+    std::size_t e = s.find_last_not_of(ws);
+    return s.substr(b, e - b + 1);
+}
+
+bool is_journal_file(const fs::directory_entry& entry) {
+    std::string name = entry.path().filename().string();
+    return entry.is_regular_file() && name.size() >= 14 && name.starts_with("journal-") &&
+           name.ends_with(".jsonl");
+}
+
+}  // namespace
+
+Journal::Journal(std::filesystem::path folder, Clock clock)
+    : folder_(std::move(folder)), clock_(std::move(clock)) {
+    fs::create_directories(folder_);
+}
+
+fs::path Journal::file_for_year(int year) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "journal-%04d.jsonl", year);
+    return folder_ / name;
+}
+
+Json Journal::append(std::string_view kind, const std::string& job_id, const std::string& ref,
+                     const std::string& device_id, Op op, const Json& data) {
+    if (!data.is_null() && !data.is_object()) {
+        throw std::invalid_argument("journal data must be an object");
+    }
+    const TimePoint now = clock_();
+    Json entry = Json::object();
+    entry["ts"] = format_local_iso(now);
+    entry["kind"] = kind;
+    entry["job_id"] = job_id;
+    entry["ref"] = ref;
+    entry["device_id"] = device_id;
+    entry["op"] = op;
+    entry["data"] = data.is_null() ? Json::object() : data;
+    std::string line = dump_spaced(entry);
+    line += '\n';
+
+    const fs::path path = file_for_year(local_year(now));
+    std::lock_guard<std::mutex> lock(append_lock_);
+    int raw = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (raw < 0) {
+        throw JournalError("journal " + path.string() + ": " + errno_text(errno));
+    }
+    Fd fd(raw);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        throw JournalError("journal " + path.string() + ": " + errno_text(errno));
+    }
+    const off_t before = st.st_size;
+    if (before == 0) {
+        sync_folder(folder_);
+    } else {
+        // A power cut can leave the last line without its line feed; starting ours on a fresh
+        // line keeps it readable instead of gluing it to the torn one.
+        char last = '\n';
+        if (::pread(fd.get(), &last, 1, before - 1) != 1) last = '\n';
+        if (last != '\n') line.insert(line.begin(), '\n');
+    }
+
+    auto fail = [&](const char* what) {
+        int err = errno;
+        // Leave no fragment of a line the caller was told failed.
+        if (::ftruncate(fd.get(), before) == 0) (void)::fdatasync(fd.get());
+        throw JournalError("journal " + path.string() + ": " + what + ": " + errno_text(err));
+    };
+    if (!write_all(fd.get(), line.data(), line.size())) fail("write");
+    if (::fdatasync(fd.get()) != 0) fail("flush");
+    if (fd.release_and_close() != 0) {
+        throw JournalError("journal " + path.string() + ": close: " + errno_text(errno));
+    }
+    return entry;
+}
+
+std::vector<Json> Journal::query(const std::optional<std::string>& date_from,
+                                 const std::optional<std::string>& date_to) const {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder_, ec)) {
+        if (is_journal_file(entry)) files.push_back(entry.path());
+    }
+    if (ec) {
+        throw JournalError("journal folder " + folder_.string() + ": " + ec.message());
+    }
+    std::sort(files.begin(), files.end(),
+              [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
+
+    std::vector<Json> out;
+    for (const fs::path& path : files) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            throw JournalError("journal " + path.string() + ": cannot be read");
+        }
+        std::string raw;
+        std::size_t line_no = 0;
+        while (std::getline(in, raw)) {
+            ++line_no;
+            std::string_view line = trim(raw);
+            if (line.empty()) continue;
+            Json entry = Json::parse(line, nullptr, false);
+            if (entry.is_discarded() || !entry.is_object() || !entry.contains("ts") ||
+                !entry["ts"].is_string()) {
+                spdlog::warn("journal.line_skipped file={} line={}: not a journal entry",
+                             path.filename().string(), line_no);
+                continue;
+            }
+            const std::string day = entry["ts"].get<std::string>().substr(0, 10);
+            if (date_from && day < *date_from) continue;
+            if (date_to && day > *date_to) continue;
+            out.push_back(std::move(entry));
+        }
+    }
+    return out;
+}
+
+std::vector<Json> query_journal(const Journal& journal, const std::optional<std::string>& date_from,
+                                const std::optional<std::string>& date_to, JournalOrder order,
+                                std::optional<std::size_t> limit) {
+    std::vector<Json> entries = journal.query(date_from, date_to);
+    if (order == JournalOrder::desc) std::reverse(entries.begin(), entries.end());
+    if (limit && entries.size() > *limit) entries.resize(*limit);
+    return entries;
+}
+
+}  // namespace rg

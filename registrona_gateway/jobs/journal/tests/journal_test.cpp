@@ -1,0 +1,213 @@
+#include "rg/journal.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+using rg::Json;
+using rg::Op;
+
+rg::TimePoint utc(int y, unsigned m, unsigned d, int hh, int mm, int ss) {
+    return sys_days{year{y} / month{m} / day{d}} + hours{hh} + minutes{mm} + seconds{ss};
+}
+
+class TempDir {
+  public:
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "rg_journal_XXXXXX").string();
+        path_ = mkdtemp(tmpl.data());
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+// A clock the test moves by hand.
+struct ManualClock {
+    std::shared_ptr<rg::TimePoint> now = std::make_shared<rg::TimePoint>();
+    rg::Clock clock() const {
+        auto p = now;
+        return [p] { return *p; };
+    }
+    void set(rg::TimePoint tp) const { *now = tp; }
+};
+
+std::string read_all(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::vector<std::string> refs(const std::vector<Json>& entries) {
+    std::vector<std::string> out;
+    for (const Json& e : entries) out.push_back(e["ref"].get<std::string>());
+    return out;
+}
+
+// Runs with TZ set to Central European time with its summer rule (see CMakeLists).
+TEST(Journal, LineIsWrittenByteForByteAndReturned) {
+    TempDir dir;
+    ManualClock clock;
+    clock.set(utc(2026, 7, 28, 12, 5, 9) + milliseconds{700});
+    rg::Journal journal(dir.path() / "data" / "journal", clock.clock());
+
+    Json payload = {{"ref", "tx-1"}, {"items", Json::array({{{"name", "Szolárium 10 perc"}}})}};
+    Json created = journal.append(rg::journal_kind::JOB_CREATED, "ab12", "tx-1", "pos-1",
+                                  Op::RECEIPT, Json{{"payload", payload}});
+    Json state = journal.append(rg::journal_kind::JOB_STATE, "ab12", "tx-1", "pos-1", Op::RECEIPT,
+                                Json{{"state", "CANCELLED"}});
+    journal.append(rg::journal_kind::CONFIRM, "ab12", "tx-1", "pos-1", Op::DAY_OPEN, nullptr);
+
+    const std::string want =
+        "{\"ts\": \"2026-07-28T14:05:09+02:00\", \"kind\": \"job.created\", \"job_id\": \"ab12\", "
+        "\"ref\": \"tx-1\", \"device_id\": \"pos-1\", \"op\": \"receipt\", \"data\": {\"payload\": "
+        "{\"ref\": \"tx-1\", \"items\": [{\"name\": \"Szolárium 10 perc\"}]}}}\n"
+        "{\"ts\": \"2026-07-28T14:05:09+02:00\", \"kind\": \"job.state\", \"job_id\": \"ab12\", "
+        "\"ref\": \"tx-1\", \"device_id\": \"pos-1\", \"op\": \"receipt\", \"data\": {\"state\": "
+        "\"CANCELLED\"}}\n"
+        "{\"ts\": \"2026-07-28T14:05:09+02:00\", \"kind\": \"confirm\", \"job_id\": \"ab12\", "
+        "\"ref\": \"tx-1\", \"device_id\": \"pos-1\", \"op\": \"day_open\", \"data\": {}}\n";
+    EXPECT_EQ(read_all(dir.path() / "data" / "journal" / "journal-2026.jsonl"), want);
+    EXPECT_EQ(rg::dump_spaced(created) + "\n", want.substr(0, want.find('\n') + 1));
+    EXPECT_EQ(state["data"], (Json{{"state", "CANCELLED"}}));
+
+    // Two appends in one second keep the order of the calls.
+    EXPECT_EQ(refs(journal.query()), (std::vector<std::string>{"tx-1", "tx-1", "tx-1"}));
+    std::vector<std::string> kinds;
+    for (const Json& e : journal.query()) kinds.push_back(e["kind"]);
+    EXPECT_EQ(kinds, (std::vector<std::string>{"job.created", "job.state", "confirm"}));
+    EXPECT_EQ(journal.query().front(), created);
+}
+
+TEST(Journal, YearFilesAndDayRanges) {
+    TempDir dir;
+    ManualClock clock;
+    rg::Journal journal(dir.path(), clock.clock());
+    auto at = [&](rg::TimePoint tp, const std::string& ref) {
+        clock.set(tp);
+        journal.append("job.created", "j", ref, "d", Op::RECEIPT);
+    };
+    at(utc(2025, 12, 31, 22, 59, 59), "a");  // 23:59:59 local, still 2025
+    at(utc(2025, 12, 31, 23, 0, 5), "b");    // 00:00:05 local on New Year's Day
+    at(utc(2026, 7, 27, 22, 30, 0), "c");    // 00:30 local on the 28th
+    at(utc(2026, 7, 28, 21, 59, 59), "d");   // 23:59:59 local on the 28th
+    at(utc(2026, 7, 28, 22, 0, 0), "e");     // the 29th
+    at(utc(2027, 1, 2, 10, 0, 0), "f");
+
+    EXPECT_TRUE(fs::exists(dir.path() / "journal-2025.jsonl"));
+    EXPECT_TRUE(fs::exists(dir.path() / "journal-2026.jsonl"));
+    EXPECT_TRUE(fs::exists(dir.path() / "journal-2027.jsonl"));
+
+    // A line at another offset (written before a time-zone change) counts by its own text.
+    {
+        std::ofstream out(dir.path() / "journal-2026.jsonl", std::ios::app);
+        out << "\n   \n"
+            << R"({"ts": "2026-07-28T23:30:00+00:00", "kind": "job.created", "job_id": "j", )"
+            << R"("ref": "g", "device_id": "d", "op": "receipt", "data": {}})"
+            << "\n\n";
+    }
+    // Files not named like journal files are not read.
+    std::ofstream(dir.path() / "journal-2026.jsonl.bak") << "garbage\n";
+
+    struct Case {
+        std::optional<std::string> from, to;
+        std::vector<std::string> want;
+    } cases[] = {
+        {std::nullopt, std::nullopt, {"a", "b", "c", "d", "e", "g", "f"}},
+        {"2026-07-28", "2026-07-28", {"c", "d", "g"}},
+        {"2026-01-01", std::nullopt, {"b", "c", "d", "e", "g", "f"}},
+        {std::nullopt, "2025-12-31", {"a"}},
+        // Another form of a day is compared as text as it stands.
+        {std::nullopt, "2026-7-28", {"a", "b", "c", "d", "e", "g"}},
+        {"2026-7-28", "2026-12-31", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(refs(journal.query(c.from, c.to)), c.want)
+            << c.from.value_or("-") << " " << c.to.value_or("-");
+    }
+
+    EXPECT_EQ(refs(rg::query_journal(journal, std::nullopt, std::nullopt)),
+              (std::vector<std::string>{"f", "g", "e", "d", "c", "b", "a"}));
+    EXPECT_EQ(
+        refs(rg::query_journal(journal, std::nullopt, std::nullopt, rg::JournalOrder::desc, 2)),
+        (std::vector<std::string>{"f", "g"}));
+    EXPECT_EQ(
+        refs(rg::query_journal(journal, "2026-01-01", std::nullopt, rg::JournalOrder::asc, 2)),
+        (std::vector<std::string>{"b", "c"}));
+}
+
+TEST(Journal, TornAndUnreadableLinesAreSkippedAndNextLineStartsClean) {
+    TempDir dir;
+    ManualClock clock;
+    clock.set(utc(2026, 7, 28, 12, 0, 0));
+    rg::Journal journal(dir.path(), clock.clock());
+    journal.append("job.created", "j", "one", "d", Op::RECEIPT);
+    {
+        std::ofstream out(dir.path() / "journal-2026.jsonl", std::ios::app | std::ios::binary);
+        out << "not json at all\n"
+            << R"({"kind": "job.created", "ref": "no-ts"})"
+            << "\n"
+            << "[1, 2]\n"
+            << R"({"ts": "2026-07-28T14:00:00+02:00", "kind": "job.cr)";  // torn by a power cut
+    }
+    journal.append("job.state", "j", "two", "d", Op::RECEIPT, Json{{"state", "DONE"}});
+    EXPECT_EQ(refs(journal.query()), (std::vector<std::string>{"one", "two"}));
+    const std::string text = read_all(dir.path() / "journal-2026.jsonl");
+    EXPECT_NE(text.find("\"kind\": \"job.cr\n{\"ts\""), std::string::npos);
+}
+
+TEST(Journal, WriteFailureReachesTheCallerAndBadDataIsRefused) {
+    TempDir dir;
+    ManualClock clock;
+    clock.set(utc(2026, 7, 28, 12, 0, 0));
+    rg::Journal journal(dir.path(), clock.clock());
+    EXPECT_THROW(journal.append("job.created", "j", "r", "d", Op::RECEIPT, Json::array()),
+                 std::invalid_argument);
+    // The year's file cannot be opened: the error goes to the caller.
+    fs::create_directory(dir.path() / "journal-2026.jsonl");
+    EXPECT_THROW(journal.append("job.created", "j", "r", "d", Op::RECEIPT), rg::JournalError);
+    EXPECT_TRUE(journal.query().empty());
+}
+
+TEST(Journal, ConcurrentAppendsNeverInterleave) {
+    TempDir dir;
+    rg::Journal journal(dir.path());
+    constexpr int threads = 4;
+    constexpr int per_thread = 25;
+    std::vector<std::thread> pool;
+    const std::string big(3000, 'x');  // longer than one pipe buffer write on some systems
+    for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&, t] {
+            for (int i = 0; i < per_thread; ++i) {
+                journal.append("job.created", big, std::to_string(t) + ":" + std::to_string(i), "d",
+                               Op::RECEIPT);
+            }
+        });
+    }
+    for (auto& th : pool) th.join();
+    const auto entries = journal.query();
+    ASSERT_EQ(entries.size(), static_cast<std::size_t>(threads * per_thread));
+    std::vector<int> next(threads, 0);
+    for (const Json& e : entries) {
+        const std::string ref = e["ref"];
+        int t = std::stoi(ref.substr(0, ref.find(':')));
+        EXPECT_EQ(ref, std::to_string(t) + ":" + std::to_string(next[t]++));
+    }
+}
+
+}  // namespace
