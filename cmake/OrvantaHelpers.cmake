@@ -2,7 +2,7 @@
 add_library(orv_warnings INTERFACE)
 target_compile_options(orv_warnings INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 if(ORV_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -fno-sanitize=vptr)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

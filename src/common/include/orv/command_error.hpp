@@ -1,9 +1,8 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace orv {
 
@@ -13,7 +12,7 @@ using OrderedJson = nlohmann::ordered_json;
 
 // Thrown by a desktop command body; what() is the exact text the page's call is rejected with.
 class CommandError : public std::runtime_error {
-public:
+  public:
     explicit CommandError(const std::string& text) : std::runtime_error(text) {}
 };
 

@@ -4,11 +4,10 @@
 // in src/platform; tests give a fake. Every method may be called from any thread: the
 // implementation hops to the window thread where the toolkit requires it and waits.
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "orv/platform/paths.hpp"
 
@@ -31,10 +30,10 @@ struct MonitorInfo {
 
 struct WindowSpec {
     std::string label;
-    std::string url;       // "app:/..." style path of ours (starts with "/") or an outside http(s) URL
-    bool external = false; // outside page: no bridge at all
+    std::string url;  // "app:/..." style path of ours (starts with "/") or an outside http(s) URL
+    bool external = false;  // outside page: no bridge at all
     std::string title;
-    int width = 800;       // inner size, logical pixels
+    int width = 800;  // inner size, logical pixels
     int height = 600;
     bool resizable = true;
     bool maximized = false;
@@ -44,7 +43,7 @@ struct WindowSpec {
 };
 
 class DesktopHost {
-public:
+  public:
     virtual ~DesktopHost() = default;
 
     virtual const AppPaths& paths() const = 0;

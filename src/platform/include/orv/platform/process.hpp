@@ -25,8 +25,8 @@ struct ProcessSpec {
 };
 
 struct ExitStatus {
-    int code = -1;               // exit code when exited normally
-    std::optional<int> signal;   // set when the child was ended by a signal
+    int code = -1;              // exit code when exited normally
+    std::optional<int> signal;  // set when the child was ended by a signal
     bool success() const { return !signal && code == 0; }
 };
 
@@ -39,7 +39,7 @@ struct RunResult {
 
 // Thrown when the program cannot be started at all (not found, not executable).
 class SpawnError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -50,7 +50,7 @@ RunResult run(const ProcessSpec& spec,
 
 // A running child with piped stdout and stderr.
 class Child {
-public:
+  public:
     static std::unique_ptr<Child> spawn(const ProcessSpec& spec);
     ~Child();  // kills the group if still running and reaps it
 
@@ -65,7 +65,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     explicit Child(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };

@@ -1,0 +1,757 @@
+#include "orv/platform/gtk_host.hpp"
+
+#include <gtk/gtk.h>
+#include <jsc/jsc.h>
+#include <spdlog/spdlog.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cctype>
+#include <future>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "orv/config/config.hpp"
+#include "orv/config/permissions.hpp"
+
+extern "C" const char orv_bridge_js[];
+
+namespace orv::platform {
+
+namespace {
+
+constexpr const char* kScriptChannel = "orvanta";
+
+std::string app_url(const std::string& path) {
+    return std::string(kAppOrigin) + (path.empty() || path.front() != '/' ? "/" : "") + path;
+}
+
+bool is_app_uri(const char* uri) {
+    if (uri == nullptr) {
+        return false;
+    }
+    const std::string_view u(uri);
+    const std::string prefix = std::string(kAppOrigin) + "/";
+    return u.starts_with(prefix) || u == kAppOrigin;
+}
+
+std::string replace_label(std::string script, const std::string& label) {
+    const std::string marker = "__ORVANTA_LABEL__";
+    const auto pos = script.find(marker);
+    if (pos != std::string::npos) {
+        // The label is one of ours (no quotes), but keep it a valid string literal regardless.
+        std::string safe;
+        for (char c : label) {
+            if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') {
+                safe += c;
+            }
+        }
+        script.replace(pos, marker.size(), safe);
+    }
+    return script;
+}
+
+}  // namespace
+
+std::string default_content_security_policy() {
+    return "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+           "img-src 'self' data: blob: http: https:; media-src 'self' data: blob:; "
+           "font-src 'self' data:; connect-src 'self' http: https: ws: wss:; "
+           "frame-src 'none'; object-src 'none'; base-uri 'self'; form-action 'self'";
+}
+
+struct GtkHost::Impl {
+    GtkHostOptions options;
+    GtkHost* self = nullptr;
+    std::thread::id window_thread;
+    WebKitWebContext* context = nullptr;
+    CommandHandler command_handler;
+    std::vector<FrameworkHandler> framework_handlers;
+    std::function<void()> setup;
+    std::function<void()> final_exit;
+    std::function<void(const std::string&, const std::string&)> on_page_loaded;
+    int exit_code = 0;
+    bool running = false;
+    bool quitting = false;
+
+    struct Window {
+        std::string label;
+        GtkWidget* window = nullptr;
+        WebKitWebView* view = nullptr;
+        bool external = false;
+        std::set<std::string> listened;  // events this page listens to
+    };
+    std::map<std::string, Window> windows;
+
+    Window* find(const std::string& label) {
+        auto it = windows.find(label);
+        return it == windows.end() ? nullptr : &it->second;
+    }
+
+    void ensure_context() {
+        if (context != nullptr) {
+            return;
+        }
+        const auto data_dir = (options.paths.local_dir / "webview").string();
+        const auto cache_dir = (options.paths.local_dir / "webview-cache").string();
+        WebKitWebsiteDataManager* mgr =
+            webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                            "base-cache-directory", cache_dir.c_str(), nullptr);
+        context = webkit_web_context_new_with_website_data_manager(mgr);
+        g_object_unref(mgr);
+        webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+        WebKitSecurityManager* sec = webkit_web_context_get_security_manager(context);
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(sec, kAppScheme);
+        webkit_web_context_register_uri_scheme(context, kAppScheme, &Impl::serve_scheme, this,
+                                               nullptr);
+    }
+
+    static void serve_scheme(WebKitURISchemeRequest* request, gpointer user) {
+        auto* impl = static_cast<Impl*>(user);
+        const char* host_path = webkit_uri_scheme_request_get_path(request);
+        const char* uri = webkit_uri_scheme_request_get_uri(request);
+        if (!is_app_uri(uri) || impl->options.assets == nullptr) {
+            GError* err = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+            webkit_uri_scheme_request_finish_error(request, err);
+            g_error_free(err);
+            return;
+        }
+        auto asset = impl->options.assets->resolve(host_path ? host_path : "/");
+        std::string body = asset ? std::move(asset->body) : std::string("Not found");
+        const std::string type = asset ? asset->content_type : "text/plain; charset=utf-8";
+        GBytes* bytes = g_bytes_new(body.data(), body.size());
+        GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+        WebKitURISchemeResponse* response =
+            webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
+        webkit_uri_scheme_response_set_status(response, asset ? 200 : 404,
+                                              asset ? "OK" : "Not Found");
+        webkit_uri_scheme_response_set_content_type(response, type.c_str());
+        SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+        soup_message_headers_append(headers, "Content-Type", type.c_str());
+        if (!impl->options.content_security_policy.empty()) {
+            soup_message_headers_append(headers, "Content-Security-Policy",
+                                        impl->options.content_security_policy.c_str());
+        }
+        soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+        soup_message_headers_append(headers, "Cache-Control", "no-cache");
+        webkit_uri_scheme_response_set_http_headers(response, headers);
+        webkit_uri_scheme_request_finish_with_response(request, response);
+        g_object_unref(response);
+        g_object_unref(stream);
+        g_bytes_unref(bytes);
+    }
+
+    // --- page bridge ---------------------------------------------------------------------
+
+    class ScriptResponder final : public Responder {
+      public:
+        ScriptResponder(Impl* impl, WebKitScriptMessageReply* reply, JSCContext* js)
+            : impl_(impl), reply_(reply), js_(js) {
+            webkit_script_message_reply_ref(reply_);
+            g_object_ref(js_);
+        }
+        ~ScriptResponder() override {
+            if (!done_.exchange(true)) {
+                finish(nlohmann::json{{"ok", false}, {"error", "no answer"}});
+            }
+            release();
+        }
+        void resolve(const nlohmann::json& value) override {
+            if (!done_.exchange(true)) {
+                finish(nlohmann::json{{"ok", true}, {"value", value}});
+            }
+        }
+        void reject(const std::string& text) override {
+            if (!done_.exchange(true)) {
+                finish(nlohmann::json{{"ok", false}, {"error", text}});
+            }
+        }
+
+      private:
+        void finish(const nlohmann::json& envelope) {
+            // The reply belongs to the window thread; hand it over with its own reference.
+            struct Task {
+                WebKitScriptMessageReply* reply;
+                JSCContext* js;
+                std::string text;
+            };
+            auto* task =
+                new Task{webkit_script_message_reply_ref(reply_), JSC_CONTEXT(g_object_ref(js_)),
+                         envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+            g_main_context_invoke(
+                nullptr,
+                [](gpointer data) -> gboolean {
+                    auto* t = static_cast<Task*>(data);
+                    JSCValue* value = jsc_value_new_string(t->js, t->text.c_str());
+                    webkit_script_message_reply_return_value(t->reply, value);
+                    g_object_unref(value);
+                    g_object_unref(t->js);
+                    webkit_script_message_reply_unref(t->reply);
+                    delete t;
+                    return G_SOURCE_REMOVE;
+                },
+                task);
+        }
+        void release() {
+            auto* refs = new std::pair<WebKitScriptMessageReply*, JSCContext*>(reply_, js_);
+            g_main_context_invoke(
+                nullptr,
+                [](gpointer data) -> gboolean {
+                    auto* r = static_cast<std::pair<WebKitScriptMessageReply*, JSCContext*>*>(data);
+                    webkit_script_message_reply_unref(r->first);
+                    g_object_unref(r->second);
+                    delete r;
+                    return G_SOURCE_REMOVE;
+                },
+                refs);
+        }
+        Impl* impl_;
+        WebKitScriptMessageReply* reply_;
+        JSCContext* js_;
+        std::atomic<bool> done_{false};
+    };
+
+    static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
+                                      WebKitScriptMessageReply* reply, gpointer user) {
+        auto* ctx = static_cast<std::pair<Impl*, std::string>*>(user);
+        Impl* impl = ctx->first;
+        const std::string& label = ctx->second;
+        auto responder =
+            std::make_shared<ScriptResponder>(impl, reply, jsc_value_get_context(message));
+        Window* w = impl->find(label);
+        // Only the program's own pages reach the bridge, whatever page a window shows now.
+        if (w == nullptr || w->external || !is_app_uri(webkit_web_view_get_uri(w->view))) {
+            responder->reject("not allowed for this page");
+            return TRUE;
+        }
+        PageCall call;
+        call.window_label = label;
+        try {
+            char* text = jsc_value_to_json(message, 0);
+            auto msg = nlohmann::json::parse(text ? text : "null");
+            g_free(text);
+            if (!msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) {
+                responder->reject("invalid call");
+                return TRUE;
+            }
+            call.command = msg["cmd"].get<std::string>();
+            call.bytes_payload = msg.value("bytes", false);
+            call.args =
+                call.bytes_payload ? nlohmann::json() : msg.value("args", nlohmann::json::object());
+        } catch (const std::exception&) {
+            responder->reject("invalid call");
+            return TRUE;
+        }
+        impl->dispatch(std::move(call), responder);
+        return TRUE;
+    }
+
+    void dispatch(PageCall call, const ResponderPtr& responder) {
+        constexpr std::string_view plugin_prefix = "plugin:";
+        if (call.command.starts_with(plugin_prefix)) {
+            const std::string op = call.command.substr(plugin_prefix.size());
+            if (!config::framework_operation_allowed(call.window_label, op)) {
+                responder->reject(op + " not allowed on window " + call.window_label);
+                return;
+            }
+            call.command = op;
+            if (builtin_framework_operation(call, responder)) {
+                return;
+            }
+            for (auto& h : framework_handlers) {
+                if (h(call, responder)) {
+                    return;
+                }
+            }
+            responder->reject("Command " + op + " not found");
+            return;
+        }
+        if (!command_handler || !command_handler(call, responder)) {
+            responder->reject("Command " + call.command + " not found");
+        }
+    }
+
+    bool builtin_framework_operation(const PageCall& call, const ResponderPtr& r) {
+        const auto& op = call.command;
+        Window* w = find(call.window_label);
+        if (op == "event|listen" || op == "event|unlisten") {
+            if (!call.args.is_object() || !call.args.contains("event") ||
+                !call.args["event"].is_string()) {
+                r->reject("invalid args `event` for command `" + op + "`");
+                return true;
+            }
+            const auto ev = call.args["event"].get<std::string>();
+            if (op == "event|listen") {
+                w->listened.insert(ev);
+            } else {
+                w->listened.erase(ev);
+            }
+            r->resolve(nullptr);
+            return true;
+        }
+        if (op == "app|name") {
+            r->resolve("Orvanta");
+            return true;
+        }
+        if (op == "window|is_fullscreen") {
+            GdkWindow* gw = gtk_widget_get_window(w->window);
+            r->resolve(gw != nullptr &&
+                       (gdk_window_get_state(gw) & GDK_WINDOW_STATE_FULLSCREEN) != 0);
+            return true;
+        }
+        if (op == "window|set_fullscreen") {
+            const bool on = call.args.is_object() && call.args.value("value", false);
+            on ? gtk_window_fullscreen(GTK_WINDOW(w->window))
+               : gtk_window_unfullscreen(GTK_WINDOW(w->window));
+            r->resolve(nullptr);
+            return true;
+        }
+        if (op == "window|set_resizable") {
+            gtk_window_set_resizable(GTK_WINDOW(w->window), call.args.value("value", true));
+            r->resolve(nullptr);
+            return true;
+        }
+        if (op == "window|is_resizable") {
+            r->resolve(static_cast<bool>(gtk_window_get_resizable(GTK_WINDOW(w->window))));
+            return true;
+        }
+        if (op == "window|set_maximizable" || op == "window|is_maximizable") {
+            // GTK 3 has no separate maximise switch; the window manager follows resizability.
+            r->resolve(op == "window|is_maximizable" ? nlohmann::json(true)
+                                                     : nlohmann::json(nullptr));
+            return true;
+        }
+        if (op == "window|set_size") {
+            const int width = call.args.value("width", 0);
+            const int height = call.args.value("height", 0);
+            if (width <= 0 || height <= 0) {
+                r->reject("invalid size");
+                return true;
+            }
+            gtk_window_resize(GTK_WINDOW(w->window), width, height);
+            r->resolve(nullptr);
+            return true;
+        }
+        if (op == "window|inner_size" || op == "window|outer_size") {
+            int width = 0;
+            int height = 0;
+            gtk_window_get_size(GTK_WINDOW(w->window), &width, &height);
+            r->resolve({{"width", width}, {"height", height}});
+            return true;
+        }
+        if (op == "window|center") {
+            gtk_window_set_position(GTK_WINDOW(w->window), GTK_WIN_POS_CENTER_ALWAYS);
+            gtk_window_set_position(GTK_WINDOW(w->window), GTK_WIN_POS_NONE);
+            r->resolve(nullptr);
+            return true;
+        }
+        return false;
+    }
+
+    // --- windows ---------------------------------------------------------------------------
+
+    static void on_destroy(GtkWidget*, gpointer user) {
+        auto* ctx = static_cast<std::pair<Impl*, std::string>*>(user);
+        Impl* impl = ctx->first;
+        impl->windows.erase(ctx->second);
+        if (impl->windows.empty() && impl->running) {
+            impl->quit();
+        }
+    }
+
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer user) {
+        if (event != WEBKIT_LOAD_FINISHED) {
+            return;
+        }
+        auto* ctx = static_cast<std::pair<Impl*, std::string>*>(user);
+        const char* uri = webkit_web_view_get_uri(view);
+        spdlog::debug("window {} loaded {}", ctx->second, uri ? uri : "");
+        if (ctx->first->on_page_loaded) {
+            ctx->first->on_page_loaded(ctx->second, uri ? uri : "");
+        }
+    }
+
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer user) {
+        if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+            return FALSE;
+        }
+        // Links that ask for a new window go to the user's default handler, when allowed.
+        auto* ctx = static_cast<std::pair<Impl*, std::string>*>(user);
+        auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(nav);
+        WebKitURIRequest* req = webkit_navigation_action_get_request(action);
+        const char* uri = webkit_uri_request_get_uri(req);
+        webkit_policy_decision_ignore(decision);
+        if (uri != nullptr && config::shell_open_allowed(uri)) {
+            ctx->first->self->open_external(uri);
+        }
+        return TRUE;
+    }
+
+    void create(const WindowSpec& spec) {
+        if (find(spec.label) != nullptr) {
+            throw std::runtime_error("a window with label `" + spec.label + "` already exists");
+        }
+        ensure_context();
+        auto* label_ctx = new std::pair<Impl*, std::string>(this, spec.label);
+        WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+        if (!spec.external) {
+            const std::string script = replace_label(orv_bridge_js, spec.label);
+            const std::string allow = std::string(kAppOrigin) + "/*";
+            const gchar* allow_list[] = {allow.c_str(), nullptr};
+            WebKitUserScript* us = webkit_user_script_new(
+                script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+            webkit_user_content_manager_add_script(ucm, us);
+            webkit_user_script_unref(us);
+            g_signal_connect(ucm, "script-message-with-reply-received::orvanta",
+                             G_CALLBACK(&Impl::on_script_message), label_ctx);
+            webkit_user_content_manager_register_script_message_handler_with_reply(
+                ucm, kScriptChannel, nullptr);
+        }
+        auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                                  "user-content-manager", ucm, nullptr));
+        g_object_unref(ucm);
+        WebKitSettings* settings = webkit_web_view_get_settings(view);
+        webkit_settings_set_enable_developer_extras(settings, FALSE);
+        webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+        webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+
+        GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_title(GTK_WINDOW(win), spec.title.c_str());
+        gtk_window_set_default_size(GTK_WINDOW(win), spec.width, spec.height);
+        gtk_window_set_resizable(GTK_WINDOW(win), spec.resizable);
+        gtk_window_set_decorated(GTK_WINDOW(win), spec.decorations);
+        gtk_container_add(GTK_CONTAINER(win), GTK_WIDGET(view));
+        if (spec.position) {
+            gtk_window_move(GTK_WINDOW(win), spec.position->x, spec.position->y);
+        }
+        if (spec.maximized) {
+            gtk_window_maximize(GTK_WINDOW(win));
+        }
+        if (spec.fullscreen) {
+            gtk_window_fullscreen(GTK_WINDOW(win));
+        }
+        g_signal_connect(win, "destroy", G_CALLBACK(&Impl::on_destroy), label_ctx);
+        g_signal_connect(view, "load-changed", G_CALLBACK(&Impl::on_load_changed), label_ctx);
+        g_signal_connect(view, "decide-policy", G_CALLBACK(&Impl::on_decide_policy), label_ctx);
+        g_object_set_data_full(G_OBJECT(win), "orv-label", label_ctx, [](gpointer p) {
+            delete static_cast<std::pair<Impl*, std::string>*>(p);
+        });
+
+        windows[spec.label] = Window{spec.label, win, view, spec.external, {}};
+        webkit_web_view_load_uri(view,
+                                 spec.external ? spec.url.c_str() : app_url(spec.url).c_str());
+        gtk_widget_show_all(win);
+    }
+
+    void quit() {
+        if (quitting) {
+            return;
+        }
+        quitting = true;
+        gtk_main_quit();
+    }
+};
+
+GtkHost::GtkHost(GtkHostOptions options) : impl_(std::make_unique<Impl>()) {
+    impl_->options = std::move(options);
+    impl_->self = this;
+    impl_->window_thread = std::this_thread::get_id();
+}
+
+GtkHost::~GtkHost() {
+    for (auto& [label, w] : impl_->windows) {
+        g_signal_handlers_disconnect_matched(w.window, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                                             reinterpret_cast<gpointer>(&Impl::on_destroy),
+                                             nullptr);
+        gtk_widget_destroy(w.window);
+    }
+    impl_->windows.clear();
+    if (impl_->context != nullptr) {
+        g_object_unref(impl_->context);
+    }
+}
+
+void GtkHost::set_command_handler(CommandHandler handler) {
+    impl_->command_handler = std::move(handler);
+}
+void GtkHost::add_framework_handler(FrameworkHandler handler) {
+    impl_->framework_handlers.push_back(std::move(handler));
+}
+void GtkHost::set_setup(std::function<void()> setup) { impl_->setup = std::move(setup); }
+void GtkHost::set_final_exit(std::function<void()> on_exit) {
+    impl_->final_exit = std::move(on_exit);
+}
+void GtkHost::set_on_page_loaded(std::function<void(const std::string&, const std::string&)> fn) {
+    impl_->on_page_loaded = std::move(fn);
+}
+
+int GtkHost::run(const std::vector<WindowSpec>& initial_windows) {
+    impl_->window_thread = std::this_thread::get_id();
+    for (const auto& spec : initial_windows) {
+        impl_->create(spec);  // throws: the caller reports "Failed to setup app: "
+    }
+    impl_->running = true;
+    g_idle_add(
+        [](gpointer data) -> gboolean {
+            auto* impl = static_cast<Impl*>(data);
+            if (impl->setup) {
+                impl->setup();
+            }
+            return G_SOURCE_REMOVE;
+        },
+        impl_.get());
+    if (!impl_->quitting) {
+        gtk_main();
+    }
+    impl_->running = false;
+    if (impl_->final_exit) {
+        impl_->final_exit();
+    }
+    return impl_->exit_code;
+}
+
+void GtkHost::exit(int code) {
+    auto* impl = impl_.get();
+    run_on_window_thread([impl, code] {
+        impl->exit_code = code;
+        impl->quit();
+    });
+}
+
+void GtkHost::run_on_window_thread(const std::function<void()>& fn) {
+    if (std::this_thread::get_id() == impl_->window_thread) {
+        fn();
+        return;
+    }
+    struct Task {
+        const std::function<void()>* fn;
+        std::promise<void> done;
+    } task{&fn, {}};
+    auto fut = task.done.get_future();
+    g_main_context_invoke(
+        nullptr,
+        [](gpointer data) -> gboolean {
+            auto* t = static_cast<Task*>(data);
+            try {
+                (*t->fn)();
+                t->done.set_value();
+            } catch (...) {
+                t->done.set_exception(std::current_exception());
+            }
+            return G_SOURCE_REMOVE;
+        },
+        &task);
+    fut.get();
+}
+
+void GtkHost::evaluate(const std::string& label, const std::string& script,
+                       std::function<void(bool, const std::string&)> done) {
+    run_on_window_thread([&] {
+        auto* w = impl_->find(label);
+        if (w == nullptr) {
+            done(false, "no window " + label);
+            return;
+        }
+        auto* cb = new std::function<void(bool, const std::string&)>(std::move(done));
+        webkit_web_view_call_async_javascript_function(
+            w->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+            [](GObject* src, GAsyncResult* res, gpointer data) {
+                auto* fn = static_cast<std::function<void(bool, const std::string&)>*>(data);
+                GError* err = nullptr;
+                JSCValue* v = webkit_web_view_call_async_javascript_function_finish(
+                    WEBKIT_WEB_VIEW(src), res, &err);
+                if (v == nullptr) {
+                    (*fn)(false, err ? err->message : "error");
+                    if (err) {
+                        g_error_free(err);
+                    }
+                } else {
+                    char* json = jsc_value_to_json(v, 0);
+                    (*fn)(true, json ? json : "null");
+                    g_free(json);
+                    g_object_unref(v);
+                }
+                delete fn;
+            },
+            cb);
+    });
+}
+
+const AppPaths& GtkHost::paths() const { return impl_->options.paths; }
+
+bool GtkHost::window_exists(const std::string& label) {
+    bool exists = false;
+    run_on_window_thread([&] { exists = impl_->find(label) != nullptr; });
+    return exists;
+}
+
+void GtkHost::create_window(const WindowSpec& spec) {
+    run_on_window_thread([&] { impl_->create(spec); });
+}
+
+void GtkHost::close_window(const std::string& label) {
+    run_on_window_thread([&] {
+        if (auto* w = impl_->find(label)) {
+            gtk_widget_destroy(w->window);
+        }
+    });
+}
+
+void GtkHost::show_and_focus(const std::string& label) {
+    run_on_window_thread([&] {
+        if (auto* w = impl_->find(label)) {
+            gtk_window_deiconify(GTK_WINDOW(w->window));
+            gtk_widget_show(w->window);
+            gtk_window_present(GTK_WINDOW(w->window));
+        }
+    });
+}
+
+void GtkHost::set_fullscreen(const std::string& label, bool on) {
+    run_on_window_thread([&] {
+        if (auto* w = impl_->find(label)) {
+            on ? gtk_window_fullscreen(GTK_WINDOW(w->window))
+               : gtk_window_unfullscreen(GTK_WINDOW(w->window));
+        }
+    });
+}
+
+void GtkHost::set_position(const std::string& label, int x, int y) {
+    run_on_window_thread([&] {
+        if (auto* w = impl_->find(label)) {
+            gtk_window_move(GTK_WINDOW(w->window), x, y);
+        }
+    });
+}
+
+void GtkHost::navigate(const std::string& label, const std::string& url) {
+    run_on_window_thread([&] {
+        if (auto* w = impl_->find(label)) {
+            webkit_web_view_load_uri(w->view, w->external ? url.c_str() : app_url(url).c_str());
+        }
+    });
+}
+
+std::optional<Rect> GtkHost::outer_rect(const std::string& label) {
+    std::optional<Rect> out;
+    run_on_window_thread([&] {
+        if (auto* w = impl_->find(label)) {
+            Rect r;
+            gtk_window_get_position(GTK_WINDOW(w->window), &r.x, &r.y);
+            gtk_window_get_size(GTK_WINDOW(w->window), &r.width, &r.height);
+            out = r;
+        }
+    });
+    return out;
+}
+
+namespace {
+MonitorInfo to_info(GdkMonitor* m) {
+    MonitorInfo info;
+    GdkRectangle g;
+    gdk_monitor_get_geometry(m, &g);
+    info.rect = Rect{g.x, g.y, g.width, g.height};
+    info.scale = gdk_monitor_get_scale_factor(m);
+    const char* model = gdk_monitor_get_model(m);
+    info.name = model ? model : "";
+    return info;
+}
+}  // namespace
+
+std::optional<MonitorInfo> GtkHost::current_monitor(const std::string& label) {
+    std::optional<MonitorInfo> out;
+    run_on_window_thread([&] {
+        auto* w = impl_->find(label);
+        if (w == nullptr) {
+            return;
+        }
+        GdkWindow* gw = gtk_widget_get_window(w->window);
+        GdkDisplay* d = gdk_display_get_default();
+        if (gw != nullptr && d != nullptr) {
+            if (GdkMonitor* m = gdk_display_get_monitor_at_window(d, gw)) {
+                out = to_info(m);
+            }
+        }
+    });
+    return out;
+}
+
+std::optional<MonitorInfo> GtkHost::primary_monitor() {
+    std::optional<MonitorInfo> out;
+    run_on_window_thread([&] {
+        GdkDisplay* d = gdk_display_get_default();
+        GdkMonitor* m = d ? gdk_display_get_primary_monitor(d) : nullptr;
+        if (m == nullptr && d != nullptr && gdk_display_get_n_monitors(d) > 0) {
+            m = gdk_display_get_monitor(d, 0);
+        }
+        if (m != nullptr) {
+            out = to_info(m);
+        }
+    });
+    return out;
+}
+
+std::vector<MonitorInfo> GtkHost::monitors() {
+    std::vector<MonitorInfo> out;
+    run_on_window_thread([&] {
+        GdkDisplay* d = gdk_display_get_default();
+        const int n = d ? gdk_display_get_n_monitors(d) : 0;
+        for (int i = 0; i < n; ++i) {
+            out.push_back(to_info(gdk_display_get_monitor(d, i)));
+        }
+    });
+    return out;
+}
+
+void GtkHost::emit(const std::optional<std::string>& label, const std::string& event,
+                   const nlohmann::json& payload) {
+    const std::string script =
+        "window.__ORVANTA_BRIDGE__&&window.__ORVANTA_BRIDGE__.__dispatch(" +
+        nlohmann::json(event).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "," +
+        payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ")";
+    auto* impl = impl_.get();
+    auto deliver = [impl, label, event, script] {
+        for (auto& [l, w] : impl->windows) {
+            if ((label && *label != l) || w.external || w.listened.count(event) == 0 ||
+                !is_app_uri(webkit_web_view_get_uri(w.view))) {
+                continue;
+            }
+            webkit_web_view_evaluate_javascript(w.view, script.c_str(), -1, nullptr, nullptr,
+                                                nullptr, nullptr, nullptr);
+        }
+    };
+    if (std::this_thread::get_id() == impl->window_thread) {
+        deliver();
+        return;
+    }
+    // Events are queued in order on the window thread without making the emitter wait.
+    auto* fn = new std::function<void()>(std::move(deliver));
+    g_main_context_invoke(
+        nullptr,
+        [](gpointer data) -> gboolean {
+            auto* f = static_cast<std::function<void()>*>(data);
+            (*f)();
+            delete f;
+            return G_SOURCE_REMOVE;
+        },
+        fn);
+}
+
+void GtkHost::open_external(const std::string& url) {
+    // Handing off to the desktop's default handler; failures are silent by design.
+    GError* err = nullptr;
+    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &err)) {
+        spdlog::debug("open_external failed: {}", err ? err->message : "");
+        if (err) {
+            g_error_free(err);
+        }
+    }
+}
+
+}  // namespace orv::platform

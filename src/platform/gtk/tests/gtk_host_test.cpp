@@ -1,0 +1,259 @@
+#include "orv/platform/gtk_host.hpp"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+extern const orv::platform::AssetTableData orv_test_asset_table;
+
+namespace {
+
+using namespace orv::platform;
+using nlohmann::json;
+
+// A loopback web server that answers every request with one small page.
+class OutsideServer {
+  public:
+    OutsideServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        ::listen(fd_, 16);
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                const int c = ::accept(fd_, nullptr, nullptr);
+                if (c < 0) {
+                    return;
+                }
+                char buf[4096];
+                (void)::read(c, buf, sizeof buf);
+                const std::string body = "<!doctype html><title>outside</title><p>outside</p>";
+                const std::string resp =
+                    "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: "
+                    "close\r\nContent-Length: " +
+                    std::to_string(body.size()) + "\r\n\r\n" + body;
+                (void)::write(c, resp.data(), resp.size());
+                ::close(c);
+            }
+        });
+    }
+    ~OutsideServer() {
+        stop_ = true;
+        ::shutdown(fd_, SHUT_RDWR);
+        ::close(fd_);
+        thread_.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/checkin"; }
+
+  private:
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+class GtkHostTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display";
+    }
+
+    void SetUp() override {
+        tmp_ = std::filesystem::temp_directory_path() /
+               ("orv-gtk-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(tmp_);
+        GtkHostOptions o;
+        o.paths.local_dir = tmp_;
+        o.assets = &assets_;
+        o.content_security_policy = default_content_security_policy();
+        host_ = std::make_unique<GtkHost>(o);
+        host_->set_on_page_loaded(
+            [this](const std::string& label, const std::string&) { loaded_.insert(label); });
+        host_->set_command_handler([this](const PageCall& call, ResponderPtr r) {
+            calls_.push_back(call);
+            if (call.command == "echo") {
+                r->resolve(call.args);
+                return true;
+            }
+            if (call.command == "fail") {
+                r->reject("it failed: részletek");
+                return true;
+            }
+            if (call.command == "later") {
+                std::thread([r] { r->resolve("from a worker"); }).detach();
+                return true;
+            }
+            return false;
+        });
+    }
+    void TearDown() override {
+        host_.reset();
+        std::filesystem::remove_all(tmp_);
+    }
+
+    template <class Pred>
+    bool pump_until(Pred pred, std::chrono::seconds limit = std::chrono::seconds(20)) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!pred()) {
+            if (std::chrono::steady_clock::now() > end) {
+                return false;
+            }
+            g_main_context_iteration(nullptr, FALSE);
+            if (!g_main_context_pending(nullptr)) {
+                g_usleep(2000);
+            }
+        }
+        return true;
+    }
+
+    void open(const std::string& label, const std::string& url, bool external = false) {
+        WindowSpec spec;
+        spec.label = label;
+        spec.url = url;
+        spec.external = external;
+        spec.title = "T";
+        spec.width = 400;
+        spec.height = 300;
+        host_->create_window(spec);
+        ASSERT_TRUE(pump_until([&] { return loaded_.count(label) > 0; })) << "page did not load";
+    }
+
+    json eval(const std::string& label, const std::string& body) {
+        bool done = false;
+        bool ok = false;
+        std::string out;
+        host_->evaluate(label, body, [&](bool k, const std::string& text) {
+            ok = k;
+            out = text;
+            done = true;
+        });
+        EXPECT_TRUE(pump_until([&] { return done; }));
+        EXPECT_TRUE(ok) << out;
+        return ok ? json::parse(out) : json();
+    }
+
+    AssetTable assets_{orv_test_asset_table};
+    std::filesystem::path tmp_;
+    std::unique_ptr<GtkHost> host_;
+    std::set<std::string> loaded_;
+    std::vector<PageCall> calls_;
+};
+
+TEST_F(GtkHostTest, DeepRouteServesPageShellWithBridge) {
+    open("main", "/root/dashboard");
+    const json page =
+        eval("main",
+             "return {title: document.title, path: location.pathname, "
+             "origin: location.origin, mount: !!document.getElementById('app'), "
+             "bridge: typeof window.__ORVANTA_BRIDGE__, label: window.__ORVANTA_BRIDGE__.label};");
+    EXPECT_EQ(page["title"], "Fixture");
+    EXPECT_EQ(page["path"], "/root/dashboard");
+    EXPECT_EQ(page["mount"], true);
+    EXPECT_EQ(page["bridge"], "object");
+    EXPECT_EQ(page["label"], "main");
+    // Assets come with their types and a missing file is a 404.
+    const json fetched = eval(
+        "main",
+        "const a = await fetch('/huf/500.png'); const b = await fetch('/assets/nope-1.js');"
+        "return {type: a.headers.get('content-type'), size: (await a.arrayBuffer()).byteLength,"
+        " missing: b.status, csp: a.headers.get('content-security-policy') !== null};");
+    EXPECT_EQ(fetched["type"], "image/png");
+    EXPECT_EQ(fetched["size"], 3000);
+    EXPECT_EQ(fetched["missing"], 404);
+    EXPECT_EQ(fetched["csp"], true);
+}
+
+TEST_F(GtkHostTest, InvokeResolvesRejectsAndReportsUnknownCommands) {
+    open("main", "/");
+    const json r =
+        eval("main",
+             "const b = window.__ORVANTA_BRIDGE__; const out = {};"
+             "out.echo = await b.invoke('echo', {stackName: 'x', n: 2});"
+             "out.noargs = await b.invoke('echo');"
+             "try { await b.invoke('fail', {}); } catch (e) { out.fail = e; }"
+             "try { await b.invoke('Echo', {}); } catch (e) { out.unknown = e; }"
+             "out.later = await b.invoke('later', {});"
+             "try { await b.invoke('echo', new Uint8Array([1,2])); } catch (e) { out.bytes = e; }"
+             "return out;");
+    EXPECT_EQ(r["echo"], json({{"stackName", "x"}, {"n", 2}}));
+    EXPECT_EQ(r["noargs"], json::object());
+    EXPECT_EQ(r["fail"], "it failed: részletek");
+    EXPECT_EQ(r["unknown"], "Command Echo not found");
+    EXPECT_EQ(r["later"], "from a worker");
+    ASSERT_FALSE(calls_.empty());
+    EXPECT_TRUE(calls_.back().bytes_payload);
+    EXPECT_EQ(calls_.back().window_label, "main");
+}
+
+TEST_F(GtkHostTest, FrameworkOperationsOnlyInMainAndEventsReachListeners) {
+    open("main", "/");
+    open("tv-screen", "/");
+    const json tv = eval("tv-screen",
+                         "const b = window.__ORVANTA_BRIDGE__; const out = {};"
+                         "try { await b.invoke('plugin:window|set_fullscreen', {value: true}); "
+                         "out.fs = 'ok'; } catch (e) { out.fs = e; }"
+                         "out.own = await b.invoke('echo', {a: 1});"
+                         "window.__got = []; b.listen('stdin-barcode', p => window.__got.push(p));"
+                         "return out;");
+    EXPECT_EQ(tv["fs"], "window|set_fullscreen not allowed on window tv-screen");
+    EXPECT_EQ(tv["own"], json({{"a", 1}}));
+    eval("main",
+         "window.__got = []; window.__ORVANTA_BRIDGE__.listen('stdin-barcode', p => "
+         "window.__got.push(p));"
+         "await window.__ORVANTA_BRIDGE__.invoke('plugin:app|name'); return null;");
+    host_->emit(std::nullopt, "stdin-barcode", "ABC123");
+    std::thread([this] { host_->emit(std::string("main"), "stdin-barcode", "XYZ"); }).join();
+    ASSERT_TRUE(pump_until([&] { return eval("main", "return window.__got.length;") == 2; }));
+    EXPECT_EQ(eval("main", "return window.__got;"), json({"ABC123", "XYZ"}));
+    EXPECT_EQ(eval("tv-screen", "return window.__got;"), json::array());
+}
+
+TEST_F(GtkHostTest, OutsidePagesGetNoBridge) {
+    OutsideServer server;
+    open("aycm-entry", server.url(), true);
+    EXPECT_EQ(eval("aycm-entry",
+                   "return [typeof window.__ORVANTA_BRIDGE__, typeof (window.webkit && "
+                   "window.webkit.messageHandlers "
+                   "&& window.webkit.messageHandlers.orvanta)];"),
+              json({"undefined", "undefined"}));
+    // An app window that was led to an outside page loses the bridge and its channel refuses.
+    open("main", "/");
+    loaded_.clear();
+    host_->navigate("main", "/");
+    ASSERT_TRUE(pump_until([&] { return loaded_.count("main") > 0; }));
+    loaded_.clear();
+    eval("main", "location.href = '" + server.url() + "'; return null;");
+    ASSERT_TRUE(pump_until([&] { return loaded_.count("main") > 0; }));
+    ASSERT_EQ(eval("main", "return location.protocol;"), "http:");
+    const json r =
+        eval("main",
+             "const out = {bridge: typeof window.__ORVANTA_BRIDGE__};"
+             "const ch = window.webkit && window.webkit.messageHandlers && "
+             "window.webkit.messageHandlers.orvanta;"
+             "if (ch) out.reply = JSON.parse(await ch.postMessage({cmd: 'echo', args: {}}));"
+             "return out;");
+    EXPECT_EQ(r["bridge"], "undefined");
+    if (r.contains("reply")) {
+        EXPECT_EQ(r["reply"]["ok"], false);
+    }
+    const auto echoes = std::count_if(calls_.begin(), calls_.end(),
+                                      [](const PageCall& c) { return c.command == "echo"; });
+    EXPECT_EQ(echoes, 0);
+}
+
+}  // namespace
