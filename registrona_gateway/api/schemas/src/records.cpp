@@ -1,0 +1,687 @@
+#include "rg/api/records.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace rg::api {
+
+namespace {
+
+// Builders that keep the declarations below one line per field.
+Field text(std::string name) { return Field{.name = std::move(name), .kind = Kind::Text}; }
+Field integer(std::string name) { return Field{.name = std::move(name), .kind = Kind::Integer}; }
+Field number(std::string name) { return Field{.name = std::move(name), .kind = Kind::Number}; }
+Field boolean(std::string name) { return Field{.name = std::move(name), .kind = Kind::Boolean}; }
+Field object(std::string name) { return Field{.name = std::move(name), .kind = Kind::Object}; }
+Field choice(std::string name, const std::vector<std::string>& values, std::string set = {}) {
+    return Field{.name = std::move(name),
+                 .kind = Kind::Choice,
+                 .choices = values,
+                 .choice_set = std::move(set)};
+}
+Field record(std::string name, const Record& r) {
+    return Field{.name = std::move(name), .kind = Kind::Record, .record = &r};
+}
+Field list_of(std::string name, const Record& r) {
+    return Field{
+        .name = std::move(name), .kind = Kind::List, .record = &r, .item_kind = Kind::Record};
+}
+Field list_of_text(std::string name) {
+    return Field{.name = std::move(name), .kind = Kind::List, .item_kind = Kind::Text};
+}
+
+Field opt(Field f, Json def = nullptr) {
+    f.required = false;
+    f.default_value = std::move(def);
+    return f;
+}
+Field nullable(Field f) {
+    f.nullable = true;
+    return opt(std::move(f));
+}
+Field len(Field f, std::optional<std::size_t> lo, std::optional<std::size_t> hi = std::nullopt) {
+    f.min_length = lo;
+    f.max_length = hi;
+    return f;
+}
+Field gt(Field f, double v) {
+    f.gt = v;
+    return f;
+}
+Field ge(Field f, double v) {
+    f.ge = v;
+    return f;
+}
+Field le(Field f, double v) {
+    f.le = v;
+    return f;
+}
+Field ref_field() { return len(text("ref"), 1, 64); }
+
+Field describe(Field f, std::string d) {
+    f.description = std::move(d);
+    return f;
+}
+
+}  // namespace
+
+const std::vector<std::string>& payment_methods() {
+    static const std::vector<std::string> v{"CASH",      "CARD",      "VOUCHER_1", "VOUCHER_2",
+                                            "VOUCHER_3", "VOUCHER_4", "VOUCHER_5", "VOUCHER_6",
+                                            "VOUCHER_7", "VOUCHER_8"};
+    return v;
+}
+const std::vector<std::string>& vat_codes() {
+    static const std::vector<std::string> v{"5", "18", "27", "AJT", "AM"};
+    return v;
+}
+const std::vector<std::string>& error_codes() {
+    static const std::vector<std::string> v{"DAY_NOT_OPEN",
+                                            "DAY_ALREADY_OPEN",
+                                            "DAY_CLOSE_REQUIRED",
+                                            "OPERATOR_NOT_LOGGED_IN",
+                                            "PLU_SYNC_NEEDS_CLOSED_DAY",
+                                            "DEVICE_OFFLINE",
+                                            "INPUT_REJECTED",
+                                            "LIMIT_EXCEEDED",
+                                            "VAT_PROFILE_VIOLATION",
+                                            "UNSUPPORTED_CAPABILITY",
+                                            "OPERATOR_REPORTED_FAILURE",
+                                            "TIMEOUT",
+                                            "INTERNAL"};
+    return v;
+}
+const std::vector<std::string>& operator_action_codes() {
+    static const std::vector<std::string> v{"OPEN_DAY_ON_DEVICE",    "CLOSE_DAY_ON_DEVICE",
+                                            "PRESS_KEY_TO_CONTINUE", "CLOSE_RECEIPT_ON_DEVICE",
+                                            "LOGIN_CASHIER",         "CONFIRM_PRINTED",
+                                            "CHECK_DEVICE",          "RESOLVE_UNKNOWN"};
+    return v;
+}
+const std::vector<std::string>& job_states() {
+    static const std::vector<std::string> v{
+        "QUEUED",           "SENDING",   "PRINTING", "DONE", "FAILED", "AWAITING_OPERATOR",
+        "SENT_UNCONFIRMED", "CANCELLED", "UNKNOWN"};
+    return v;
+}
+
+const std::vector<ChoiceSet>& choice_sets() {
+    static const std::vector<ChoiceSet> v{{"PaymentMethod", &payment_methods()},
+                                          {"VatCode", &vat_codes()},
+                                          {"ErrorCode", &error_codes()},
+                                          {"OperatorActionCode", &operator_action_codes()},
+                                          {"JobState", &job_states()}};
+    return v;
+}
+
+namespace records {
+
+const Record& receipt_item() {
+    static const Record r{
+        "ReceiptItem",
+        {len(text("name"), 1, 200), opt(gt(number("qty"), 0), 1.0),
+         ge(integer("gross_unit_price"), 0), choice("vat_code", vat_codes(), "VatCode"),
+         le(ge(nullable(number("discount_pct")), 0), 100)},
+        "Egy bizonylatsor."};
+    return r;
+}
+const Record& payment_part() {
+    static const Record r{
+        "PaymentPart",
+        {choice("method", payment_methods(), "PaymentMethod"),
+         describe(ge(nullable(integer("amount")), 0), "null: a végösszeg fennmaradó része")},
+        "A fizetés egy része."};
+    return r;
+}
+const Record& customer_block() {
+    static const Record r{
+        "CustomerBlock",
+        {text("name"), opt(text("zip"), ""), opt(text("city"), ""), opt(text("street"), ""),
+         opt(text("street_type"), ""), opt(text("number"), "")},
+        "A vevő neve és címe."};
+    return r;
+}
+const Record& receipt_request() {
+    static const Record r{
+        "ReceiptRequest",
+        {describe(ref_field(), "Idempotencia-kulcs, minden jobra egyedi"),
+         len(list_of("items", receipt_item()), 1), len(list_of("payments", payment_part()), 1),
+         nullable(record("customer", customer_block())), opt(object("meta"), Json::object())},
+        "Nyugta."};
+    return r;
+}
+const Record& day_open_request() {
+    static const Record r{
+        "DayOpenRequest",
+        {ref_field(), describe(ge(integer("float_amount"), 0), "A fiókba tett váltópénz")},
+        "Napnyitás."};
+    return r;
+}
+const Record& day_close_request() {
+    static const Record r{"DayCloseRequest", {ref_field()}, "Napzárás (Z)."};
+    return r;
+}
+const Record& original_receipt_ref() {
+    static const Record r{
+        "OriginalReceiptRef",
+        {nullable(integer("z_no")), nullable(integer("receipt_no")),
+         describe(nullable(text("date")), "ÉÉÉÉ-HH-NN"), nullable(text("ap_number"))},
+        "Az eredeti bizonylat, amelyre a sztornó vagy visszáru hivatkozik."};
+    return r;
+}
+const Record& storno_request() {
+    static const Record r{
+        "StornoRequest",
+        {ref_field(), record("original", original_receipt_ref()), opt(integer("reason_code"), 8),
+         record("customer", customer_block()), nullable(list_of("items", receipt_item())),
+         nullable(list_of("payments", payment_part()))},
+        "Sztornó vagy visszáru."};
+    return r;
+}
+const Record& cash_movement_request() {
+    static const Record r{
+        "CashMovementRequest",
+        {ref_field(), choice("direction", {"in", "out"}),
+         choice("reason_code", {"FLOAT", "SKIM", "WAGE", "OTHER"}), gt(integer("amount"), 0)},
+        "Pénzbetét vagy pénzkivét."};
+    return r;
+}
+const Record& plu_item() {
+    static const Record r{"PluItem",
+                          {integer("plu_no"), text("name"), ge(integer("gross_price"), 0),
+                           choice("vat_code", vat_codes(), "VatCode")},
+                          "A gép árlistájának egy tétele."};
+    return r;
+}
+const Record& plu_sync_request() {
+    static const Record r{
+        "PluSyncRequest", {ref_field(), len(list_of("items", plu_item()), 1)}, "Árlista-szinkron."};
+    return r;
+}
+const Record& confirm_request() {
+    static const Record r{"ConfirmRequest",
+                          {choice("outcome", {"done", "failed"}), opt(text("note"), "")},
+                          "A kezelő válasza egy megerősítésre váró jobra."};
+    return r;
+}
+const Record& sim_fault_request() {
+    static const Record r{
+        "SimFaultRequest",
+        {choice("error", error_codes(), "ErrorCode"), opt(le(ge(integer("count"), 1), 100), 1)},
+        "Hibainjektálás a szimulátorba."};
+    return r;
+}
+
+const Record& operator_action_out() {
+    static const Record r{
+        "OperatorActionOut",
+        {choice("action", operator_action_codes(), "OperatorActionCode"), text("instructions_hu"),
+         opt(list_of_text("confirm_options"), Json::array({"done", "failed"}))},
+        "A kezelőtől kért lépés."};
+    return r;
+}
+const Record& error_out() {
+    static const Record r{
+        "ErrorOut",
+        {choice("error", error_codes(), "ErrorCode"), text("message_hu"),
+         nullable(text("raw_code")),
+         nullable(choice("operator_action", operator_action_codes(), "OperatorActionCode"))},
+        "Normalizált hiba."};
+    return r;
+}
+const Record& job_out() {
+    static const Record r{"JobOut",
+                          {text("job_id"), text("ref"), text("device_id"), text("op"),
+                           choice("state", job_states(), "JobState"), nullable(object("result")),
+                           nullable(record("error", error_out())),
+                           nullable(record("operator_action", operator_action_out())),
+                           text("created_at"), text("updated_at")},
+                          "Egy job nyilvános alakja."};
+    return r;
+}
+const Record& job_accepted() {
+    static const Record r{"JobAccepted",
+                          {text("job_id"), choice("state", job_states(), "JobState"),
+                           opt(boolean("duplicate"), false)},
+                          "Elfogadott beküldés."};
+    return r;
+}
+const Record& capabilities_out() {
+    static const Record r{
+        "CapabilitiesOut",
+        {boolean("can_day_open"), boolean("can_day_close"), boolean("can_sell"),
+         boolean("can_refund"), boolean("can_storno"), boolean("can_cash_in"),
+         boolean("can_cash_out"), boolean("can_query_daily"), boolean("can_plu_sync"),
+         text("confirm_mode"), boolean("records_payment_method"), boolean("needs_operator_login"),
+         text("storno_ref"), text("plu_sync_window"), boolean("long_receipt_keypress"),
+         boolean("prints_ref")},
+        "Az eszköz képességei."};
+    return r;
+}
+const Record& limits_out() {
+    static const Record r{"LimitsOut",
+                          {nullable(integer("max_item_name_len")), text("charset"),
+                           nullable(integer("max_item_amount")), boolean("prints_item_names"),
+                           nullable(integer("max_items_per_receipt"))},
+                          "Az eszköz mezőkorlátai."};
+    return r;
+}
+const Record& day_state_out() {
+    static const Record r{"DayStateOut",
+                          {opt(choice("state", {"open", "closed", "unknown"}), "unknown"),
+                           nullable(text("opened_at")), nullable(integer("float_amount")),
+                           nullable(integer("last_z_no"))},
+                          "Az eszköz adónapja."};
+    return r;
+}
+const Record& device_out() {
+    static const Record r{
+        "DeviceOut",
+        {text("id"), text("kind"), text("brand"), opt(text("model"), ""),
+         opt(object("identity"), Json::object()), opt(object("connection"), Json::object()),
+         record("capabilities", capabilities_out()), record("limits", limits_out()),
+         opt(record("day_state", day_state_out()), Json::object())},
+        "Egy eszköz."};
+    return r;
+}
+const Record& health_out() {
+    static const Record r{
+        "HealthOut",
+        {choice("status", {"ok", "degraded"}), text("version"), object("devices")},
+        "Állapot."};
+    return r;
+}
+const Record& journal_entry_out() {
+    static const Record r{
+        "JournalEntryOut",
+        {text("ts"), choice("kind", {"job.created", "job.retry", "job.state", "confirm"}),
+         text("job_id"), text("ref"), text("device_id"), text("op"),
+         opt(object("data"), Json::object())},
+        "Egy journal-sor."};
+    return r;
+}
+
+}  // namespace records
+
+std::vector<const Record*> all_records() {
+    using namespace records;
+    return {&receipt_item(),
+            &payment_part(),
+            &customer_block(),
+            &receipt_request(),
+            &day_open_request(),
+            &day_close_request(),
+            &original_receipt_ref(),
+            &storno_request(),
+            &cash_movement_request(),
+            &plu_item(),
+            &plu_sync_request(),
+            &confirm_request(),
+            &sim_fault_request(),
+            &operator_action_out(),
+            &error_out(),
+            &job_out(),
+            &job_accepted(),
+            &capabilities_out(),
+            &limits_out(),
+            &day_state_out(),
+            &device_out(),
+            &health_out(),
+            &journal_entry_out()};
+}
+
+Json problem_json(const Problem& p) {
+    Json j = Json::object();
+    j["type"] = p.type;
+    j["loc"] = p.loc;
+    j["msg"] = p.msg;
+    j["input"] = p.input;
+    if (!p.ctx.is_null()) j["ctx"] = p.ctx;
+    return j;
+}
+
+namespace {
+
+// Bounds appear in messages and `ctx` as whole numbers when they are whole.
+Json bound_json(double v) {
+    if (std::floor(v) == v && std::fabs(v) < 1e15) return static_cast<long long>(v);
+    return v;
+}
+std::string bound_text(double v) {
+    Json b = bound_json(v);
+    return b.dump();
+}
+
+std::size_t char_count(const std::string& s) {
+    std::size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+std::string quoted_choices(const std::vector<std::string>& values) {
+    std::string out;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) out += (i + 1 == values.size()) ? " or " : ", ";
+        out += "'" + values[i] + "'";
+    }
+    return out;
+}
+
+Json with(const Json& loc, const Json& key) {
+    Json l = loc;
+    l.push_back(key);
+    return l;
+}
+
+void add(std::vector<Problem>& problems, std::string type, const Json& loc, std::string msg,
+         const Json& input, Json ctx = nullptr) {
+    problems.push_back(Problem{std::move(type), loc, std::move(msg), input, std::move(ctx)});
+}
+
+bool check_number_bounds(const Field& f, double v, const Json& loc, const Json& input,
+                         std::vector<Problem>& problems) {
+    if (f.gt && !(v > *f.gt)) {
+        add(problems, "greater_than", loc, "Input should be greater than " + bound_text(*f.gt),
+            input, Json{{"gt", bound_json(*f.gt)}});
+        return false;
+    }
+    if (f.ge && !(v >= *f.ge)) {
+        add(problems, "greater_than_equal", loc,
+            "Input should be greater than or equal to " + bound_text(*f.ge), input,
+            Json{{"ge", bound_json(*f.ge)}});
+        return false;
+    }
+    if (f.le && !(v <= *f.le)) {
+        add(problems, "less_than_equal", loc,
+            "Input should be less than or equal to " + bound_text(*f.le), input,
+            Json{{"le", bound_json(*f.le)}});
+        return false;
+    }
+    return true;
+}
+
+std::string plural(std::size_t n, const std::string& word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+Json validate_value(const Field& f, Kind kind, const Record* rec, const Json& input,
+                    const Json& loc, std::vector<Problem>& problems) {
+    switch (kind) {
+        case Kind::Text: {
+            if (!input.is_string()) {
+                add(problems, "string_type", loc, "Input should be a valid string", input);
+                return nullptr;
+            }
+            const std::size_t n = char_count(input.get_ref<const std::string&>());
+            if (f.min_length && n < *f.min_length) {
+                add(problems, "string_too_short", loc,
+                    "String should have at least " + plural(*f.min_length, "character"), input,
+                    Json{{"min_length", *f.min_length}});
+            } else if (f.max_length && n > *f.max_length) {
+                add(problems, "string_too_long", loc,
+                    "String should have at most " + plural(*f.max_length, "character"), input,
+                    Json{{"max_length", *f.max_length}});
+            }
+            return input;
+        }
+        case Kind::Integer: {
+            long long value = 0;
+            if (input.is_number_integer()) {
+                if (input.is_number_unsigned() &&
+                    input.get<unsigned long long>() >
+                        static_cast<unsigned long long>(std::numeric_limits<long long>::max())) {
+                    add(problems, "int_parsing_size", loc,
+                        "Unable to parse input string as an integer, exceeded maximum size", input);
+                    return nullptr;
+                }
+                value = input.get<long long>();
+            } else if (input.is_number_float()) {
+                const double d = input.get<double>();
+                if (!std::isfinite(d) || std::floor(d) != d) {
+                    add(problems, "int_from_float", loc,
+                        "Input should be a valid integer, got a number with a fractional part",
+                        input);
+                    return nullptr;
+                }
+                if (std::fabs(d) > 9.0e18) {
+                    add(problems, "int_parsing_size", loc,
+                        "Unable to parse input string as an integer, exceeded maximum size", input);
+                    return nullptr;
+                }
+                value = static_cast<long long>(d);
+            } else {
+                add(problems, "int_type", loc, "Input should be a valid integer", input);
+                return nullptr;
+            }
+            check_number_bounds(f, static_cast<double>(value), loc, input, problems);
+            return value;
+        }
+        case Kind::Number: {
+            if (!input.is_number()) {
+                add(problems, "float_type", loc, "Input should be a valid number", input);
+                return nullptr;
+            }
+            const double d = input.get<double>();
+            check_number_bounds(f, d, loc, input, problems);
+            return d;
+        }
+        case Kind::Boolean:
+            if (!input.is_boolean()) {
+                add(problems, "bool_type", loc, "Input should be a valid boolean", input);
+                return nullptr;
+            }
+            return input;
+        case Kind::Choice: {
+            if (input.is_string()) {
+                for (const auto& c : f.choices)
+                    if (c == input.get_ref<const std::string&>()) return input;
+            }
+            const std::string expected = quoted_choices(f.choices);
+            add(problems, f.choice_set.empty() ? "literal_error" : "enum", loc,
+                "Input should be " + expected, input, Json{{"expected", expected}});
+            return nullptr;
+        }
+        case Kind::Record:
+            return validate(*rec, input, loc, problems);
+        case Kind::List: {
+            if (!input.is_array()) {
+                add(problems, "list_type", loc, "Input should be a valid list", input);
+                return nullptr;
+            }
+            Json out = Json::array();
+            for (std::size_t i = 0; i < input.size(); ++i) {
+                Field item = f;
+                item.min_length.reset();
+                item.max_length.reset();
+                item.choice_set = f.choice_set;
+                out.push_back(
+                    validate_value(item, f.item_kind, rec, input[i], with(loc, i), problems));
+            }
+            if (f.min_length && input.size() < *f.min_length) {
+                add(problems, "too_short", loc,
+                    "List should have at least " + plural(*f.min_length, "item") +
+                        " after validation, not " + std::to_string(input.size()),
+                    input,
+                    Json{{"field_type", "List"},
+                         {"min_length", *f.min_length},
+                         {"actual_length", input.size()}});
+            }
+            return out;
+        }
+        case Kind::Object:
+            if (!input.is_object()) {
+                add(problems, "dict_type", loc, "Input should be a valid dictionary", input);
+                return nullptr;
+            }
+            return input;
+        case Kind::Any:
+            return input;
+    }
+    return nullptr;
+}
+
+Json shape_value(const Field& f, Kind kind, const Json& v) {
+    if (v.is_null()) return v;
+    if (kind == Kind::Record && f.record) return shape(*f.record, v);
+    if (kind == Kind::List && v.is_array() && f.item_kind == Kind::Record && f.record) {
+        Json out = Json::array();
+        for (const auto& item : v) out.push_back(shape(*f.record, item));
+        return out;
+    }
+    return v;
+}
+
+}  // namespace
+
+Json validate(const Record& record, const Json& input, const Json& loc_prefix,
+              std::vector<Problem>& problems) {
+    if (!input.is_object()) {
+        add(problems, "model_attributes_type", loc_prefix,
+            "Input should be a valid dictionary or object to extract fields from", input);
+        return nullptr;
+    }
+    Json out = Json::object();
+    for (const Field& f : record.fields) {
+        const Json loc = with(loc_prefix, f.name);
+        auto it = input.find(f.name);
+        if (it == input.end()) {
+            if (f.required) {
+                add(problems, "missing", loc, "Field required", input);
+                out[f.name] = nullptr;
+            } else {
+                out[f.name] = shape_value(f, f.kind, f.default_value);
+            }
+            continue;
+        }
+        if (it->is_null() && f.nullable) {
+            out[f.name] = nullptr;
+            continue;
+        }
+        out[f.name] = validate_value(f, f.kind, f.record, *it, loc, problems);
+    }
+    return out;
+}
+
+Json validate_query_value(const Field& f, const std::string& text, std::vector<Problem>& problems) {
+    const Json loc = Json::array({"query", f.name});
+    const Json input = text;
+    auto trimmed = [&] {
+        const auto b = text.find_first_not_of(" \t");
+        const auto e = text.find_last_not_of(" \t");
+        return b == std::string::npos ? std::string{} : text.substr(b, e - b + 1);
+    }();
+    switch (f.kind) {
+        case Kind::Number: {
+            char* end = nullptr;
+            const double d = trimmed.empty() ? 0.0 : std::strtod(trimmed.c_str(), &end);
+            if (trimmed.empty() || end == nullptr || *end != '\0' || !std::isfinite(d)) {
+                add(problems, "float_parsing", loc,
+                    "Input should be a valid number, unable to parse string as a number", input);
+                return nullptr;
+            }
+            check_number_bounds(f, d, loc, input, problems);
+            return d;
+        }
+        case Kind::Integer: {
+            char* end = nullptr;
+            errno = 0;
+            const long long v = trimmed.empty() ? 0 : std::strtoll(trimmed.c_str(), &end, 10);
+            if (trimmed.empty() || end == nullptr || *end != '\0' || errno == ERANGE) {
+                add(problems, "int_parsing", loc,
+                    "Input should be a valid integer, unable to parse string as an integer", input);
+                return nullptr;
+            }
+            check_number_bounds(f, static_cast<double>(v), loc, input, problems);
+            return v;
+        }
+        default:
+            return validate_value(f, f.kind, f.record, input, loc, problems);
+    }
+}
+
+Json shape(const Record& record, const Json& values) {
+    Json out = Json::object();
+    for (const Field& f : record.fields) {
+        auto it = values.is_object() ? values.find(f.name) : values.end();
+        if (values.is_object() && it != values.end()) {
+            out[f.name] = shape_value(f, f.kind, *it);
+        } else {
+            out[f.name] = shape_value(f, f.kind, f.default_value);
+        }
+    }
+    return out;
+}
+
+namespace {
+
+Json kind_schema(const Field& f, Kind kind) {
+    switch (kind) {
+        case Kind::Text: {
+            Json s{{"type", "string"}};
+            if (f.min_length) s["minLength"] = *f.min_length;
+            if (f.max_length) s["maxLength"] = *f.max_length;
+            return s;
+        }
+        case Kind::Integer:
+        case Kind::Number: {
+            Json s{{"type", kind == Kind::Integer ? "integer" : "number"}};
+            if (f.gt) s["exclusiveMinimum"] = bound_json(*f.gt);
+            if (f.ge) s["minimum"] = bound_json(*f.ge);
+            if (f.le) s["maximum"] = bound_json(*f.le);
+            return s;
+        }
+        case Kind::Boolean:
+            return Json{{"type", "boolean"}};
+        case Kind::Choice:
+            if (!f.choice_set.empty())
+                return Json{{"$ref", "#/components/schemas/" + f.choice_set}};
+            return Json{{"type", "string"}, {"enum", f.choices}};
+        case Kind::Record:
+            return Json{{"$ref", "#/components/schemas/" + f.record->name}};
+        case Kind::List: {
+            Field item = f;
+            Json s{{"type", "array"}, {"items", kind_schema(item, f.item_kind)}};
+            if (f.min_length) s["minItems"] = *f.min_length;
+            return s;
+        }
+        case Kind::Object:
+            return Json{{"type", "object"}, {"additionalProperties", true}};
+        case Kind::Any:
+            return Json::object();
+    }
+    return Json::object();
+}
+
+}  // namespace
+
+Json json_schema(const Field& f) {
+    Json base = kind_schema(f, f.kind);
+    Json s;
+    if (f.nullable) {
+        s = Json{{"anyOf", Json::array({base, Json{{"type", "null"}}})}};
+    } else {
+        s = base;
+    }
+    s["title"] = f.name;
+    if (!f.description.empty()) s["description"] = f.description;
+    if (!f.required) s["default"] = shape_value(f, f.kind, f.default_value);
+    return s;
+}
+
+Json json_schema(const Record& record) {
+    Json props = Json::object();
+    Json required = Json::array();
+    for (const Field& f : record.fields) {
+        props[f.name] = json_schema(f);
+        if (f.required) required.push_back(f.name);
+    }
+    Json s{{"type", "object"}, {"title", record.name}, {"properties", props}};
+    if (!required.empty()) s["required"] = required;
+    if (!record.description.empty()) s["description"] = record.description;
+    return s;
+}
+
+}  // namespace rg::api
