@@ -1,0 +1,155 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "rg/driver.hpp"
+#include "rg/job_state.hpp"
+#include "rg/json.hpp"
+#include "rg/timefmt.hpp"
+
+namespace rg {
+
+// One row of `jobs`. The JSON columns are parsed; SQL NULL reads as absent.
+struct JobRecord {
+    std::string job_id;
+    std::string ref;
+    std::string device_id;
+    Op op = Op::RECEIPT;
+    Json payload;
+    JobState state = JobState::QUEUED;
+    std::optional<Json> result;
+    std::optional<Json> error;
+    std::optional<Json> action;
+    std::optional<Json> pending_result;
+    std::optional<std::string> note;
+    std::string created_at;
+    std::string updated_at;
+
+    // The row as an object in column order, absent values as null.
+    Json to_json() const;
+};
+
+struct CreateResult {
+    JobRecord job;
+    bool duplicate = false;  // the ref was known: `job` is the existing one, untouched
+};
+
+// What a transition writes besides the state; a field left absent keeps its stored value.
+struct TransitionFields {
+    std::optional<Json> result;
+    std::optional<ErrorInfo> error;
+    std::optional<OperatorAction> action;
+    std::optional<Json> pending_result;
+    std::optional<std::string> note;
+};
+
+// A device's fiscal-day state. A device without a row reads as `unknown` with nulls.
+struct DayState {
+    std::string state = "unknown";  // `open`, `closed` or `unknown`
+    std::optional<std::string> opened_at;
+    std::optional<std::int64_t> float_amount;
+    std::optional<std::int64_t> last_z_no;
+
+    // {"state", "opened_at", "float_amount", "last_z_no"}
+    Json to_json() const;
+};
+
+// No job has the id. what() is "Nincs ilyen job: {job_id}".
+class JobNotFound : public std::runtime_error {
+  public:
+    explicit JobNotFound(const std::string& job_id);
+};
+
+// The database refused or failed an operation (locked, disk full, I/O, damaged row). The
+// operation's changes were rolled back; what was stored before is intact.
+class StoreError : public std::runtime_error {
+  public:
+    StoreError(const std::string& what, int sqlite_code);
+    int sqlite_code() const { return sqlite_code_; }
+
+  private:
+    int sqlite_code_;
+};
+
+struct StoreOptions {
+    Clock clock = system_clock();
+    // How long an operation waits for the database while another connection writes.
+    std::chrono::milliseconds busy_timeout{5000};
+};
+
+// The gateway's persistent memory in one SQLite file (WAL, every commit synced to disk):
+// jobs, per-device counters and day states. Every operation opens its own connection and
+// commits or rolls back before it returns; writes are serialised by one lock of the store,
+// reads take none. Safe to call from any thread.
+class JobStore : public CounterStore {
+  public:
+    // Creates the file's folder (with missing parents) and the tables and indexes that are
+    // absent. Throws StoreError when the database cannot be opened or set up.
+    explicit JobStore(std::filesystem::path db_path, StoreOptions options = {});
+
+    // A new QUEUED job, or, when the ref is known (whatever the device, operation or payload),
+    // the existing job unchanged with `duplicate` true. `payload` must be an object.
+    CreateResult create(const std::string& ref, const std::string& device_id, Op op,
+                        const Json& payload);
+
+    std::optional<JobRecord> get(const std::string& job_id) const;
+
+    // The jobs in any of the states, oldest `created_at` first (creation order within a second).
+    std::vector<JobRecord> list_in_states(std::span<const JobState> states) const;
+    std::vector<JobRecord> list_in_states(std::initializer_list<JobState> states) const {
+        return list_in_states(std::span<const JobState>(states.begin(), states.size()));
+    }
+
+    // Moves the job to `target` after the transition check and returns it as stored.
+    // Throws JobNotFound, IllegalTransition (nothing written) or StoreError.
+    JobRecord transition(const std::string& job_id, JobState target,
+                         const TransitionFields& fields = {});
+
+    // FAILED or CANCELLED back to QUEUED with a new payload; result, error, action, pending
+    // result and note are cleared, ref, device, operation and created_at stay.
+    JobRecord reset_for_retry(const std::string& job_id, const Json& payload);
+
+    // At start-up: every SENDING or PRINTING job (oldest first) goes to UNKNOWN with the
+    // operator step RESOLVE_UNKNOWN. Returns the moved jobs in that order.
+    std::vector<JobRecord> recovery_scan();
+
+    std::int64_t counter_get(const std::string& device_id, const std::string& key,
+                             std::int64_t default_value = 1) override;
+    void counter_set(const std::string& device_id, const std::string& key,
+                     std::int64_t value) override;
+
+    // Deletes DONE, FAILED and CANCELLED jobs whose `updated_at` is before now minus `days`
+    // (compared as time-stamp text); returns how many were deleted.
+    std::int64_t cleanup_jobs(int days = 90);
+
+    DayState day_get(const std::string& device_id) const;
+
+    // Writes the device's day state: `opened_at` and `float_amount` become the given values
+    // (null when absent), `last_z_no` changes only when given. `state` must be `open`,
+    // `closed` or `unknown`. Returns the state as stored.
+    DayState day_set(const std::string& device_id, const std::string& state,
+                     const std::optional<std::string>& opened_at = std::nullopt,
+                     const std::optional<std::int64_t>& float_amount = std::nullopt,
+                     const std::optional<std::int64_t>& last_z_no = std::nullopt);
+
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+    StoreOptions options_;
+    std::mutex write_lock_;
+};
+
+// The instructions of the RESOLVE_UNKNOWN step that the start-up recovery sets.
+extern const char* const RECOVERY_INSTRUCTIONS_HU;
+
+}  // namespace rg
