@@ -1,0 +1,53 @@
+// Runs the stand-in platform: `tsx standins/platform/src/main.ts [options]`.
+//   --api-port N     REST API and identity server (default 24010)
+//   --lds-port N     local data service (default 24015)
+//   --stats-port N   replication statistics (default 24016)
+//   --seed FILE      seed data (default: the demo seed beside this folder)
+//   --no-auth        answer back-end requests without a bearer token
+// Port 0 picks a free port. Once listening it prints one JSON line with the
+// ports, so a test harness can read them; it stops on SIGINT or SIGTERM.
+import { readFileSync } from 'node:fs'
+import { fileURLToPath } from 'node:url'
+import { startPlatform, type PortName } from './server.ts'
+import { readSetting } from './settings.ts'
+
+const args = process.argv.slice(2)
+function option(name: string): string | undefined {
+  const i = args.indexOf(name)
+  return i >= 0 ? args[i + 1] : undefined
+}
+function port(name: string, fallback: number): number {
+  const text = option(name)
+  if (text === undefined) return fallback
+  const n = Number(text)
+  if (!Number.isInteger(n) || n < 0 || n > 65535) {
+    process.stderr.write(`invalid ${name}: ${text}\n`)
+    process.exit(2)
+  }
+  return n
+}
+
+const seedFile = option('--seed') ?? fileURLToPath(new URL('../seed/demo.json', import.meta.url))
+const seed = JSON.parse(readFileSync(seedFile, 'utf8')) as Record<string, unknown>
+const ports: Record<PortName, number> = {
+  api: port('--api-port', 24010),
+  lds: port('--lds-port', 24015),
+  stats: port('--stats-port', 24016),
+}
+
+const platform = await startPlatform({
+  ports,
+  seed,
+  clientSecret: readSetting('ORV_IDENTITY_CLIENT_SECRET'),
+  requireAuth: !args.includes('--no-auth'),
+})
+process.stdout.write(`${JSON.stringify({ ready: true, ...platform.ports })}\n`)
+
+let stopping = false
+const stop = () => {
+  if (stopping) return
+  stopping = true
+  platform.stop().then(() => process.exit(0))
+}
+process.on('SIGINT', stop)
+process.on('SIGTERM', stop)

@@ -1,0 +1,225 @@
+import { defineStore } from 'pinia'
+import { computed, ref, shallowRef } from 'vue'
+import type { Device, Id, Product, User } from '@/services/models'
+import { apiClient } from '@/services/api-client'
+import { useAppState } from './app-state'
+import { isRecord, parseJson, writeJson } from './storage'
+
+/** A tanning session in the cart; the front desk and the kiosk own the other fields. */
+export interface SessionEntry {
+  device: Device
+  seconds?: number
+  [field: string]: unknown
+}
+
+export interface PassEntry {
+  id: Id
+  [field: string]: unknown
+}
+
+export interface CartLine {
+  product: Product
+  quantity: number
+}
+
+export const CHECKOUT_KEY_PREFIX = {
+  user: 'kestrow_CheckoutState_user',
+  sessions: 'kestrow_CheckoutState_sessions',
+  passes: 'kestrow_CheckoutState_passes',
+  cart: 'kestrow_CheckoutState_cart',
+  prevCheckoutId: 'kestrow_CheckoutState_prevId',
+} as const
+
+type PersistedField = keyof typeof CHECKOUT_KEY_PREFIX
+
+function idText(value: Id | null | undefined): string {
+  return value === null || value === undefined ? '' : String(value)
+}
+
+/** POST /devices/{id}/unreserve; nothing for an empty id. */
+export async function unreserveDevice(deviceId: Id | null | undefined): Promise<void> {
+  const id = idText(deviceId)
+  if (id === '') return
+  await apiClient.post(`/devices/${encodeURIComponent(id)}/unreserve`)
+}
+
+async function unreserveKioskDevice(deviceId: string): Promise<void> {
+  await apiClient.post(`/kiosk/devices/${encodeURIComponent(deviceId)}/unreserve`)
+}
+
+function reservedDeviceIds(sessions: readonly SessionEntry[]): string[] {
+  const ids = new Set<string>()
+  for (const session of sessions) {
+    const id = idText(session?.device?.id)
+    if (id !== '') ids.add(id)
+  }
+  return [...ids]
+}
+
+async function releaseAll(ids: string[], release: (id: string) => Promise<void>): Promise<void> {
+  // A bed the back end no longer knows, or no network, must not keep the cart alive.
+  await Promise.allSettled(ids.map((id) => release(id)))
+}
+
+/** Frees every bed the sessions hold, each once, all at the same time; failures are ignored. */
+export function releaseReservedDevices(sessions: readonly SessionEntry[]): Promise<void> {
+  return releaseAll(reservedDeviceIds(sessions), (id) => unreserveDevice(id))
+}
+
+export function releaseKioskReservedDevices(sessions: readonly SessionEntry[]): Promise<void> {
+  return releaseAll(reservedDeviceIds(sessions), unreserveKioskDevice)
+}
+
+export interface ResetCheckoutOptions {
+  /** Release through the kiosk's own path (kiosk station screens). */
+  kiosk?: boolean
+  /** Clear only after the releases have finished (start-up, studio switch, settings reset). */
+  waitForReleases?: boolean
+}
+
+/** The cart a cashier or a kiosk customer fills, mirrored per studio into storage. */
+export const useCheckoutState = defineStore('CheckoutState', () => {
+  const app = useAppState()
+
+  const keyOf = (field: PersistedField) =>
+    `${CHECKOUT_KEY_PREFIX[field]}_${idText(app.studio.id) || 'undefined'}`
+
+  function load<T>(field: PersistedField, fallback: T, accepts: (v: unknown) => boolean): T {
+    const key = keyOf(field)
+    const text = localStorage.getItem(key)
+    if (text === null) return fallback
+    const parsed = parseJson(text)
+    if (parsed.ok && accepts(parsed.value)) return parsed.value as T
+    localStorage.removeItem(key)
+    return fallback
+  }
+
+  const userField = shallowRef<User | null>(
+    load<User | null>('user', null, (v) => v === null || isRecord(v)),
+  )
+  const sessionsField = ref<SessionEntry[]>(load<SessionEntry[]>('sessions', [], Array.isArray))
+  const passesField = ref<PassEntry[]>(load<PassEntry[]>('passes', [], Array.isArray))
+  const cartField = ref<CartLine[]>(load<CartLine[]>('cart', [], Array.isArray))
+  const prevCheckoutIdField = ref<string | null>(localStorage.getItem(keyOf('prevCheckoutId')))
+  const deviceWaitingTimesField = shallowRef<Record<string, number>>({})
+
+  const user = computed(() => userField.value)
+  const sessions = computed(() => sessionsField.value)
+  const passes = computed(() => passesField.value)
+  const cart = computed(() => cartField.value)
+  const prevCheckoutId = computed(() => prevCheckoutIdField.value)
+  const deviceWaitingTimes = computed(() => deviceWaitingTimesField.value)
+  const hasEntries = computed(
+    () =>
+      sessionsField.value.length > 0 || passesField.value.length > 0 || cartField.value.length > 0,
+  )
+  const started = computed(() => userField.value !== null || hasEntries.value)
+
+  const writeSessions = () => writeJson(keyOf('sessions'), sessionsField.value)
+  const writePasses = () => writeJson(keyOf('passes'), passesField.value)
+  const writeCart = () => writeJson(keyOf('cart'), cartField.value)
+
+  function setUser(value: User | null) {
+    userField.value = value
+    writeJson(keyOf('user'), value)
+  }
+  function clearSessions() {
+    sessionsField.value = []
+    writeSessions()
+  }
+  function addSession(session: SessionEntry) {
+    sessionsField.value.push(session)
+    writeSessions()
+  }
+  function removeSession(index: number) {
+    sessionsField.value.splice(index, 1)
+    writeSessions()
+  }
+  function updateSessionAtIndex(index: number, session: SessionEntry) {
+    if (index < 0 || index >= sessionsField.value.length) return
+    sessionsField.value.splice(index, 1, session)
+    writeSessions()
+  }
+  function clearPasses() {
+    passesField.value = []
+    writePasses()
+  }
+  function addPass(pass: PassEntry) {
+    passesField.value.push(pass)
+    writePasses()
+  }
+  function updatePass(id: Id, pass: Partial<PassEntry>) {
+    const entry = passesField.value.find((p) => idText(p.id) === idText(id))
+    if (entry) Object.assign(entry, pass)
+    writePasses()
+  }
+  function removePass(index: number) {
+    passesField.value.splice(index, 1)
+    writePasses()
+  }
+  function clearCart() {
+    cartField.value = []
+    writeCart()
+  }
+  function addCartItem(line: CartLine) {
+    cartField.value.push(line)
+    writeCart()
+  }
+  function setPrevCheckoutId(value: string) {
+    prevCheckoutIdField.value = value
+    localStorage.setItem(keyOf('prevCheckoutId'), value)
+  }
+  function clearPrevCheckoutId() {
+    prevCheckoutIdField.value = ''
+    localStorage.removeItem(keyOf('prevCheckoutId'))
+  }
+  function setDeviceWaitingTime(deviceId: string, waitingSeconds: number) {
+    deviceWaitingTimesField.value = { ...deviceWaitingTimesField.value, [deviceId]: waitingSeconds }
+  }
+  function clearDeviceWaitingTimes() {
+    deviceWaitingTimesField.value = {}
+  }
+
+  /** Abandons the cart: frees its beds on the back end, then empties it. */
+  async function resetCheckoutState(options: ResetCheckoutOptions = {}): Promise<void> {
+    const held = [...sessionsField.value]
+    const releases = options.kiosk
+      ? releaseKioskReservedDevices(held)
+      : releaseReservedDevices(held)
+    if (options.waitForReleases) await releases
+    setUser(null)
+    clearSessions()
+    clearPasses()
+    clearCart()
+    if (!options.waitForReleases) await releases
+  }
+
+  return {
+    user,
+    sessions,
+    passes,
+    cart,
+    prevCheckoutId,
+    deviceWaitingTimes,
+    started,
+    hasEntries,
+    setUser,
+    clearSessions,
+    addSession,
+    removeSession,
+    updateSessionAtIndex,
+    clearPasses,
+    addPass,
+    updatePass,
+    removePass,
+    clearCart,
+    addCartItem,
+    setPrevCheckoutId,
+    clearPrevCheckoutId,
+    setDeviceWaitingTime,
+    clearDeviceWaitingTimes,
+    resetCheckoutState,
+  }
+})
+
+export type CheckoutStateStore = ReturnType<typeof useCheckoutState>

@@ -1,0 +1,11 @@
+// Version 4 UUIDs from the platform's cryptographic source. getRandomValues is
+// used rather than randomUUID because the latter exists only in secure contexts,
+// and a custom-scheme page is not one on every web view.
+export function uuidV4(): string {
+  const bytes = new Uint8Array(16)
+  crypto.getRandomValues(bytes)
+  bytes[6] = (bytes[6]! & 0x0f) | 0x40
+  bytes[8] = (bytes[8]! & 0x3f) | 0x80
+  const hex = Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('')
+  return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20)}`
+}
