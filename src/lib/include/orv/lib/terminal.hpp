@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "orv/command_error.hpp"
+#include "orv/platform/host.hpp"
+
+namespace orv::lib {
+
+class Runtime;
+
+inline constexpr std::size_t kOutputChannelCapacity = 100;
+
+// Runs the command line through the shell and emits each output line to window `main` as
+// `command-output` ("stdout: <line>" / "stderr: <line>"), every line of both streams in order per
+// stream, with invalid UTF-8 replaced. A failed command adds one last "stderr: " line naming
+// its exit status. Answers null once every line was emitted and the process ended.
+OrderedJson open_terminal_with_command(platform::DesktopHost& host, Runtime& runtime,
+                                       const std::string& command);
+
+// Runs the command line through the shell with empty input and answers its standard output;
+// its standard error text as the rejection when it failed.
+OrderedJson open_terminal_with_command_sync(const std::string& command);
+
+// Text of the last line for a process that did not succeed.
+std::string describe_failed_exit(int code, bool signalled, int signal);
+
+}  // namespace orv::lib

@@ -1,0 +1,115 @@
+#include "orv/lib/terminal.hpp"
+
+#include <atomic>
+#include <memory>
+
+#include "orv/lib/channel.hpp"
+#include "orv/lib/runtime.hpp"
+#include "orv/lib/utf8.hpp"
+#include "orv/lib/windows.hpp"
+#include "orv/platform/process.hpp"
+
+namespace orv::lib {
+namespace {
+
+constexpr const char* kOutputEvent = "command-output";
+
+struct OutputLine {
+    bool is_stderr = false;
+    std::string text;
+};
+
+using Channel = BoundedChannel<OutputLine>;
+
+// The output pump: two readers, one per stream, both feeding the channel. The one that finishes
+// last waits for the process, adds the exit line when it failed, and closes the channel.
+struct Pump {
+    std::shared_ptr<platform::Child> child;
+    std::shared_ptr<Channel> channel;
+    std::atomic<int> readers_left{2};
+
+    void read(bool is_stderr) {
+        bool receiver_alive = true;
+        auto on_line = [&](std::string&& line) {
+            // After the receiver is gone the stream is still drained, so the process is never
+            // blocked on a full pipe.
+            if (receiver_alive) {
+                receiver_alive = channel->send({is_stderr, utf8_lossy(line)});
+            }
+        };
+        if (is_stderr) {
+            child->read_stderr_lines(on_line);
+        } else {
+            child->read_stdout_lines(on_line);
+        }
+        if (readers_left.fetch_sub(1) == 1) {
+            finish();
+        }
+    }
+
+    void finish() {
+        platform::ExitStatus status = child->wait();
+        if (!status.success()) {
+            channel->send({true, describe_failed_exit(status.code, status.signal.has_value(),
+                                                      status.signal.value_or(0))});
+        }
+        channel->close();
+    }
+};
+
+}  // namespace
+
+std::string describe_failed_exit(int code, bool signalled, int signal) {
+    if (signalled) {
+        return "Command ended by signal " + std::to_string(signal);
+    }
+    return "Command exited with code " + std::to_string(code);
+}
+
+OrderedJson open_terminal_with_command(platform::DesktopHost& host, Runtime& runtime,
+                                       const std::string& command) {
+    if (!host.window_exists(kMainLabel)) {
+        throw CommandError("Failed to get main window");
+    }
+    auto pump = std::make_shared<Pump>();
+    pump->channel = std::make_shared<Channel>(kOutputChannelCapacity);
+    try {
+        pump->child = platform::Child::spawn(platform::shell_command(command));
+    } catch (const std::exception& e) {
+        throw CommandError(std::string("Failed to start command: ") + e.what());
+    }
+    runtime.spawn([pump] { pump->read(false); });
+    runtime.spawn([pump] { pump->read(true); });
+
+    while (auto line = pump->channel->receive()) {
+        std::string payload = (line->is_stderr ? "stderr: " : "stdout: ") + line->text;
+        try {
+            host.emit(std::string(kMainLabel), kOutputEvent, payload);
+        } catch (const std::exception& e) {
+            pump->channel->drop_receiver();
+            throw CommandError(e.what());
+        }
+    }
+    return nullptr;
+}
+
+OrderedJson open_terminal_with_command_sync(const std::string& command) {
+    platform::RunResult r;
+    try {
+        r = platform::run(platform::shell_command(command));
+    } catch (const std::exception& e) {
+        throw CommandError(std::string("Failed to execute command: ") + e.what());
+    }
+    if (auto err = utf8_error(r.out)) {
+        throw CommandError("Invalid UTF-8 output: " + *err);
+    }
+    if (auto err = utf8_error(r.err)) {
+        throw CommandError("Invalid UTF-8 error output: " + *err);
+    }
+    if (!r.status.success()) {
+        throw CommandError(r.err);
+    }
+    return r.out;
+}
+
+}  // namespace orv::lib

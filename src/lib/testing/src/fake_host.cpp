@@ -1,0 +1,126 @@
+#include "orv/lib/testing/fake_host.hpp"
+
+#include <stdexcept>
+
+namespace orv::lib::testing {
+
+FakeHost::FakeHost(platform::AppPaths paths) : paths_(std::move(paths)) {}
+
+void FakeHost::record(const std::string& op, const std::string& label) {
+    std::lock_guard lock(mu_);
+    calls.push_back(label.empty() ? op : op + " " + label);
+    if (failing.contains(op)) {
+        throw std::runtime_error(failure_text);
+    }
+}
+
+void FakeHost::add_window(const std::string& label) {
+    FakeWindow w;
+    w.spec.label = label;
+    w.outer = initial_outer;
+    w.monitor = initial_monitor;
+    windows[label] = w;
+}
+
+std::vector<EmittedEvent> FakeHost::events() const {
+    std::lock_guard lock(mu_);
+    return events_;
+}
+
+std::size_t FakeHost::wait_for_events(std::size_t n, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mu_);
+    emitted_.wait_for(lock, limit, [&] { return events_.size() >= n; });
+    return events_.size();
+}
+
+bool FakeHost::window_exists(const std::string& label) {
+    std::lock_guard lock(mu_);
+    return windows.contains(label);
+}
+
+void FakeHost::create_window(const platform::WindowSpec& spec) {
+    record("create_window", spec.label);
+    std::lock_guard lock(mu_);
+    FakeWindow w;
+    w.spec = spec;
+    w.outer = initial_outer;
+    w.monitor = initial_monitor;
+    w.url = spec.url;
+    w.fullscreen = spec.fullscreen;
+    windows[spec.label] = w;
+}
+
+void FakeHost::close_window(const std::string& label) {
+    record("close_window", label);
+    std::lock_guard lock(mu_);
+    windows.erase(label);
+}
+
+void FakeHost::show_and_focus(const std::string& label) { record("show_and_focus", label); }
+
+void FakeHost::set_fullscreen(const std::string& label, bool on) {
+    record("set_fullscreen", label + (on ? " on" : " off"));
+    std::lock_guard lock(mu_);
+    windows.at(label).fullscreen = on;
+}
+
+void FakeHost::set_position(const std::string& label, int x, int y) {
+    record("set_position", label + " " + std::to_string(x) + "," + std::to_string(y));
+    std::lock_guard lock(mu_);
+    auto& w = windows.at(label);
+    if (w.outer) {
+        w.outer->x = x;
+        w.outer->y = y;
+    }
+}
+
+void FakeHost::navigate(const std::string& label, const std::string& url) {
+    record("navigate", label + " " + url);
+    std::lock_guard lock(mu_);
+    windows.at(label).url = url;
+}
+
+std::optional<platform::Rect> FakeHost::outer_rect(const std::string& label) {
+    record("outer_rect", label);
+    std::lock_guard lock(mu_);
+    return windows.at(label).outer;
+}
+
+std::optional<platform::MonitorInfo> FakeHost::current_monitor(const std::string& label) {
+    record("current_monitor", label);
+    std::lock_guard lock(mu_);
+    return windows.at(label).monitor;
+}
+
+std::optional<platform::MonitorInfo> FakeHost::primary_monitor() {
+    record("primary_monitor", "");
+    return primary;
+}
+
+std::vector<platform::MonitorInfo> FakeHost::monitors() {
+    record("monitors", "");
+    return monitor_list;
+}
+
+void FakeHost::emit(const std::optional<std::string>& label, const std::string& event,
+                    const nlohmann::json& payload) {
+    {
+        std::lock_guard lock(mu_);
+        if (emits_before_failure) {
+            if (*emits_before_failure == 0) {
+                throw std::runtime_error(failure_text);
+            }
+            --*emits_before_failure;
+        }
+        events_.push_back({label, event, payload});
+    }
+    emitted_.notify_all();
+}
+
+void FakeHost::open_external(const std::string& url) {
+    record("open_external", url);
+    std::lock_guard lock(mu_);
+    opened_urls.push_back(url);
+}
+
+}  // namespace orv::lib::testing
