@@ -371,7 +371,23 @@ export class Platform {
     }
     const headers = flatHeaders(req)
     const query = parseQuery(url.searchParams)
-    const body = await readBody(req)
+    let body: unknown
+    try {
+      body = await readBody(req)
+    } catch (error) {
+      if (!(error instanceof HttpError)) throw error
+      this.requests.push({
+        port,
+        method,
+        path,
+        query,
+        headers,
+        body: null,
+        at: new Date().toISOString(),
+      })
+      send(res, error.status, error.body)
+      return
+    }
     this.requests.push({ port, method, path, query, headers, body, at: new Date().toISOString() })
 
     const rule = this.takeRule(port, method, path)

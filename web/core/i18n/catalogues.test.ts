@@ -1,0 +1,108 @@
+// @vitest-environment node
+import { readdirSync, readFileSync, statSync } from 'node:fs'
+import { join, relative } from 'node:path'
+import { fileURLToPath } from 'node:url'
+import { afterEach, describe, expect, it } from 'vitest'
+import { catalogues, createCatalogues, LANGUAGES, type Catalogue, type Language } from '.'
+
+const WEB_ROOT = fileURLToPath(new URL('../..', import.meta.url))
+const SOURCE_DIRS = ['core', 'lib', 'services', 'views']
+
+function flatten(tree: Catalogue, prefix = ''): Map<string, string> {
+  const out = new Map<string, string>()
+  for (const [k, v] of Object.entries(tree)) {
+    const key = prefix ? `${prefix}.${k}` : k
+    if (typeof v === 'string') out.set(key, v)
+    else for (const [kk, vv] of flatten(v, key)) out.set(kk, vv)
+  }
+  return out
+}
+
+function sourceFiles(dir: string): string[] {
+  const out: string[] = []
+  for (const name of readdirSync(dir)) {
+    const full = join(dir, name)
+    if (statSync(full).isDirectory()) out.push(...sourceFiles(full))
+    else if (/\.(ts|vue)$/.test(name) && !/\.test\.ts$/.test(name)) out.push(full)
+  }
+  return out
+}
+
+// Literal keys handed to the lookup functions, or marked with messageKey().
+const KEY_USE = /(?:\$t|\bt|\bte|\bmessageKey)\(\s*['"]([^'"`$]+)['"]/g
+
+const hu = flatten(catalogues.hu)
+
+describe('message catalogues', () => {
+  const i18n = createCatalogues()
+  afterEach(() => {
+    i18n.global.locale.value = 'hu'
+  })
+
+  it('starts in Hungarian with English as the fallback', () => {
+    expect(i18n.global.locale.value).toBe('hu')
+    expect(i18n.global.t('loading')).toBe('Betöltés...')
+  })
+
+  it.each([
+    ['de', 'actions.retry', 'Erneut versuchen'],
+    ['en', 'actions.retry', 'Retry'],
+    ['hu', 'actions.retry', 'Újrapróbálkozás'],
+    ['hu', 'lang.de', 'German'], // Hungarian names only its own two languages
+    ['en', 'other', 'other'], // a namespace English lacks shows its key
+    ['pl', 'no.such.key', 'no.such.key'],
+  ])('%s: %s -> %s', (lang, key, text) => {
+    i18n.global.locale.value = lang as Language
+    expect(i18n.global.t(key)).toBe(text)
+  })
+
+  it('fills named placeholders', () => {
+    expect(
+      i18n.global.t('init.step.checkCompanyConfiguration.help2', { email: 'a@b.example' }),
+    ).toContain('a@b.example email címen')
+  })
+
+  it('has the five languages, and no catalogue holds a key Hungarian lacks but the language names', () => {
+    expect([...LANGUAGES]).toEqual(['hu', 'en', 'de', 'ro', 'pl'])
+    const languageNames = new Set(['lang.de', 'lang.ro', 'lang.pl'])
+    for (const lang of LANGUAGES) {
+      const extra = [...flatten(catalogues[lang]).keys()].filter(
+        (k) => !hu.has(k) && !(lang === 'en' && languageNames.has(k)),
+      )
+      expect(extra, lang).toEqual([])
+    }
+  })
+
+  it('keys texts of the auto namespace by source path and running number', () => {
+    for (const lang of LANGUAGES) {
+      for (const key of flatten(catalogues[lang]).keys()) {
+        if (!key.startsWith('auto.')) continue
+        expect(key).toMatch(/^auto\.(remaining\.)?[a-z0-9-]+(\.[a-z0-9-]+)*\.[1-9]\d*$/)
+      }
+    }
+  })
+
+  it('every key used in the code exists in the Hungarian catalogue', () => {
+    const missing: string[] = []
+    let seen = 0
+    for (const dir of SOURCE_DIRS) {
+      let files: string[] = []
+      try {
+        files = sourceFiles(join(WEB_ROOT, dir))
+      } catch {
+        continue
+      }
+      for (const file of files) {
+        for (const m of readFileSync(file, 'utf8').matchAll(KEY_USE)) {
+          seen += 1
+          const key = m[1]!
+          // A key ending in "." is a prefix that the code completes at run time.
+          if (!key.endsWith('.') && !hu.has(key))
+            missing.push(`${relative(WEB_ROOT, file)}: ${key}`)
+        }
+      }
+    }
+    expect(seen).toBeGreaterThan(0)
+    expect(missing).toEqual([])
+  })
+})
