@@ -27,7 +27,7 @@ constexpr const char* kVolumeLabel = "com.docker.stack.namespace=orvanta-db";
 constexpr const char* kReplication = "orvanta-replication";
 
 std::chrono::milliseconds limit_for(RunKind kind, const DockerOptions& o) {
-    return kind == RunKind::query ? o.query_limit : o.change_limit;
+    return kind == RunKind::quick ? o.quick_limit : o.slow_limit;
 }
 
 [[noreturn]] void fail_timeout(const std::vector<std::string>& args,
@@ -248,19 +248,19 @@ std::optional<DbAddress> parse_postgres_url(std::string_view url) {
 }
 
 bool default_network_exists(const DockerOptions& options) {
-    return network_listed(run_docker(kNetworkListing, RunKind::query, options));
+    return network_listed(run_docker(kNetworkListing, RunKind::quick, options));
 }
 
 void ensure_default_network(const DockerOptions& options) {
     std::string listing;
     try {
-        listing = run_docker(kNetworkListing, RunKind::query, options);
+        listing = run_docker(kNetworkListing, RunKind::quick, options);
     } catch (const CommandError&) {
         // An unreadable listing counts as empty: the creation then decides.
     }
     if (network_listed(listing)) return;
     run_docker({"network", "create", "--driver", "overlay", "--attachable", kNetwork},
-               RunKind::change, options);
+               RunKind::quick, options);
 }
 
 std::string deploy_known_stack(const platform::AppPaths& paths, const std::string& name,
@@ -303,19 +303,19 @@ std::string deploy_known_stack(const platform::AppPaths& paths, const std::strin
     const std::string path_text = file.string();
     if (validate_utf8(path_text)) throw CommandError("Érvénytelen fájlút");
     return run_docker({"stack", "deploy", "-c", path_text, "--with-registry-auth", name},
-                      RunKind::change, options);
+                      RunKind::slow, options);
 }
 
 std::vector<std::string> list_stack_names(const DockerOptions& options) {
     return trimmed_lines(
-        run_docker({"stack", "ls", "--format", "{{.Name}}"}, RunKind::query, options));
+        run_docker({"stack", "ls", "--format", "{{.Name}}"}, RunKind::quick, options));
 }
 
 std::string image_digest(const std::string& image, const DockerOptions& options) {
     try {
         const std::string out =
             run_docker({"image", "inspect", "--format", "{{index .RepoDigests 0}}", image},
-                       RunKind::query, options);
+                       RunKind::quick, options);
         return std::string(trim_unicode(out));
     } catch (const CommandError&) {
         return {};
@@ -324,7 +324,7 @@ std::string image_digest(const std::string& image, const DockerOptions& options)
 
 OrderedJson check_docker_available(const DockerOptions& options) {
     try {
-        run_docker({"version", "--format", "{{.Server.Version}}"}, RunKind::query, options);
+        run_docker({"version", "--format", "{{.Server.Version}}"}, RunKind::quick, options);
         return true;
     } catch (const CommandError&) {
         return false;
@@ -334,7 +334,7 @@ OrderedJson check_docker_available(const DockerOptions& options) {
 OrderedJson check_swarm_mode(const DockerOptions& options) {
     try {
         const std::string out =
-            run_docker({"info", "--format", "{{.Swarm.LocalNodeState}}"}, RunKind::query, options);
+            run_docker({"info", "--format", "{{.Swarm.LocalNodeState}}"}, RunKind::quick, options);
         return trim_unicode(out) == "active";
     } catch (const CommandError&) {
         return false;
@@ -342,14 +342,14 @@ OrderedJson check_swarm_mode(const DockerOptions& options) {
 }
 
 OrderedJson enable_swarm_mode(const DockerOptions& options) {
-    return run_docker({"swarm", "init"}, RunKind::change, options);
+    return run_docker({"swarm", "init"}, RunKind::quick, options);
 }
 
 OrderedJson docker_registry_login(const std::string& registry, const std::string& username,
                                   const std::string& password, const DockerOptions& options) {
     const std::vector<std::string> args{"login", "--username", username, "--password-stdin",
                                         registry};
-    const auto limit = options.change_limit;
+    const auto limit = options.quick_limit;
     for (const auto& candidate : options.candidates) {
         std::optional<detail::PipedResult> r;
         try {
@@ -370,14 +370,14 @@ OrderedJson docker_registry_login(const std::string& registry, const std::string
 
 OrderedJson get_docker_stacks(const DockerOptions& options) {
     const std::string out =
-        run_docker({"stack", "ls", "--format", "{{json .}}"}, RunKind::query, options);
+        run_docker({"stack", "ls", "--format", "{{json .}}"}, RunKind::quick, options);
     OrderedJson list = OrderedJson::array();
     for (const auto& v : parse_json_lines(out)) list.push_back(sorted_copy(v));
     return list;
 }
 
 OrderedJson inspect_container(const std::string& id, const DockerOptions& options) {
-    return run_docker({"inspect", id}, RunKind::query, options);
+    return run_docker({"inspect", id}, RunKind::quick, options);
 }
 
 OrderedJson deploy_stack(const platform::AppPaths& paths, const std::string& stack_name,
@@ -387,12 +387,12 @@ OrderedJson deploy_stack(const platform::AppPaths& paths, const std::string& sta
 
 OrderedJson remove_stack(const std::string& stack_name, const DockerOptions& options) {
     if (!is_known_stack(stack_name)) throw CommandError("Ismeretlen stack: " + stack_name);
-    return run_docker({"stack", "rm", stack_name}, RunKind::change, options);
+    return run_docker({"stack", "rm", stack_name}, RunKind::quick, options);
 }
 
 OrderedJson get_orvanta_containers(const DockerOptions& options) {
     const std::string listing = run_docker(
-        {"ps", "--filter", "name=orvanta", "--format", "{{json .}}"}, RunKind::query, options);
+        {"ps", "--filter", "name=orvanta", "--format", "{{json .}}"}, RunKind::quick, options);
     std::vector<Json> kept;
     for (auto& v : parse_json_lines(listing)) {
         if (is_product_container(v)) kept.push_back(std::move(v));
@@ -410,7 +410,7 @@ OrderedJson get_orvanta_containers(const DockerOptions& options) {
     try {
         std::vector<std::string> args{"inspect"};
         args.insert(args.end(), ids.begin(), ids.end());
-        const Json doc = Json::parse(run_docker(args, RunKind::query, options), nullptr, false);
+        const Json doc = Json::parse(run_docker(args, RunKind::quick, options), nullptr, false);
         if (doc.is_array()) {
             for (const auto& obj : doc) {
                 const auto it = obj.is_object() ? obj.find("Id") : obj.end();
@@ -426,7 +426,7 @@ OrderedJson get_orvanta_containers(const DockerOptions& options) {
     try {
         std::vector<std::string> args{"stats", "--no-stream", "--format", "{{json .}}"};
         args.insert(args.end(), ids.begin(), ids.end());
-        for (auto& v : parse_json_lines(run_docker(args, RunKind::query, options))) {
+        for (auto& v : parse_json_lines(run_docker(args, RunKind::quick, options))) {
             if (!v.is_object()) continue;
             const auto it = v.find("ID");
             if (it != v.end() && it->is_string()) stats[it->get<std::string>()] = v;
@@ -491,7 +491,7 @@ OrderedJson reconfigure_orvanta_network(const platform::AppPaths& paths,
     OrderedJson removed = OrderedJson::array();
     for (const auto& name : known_stacks()) {
         if (std::find(listed.begin(), listed.end(), name) == listed.end()) continue;
-        run_docker({"stack", "rm", name}, RunKind::change, options);
+        run_docker({"stack", "rm", name}, RunKind::quick, options);
         removed.push_back(name);
     }
 
@@ -513,7 +513,7 @@ OrderedJson reconfigure_orvanta_network(const platform::AppPaths& paths,
     if (default_network_exists(options)) {
         for (int attempt = 0; attempt < options.rebuild_attempts; ++attempt) {
             try {
-                run_docker({"network", "rm", kNetwork}, RunKind::change, options);
+                run_docker({"network", "rm", kNetwork}, RunKind::quick, options);
                 network_removed = true;
                 break;
             } catch (const CommandError&) {
@@ -532,10 +532,9 @@ OrderedJson reconfigure_orvanta_network(const platform::AppPaths& paths,
 
     bool volume_created = false;
     try {
-        run_docker({"volume", "inspect", kVolume}, RunKind::query, options);
+        run_docker({"volume", "inspect", kVolume}, RunKind::quick, options);
     } catch (const CommandError&) {
-        run_docker({"volume", "create", "--label", kVolumeLabel, kVolume}, RunKind::change,
-                   options);
+        run_docker({"volume", "create", "--label", kVolumeLabel, kVolume}, RunKind::quick, options);
         volume_created = true;
     }
 
@@ -557,7 +556,7 @@ OrderedJson reconfigure_orvanta_network(const platform::AppPaths& paths,
 
 OrderedJson pull_and_check_image(const std::string& image, const DockerOptions& options) {
     const std::string before = image_digest(image, options);
-    run_docker({"pull", image}, RunKind::change, options);
+    run_docker({"pull", image}, RunKind::slow, options);
     const std::string after = image_digest(image, options);
     OrderedJson result;
     result["digestAfter"] = after;
@@ -571,7 +570,7 @@ OrderedJson redeploy_service(const std::string& image, const std::string& servic
                              const DockerOptions& options) {
     std::string out = run_docker(
         {"service", "update", "--with-registry-auth", "--image", image, "--force", service_name},
-        RunKind::change, options);
+        RunKind::slow, options);
     OrderedJson result;
     result["image"] = image;
     result["output"] = std::move(out);
@@ -581,7 +580,7 @@ OrderedJson redeploy_service(const std::string& image, const std::string& servic
 
 OrderedJson pull_orvanta_api_image(const DockerOptions& options) {
     const std::string image = api_image_ref();
-    std::string out = run_docker({"pull", image}, RunKind::change, options);
+    std::string out = run_docker({"pull", image}, RunKind::slow, options);
     OrderedJson result;
     result["image"] = image;
     result["pullOutput"] = std::move(out);
@@ -594,15 +593,15 @@ OrderedJson restart_orvanta_api_service(const DockerOptions& options) {
         run_docker({"ps", "-a", "--filter",
                     std::string("label=com.docker.swarm.service.name=") + kApiServiceName,
                     "--format", "{{.ID}}"},
-                   RunKind::query, options));
+                   RunKind::quick, options));
     std::string update = run_docker(
         {"service", "update", "--with-registry-auth", "--image", image, "--force", kApiServiceName},
-        RunKind::change, options);
+        RunKind::slow, options);
     std::string removal;
     if (!ids.empty()) {
         std::vector<std::string> args{"rm", "-f"};
         args.insert(args.end(), ids.begin(), ids.end());
-        removal = run_docker(args, RunKind::change, options);
+        removal = run_docker(args, RunKind::quick, options);
     }
     OrderedJson result;
     result["image"] = image;

@@ -114,15 +114,18 @@ TEST_F(StackCommands, EveryRunHasATimeLimitAndIsStopped) {
     set_state({{"faults",
                 {{{"args", {"version"}}, {"hang", true}},
                  {{"args", {"swarm"}}, {"hang", true}},
+                 {{"args", {"pull"}}, {"hang", true}},
                  {{"args", {"login"}}, {"hang", true}}}}});
-    options_.query_limit = std::chrono::milliseconds(300);
-    options_.change_limit = std::chrono::milliseconds(400);
+    options_.quick_limit = std::chrono::milliseconds(300);
+    options_.slow_limit = std::chrono::milliseconds(400);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(check_docker_available(options_), OrderedJson(false));
     EXPECT_EQ(rejected([&] { enable_swarm_mode(options_); }),
-              "docker swarm did not finish within 400 ms and was stopped");
+              "docker swarm did not finish within 300 ms and was stopped");
+    EXPECT_EQ(rejected([&] { pull_orvanta_api_image(options_); }),
+              "docker pull did not finish within 400 ms and was stopped");
     EXPECT_EQ(rejected([&] { docker_registry_login("r", "u", "p", options_); }),
-              "docker login did not finish within 400 ms and was stopped");
+              "docker login did not finish within 300 ms and was stopped");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
@@ -569,6 +572,33 @@ TEST_F(ApiService, FailuresStopTheRemainingSteps) {
         pull_orvanta_api_image(options_).dump(),
         OrderedJson({{"image", api_image_ref()}, {"pullOutput", "Status: Image is up to date\n"}})
             .dump());
+}
+
+}  // namespace
+}  // namespace orv::stacks
+
+namespace orv::stacks {
+namespace {
+
+std::string read_text(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(RepositoryStackFiles, EveryKnownStackHasItsFile) {
+    const std::filesystem::path dir = std::filesystem::path(ORV_REPO_RESOURCES) / "stacks";
+    for (const auto& name : known_stacks()) {
+        const std::string text = read_text(dir / (name + ".yml"));
+        EXPECT_NE(text.find("  " + name + ":\n"), std::string::npos) << name;
+        EXPECT_NE(text.find("orvanta-default:\n    external: true"), std::string::npos) << name;
+    }
+    EXPECT_NE(read_text(dir / "orvanta-api.yml").find("/brenmoor/brenmoor-api:develop"),
+              std::string::npos);
+    EXPECT_NE(read_text(dir / "orvanta-replication.yml").find("/orvanta/replication:latest"),
+              std::string::npos);
+    const auto url = find_cloud_db_url(read_text(dir / "orvanta-replication.yml"));
+    ASSERT_TRUE(url);
+    EXPECT_TRUE(parse_postgres_url(*url));
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ class DockerFixture : public ::testing::Test {
         setenv("PATH", path.c_str(), 1);
         options_ = default_options();
         options_.candidates = {"docker"};
-        options_.query_limit = std::chrono::seconds(20);
-        options_.change_limit = std::chrono::seconds(20);
+        options_.quick_limit = std::chrono::seconds(20);
+        options_.slow_limit = std::chrono::seconds(20);
         options_.sleep = [this](std::chrono::milliseconds) { ++sleeps_; };
         paths_.resource_dir = root_ / "resources";
         std::filesystem::create_directories(paths_.resource_dir / "stacks");

@@ -24,10 +24,11 @@ using namespace std::chrono_literals;
 struct DockerOptions {
     // Tried in order; a bare name is looked up on PATH.
     std::vector<std::filesystem::path> candidates;
-    // Reads of the engine's state (version, info, listings, inspections, statistics).
-    std::chrono::milliseconds query_limit = 60s;
-    // Runs that change something or download (pull, deploy, service update, swarm init, ...).
-    std::chrono::milliseconds change_limit = 30min;
+    // Runs the engine answers at once: queries, listings, statistics, login, removals.
+    std::chrono::milliseconds quick_limit = 30s;
+    // Runs that may download images or wait for services to converge: pull, stack deploy,
+    // service update.
+    std::chrono::milliseconds slow_limit = 30min;
     // The network rebuild's waits: attempts and the pause between two of them.
     int rebuild_attempts = 60;
     std::chrono::milliseconds rebuild_pause = 1s;
@@ -40,7 +41,7 @@ struct DockerOptions {
 DockerOptions default_options();
 
 // Which limit a run gets.
-enum class RunKind { query, change };
+enum class RunKind { quick, slow };
 
 // The one runner of the tool: the standard output on success, else CommandError with
 // "docker not found", the tool's standard error (exit code not 0), "UTF-8 error: ..." or the
