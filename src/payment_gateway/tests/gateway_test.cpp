@@ -20,7 +20,13 @@
 #include <string>
 #include <thread>
 
+#include "orv/lib/app.hpp"
+#include "orv/lib/barcode.hpp"
+#include "orv/lib/dispatcher.hpp"
+#include "orv/lib/runtime.hpp"
+#include "orv/lib/testing/fake_host.hpp"
 #include "orv/platform/process.hpp"
+#include "orv/terminal_adb/installer.hpp"
 
 namespace fs = std::filesystem;
 using orv::OrderedJson;
@@ -89,7 +95,7 @@ class GatewayTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        gateway_.reset();
+        shell_.reset();
         std::error_code ec;
         fs::remove_all(root_, ec);
     }
@@ -108,12 +114,60 @@ class GatewayTest : public ::testing::Test {
         std::ofstream(work_dir() / "fake-gateway.conf") << lines;
     }
 
-    Gateway& gateway() {
-        if (!gateway_) gateway_ = std::make_unique<Gateway>(paths_, settings_);
-        return *gateway_;
+    // The desktop shell's own dispatcher and command table over a fake windowing layer, with
+    // a gateway that probes the test's port.
+    struct Shell {
+        Shell(const orv::platform::AppPaths& paths, const GatewaySettings& settings)
+            : host(paths),
+              gateway(paths, settings),
+              dispatcher(orv::lib::CommandContext{host, runtime, gateway, installer, barcode,
+                                                  orv::lib::default_shell_settings()}) {
+            host.add_window("main");
+        }
+        orv::lib::testing::FakeHost host;
+        orv::lib::Runtime runtime;
+        Gateway gateway;
+        orv::terminal_adb::TerminalInstaller installer;
+        orv::lib::BarcodeListener barcode;
+        orv::lib::CommandDispatcher dispatcher;
+    };
+
+    Shell& shell() {
+        if (!shell_) shell_ = std::make_unique<Shell>(paths_, settings_);
+        return *shell_;
+    }
+    Gateway& gateway() { return shell().gateway; }
+
+    orv::lib::CommandOutcome call(const std::string& name) {
+        auto answer = std::make_shared<std::promise<orv::lib::CommandOutcome>>();
+        auto future = answer->get_future();
+        const bool found = shell().dispatcher.dispatch(
+            name, orv::Json::object(),
+            [answer](orv::lib::CommandOutcome out) { answer->set_value(std::move(out)); });
+        EXPECT_TRUE(found) << name;
+        EXPECT_EQ(future.wait_for(20s), std::future_status::ready) << name;
+        return future.get();
     }
 
-    OrderedJson status() { return get_payment_gateway_status(gateway()); }
+    // A command that must answer a record.
+    OrderedJson record_of(const std::string& name) {
+        auto out = call(name);
+        EXPECT_TRUE(out.ok) << name << ": " << out.error;
+        return out.value;
+    }
+    OrderedJson status() { return record_of("get_payment_gateway_status"); }
+    OrderedJson restart() { return record_of("restart_payment_gateway"); }
+    OrderedJson stop() { return record_of("stop_payment_gateway"); }
+    // A command that must be rejected; answers its text.
+    std::string rejection_of(const std::string& name) {
+        auto out = call(name);
+        EXPECT_FALSE(out.ok) << name;
+        return out.error;
+    }
+
+    // The start-up task's body, run here so the test knows when it is done.
+    void launch() { orv::lib::start_gateway_at_launch(gateway()); }
+    void exit_program() { orv::lib::on_exit(shell().runtime, gateway()); }
 
     OrderedJson status_until(const std::function<bool(const OrderedJson&)>& want) {
         OrderedJson last;
@@ -133,7 +187,7 @@ class GatewayTest : public ::testing::Test {
     fs::path root_;
     orv::platform::AppPaths paths_;
     GatewaySettings settings_;
-    std::unique_ptr<Gateway> gateway_;
+    std::unique_ptr<Shell> shell_;
 };
 
 std::vector<std::string> keys_of(const OrderedJson& object) {
@@ -146,7 +200,7 @@ const std::vector<std::string> kRecordKeys = {"supported", "running",     "healt
                                               "health",    "healthError", "error",   "logs"};
 
 TEST_F(GatewayTest, LaunchStartsTheCopyWithServeInTheRoamingFolderAndBecomesHealthy) {
-    start_gateway_at_launch(gateway());
+    launch();
     EXPECT_TRUE(fs::is_regular_file(running_copy()));
 
     const auto record = status_until([](const OrderedJson& r) { return r["healthy"] == true; });
@@ -168,8 +222,14 @@ TEST_F(GatewayTest, LaunchStartsTheCopyWithServeInTheRoamingFolderAndBecomesHeal
                            " exe=" + running_copy().string() + " args=serve token=set\n");
 }
 
+TEST_F(GatewayTest, SetupStartsTheGatewayInTheBackground) {
+    orv::lib::on_setup(shell().host, shell().runtime, gateway());
+    const auto record = status_until([](const OrderedJson& r) { return r["healthy"] == true; });
+    EXPECT_EQ(record["running"], true);
+}
+
 TEST_F(GatewayTest, FirstStartLeavesAPrivateEnvWithATokenAndKeepsAnExistingOne) {
-    start_gateway_at_launch(gateway());
+    launch();
     const fs::path env = work_dir() / ".env";
     struct stat st {};
     ASSERT_EQ(::stat(env.c_str(), &st), 0);
@@ -180,7 +240,7 @@ TEST_F(GatewayTest, FirstStartLeavesAPrivateEnvWithATokenAndKeepsAnExistingOne) 
                                            std::to_string(settings_.port) + "\n")))
         << first;
 
-    ASSERT_NO_THROW(restart_payment_gateway(gateway()));
+    restart();
     EXPECT_EQ(read_file(env), first);
     for (const auto& entry : fs::directory_iterator(work_dir())) {
         EXPECT_EQ(entry.path().filename().string().find(".env.tmp"), std::string::npos);
@@ -192,7 +252,7 @@ TEST_F(GatewayTest, FirstStartLeavesAPrivateEnvWithATokenAndKeepsAnExistingOne) 
 
 TEST_F(GatewayTest, StatusWhileStartingShowsRunningButNotHealthy) {
     script("listen=0\n");
-    start_gateway_at_launch(gateway());
+    launch();
     const auto record = status();
     EXPECT_EQ(keys_of(record), kRecordKeys);
     EXPECT_EQ(record["running"], true);
@@ -222,7 +282,7 @@ TEST_F(GatewayTest, PortTakenByAnotherGatewayFailsTheStartAndTouchesNothing) {
     auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
     auto logger = std::make_shared<spdlog::logger>("orvanta_lib", sink);
     spdlog::register_logger(logger);
-    start_gateway_at_launch(gateway());
+    launch();
     spdlog::drop("orvanta_lib");
     const auto logged = sink->last_formatted();
     ASSERT_EQ(logged.size(), 1u);
@@ -237,33 +297,24 @@ TEST_F(GatewayTest, PortTakenByAnotherGatewayFailsTheStartAndTouchesNothing) {
     EXPECT_EQ(record["healthy"], true);  // the other one answers
     EXPECT_EQ(record["error"], port_message());
 
-    try {
-        restart_payment_gateway(gateway());
-        ADD_FAILURE() << "restart should fail";
-    } catch (const orv::CommandError& e) {
-        EXPECT_EQ(std::string(e.what()), port_message());
-    }
+    EXPECT_EQ(rejection_of("restart_payment_gateway"), port_message());
     EXPECT_FALSE(process_gone(foreign->pid()));
     foreign->kill_tree();
 }
 
 TEST_F(GatewayTest, MissingExecutableNamesTheFullPath) {
     fs::remove(source());
-    try {
-        restart_payment_gateway(gateway());
-        ADD_FAILURE() << "restart should fail";
-    } catch (const orv::CommandError& e) {
-        EXPECT_EQ(std::string(e.what()), "Hiányzó NAV kassza bináris: " + source().string());
-    }
+    EXPECT_EQ(rejection_of("restart_payment_gateway"),
+              "Hiányzó NAV kassza bináris: " + source().string());
     // A folder of that name is no executable either.
     fs::create_directory(source());
-    gateway().start(false);
+    launch();
     EXPECT_EQ(status()["error"], "Hiányzó NAV kassza bináris: " + source().string());
 }
 
 TEST_F(GatewayTest, CrashIsReportedUntilARestartClearsIt) {
     script("listen=0\nstdout_lines=2\nexit_after_ms=0\nexit_code=3\n");
-    start_gateway_at_launch(gateway());
+    launch();
     const auto crashed = status_until([](const OrderedJson& r) { return r["running"] == false; });
     EXPECT_TRUE(crashed["pid"].is_null());
     EXPECT_EQ(crashed["error"], "A NAV kassza folyamat leállt: exit code: 3");
@@ -271,7 +322,7 @@ TEST_F(GatewayTest, CrashIsReportedUntilARestartClearsIt) {
     EXPECT_TRUE(eventually([&] { return has_line(status(), "[stdout] out line 2"); }));
 
     script("");
-    const auto restarted = restart_payment_gateway(gateway());
+    const auto restarted = restart();
     EXPECT_EQ(restarted["running"], true);
     EXPECT_TRUE(restarted["error"].is_null());
     EXPECT_FALSE(has_line(restarted, "[stdout] out line 2"));  // emptied for the new process
@@ -280,29 +331,29 @@ TEST_F(GatewayTest, CrashIsReportedUntilARestartClearsIt) {
 
 TEST_F(GatewayTest, StartWithoutReplaceRestartsAGatewayThatEndedOnItsOwn) {
     script("listen=0\nexit_after_ms=0\nexit_code=1\n");
-    start_gateway_at_launch(gateway());
+    launch();
     ASSERT_TRUE(eventually([&] { return status()["running"] == false; }));
     script("");
-    EXPECT_EQ(gateway().start(false), std::nullopt);
+    launch();
     const auto record = status();
     EXPECT_EQ(record["running"], true);
     EXPECT_TRUE(record["error"].is_null());
 
     // While it runs, a start without replace changes nothing.
     const auto pid = record["pid"];
-    EXPECT_EQ(gateway().start(false), std::nullopt);
+    launch();
     EXPECT_EQ(status()["pid"], pid);
 }
 
 TEST_F(GatewayTest, RestartReplacesTheRunningTree) {
     script("spawn_child=1\nignore_sigterm=1\n");
-    start_gateway_at_launch(gateway());
+    launch();
     ASSERT_TRUE(eventually([&] { return fs::exists(work_dir() / "child.pid"); }));
     const pid_t old_pid = status()["pid"];
     const pid_t old_child = std::stoi(read_file(work_dir() / "child.pid"));
     fs::remove(work_dir() / "child.pid");
 
-    const auto record = restart_payment_gateway(gateway());
+    const auto record = restart();
     EXPECT_EQ(record["running"], true);
     EXPECT_NE(record["pid"], old_pid);
     EXPECT_TRUE(process_gone(old_pid));
@@ -313,13 +364,13 @@ TEST_F(GatewayTest, RestartReplacesTheRunningTree) {
 
 TEST_F(GatewayTest, StopKillsTheGatewayAndEveryProcessItStarted) {
     script("spawn_child=1\nignore_sigterm=1\nstdout_lines=3\n");
-    start_gateway_at_launch(gateway());
+    launch();
     ASSERT_TRUE(eventually([&] { return fs::exists(work_dir() / "child.pid"); }));
     ASSERT_TRUE(eventually([&] { return status()["healthy"] == true; }));
     const pid_t pid = status()["pid"];
     const pid_t grandchild = std::stoi(read_file(work_dir() / "child.pid"));
 
-    const auto record = stop_payment_gateway(gateway());
+    const auto record = stop();
     EXPECT_EQ(keys_of(record), kRecordKeys);
     EXPECT_EQ(record["running"], false);
     EXPECT_TRUE(record["pid"].is_null());
@@ -331,34 +382,34 @@ TEST_F(GatewayTest, StopKillsTheGatewayAndEveryProcessItStarted) {
     EXPECT_TRUE(eventually([&] { return process_gone(grandchild); }));
 
     // A second stop finds nothing and succeeds.
-    EXPECT_EQ(stop_payment_gateway(gateway())["running"], false);
+    EXPECT_EQ(stop()["running"], false);
 }
 
 TEST_F(GatewayTest, StopAfterAnExitClearsTheExitNotice) {
     script("listen=0\nexit_after_ms=0\nexit_code=3\n");
-    start_gateway_at_launch(gateway());
+    launch();
     ASSERT_TRUE(eventually([&] { return status()["running"] == false; }));
-    const auto record = stop_payment_gateway(gateway());
+    const auto record = stop();
     EXPECT_EQ(record["running"], false);
     EXPECT_TRUE(record["error"].is_null());
 }
 
 TEST_F(GatewayTest, ExitStopsTheGatewayTree) {
     script("spawn_child=1\nignore_sigterm=1\n");
-    start_gateway_at_launch(gateway());
+    launch();
     ASSERT_TRUE(eventually([&] { return fs::exists(work_dir() / "child.pid"); }));
     const pid_t pid = status()["pid"];
     const pid_t grandchild = std::stoi(read_file(work_dir() / "child.pid"));
-    stop_gateway_at_exit(gateway());
+    exit_program();
     EXPECT_TRUE(process_gone(pid));
     EXPECT_TRUE(eventually([&] { return process_gone(grandchild); }));
     EXPECT_EQ(status()["running"], false);
-    stop_gateway_at_exit(gateway());  // nothing held: returns at once
+    exit_program();  // nothing held: returns at once
 }
 
 TEST_F(GatewayTest, OutputBufferKeepsTheLast100LinesWithoutCarriageReturns) {
     script("crlf=1\nstdout_lines=150\nlisten=0\n");
-    start_gateway_at_launch(gateway());
+    launch();
     const auto record =
         status_until([](const OrderedJson& r) { return has_line(r, "[stdout] out line 150"); });
     ASSERT_EQ(record["logs"].size(), kGatewayLogCapacity);
@@ -369,19 +420,19 @@ TEST_F(GatewayTest, OutputBufferKeepsTheLast100LinesWithoutCarriageReturns) {
 
 TEST_F(GatewayTest, AnUnterminatedLastLineStillCounts) {
     script("stdout_lines=2\nlast_line_unterminated=1\nlisten=0\nexit_after_ms=0\n");
-    start_gateway_at_launch(gateway());
+    launch();
     EXPECT_TRUE(eventually([&] { return has_line(status(), "[stdout] out line 2"); }));
 }
 
 TEST_F(GatewayTest, ANonUtf8LineEndsThatStreamOnly) {
     script("stderr_invalid_utf8=1\nstderr_lines=2\nstdout_lines=3\n");
-    start_gateway_at_launch(gateway());
+    launch();
     const auto record = status_until([&](const OrderedJson& r) {
         return r["healthy"] == true && has_line(r, "[stderr] stderr before");
     });
     EXPECT_TRUE(has_line(record, "[stdout] out line 3"));
     // Stop, so that both streams have ended before we look for what must be missing.
-    stop_payment_gateway(gateway());
+    stop();
     const auto after = status();
     EXPECT_FALSE(has_line(after, "[stderr] stderr after"));
     EXPECT_FALSE(has_line(after, "[stderr] err line 1"));
@@ -392,13 +443,14 @@ TEST_F(GatewayTest, ANonUtf8LineEndsThatStreamOnly) {
 
 TEST_F(GatewayTest, AFailedStartKeepsTheOldLines) {
     script("stdout_lines=2\nstderr_lines=1\n");
-    start_gateway_at_launch(gateway());
+    launch();
     ASSERT_TRUE(eventually([&] {
         const auto r = status();
         return has_line(r, "[stdout] out line 2") && has_line(r, "[stderr] err line 1");
     }));
     fs::remove(source());
-    EXPECT_THROW(restart_payment_gateway(gateway()), orv::CommandError);
+    EXPECT_EQ(rejection_of("restart_payment_gateway"),
+              "Hiányzó NAV kassza bináris: " + source().string());
     const auto record = status();
     EXPECT_EQ(record["running"], false);  // the old one was ended before the check
     EXPECT_TRUE(has_line(record, "[stdout] out line 2"));
@@ -415,7 +467,7 @@ struct HealthCase {
 
 TEST_F(GatewayTest, HealthAnswersAreEvaluatedAsTheyCame) {
     settings_.health_timeout = 400ms;
-    start_gateway_at_launch(gateway());
+    launch();
     ASSERT_TRUE(eventually([&] { return status()["healthy"] == true; }));
     const std::vector<HealthCase> cases = {
         {"health_body=null\n", true, "null", ""},
@@ -470,9 +522,8 @@ std::vector<pid_t> live_children() {
 
 TEST_F(GatewayTest, TwoRestartsAtOnceLeaveOneGatewayRunning) {
     gateway();
-    auto first = std::async(std::launch::async, [&] { return restart_payment_gateway(gateway()); });
-    auto second =
-        std::async(std::launch::async, [&] { return restart_payment_gateway(gateway()); });
+    auto first = std::async(std::launch::async, [&] { return restart(); });
+    auto second = std::async(std::launch::async, [&] { return restart(); });
     first.get();
     second.get();
     // The second restart waited for the first and then replaced its process.
