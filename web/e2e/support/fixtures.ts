@@ -1,0 +1,90 @@
+import { test as base, expect, type Page } from '@playwright/test'
+import {
+  installDesktopBridgeFake,
+  type DesktopBridgeFakeOptions,
+} from '../../testing/desktop-bridge-fake'
+import { startStandin, type StandinPorts } from './standin'
+
+export interface RecordedRequest {
+  port: string
+  method: string
+  path: string
+  query: Record<string, string | string[]>
+  headers: Record<string, string>
+  body: unknown
+}
+
+export interface Standin {
+  ports: StandinPorts
+  api: string
+  lds: string
+  stats: string
+  /** Calls the stand-in's test control API (reset, fail, hang, delay, events, requests, ...). */
+  control(method: string, path: string, body?: unknown): Promise<unknown>
+  requests(): Promise<RecordedRequest[]>
+}
+
+export interface WorkerFixtures {
+  /** One stand-in platform per worker, so parallel tests never share its rules or records. */
+  workerStandin: Standin
+}
+
+export interface Fixtures {
+  /** The worker's stand-in, reset to the demo seed for this test. */
+  standin: Standin
+  /** Points the page at the stand-in: every back-end request goes to its local data service port. */
+  useStandin: (page: Page) => Promise<void>
+  /** Injects the desktop-bridge fake before any page script runs. */
+  desktopBridge: (page: Page, options?: DesktopBridgeFakeOptions) => Promise<void>
+}
+
+export const test = base.extend<Fixtures, WorkerFixtures>({
+  // The static server's port is known only once the global set-up has run.
+  baseURL: async ({}, use) => {
+    await use(process.env.ORV_E2E_APP_URL)
+  },
+  workerStandin: [
+    async ({}, use) => {
+      const { ports, stop } = await startStandin()
+      const api = `http://127.0.0.1:${ports.api}`
+      const control = async (method: string, path: string, body?: unknown) => {
+        const res = await fetch(`${api}/__control/${path}`, {
+          method,
+          headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+          body: body === undefined ? undefined : JSON.stringify(body),
+        })
+        const text = await res.text()
+        return text ? (JSON.parse(text) as unknown) : undefined
+      }
+      await use({
+        ports,
+        api,
+        lds: `http://127.0.0.1:${ports.lds}`,
+        stats: `http://127.0.0.1:${ports.stats}`,
+        control,
+        requests: async () => (await control('GET', 'requests')) as RecordedRequest[],
+      })
+      await stop()
+    },
+    { scope: 'worker' },
+  ],
+  standin: async ({ workerStandin }, use) => {
+    await workerStandin.control('POST', 'reset')
+    await use(workerStandin)
+  },
+  useStandin: async ({ standin }, use) => {
+    await use(async (page) => {
+      await page.addInitScript((lds) => {
+        localStorage.setItem('kestrow_AppState_env', 'local-data-service')
+        localStorage.setItem('kestrow-local-instance-url', lds)
+      }, standin.lds)
+    })
+  },
+  desktopBridge: async ({}, use) => {
+    await use(async (page, options = {}) => {
+      await page.addInitScript(installDesktopBridgeFake, options)
+    })
+  },
+})
+
+export { expect }

@@ -1,0 +1,46 @@
+// Starts the stand-in platform as its own process on free loopback ports, the
+// same command the demo run uses, and reads the ports from its ready line.
+import { spawn, type ChildProcess } from 'node:child_process'
+import { createInterface } from 'node:readline'
+import { fileURLToPath } from 'node:url'
+
+export interface StandinPorts {
+  api: number
+  lds: number
+  stats: number
+}
+
+const WEB = fileURLToPath(new URL('../..', import.meta.url))
+
+export async function startStandin(): Promise<{ ports: StandinPorts; stop: () => Promise<void> }> {
+  const child: ChildProcess = spawn(
+    `${WEB}node_modules/.bin/tsx`,
+    ['../standins/platform/src/main.ts', '--api-port', '0', '--lds-port', '0', '--stats-port', '0'],
+    { cwd: WEB, stdio: ['ignore', 'pipe', 'inherit'] },
+  )
+  const ports = await new Promise<StandinPorts>((resolve, reject) => {
+    const timer = setTimeout(
+      () => reject(new Error('stand-in platform did not start in 20 s')),
+      20000,
+    )
+    child.once('exit', (code) => reject(new Error(`stand-in platform exited with ${code}`)))
+    const lines = createInterface({ input: child.stdout! })
+    lines.once('line', (line) => {
+      clearTimeout(timer)
+      try {
+        resolve(JSON.parse(line) as StandinPorts)
+      } catch {
+        reject(new Error(`unexpected stand-in output: ${line}`))
+      }
+    })
+  })
+  return {
+    ports,
+    stop: () =>
+      new Promise<void>((resolve) => {
+        if (child.exitCode !== null) return resolve()
+        child.once('exit', () => resolve())
+        child.kill('SIGTERM')
+      }),
+  }
+}
