@@ -1,0 +1,235 @@
+// Black-box tests of the orvanta program under a display: the main window, the single-instance
+// lock and a clean exit when the window is closed.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+// Xlib's macros clash with the test framework's names, so it comes last.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class Program {
+  public:
+    explicit Program(const fs::path& home) : home_(home) {}
+
+    pid_t start(const std::string& log_name) {
+        log_ = home_ / log_name;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("HOME", home_.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
+            setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
+            setenv("ORVANTA_LOG", "debug", 1);
+            setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
+            FILE* f = std::freopen(log_.c_str(), "w", stderr);
+            (void)f;
+            const char* bin = std::getenv("ORVANTA_BIN");
+            execl(bin, bin, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return pid;
+    }
+    std::string log() const { return read_file(log_); }
+
+  private:
+    fs::path home_;
+    fs::path log_;
+};
+
+std::optional<int> wait_exit(pid_t pid, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return std::nullopt;
+}
+
+template <class Pred>
+bool eventually(Pred pred, std::chrono::seconds limit = 30s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+struct Geometry {
+    int x, y, width, height;
+};
+
+class X11 {
+  public:
+    X11() : d_(XOpenDisplay(nullptr)) {}
+    ~X11() {
+        if (d_) {
+            XCloseDisplay(d_);
+        }
+    }
+    bool ok() const { return d_ != nullptr; }
+
+    // The top-level window of the given process whose title is `title`.
+    std::optional<Window> find(pid_t pid, const std::string& title) {
+        return find_in(DefaultRootWindow(d_), pid, title);
+    }
+
+    Geometry geometry(Window w) {
+        XWindowAttributes a{};
+        XGetWindowAttributes(d_, w, &a);
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(d_, w, DefaultRootWindow(d_), 0, 0, &x, &y, &child);
+        return {x, y, a.width, a.height};
+    }
+    Geometry screen() {
+        return {0, 0, DisplayWidth(d_, DefaultScreen(d_)), DisplayHeight(d_, DefaultScreen(d_))};
+    }
+
+    void request_close(Window w) {
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = w;
+        ev.xclient.message_type = XInternAtom(d_, "WM_PROTOCOLS", False);
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d_, "WM_DELETE_WINDOW", False));
+        ev.xclient.data.l[1] = CurrentTime;
+        XSendEvent(d_, w, False, NoEventMask, &ev);
+        XFlush(d_);
+    }
+
+  private:
+    std::optional<Window> find_in(Window w, pid_t pid, const std::string& title) {
+        if (window_pid(w) == pid) {
+            char* name = nullptr;
+            if (XFetchName(d_, w, &name) && name) {
+                const bool match = title == name;
+                XFree(name);
+                if (match) {
+                    return w;
+                }
+            }
+        }
+        Window root, parent, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(d_, w, &root, &parent, &children, &n)) {
+            return std::nullopt;
+        }
+        std::optional<Window> found;
+        for (unsigned i = 0; i < n && !found; ++i) {
+            found = find_in(children[i], pid, title);
+        }
+        if (children) {
+            XFree(children);
+        }
+        return found;
+    }
+    long window_pid(Window w) {
+        Atom type;
+        int format;
+        unsigned long n, after;
+        unsigned char* data = nullptr;
+        long pid = -1;
+        if (XGetWindowProperty(d_, w, XInternAtom(d_, "_NET_WM_PID", False), 0, 1, False,
+                               XA_CARDINAL, &type, &format, &n, &after, &data) == Success &&
+            data && n == 1) {
+            pid = *reinterpret_cast<long*>(data);
+        }
+        if (data) {
+            XFree(data);
+        }
+        return pid;
+    }
+    Display* d_;
+};
+
+class AppTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        home_ = fs::temp_directory_path() /
+                ("orv-app-" + std::to_string(getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(home_);
+        ASSERT_NE(std::getenv("ORVANTA_BIN"), nullptr);
+        ASSERT_TRUE(x_.ok()) << "needs a display";
+    }
+    void TearDown() override {
+        if (pid_ > 0 && !wait_exit(pid_, 0s)) {
+            kill(pid_, SIGKILL);
+            wait_exit(pid_, 10s);
+        }
+        fs::remove_all(home_);
+    }
+    fs::path home_;
+    X11 x_;
+    pid_t pid_ = -1;
+};
+
+TEST_F(AppTest, MainWindowSecondInstanceAndClose) {
+    Program first(home_);
+    pid_ = first.start("first.log");
+    ASSERT_TRUE(eventually([&] {
+        return first.log().find("page loaded in main: orvanta://app/") != std::string::npos;
+    })) << first.log();
+    std::optional<Window> w;
+    ASSERT_TRUE(eventually([&] { return (w = x_.find(pid_, "Orvanta")).has_value(); }));
+
+    // 1200 x 1000, centred on its monitor by the setup step.
+    const Geometry screen = x_.screen();
+    ASSERT_TRUE(eventually(
+        [&] {
+            const Geometry g = x_.geometry(*w);
+            return g.width == 1200 && g.height == 1000 &&
+                   g.x == std::max(0, (screen.width - 1200) / 2) &&
+                   g.y == std::max(0, (screen.height - 1000) / 2);
+        },
+        10s))
+        << x_.geometry(*w).x << "," << x_.geometry(*w).y << " " << x_.geometry(*w).width << "x"
+        << x_.geometry(*w).height;
+
+    // A second start hands over and ends with 0; the first keeps running.
+    Program second(home_);
+    const pid_t pid2 = second.start("second.log");
+    const auto code2 = wait_exit(pid2, 30s);
+    ASSERT_TRUE(code2.has_value());
+    EXPECT_EQ(*code2, 0) << second.log();
+    EXPECT_FALSE(x_.find(pid2, "Orvanta").has_value());
+    EXPECT_FALSE(wait_exit(pid_, 1s).has_value());
+
+    // Closing the window ends the program with 0.
+    x_.request_close(*w);
+    const auto code = wait_exit(pid_, 30s);
+    pid_ = -1;
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0) << first.log();
+}
+
+}  // namespace
