@@ -67,8 +67,9 @@ struct Pipe {
     int fds[2];
     Pipe() { EXPECT_EQ(::pipe(fds), 0); }
     ~Pipe() {
+        // The write end first: a listener reading the other end sees the end of input.
+        ::close(fds[1]);
         ::close(fds[0]);
-        if (fds[1] >= 0) ::close(fds[1]);
     }
 };
 
