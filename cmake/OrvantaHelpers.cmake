@@ -6,6 +6,15 @@ if(ORV_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Built-in leak suppressions for executables under the sanitizers: the toolkit libraries keep
+# process-lifetime caches that they never free. Compiled in, so every way of starting a test
+# (ctest, by hand, a child the test starts) gets them.
+function(orv_sanitizer_defaults target)
+  if(ORV_SANITIZE)
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/sanitizer_defaults.cpp)
+  endif()
+endfunction()
+
 # Adds every direct child folder that holds a CMakeLists.txt, so components can
 # be added without touching their parent's list.
 function(orv_add_children)
@@ -31,13 +40,14 @@ function(orv_add_gtest name)
   if(T_LABELS)
     list(APPEND _props LABELS "${T_LABELS}")
   endif()
-  set(_env ${T_ENV})
-  if(ORV_SANITIZE)
-    # Children started by the tests inherit these, so the programs under test use them too.
-    list(APPEND _env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
+  if(T_ENV)
+    # Discovered tests get their properties as one flat list, so only one variable fits here.
+    list(LENGTH T_ENV _n_env)
+    if(_n_env GREATER 1)
+      message(FATAL_ERROR "orv_add_gtest(${name}): ENV takes one VAR=value; set the rest in the test")
+    endif()
+    list(APPEND _props ENVIRONMENT "${T_ENV}")
   endif()
-  if(_env)
-    list(APPEND _props ENVIRONMENT "${_env}")
-  endif()
+  orv_sanitizer_defaults(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${_props} TIMEOUT 300)
 endfunction()
