@@ -73,3 +73,15 @@ test('inside the desktop program the page sees its window label and native event
   })
   expect(seen).toEqual({ platform: 'linux', got: ['5990000000011'] })
 })
+
+test('requests to the built-in hosts reach the stand-in', async ({
+  page,
+  standin,
+  useStandinHosts,
+}) => {
+  await useStandinHosts(page)
+  await page.goto('/')
+  await expect(page.getByTestId('studio-list')).toContainText('Napfény Buda')
+  const asked = (await standin.requests()).find((r) => r.path === '/public/studios')
+  expect(asked?.port).toBe('api')
+})

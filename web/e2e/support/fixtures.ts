@@ -4,6 +4,7 @@ import {
   type DesktopBridgeFakeOptions,
 } from '../../testing/desktop-bridge-fake'
 import { startStandin, type StandinPorts } from './standin'
+import { readBuildSettings } from '../../build-settings'
 
 export interface RecordedRequest {
   port: string
@@ -34,9 +35,24 @@ export interface Fixtures {
   standin: Standin
   /** Points the page at the stand-in: every back-end request goes to its local data service port. */
   useStandin: (page: Page) => Promise<void>
+  /**
+   * Sends what the page addresses to the built-in hosts (cloud API, development API, identity
+   * server) to the worker's stand-in instead, so tests need not know the ports at build time.
+   */
+  useStandinHosts: (page: Page) => Promise<void>
   /** Injects the desktop-bridge fake before any page script runs. */
   desktopBridge: (page: Page, options?: DesktopBridgeFakeOptions) => Promise<void>
 }
+
+const settings = readBuildSettings(process.env)
+const BAKED_HOSTS = [
+  ...new Set(
+    ['ORV_CLOUD_API_URL', 'ORV_DEV_API_URL', 'ORV_IDENTITY_URL']
+      .map((k) => settings[k] ?? '')
+      .filter((u) => /^https?:\/\//.test(u))
+      .map((u) => new URL(u).origin),
+  ),
+]
 
 export const test = base.extend<Fixtures, WorkerFixtures>({
   // The static server's port is known only once the global set-up has run.
@@ -78,6 +94,31 @@ export const test = base.extend<Fixtures, WorkerFixtures>({
         localStorage.setItem('kestrow_AppState_env', 'local-data-service')
         localStorage.setItem('kestrow-local-instance-url', lds)
       }, standin.lds)
+    })
+  },
+  useStandinHosts: async ({ standin }, use) => {
+    await use(async (page) => {
+      for (const origin of BAKED_HOSTS) {
+        await page.route(`${origin}/**`, async (route) => {
+          const request = route.request()
+          const target = new URL(request.url())
+          const url = `${standin.api}${target.pathname}${target.search}`
+          if (request.method() === 'OPTIONS') {
+            await route.fulfill({
+              status: 204,
+              headers: {
+                'Access-Control-Allow-Origin': '*',
+                'Access-Control-Allow-Methods': 'GET, HEAD, POST, PUT, PATCH, DELETE, OPTIONS',
+                'Access-Control-Allow-Headers':
+                  (await request.headerValue('access-control-request-headers')) ?? '*',
+              },
+            })
+            return
+          }
+          const response = await route.fetch({ url })
+          await route.fulfill({ response })
+        })
+      }
     })
   },
   desktopBridge: async ({}, use) => {
