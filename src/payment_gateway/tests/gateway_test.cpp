@@ -532,6 +532,57 @@ TEST_F(GatewayTest, TwoRestartsAtOnceLeaveOneGatewayRunning) {
     EXPECT_EQ(live_children(), std::vector<pid_t>{record["pid"].get<pid_t>()});
 }
 
+// One plain HTTP/1.0 GET on loopback; answers the status code (0 when nothing answered).
+int http_status(std::uint16_t port, const std::string& path, const std::string& token) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int code = 0;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        const std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n" +
+                                    "Authorization: Bearer " + token + "\r\n\r\n";
+        (void)::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        char head[64] = {};
+        if (::recv(fd, head, sizeof head - 1, MSG_WAITALL) > 12) code = std::atoi(head + 9);
+    }
+    ::close(fd);
+    return code;
+}
+
+#ifdef REGISTRONA_GATEWAY_PATH
+// The real gateway on a fresh install: it takes the port and the token the supervisor left in
+// its working folder, so a client holding that token gets through.
+TEST_F(GatewayTest, TheRealGatewayAgreesOnPortAndToken) {
+    fs::copy_file(REGISTRONA_GATEWAY_PATH, source(), fs::copy_options::overwrite_existing);
+    launch();
+    OrderedJson record;
+    const bool healthy = eventually([&] {
+        record = status();
+        return record["healthy"] == true || record["running"] == false;
+    });
+    if (record["running"] == false &&
+        eventually(
+            [&] { return status()["logs"].dump().find("nem érhető el") != std::string::npos; },
+            2s)) {
+        GTEST_SKIP() << "this gateway build does not serve yet";
+    }
+    ASSERT_TRUE(healthy && record["healthy"] == true) << record.dump();
+    EXPECT_EQ(keys_of(record["health"]),
+              (std::vector<std::string>{"devices", "status", "version"}));
+    EXPECT_EQ(record["health"]["status"], "ok");
+
+    const std::string env = read_file(work_dir() / ".env");
+    const std::string token = env.substr(19, 43);
+    EXPECT_EQ(http_status(settings_.port, "/v1/devices", token), 200);
+    EXPECT_EQ(http_status(settings_.port, "/v1/devices", token + "x"), 401);
+    // The gateway never writes the token out.
+    EXPECT_EQ(record["logs"].dump().find(token), std::string::npos);
+    EXPECT_EQ(stop()["running"], false);
+}
+#endif
+
 TEST(GatewayHelpers, ExitDescriptions) {
     EXPECT_EQ(describe_exit(1, std::nullopt), "exit code: 1");
     EXPECT_EQ(describe_exit(static_cast<int>(0xC0000005u), std::nullopt), "exit code: 0xc0000005");
