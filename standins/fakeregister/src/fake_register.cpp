@@ -175,6 +175,8 @@ void FakeRegister::drop_line() {
     } else {
         // A hang-up discards what the slave has not read yet; let the reader take the bytes
         // sent before the drop first, as a real line would have delivered them.
+        // The pty moves written bytes to the slave's queue asynchronously; give it a moment.
+        wait_wake(20);
         for (int i = 0; i < 100; ++i) {
             int waiting = 0;
             if (::ioctl(slave_keep_fd_, FIONREAD, &waiting) != 0 || waiting == 0) break;
