@@ -2,9 +2,11 @@
 
 #include <sqlite3.h>
 #include <sys/random.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 namespace rg {
@@ -60,6 +62,44 @@ constexpr const char* SCHEMA =
     " last_z_no INTEGER,"
     " updated_at TEXT NOT NULL);";
 
+// Every operation opens a fresh connection, so SQLite opens the WAL file anew each time and,
+// because it opens it with "create", syncs the folder after the commit as if the file had just
+// been made: a second disk flush on every write. This VFS drops "create" when the WAL file
+// already exists (and retries with it should the file vanish in between), so the folder is
+// synced only when the WAL file really is new.
+constexpr const char* VFS_NAME = "rg-unix-wal";
+
+sqlite3_vfs rg_vfs;
+int (*base_open)(sqlite3_vfs*, sqlite3_filename, sqlite3_file*, int, int*) = nullptr;
+
+int open_existing_wal(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,
+                      int* out_flags) {
+    sqlite3_vfs* base = static_cast<sqlite3_vfs*>(vfs->pAppData);
+    if ((flags & SQLITE_OPEN_WAL) && (flags & SQLITE_OPEN_CREATE) && name != nullptr &&
+        ::access(name, F_OK) == 0) {
+        int rc = base_open(base, name, file, flags & ~SQLITE_OPEN_CREATE, out_flags);
+        if (rc != SQLITE_CANTOPEN) return rc;
+    }
+    return base_open(base, name, file, flags, out_flags);
+}
+
+const char* store_vfs() {
+    static std::once_flag once;
+    static bool ok = false;
+    std::call_once(once, [] {
+        sqlite3_vfs* base = sqlite3_vfs_find(nullptr);
+        if (base == nullptr || std::strcmp(base->zName, "unix") != 0) return;
+        rg_vfs = *base;
+        rg_vfs.zName = VFS_NAME;
+        rg_vfs.pAppData = base;
+        rg_vfs.pNext = nullptr;
+        base_open = base->xOpen;
+        rg_vfs.xOpen = open_existing_wal;
+        ok = sqlite3_vfs_register(&rg_vfs, 0) == SQLITE_OK;
+    });
+    return ok ? VFS_NAME : nullptr;
+}
+
 // One connection for one operation. A write runs in an IMMEDIATE transaction so that the read
 // deciding it sees the state it changes; anything not committed is rolled back on close.
 class Conn {
@@ -67,7 +107,7 @@ class Conn {
     Conn(const fs::path& path, std::chrono::milliseconds busy_timeout) {
         int rc = sqlite3_open_v2(path.c_str(), &db_,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+                                 store_vfs());
         if (rc != SQLITE_OK) {
             std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
             sqlite3_close_v2(db_);
@@ -76,9 +116,6 @@ class Conn {
         }
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, static_cast<int>(busy_timeout.count()));
-        // The last connection of an operation would otherwise checkpoint and delete the WAL on
-        // every close, tripling the syncs of each write; checkpoints run as the WAL grows.
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         exec("PRAGMA foreign_keys = ON; PRAGMA synchronous = FULL;");
     }
     ~Conn() {
@@ -302,7 +339,22 @@ JobStore::JobStore(std::filesystem::path db_path, StoreOptions options)
     c.begin_write();
     c.exec(SCHEMA);
     c.commit();
+
+    sqlite3* keeper = nullptr;
+    int rc = sqlite3_open_v2(path_.c_str(), &keeper, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                             store_vfs());
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_exec(keeper, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK) {
+        std::string msg = keeper ? sqlite3_errmsg(keeper) : sqlite3_errstr(rc);
+        sqlite3_close_v2(keeper);
+        throw StoreError("job store " + path_.string() + ": " + msg, rc);
+    }
+    keeper_.reset(keeper);
 }
+
+void JobStore::KeeperClose::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 
 CreateResult JobStore::create(const std::string& ref, const std::string& device_id, Op op,
                               const Json& payload) {

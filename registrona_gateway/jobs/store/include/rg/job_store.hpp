@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -15,6 +16,8 @@
 #include "rg/job_state.hpp"
 #include "rg/json.hpp"
 #include "rg/timefmt.hpp"
+
+struct sqlite3;
 
 namespace rg {
 
@@ -147,6 +150,13 @@ class JobStore : public CounterStore {
     std::filesystem::path path_;
     StoreOptions options_;
     std::mutex write_lock_;
+    // Held idle for the store's life and never used for an operation: while it is open SQLite
+    // keeps its shared WAL index, which every fresh connection would otherwise rebuild from the
+    // whole WAL (truncating and rewriting the -shm file) before its first statement.
+    struct KeeperClose {
+        void operator()(sqlite3* db) const;
+    };
+    std::unique_ptr<sqlite3, KeeperClose> keeper_;
 };
 
 // The instructions of the RESOLVE_UNKNOWN step that the start-up recovery sets.
