@@ -162,8 +162,8 @@ std::string base64url(const unsigned char* data, std::size_t n) {
 
 // On a fresh install the gateway would otherwise invent a new token at every start, which no
 // client could know. So the first start leaves a `.env` in the gateway's working folder with
-// a random token and the port we probe; the gateway reads it there, and the platform's
-// gateway client takes the token from the same file. An existing file is never touched, so
+// a random token and the port we probe; the gateway reads it there, and the gateway's REST
+// client on this station takes the token from the same file. An existing file is never touched, so
 // a token set by an operator stays. The file appears whole or not at all.
 std::optional<std::string> ensure_gateway_env(const fs::path& work_dir, std::uint16_t port) {
     const fs::path target = work_dir / ".env";
@@ -179,11 +179,12 @@ std::optional<std::string> ensure_gateway_env(const fs::path& work_dir, std::uin
         }
         got += static_cast<std::size_t>(n);
     }
-    const std::string content = "GATEWAY_AUTH_TOKEN=" + base64url(raw, sizeof raw) +
-                                "\nGATEWAY_PORT=" + std::to_string(port) + "\n";
+    std::string content = "GATEWAY_AUTH_TOKEN=" + base64url(raw, sizeof raw) +
+                          "\nGATEWAY_PORT=" + std::to_string(port) + "\n";
     ::explicit_bzero(raw, sizeof raw);
 
     const fs::path temp = work_dir / (".env.tmp-" + std::to_string(::getpid()));
+    ::unlink(temp.c_str());  // left over from a start that was cut short
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return os_error_text(errno);
     int err = 0;
@@ -198,6 +199,7 @@ std::optional<std::string> ensure_gateway_env(const fs::path& work_dir, std::uin
     // link() refuses an existing name, so a file made meanwhile by someone else wins.
     if (err == 0 && ::link(temp.c_str(), target.c_str()) != 0 && errno != EEXIST) err = errno;
     ::unlink(temp.c_str());
+    ::explicit_bzero(content.data(), content.size());
     if (err != 0) return os_error_text(err);
     return std::nullopt;
 }
@@ -495,10 +497,15 @@ std::optional<std::string> Gateway::stop() {
 }
 
 OrderedJson Gateway::probe() {
-    state_lock_.lock();
+    std::unique_lock state_lock(state_lock_);
     reap_gateway_child(state_);
     // The state lock stays held through the health request, so a probe sees a settled state.
-    const HealthResult health = check_health(settings_.port, settings_.health_timeout);
+    HealthResult health;
+    try {
+        health = check_health(settings_.port, settings_.health_timeout);
+    } catch (const std::exception& e) {
+        health.error = e.what();
+    }
     OrderedJson record = OrderedJson::object();
     record["supported"] = true;
     record["running"] = static_cast<bool>(state_.child);
@@ -508,10 +515,10 @@ OrderedJson Gateway::probe() {
     record["health"] = health.healthy ? health.health : OrderedJson(nullptr);
     record["healthError"] = health.error ? OrderedJson(*health.error) : OrderedJson(nullptr);
     record["error"] = state_.last_error ? OrderedJson(*state_.last_error) : OrderedJson(nullptr);
-    log_->lock.lock();
+    std::unique_lock log_lock(log_->lock);
     record["logs"] = log_->copy_locked();
-    state_lock_.unlock();
-    log_->lock.unlock();
+    state_lock.unlock();
+    log_lock.unlock();
     return record;
 }
 
