@@ -5,7 +5,7 @@
 namespace orv::stacks {
 namespace {
 
-TEST(Utf8, DescribesTheFirstInvalidSequenceLikeTheDecoder) {
+TEST(ToolTextUtf8, DescribesTheFirstInvalidSequenceLikeTheDecoder) {
     struct Case {
         std::string bytes;
         std::string text;  // empty: valid
@@ -25,7 +25,7 @@ TEST(Utf8, DescribesTheFirstInvalidSequenceLikeTheDecoder) {
     }
 }
 
-TEST(Utf8, LossyDecodingReplacesEachInvalidSequenceOnce) {
+TEST(ToolTextUtf8, LossyDecodingReplacesEachInvalidSequenceOnce) {
     EXPECT_EQ(utf8_lossy("a\xFF"
                          "b\xE2\x82"
                          "c"),
@@ -36,7 +36,7 @@ TEST(Utf8, LossyDecodingReplacesEachInvalidSequenceOnce) {
     EXPECT_EQ(utf8_lossy("\xC3\xA9"), "\xC3\xA9");
 }
 
-TEST(Trim, RemovesUnicodeWhiteSpaceAtBothEnds) {
+TEST(ToolTextTrim, RemovesUnicodeWhiteSpaceAtBothEnds) {
     EXPECT_EQ(trim_unicode(" \t\r\nactive\n"), "active");
     EXPECT_EQ(trim_unicode("\xC2\xA0x y\xE3\x80\x80"), "x y");  // no-break space, ideographic
     EXPECT_EQ(trim_unicode("\xE2\x80\x83"), "");
