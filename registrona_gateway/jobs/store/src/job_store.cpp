@@ -70,17 +70,16 @@ constexpr const char* SCHEMA =
 constexpr const char* VFS_NAME = "rg-unix-wal";
 
 sqlite3_vfs rg_vfs;
-int (*base_open)(sqlite3_vfs*, sqlite3_filename, sqlite3_file*, int, int*) = nullptr;
+sqlite3_vfs* base_vfs = nullptr;
 
-int open_existing_wal(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,
+int open_existing_wal(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags,
                       int* out_flags) {
-    sqlite3_vfs* base = static_cast<sqlite3_vfs*>(vfs->pAppData);
     if ((flags & SQLITE_OPEN_WAL) && (flags & SQLITE_OPEN_CREATE) && name != nullptr &&
         ::access(name, F_OK) == 0) {
-        int rc = base_open(base, name, file, flags & ~SQLITE_OPEN_CREATE, out_flags);
+        int rc = base_vfs->xOpen(base_vfs, name, file, flags & ~SQLITE_OPEN_CREATE, out_flags);
         if (rc != SQLITE_CANTOPEN) return rc;
     }
-    return base_open(base, name, file, flags, out_flags);
+    return base_vfs->xOpen(base_vfs, name, file, flags, out_flags);
 }
 
 const char* store_vfs() {
@@ -89,11 +88,10 @@ const char* store_vfs() {
     std::call_once(once, [] {
         sqlite3_vfs* base = sqlite3_vfs_find(nullptr);
         if (base == nullptr || std::strcmp(base->zName, "unix") != 0) return;
+        base_vfs = base;
         rg_vfs = *base;
         rg_vfs.zName = VFS_NAME;
-        rg_vfs.pAppData = base;
         rg_vfs.pNext = nullptr;
-        base_open = base->xOpen;
         rg_vfs.xOpen = open_existing_wal;
         ok = sqlite3_vfs_register(&rg_vfs, 0) == SQLITE_OK;
     });
