@@ -1,0 +1,152 @@
+#pragma once
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "rg/driver.hpp"
+#include "rg/job_state.hpp"
+#include "rg/job_store.hpp"
+#include "rg/journal.hpp"
+#include "rg/json.hpp"
+#include "rg/receipt_validation.hpp"
+#include "rg/timefmt.hpp"
+#include "rg/vat.hpp"
+
+namespace rg {
+
+// Engine refusals; the API answers 404 and 409 with `error` (code()) and `message_hu` (what()).
+// Plain ValidationError answers 400.
+class NotFoundError : public ValidationError {
+  public:
+    using ValidationError::ValidationError;
+};
+class ConflictError : public ValidationError {
+  public:
+    using ValidationError::ValidationError;
+};
+
+// The public form of a job in answers and events: job_id, ref, device_id, op, state, result,
+// error, operator_action, created_at, updated_at. Payload, pending result and note stay inside.
+Json job_public(const JobRecord& job);
+
+// An event listener: called on the event loop, one event at a time; it must not block (a
+// WebSocket hub queues the event per client and drops a client that cannot keep up).
+using EventListener = std::function<void(const Json& event)>;
+
+struct SubmitResult {
+    JobRecord job;
+    bool duplicate = false;
+};
+
+struct EngineOptions {
+    // Wall clock for contact times and waiting times; the store and journal take their own.
+    Clock clock = system_clock();
+    // Monotonic clock for wait_stable's deadline.
+    std::function<std::chrono::steady_clock::time_point()> steady_clock = [] {
+        return std::chrono::steady_clock::now();
+    };
+    // Worker threads for blocking driver calls; 0 means one per device (at least 2).
+    std::size_t worker_threads = 0;
+};
+
+// Turns requests into jobs and runs them on their device's driver, one job at a time per
+// device, devices side by side. Every operation is called on the event loop `loop`; driver
+// calls run on the engine's worker threads and hand their results back to the loop. The
+// engine must outlive every run it started: destroy it only after the loop has stopped.
+class JobEngine {
+  public:
+    JobEngine(boost::asio::any_io_executor loop, JobStore& store, Journal& journal,
+              std::vector<std::shared_ptr<Driver>> drivers,
+              VatProfile vat_profile = VatProfile::normal, EngineOptions options = {});
+    ~JobEngine();
+    JobEngine(const JobEngine&) = delete;
+    JobEngine& operator=(const JobEngine&) = delete;
+
+    void subscribe(EventListener listener);
+
+    // Throws ValidationError (INTERNAL, "Ismeretlen eszköz: {id}") for an unknown device.
+    Driver& get_driver(const std::string& device_id) const;
+    // The drivers in configuration order.
+    const std::vector<std::shared_ptr<Driver>>& drivers() const { return order_; }
+
+    // Validates, creates the job idempotently by `ref` and starts its run. A `ref` that belongs
+    // to a job of another device or operation is refused with ConflictError.
+    SubmitResult submit(const std::string& device_id, Op op, const Json& payload,
+                        const std::string& ref);
+
+    std::optional<JobRecord> get_job(const std::string& job_id) const;
+
+    // The job once it is in a stable state or the time-out passed (it is read at least once).
+    // Throws NotFoundError.
+    boost::asio::awaitable<JobRecord> wait_stable(std::string job_id, double timeout_s);
+
+    // `done` or `failed` for a job that waits for an operator.
+    JobRecord confirm(const std::string& job_id, const std::string& outcome,
+                      const std::string& note = "");
+    // A job that is still QUEUED.
+    JobRecord cancel(const std::string& job_id);
+
+    // At start-up, before requests are taken: jobs left with a device become UNKNOWN.
+    void startup_recovery();
+    // Starts the runs of the jobs still QUEUED from the previous run, oldest first. Call once
+    // the start-up probes are done, so no probe shares a device with a job.
+    std::size_t resume_queued();
+
+    void emit_event(const Json& event);
+
+    // Scheduled guards.
+    int scan_escalations(double threshold_s);
+    int scan_open_days(const std::string& kind, std::optional<double> max_age_s);
+
+    JobStore& store() { return store_; }
+    Journal& journal() { return journal_; }
+    VatProfile vat_profile() const { return vat_profile_; }
+    const std::set<std::string>& escalated() const { return escalated_; }
+
+  private:
+    class DeviceLock;
+    struct Run;
+
+    void start_run(const std::string& job_id);
+    boost::asio::awaitable<void> run_job(std::string job_id);
+    boost::asio::awaitable<DriverOutcome> call_driver(std::shared_ptr<Driver> driver, Op op,
+                                                      Json payload, std::string job_id);
+    void on_progress(const std::string& job_id, const std::string& state);
+    void apply_outcome(Driver& driver, const JobRecord& job,
+                       const std::optional<DriverOutcome>& outcome,
+                       const std::string& driver_fault);
+    void finish(const JobRecord& job, JobState state, const TransitionFields& fields);
+    void hold_for_operator(const JobRecord& job, const std::string& message_hu);
+    void update_contact(Driver& driver, const std::optional<DriverOutcome>& outcome);
+    void update_day_state(const JobRecord& job);
+    void send_job_update(const JobRecord& job);
+    void journal_line(std::string_view kind, const JobRecord& job, const Json& data,
+                      std::optional<std::string> device_id = std::nullopt,
+                      std::optional<Op> op = std::nullopt);
+
+    boost::asio::any_io_executor loop_;
+    JobStore& store_;
+    Journal& journal_;
+    std::vector<std::shared_ptr<Driver>> order_;
+    std::map<std::string, std::shared_ptr<Driver>> drivers_;
+    VatProfile vat_profile_;
+    EngineOptions options_;
+    std::vector<EventListener> listeners_;
+    std::set<std::string> escalated_;
+    std::map<std::string, std::unique_ptr<DeviceLock>> locks_;
+    std::unique_ptr<boost::asio::thread_pool> workers_;
+};
+
+// A local ISO 8601 time stamp with offset (as the store writes them) as a time point.
+std::optional<TimePoint> parse_iso_time(const std::string& text);
+
+}  // namespace rg
