@@ -85,6 +85,12 @@ bool network_listed(const std::string& listing) {
 const std::vector<std::string> kNetworkListing{
     "network", "ls", "--filter", "name=orvanta-default", "--format", "{{.Name}}"};
 
+// A value that begins with a dash would reach the tool as an option, not as the name or
+// reference it stands for.
+void refuse_option_like(const std::string& value, const char* what) {
+    if (!value.empty() && value.front() == '-') throw CommandError(std::string(what) + value);
+}
+
 OrderedJson sorted_copy(const Json& value) {
     // Json keeps object members in byte order of their keys; the copy keeps that order.
     return OrderedJson::parse(value.dump());
@@ -156,6 +162,13 @@ const std::vector<std::string>& known_stacks() {
 bool is_known_stack(std::string_view name) {
     const auto& k = known_stacks();
     return std::find(k.begin(), k.end(), name) != k.end();
+}
+
+bool is_known_service(std::string_view name) {
+    for (const auto& stack : known_stacks()) {
+        if (name == stack + "_" + stack) return true;
+    }
+    return false;
 }
 
 const std::string& registry_host() {
@@ -347,6 +360,7 @@ OrderedJson enable_swarm_mode(const DockerOptions& options) {
 
 OrderedJson docker_registry_login(const std::string& registry, const std::string& username,
                                   const std::string& password, const DockerOptions& options) {
+    refuse_option_like(registry, "Érvénytelen registry: ");
     const std::vector<std::string> args{"login", "--username", username, "--password-stdin",
                                         registry};
     const auto limit = options.quick_limit;
@@ -377,6 +391,7 @@ OrderedJson get_docker_stacks(const DockerOptions& options) {
 }
 
 OrderedJson inspect_container(const std::string& id, const DockerOptions& options) {
+    refuse_option_like(id, "Érvénytelen konténer azonosító: ");
     return run_docker({"inspect", id}, RunKind::quick, options);
 }
 
@@ -555,6 +570,7 @@ OrderedJson reconfigure_orvanta_network(const platform::AppPaths& paths,
 }
 
 OrderedJson pull_and_check_image(const std::string& image, const DockerOptions& options) {
+    refuse_option_like(image, "Érvénytelen image: ");
     const std::string before = image_digest(image, options);
     run_docker({"pull", image}, RunKind::slow, options);
     const std::string after = image_digest(image, options);
@@ -568,6 +584,10 @@ OrderedJson pull_and_check_image(const std::string& image, const DockerOptions& 
 
 OrderedJson redeploy_service(const std::string& image, const std::string& service_name,
                              const DockerOptions& options) {
+    if (!is_known_service(service_name)) {
+        throw CommandError("Ismeretlen szolgáltatás: " + service_name);
+    }
+    refuse_option_like(image, "Érvénytelen image: ");
     std::string out = run_docker(
         {"service", "update", "--with-registry-auth", "--image", image, "--force", service_name},
         RunKind::slow, options);

@@ -103,7 +103,8 @@ TEST_F(StackCommands, ToolNotFoundAndLaterCandidates) {
     EXPECT_EQ(rejected([&] { docker_registry_login("r", "u", "p", options_); }),
               "docker not found");
     EXPECT_EQ(rejected([&] { pull_and_check_image("img", options_); }), "docker not found");
-    EXPECT_EQ(rejected([&] { redeploy_service("img", "svc", options_); }), "docker not found");
+    EXPECT_EQ(rejected([&] { redeploy_service("img", "orvanta-db_orvanta-db", options_); }),
+              "docker not found");
 
     options_.candidates.push_back(std::string(ORV_DOCKER_STANDIN_DIR) + "/docker");
     EXPECT_EQ(check_docker_available(options_), OrderedJson(true));
@@ -504,12 +505,24 @@ TEST_F(ImageUpdates, RedeployForcesTheServiceUpdate) {
     EXPECT_TRUE(r["output"].get<std::string>().starts_with("orvanta-api_orvanta-api\n"));
     EXPECT_TRUE(r["output"].get<std::string>().ends_with("verify: Service converged \n"));
     EXPECT_EQ(r["service"], "orvanta-api_orvanta-api");
-    EXPECT_EQ(rejected([&] { redeploy_service("img:1", "", options_); }),
-              "Error response from daemon: service  not found\n");
     EXPECT_EQ(calls(), (std::vector<Argv>{{"service", "update", "--with-registry-auth", "--image",
-                                           "img:1", "--force", "orvanta-api_orvanta-api"},
-                                          {"service", "update", "--with-registry-auth", "--image",
-                                           "img:1", "--force", ""}}));
+                                           "img:1", "--force", "orvanta-api_orvanta-api"}}));
+}
+
+TEST_F(ImageUpdates, NamesAndReferencesThatWouldActAsOptionsAreRefusedBeforeAnyRun) {
+    set_state({{"swarm", "active"}, {"stacks", {"orvanta-api"}}});
+    for (const std::string name : {"", "orvanta-api", "--detach", "Orvanta-api_orvanta-api"}) {
+        EXPECT_EQ(rejected([&] { redeploy_service("img:1", name, options_); }),
+                  "Ismeretlen szolgáltatás: " + name);
+    }
+    EXPECT_EQ(rejected([&] { redeploy_service("--quiet", "orvanta-api_orvanta-api", options_); }),
+              "Érvénytelen image: --quiet");
+    EXPECT_EQ(rejected([&] { pull_and_check_image("-q", options_); }), "Érvénytelen image: -q");
+    EXPECT_EQ(rejected([&] { inspect_container("--format={{.Id}}", options_); }),
+              "Érvénytelen konténer azonosító: --format={{.Id}}");
+    EXPECT_EQ(rejected([&] { docker_registry_login("--help", "u", "p", options_); }),
+              "Érvénytelen registry: --help");
+    EXPECT_TRUE(calls().empty());
 }
 
 class ApiService : public DockerFixture {};

@@ -119,9 +119,17 @@ TEST_F(StackDispatch, EachCommandRunsItsArgvAndAnswers) {
           {"pull", api},
           {"image", "inspect", "--format", "{{index .RepoDigests 0}}", api}}},
         {"redeploy_service",
+         {{"image", api}, {"serviceName", "orvanta-api_orvanta-api"}},
+         R"({"image":")" + api +
+             R"(","output":"orvanta-api_orvanta-api\noverall progress: 1 out of 1 tasks \n1/1: )"
+             R"(running   [==================================================>] \nverify: Service )"
+             R"(converged \n","service":"orvanta-api_orvanta-api"})",
+         {{"service", "update", "--with-registry-auth", "--image", api, "--force",
+           "orvanta-api_orvanta-api"}}},
+        {"redeploy_service",
          {{"image", api}, {"serviceName", "nope"}},
-         "!Error response from daemon: service nope not found\n",
-         {{"service", "update", "--with-registry-auth", "--image", api, "--force", "nope"}}},
+         "!Ismeretlen szolgáltatás: nope",
+         {}},
         {"restart_orvanta_api_service",
          {},
          R"({"image":")" + api +

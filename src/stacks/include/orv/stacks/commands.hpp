@@ -56,6 +56,8 @@ std::vector<std::string> trimmed_lines(std::string_view text);
 // The three stacks that may be deployed or removed, in this order.
 const std::vector<std::string>& known_stacks();
 bool is_known_stack(std::string_view name);
+// The swarm services of those stacks: the stack name, "_" and the stack name again.
+bool is_known_service(std::string_view name);
 
 // The maker's registry host (build setting) and the local API image and service.
 const std::string& registry_host();
