@@ -6,7 +6,9 @@
 #include <spdlog/spdlog.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -16,6 +18,7 @@
 #include "orv/lib/dispatcher.hpp"
 #include "orv/lib/runtime.hpp"
 #include "orv/payment_gateway/gateway.hpp"
+#include "orv/platform/framework_plugins.hpp"
 #include "orv/platform/gtk_host.hpp"
 #include "orv/platform/paths.hpp"
 #include "orv/platform/single_instance.hpp"
@@ -123,6 +126,16 @@ int run() {
                 [label](bool, const std::string&) { spdlog::debug("page painted in {}", label); });
         }
     });
+    orv::platform::FrameworkSettings framework;
+    framework.version = cfg.version;
+    framework.updater.endpoint_template = cfg.updater.endpoints.front();
+    framework.updater.public_key = cfg.updater.pubkey;
+    framework.updater.current_version = cfg.version;
+    framework.updater.target = std::string(orv::config::updater_target());
+    framework.updater.arch = std::string(orv::config::updater_arch());
+    framework.updater.work_dir = paths.local_dir / "updates";
+    orv::platform::FrameworkPlugins plugins(host, framework);
+
     instance->watch(
         [&host](const orv::platform::SecondStart&) { orv::lib::on_second_instance(host); });
     host.set_setup([&] { orv::lib::on_setup(host, runtime, gateway); });
@@ -134,12 +147,22 @@ int run() {
             windows.push_back(main_window_spec(w));
         }
     }
+    int code = 0;
     try {
-        return host.run(windows);
+        code = host.run(windows);
     } catch (const std::exception& e) {
         std::cerr << "Failed to setup app: " << e.what() << "\n";
         return 1;
     }
+    if (host.restart_requested()) {
+        // The gateway was stopped by the final exit; let go of the instance lock so the new
+        // image can take it, then become the new program in place.
+        instance.reset();
+        ::execl("/proc/self/exe", "orvanta", static_cast<char*>(nullptr));
+        std::cerr << "error while restarting the application: " << std::strerror(errno) << "\n";
+        return 1;
+    }
+    return code;
 }
 
 }  // namespace

@@ -73,6 +73,7 @@ struct GtkHost::Impl {
     std::function<void()> final_exit;
     std::function<void(const std::string&, const std::string&)> on_page_loaded;
     int exit_code = 0;
+    std::atomic<bool> restart{false};
     bool running = false;
     bool quitting = false;
 
@@ -523,6 +524,13 @@ void GtkHost::exit(int code) {
         impl->quit();
     });
 }
+
+void GtkHost::restart() {
+    impl_->restart = true;
+    exit(0);
+}
+
+bool GtkHost::restart_requested() const { return impl_->restart; }
 
 void GtkHost::run_on_window_thread(const std::function<void()>& fn) {
     if (std::this_thread::get_id() == impl_->window_thread) {

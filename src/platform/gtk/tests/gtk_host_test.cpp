@@ -13,6 +13,10 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "orv/platform/framework_plugins.hpp"
+#include "orv/standins/minisign_keys.hpp"
+#include "orv/standins/update_server.hpp"
+
 extern const orv::platform::AssetTableData orv_test_asset_table;
 
 namespace {
@@ -79,6 +83,8 @@ class GtkHostTest : public ::testing::Test {
         std::filesystem::create_directories(tmp_);
         GtkHostOptions o;
         o.paths.local_dir = tmp_;
+        o.paths.documents_dir = tmp_ / "Documents";
+        std::filesystem::create_directories(o.paths.documents_dir);
         o.assets = &assets_;
         o.content_security_policy = default_content_security_policy();
         host_ = std::make_unique<GtkHost>(o);
@@ -254,6 +260,101 @@ TEST_F(GtkHostTest, OutsidePagesGetNoBridge) {
     const auto echoes = std::count_if(calls_.begin(), calls_.end(),
                                       [](const PageCall& c) { return c.command == "echo"; });
     EXPECT_EQ(echoes, 0);
+}
+
+TEST_F(GtkHostTest, PageChecksInstallsSignedUpdateAndRestarts) {
+    using orv::standins::CannedResponse;
+    orv::standins::UpdateServer server;
+    orv::standins::MinisignKeys keys(tmp_, "release");
+    const std::string package = orv::standins::read_whole_file(ORV_STANDIN_INSTALLER);
+    const auto record = tmp_ / "installer-ran";
+    ::setenv("ORV_STANDIN_INSTALLER_RECORD", record.c_str(), 1);
+    server.set("/pkg", CannedResponse{200, "application/octet-stream", package, std::nullopt});
+    server.set("/update/orvanta/desktop/linux-x86_64/26.9.9",
+               CannedResponse{200, "application/json",
+                              json{{"version", "26.10.0"},
+                                   {"notes", "Javítások"},
+                                   {"url", server.base_url() + "/pkg"},
+                                   {"signature", keys.sign(package)}}
+                                  .dump(),
+                              std::nullopt});
+    FrameworkSettings fs;
+    fs.version = "26.9.9";
+    fs.updater.endpoint_template =
+        server.base_url() + "/update/orvanta/desktop/{{target}}-{{arch}}/{{current_version}}";
+    fs.updater.public_key = keys.public_key_b64();
+    fs.updater.current_version = "26.9.9";
+    fs.updater.target = "linux";
+    fs.updater.arch = "x86_64";
+    fs.updater.work_dir = tmp_ / "updates";
+    std::vector<std::string> opened;
+    fs.open_external = [&](const std::string& url) { opened.push_back(url); };
+    FrameworkPlugins plugins(*host_, fs);
+    open("main", "/");
+    const json r =
+        eval("main",
+             "const b = window.__ORVANTA_BRIDGE__; const out = {events: []};"
+             "b.listen('updater-progress', e => out.events.push(e.event));"
+             "out.update = await b.invoke('plugin:updater|check');"
+             "await b.invoke('plugin:updater|download_and_install');"
+             "out.version = await b.invoke('plugin:app|version');"
+             "await b.invoke('plugin:shell|open', {path: 'https://orvanta.example/help'});"
+             "try { await b.invoke('plugin:shell|open', {path: 'file:///etc/passwd'}); } catch (e) "
+             "{ out.refused = e; }"
+             "try { await b.invoke('plugin:fs|write_text_file', {path: '" +
+                 (tmp_ / "outside.txt").string() +
+                 "', data: 'x'}); }"
+                 " catch (e) { out.fs = e; }"
+                 "await b.invoke('plugin:fs|write_text_file', {path: '" +
+                 (tmp_ / "Documents" / "zaras.csv").string() +
+                 "', data: 'ok'});"
+                 "await new Promise(r => setTimeout(r, 50));"
+                 "return out;");
+    EXPECT_EQ(r["update"]["version"], "26.10.0");
+    EXPECT_EQ(r["update"]["body"], "Javítások");
+    EXPECT_EQ(r["update"]["currentVersion"], "26.9.9");
+    EXPECT_EQ(r["version"], "26.9.9");
+    EXPECT_EQ(r["events"].front(), "Started");
+    EXPECT_EQ(r["events"].back(), "Finished");
+    EXPECT_EQ(orv::standins::read_whole_file(record), "installed --passive\n");
+    EXPECT_EQ(opened, std::vector<std::string>{"https://orvanta.example/help"});
+    EXPECT_EQ(r["refused"], "Not allowed to open path file:///etc/passwd");
+    EXPECT_NE(r["fs"].get<std::string>().find("outside the Documents folder"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(tmp_ / "outside.txt"));
+    EXPECT_EQ(orv::standins::read_whole_file(tmp_ / "Documents" / "zaras.csv"), "ok");
+
+    // The page asks for the restart last: the loop ends and the program is marked to start again.
+    eval("main", "window.__ORVANTA_BRIDGE__.invoke('plugin:process|restart'); return null;");
+    EXPECT_TRUE(pump_until([&] { return host_->restart_requested(); }));
+}
+
+TEST_F(GtkHostTest, QuestionDialogAnswersThePage) {
+    FrameworkSettings fs;
+    FrameworkPlugins plugins(*host_, fs);
+    open("main", "/");
+    bool done = false;
+    std::string answer;
+    host_->evaluate("main",
+                    "return await window.__ORVANTA_BRIDGE__.invoke('plugin:dialog|ask', {message: "
+                    "'Frissítés?', title: 'Frissítés'});",
+                    [&](bool, const std::string& text) {
+                        answer = text;
+                        done = true;
+                    });
+    GtkWidget* dialog = nullptr;
+    ASSERT_TRUE(pump_until([&] {
+        GList* tops = gtk_window_list_toplevels();
+        for (GList* l = tops; l; l = l->next) {
+            if (GTK_IS_MESSAGE_DIALOG(l->data)) {
+                dialog = GTK_WIDGET(l->data);
+            }
+        }
+        g_list_free(tops);
+        return dialog != nullptr;
+    }));
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    ASSERT_TRUE(pump_until([&] { return done; }));
+    EXPECT_EQ(answer, "true");
 }
 
 }  // namespace

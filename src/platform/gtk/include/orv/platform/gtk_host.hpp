@@ -69,6 +69,9 @@ class GtkHost final : public DesktopHost {
     // exit() is called. Returns the exit code.
     int run(const std::vector<WindowSpec>& initial_windows);
     void exit(int code);  // any thread
+    // Ends the loop like exit(0) and marks that the program is to start again afterwards.
+    void restart();
+    bool restart_requested() const;
 
     // Runs fn on the window thread and waits for it (directly when already there).
     void run_on_window_thread(const std::function<void()>& fn);
