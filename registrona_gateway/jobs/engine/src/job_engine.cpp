@@ -297,6 +297,28 @@ asio::awaitable<DriverOutcome> JobEngine::call_driver(std::shared_ptr<Driver> dr
          progress = std::move(progress)] { return driver->execute(op, payload, progress); });
 }
 
+asio::awaitable<Json> JobEngine::with_device(std::string device_id,
+                                             std::function<Json(Driver&)> call) {
+    auto it = drivers_.find(device_id);
+    if (it == drivers_.end()) {
+        throw ValidationError(ErrorCode::INTERNAL, "Ismeretlen eszköz: " + device_id);
+    }
+    std::shared_ptr<Driver> driver = it->second;
+    DeviceLock* lock = locks_.at(device_id).get();
+    co_await lock->lock();
+    struct Release {
+        DeviceLock* lock;
+        ~Release() { lock->unlock(); }
+    } release{lock};
+    co_return co_await call_blocking(std::move(driver), std::move(call));
+}
+
+asio::awaitable<Json> JobEngine::call_blocking(std::shared_ptr<Driver> driver,
+                                               std::function<Json(Driver&)> call) {
+    return offload(*workers_, loop_,
+                   [driver = std::move(driver), call = std::move(call)] { return call(*driver); });
+}
+
 void JobEngine::on_progress(const std::string& job_id, const std::string& state) {
     if (state != "PRINTING") return;
     try {
@@ -355,7 +377,7 @@ asio::awaitable<void> JobEngine::run_job(std::string job_id) {
     try {
         job = store_.get(job_id);
         if (!job) co_return;
-        apply_outcome(*driver, *job, outcome, kDriverFault);
+        apply_outcome(*driver, *job, outcome);
     } catch (...) {
         log().exception("Outcome-alkalmazás hiba: job=" + job_id);
         try {
@@ -380,11 +402,10 @@ void JobEngine::update_contact(Driver& driver, const std::optional<DriverOutcome
 }
 
 void JobEngine::apply_outcome(Driver& driver, const JobRecord& job,
-                              const std::optional<DriverOutcome>& outcome,
-                              const std::string& driver_fault) {
+                              const std::optional<DriverOutcome>& outcome) {
     update_contact(driver, outcome);
     if (!outcome) {
-        hold_for_operator(job, driver_fault);
+        hold_for_operator(job, kDriverFault);
         return;
     }
     const auto& o = *outcome;

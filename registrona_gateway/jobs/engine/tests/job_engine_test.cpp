@@ -759,3 +759,37 @@ TEST(RgJobEngine, ConcurrentDevicesNeverPrintTwice) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RgJobEngine, DeviceCallsWaitForTheRunningJob) {
+    std::promise<void> release;
+    auto d = std::make_shared<ScriptedDriver>("d1");
+    d->push({0, false, DriverOutcome::done(Json::object()), release.get_future().share()});
+    Harness h({d});
+    auto job = h.engine->submit("d1", Op::STORNO, Json::object(), "x").job;
+    h.run_until([&] { return h.job(job.job_id).state == JobState::SENDING; });
+    std::optional<Json> probe;
+    std::optional<std::string> state_seen;
+    boost::asio::co_spawn(h.io,
+                          h.engine->with_device("d1", [&](Driver& drv) { return drv.health(); }),
+                          [&](std::exception_ptr, Json j) {
+                              probe = j;
+                              state_seen = std::string(to_string(h.job(job.job_id).state));
+                          });
+    h.io.restart();
+    h.io.run_for(50ms);
+    EXPECT_FALSE(probe);
+    release.set_value();
+    h.drain();
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(*probe, (Json{{"state", "unknown"}}));
+    EXPECT_EQ(state_seen, "DONE");
+    bool unknown_device = false;
+    boost::asio::co_spawn(h.io, h.engine->with_device("nope", [](Driver&) { return Json(); }),
+                          [&](std::exception_ptr e, Json) { unknown_device = e != nullptr; });
+    h.drain();
+    EXPECT_TRUE(unknown_device);
+}
+
+}  // namespace

@@ -103,6 +103,12 @@ class JobEngine {
 
     void emit_event(const Json& event);
 
+    // Runs a blocking call on the device's driver (a start-up identity read or health probe) on
+    // a worker thread while holding the device's lock, so it never shares the device with a
+    // job. Exceptions of `call` reach the awaiting caller.
+    boost::asio::awaitable<Json> with_device(std::string device_id,
+                                             std::function<Json(Driver&)> call);
+
     // Scheduled guards.
     int scan_escalations(double threshold_s);
     int scan_open_days(const std::string& kind, std::optional<double> max_age_s);
@@ -114,16 +120,16 @@ class JobEngine {
 
   private:
     class DeviceLock;
-    struct Run;
 
     void start_run(const std::string& job_id);
     boost::asio::awaitable<void> run_job(std::string job_id);
     boost::asio::awaitable<DriverOutcome> call_driver(std::shared_ptr<Driver> driver, Op op,
                                                       Json payload, std::string job_id);
+    boost::asio::awaitable<Json> call_blocking(std::shared_ptr<Driver> driver,
+                                               std::function<Json(Driver&)> call);
     void on_progress(const std::string& job_id, const std::string& state);
     void apply_outcome(Driver& driver, const JobRecord& job,
-                       const std::optional<DriverOutcome>& outcome,
-                       const std::string& driver_fault);
+                       const std::optional<DriverOutcome>& outcome);
     void finish(const JobRecord& job, JobState state, const TransitionFields& fields);
     void hold_for_operator(const JobRecord& job, const std::string& message_hu);
     void update_contact(Driver& driver, const std::optional<DriverOutcome>& outcome);
