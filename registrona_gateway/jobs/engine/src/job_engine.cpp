@@ -525,7 +525,6 @@ JobRecord JobEngine::confirm(const std::string& job_id, const std::string& outco
         result["confirmed"] = true;
         fields.result = result;
         after = store_.transition(job_id, JobState::DONE, fields);
-        update_day_state(after);
     } else {
         std::string message = "A kezelő sikertelennek jelölte a műveletet.";
         if (!note.empty()) message += " Megjegyzés: " + note;
@@ -533,7 +532,9 @@ JobRecord JobEngine::confirm(const std::string& job_id, const std::string& outco
             ErrorInfo{ErrorCode::OPERATOR_REPORTED_FAILURE, message, std::nullopt, std::nullopt};
         after = store_.transition(job_id, JobState::FAILED, fields);
     }
+    // The line is on disk before any event tells of the confirmation (the day's, then the job's).
     journal_line(journal_kind::CONFIRM, after, Json{{"outcome", outcome}, {"note", note}});
+    if (outcome == "done") update_day_state(after);
     send_job_update(after);
     return after;
 }
