@@ -189,7 +189,7 @@ void FakeRegister::drop_line() {
     pending_.clear();
 }
 
-void FakeRegister::perform(const Actions& actions) {
+void FakeRegister::perform(const Actions& actions, const Bytes& request) {
     for (const auto& a : actions) {
         switch (a.kind) {
             case Action::Kind::Send:
@@ -201,6 +201,12 @@ void FakeRegister::perform(const Actions& actions) {
             case Action::Kind::Drop:
                 drop_line();
                 return;
+            case Action::Kind::Device:
+                perform(device_->answer(request), request);
+                break;
+            case Action::Kind::DeviceMuted:
+                device_->answer(request);
+                break;
         }
     }
 }
@@ -235,7 +241,7 @@ void FakeRegister::handle_bytes(const char* data, std::size_t n) {
             if (!scripted && silent_) scripted = true;
         }
         if (!scripted) actions = device_->answer(request);
-        perform(actions);
+        perform(actions, request);
         if (line_fd() < 0) return;
     }
 }

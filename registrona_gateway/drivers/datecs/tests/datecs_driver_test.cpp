@@ -180,8 +180,9 @@ TEST_P(DatecsOverLine, DroppedLineAfterThePrintingCommandAsksTheOperator) {
     FakeRegister reg(GetParam(), emu);
     rg::DatecsDriver drv(device(reg.connection()), quick_factory());
     // The register takes the receipt, reports progress, then the line dies.
-    reg.on_contains("SLD",
-                    {Action::send(DatecsEmulator::line("101", "0", "Nyomtatás")), Action::drop()});
+    reg.on_contains(
+        "SLD", {Action::device_muted(), Action::send(DatecsEmulator::line("101", "0", "Nyomtatás")),
+                Action::drop()});
     Progress p;
     auto out = drv.execute(Op::RECEIPT, kReceipt, p.cb());
     ASSERT_EQ(out.status, "awaiting_operator");
@@ -189,6 +190,7 @@ TEST_P(DatecsOverLine, DroppedLineAfterThePrintingCommandAsksTheOperator) {
     EXPECT_EQ((*out.pending_result)["gep_uzenet"], "kezelői megerősítéssel zárva");
     EXPECT_EQ(p.calls, std::vector<std::string>{"PRINTING"});
     EXPECT_EQ(reg.requests().size(), 1u);  // never sent again
+    EXPECT_EQ(emu->state().printed.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, DatecsOverLine, ::testing::Values(LineKind::Tcp, LineKind::Pty),

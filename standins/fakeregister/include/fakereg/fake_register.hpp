@@ -18,7 +18,7 @@ using Millis = std::chrono::milliseconds;
 
 // One step of the register's reaction to a request.
 struct Action {
-    enum class Kind { Send, Pause, Drop };
+    enum class Kind { Send, Pause, Drop, Device, DeviceMuted };
     Kind kind = Kind::Send;
     Bytes bytes;
     Millis pause{0};
@@ -27,6 +27,10 @@ struct Action {
     static Action pause_for(Millis ms) { return {Kind::Pause, {}, ms}; }
     // Ends the line: the TCP connection is closed, a pseudo-terminal's master side goes away.
     static Action drop() { return {Kind::Drop, {}, Millis{0}}; }
+    // The emulator handles the request as usual, here: with its answer sent, or acting on it
+    // but never answering (a register that printed and then lost its line).
+    static Action device() { return {Kind::Device, {}, Millis{0}}; }
+    static Action device_muted() { return {Kind::DeviceMuted, {}, Millis{0}}; }
 };
 // An empty list is silence.
 using Actions = std::vector<Action>;
@@ -98,7 +102,7 @@ class FakeRegister {
     };
     void run();
     void handle_bytes(const char* data, std::size_t n);
-    void perform(const Actions& actions);
+    void perform(const Actions& actions, const Bytes& request);
     bool write_all(const Bytes& bytes);
     void drop_line();
     bool wait_wake(int timeout_ms);
