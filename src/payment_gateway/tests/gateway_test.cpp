@@ -532,6 +532,7 @@ TEST_F(GatewayTest, TwoRestartsAtOnceLeaveOneGatewayRunning) {
     EXPECT_EQ(live_children(), std::vector<pid_t>{record["pid"].get<pid_t>()});
 }
 
+#ifdef REGISTRONA_GATEWAY_PATH
 // One plain HTTP/1.0 GET on loopback; answers the status code (0 when nothing answered).
 int http_status(std::uint16_t port, const std::string& path, const std::string& token) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -551,7 +552,6 @@ int http_status(std::uint16_t port, const std::string& path, const std::string& 
     return code;
 }
 
-#ifdef REGISTRONA_GATEWAY_PATH
 // The real gateway on a fresh install: it takes the port and the token the supervisor left in
 // its working folder, so a client holding that token gets through.
 TEST_F(GatewayTest, TheRealGatewayAgreesOnPortAndToken) {
