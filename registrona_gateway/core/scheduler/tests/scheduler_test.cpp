@@ -84,7 +84,7 @@ TEST(RgScheduler, IntervalsCoalesceAndFailuresStayScheduled) {
     EXPECT_EQ(format_local_iso(s.jobs()[0].next_run), "2026-07-28T10:12:00+02:00");
 }
 
-class GuardTest : public ::testing::Test {
+class RgGuards : public ::testing::Test {
   protected:
     void SetUp() override {
         static std::atomic<int> seq{0};
@@ -142,7 +142,7 @@ class GuardTest : public ::testing::Test {
     std::vector<Json> events;
 };
 
-TEST_F(GuardTest, TheFourGuards) {
+TEST_F(RgGuards, TheFourGuards) {
     Settings settings;
     settings.job_retention_days = 30;
     build(at("2026-07-28T10:00:00+02:00"), settings);
@@ -166,7 +166,7 @@ TEST_F(GuardTest, TheFourGuards) {
     }
 }
 
-TEST_F(GuardTest, EscalationBetweenThresholdAndOneMinuteLater) {
+TEST_F(RgGuards, EscalationBetweenThresholdAndOneMinuteLater) {
     build(at("2026-07-28T10:00:00+02:00"));
     auto job = engine->submit("a", Op::DAY_OPEN, Json::object(), "s1").job;
     io.run();
@@ -180,7 +180,7 @@ TEST_F(GuardTest, EscalationBetweenThresholdAndOneMinuteLater) {
     EXPECT_EQ(count("job.escalation"), 1);
 }
 
-TEST_F(GuardTest, ZGuardAcrossSpringForward) {
+TEST_F(RgGuards, ZGuardAcrossSpringForward) {
     build(at("2026-03-28T08:00:00+01:00"));
     store->day_set("a", "open", "2026-03-28T08:00:00+01:00");
     store->day_set("b", "open", "2026-03-28T08:00:00+01:00");
@@ -200,7 +200,7 @@ TEST_F(GuardTest, ZGuardAcrossSpringForward) {
     EXPECT_EQ(count("day.warning", "z_guard"), 4);
 }
 
-TEST_F(GuardTest, ZGuardAcrossFallBack) {
+TEST_F(RgGuards, ZGuardAcrossFallBack) {
     Settings settings;
     settings.z_guard_time = "21:05";
     build(at("2026-10-24T22:00:00+02:00"), settings);
