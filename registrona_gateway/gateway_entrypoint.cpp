@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 
+#include "rg/app.hpp"
 #include "rg/command_line.hpp"
 #include "rg/logging.hpp"
 
@@ -12,17 +13,7 @@
 
 namespace {
 
-int serve(const rg::Settings& settings) {
-    try {
-        rg::logging::setup_logging(settings.log_level, settings.log_format);
-    } catch (const std::exception& e) {
-        std::cerr << e.what() << "\n";
-        return 1;
-    }
-    std::cerr << "A serve parancs ebben a buildben még nem érhető el: a REST/WebSocket "
-                 "szolgáltatás nincs beépítve.\n";
-    return 1;
-}
+int serve(const rg::Settings& settings) { return rg::app::serve(settings); }
 
 }  // namespace
 

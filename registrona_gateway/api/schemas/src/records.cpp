@@ -303,6 +303,31 @@ const Record& journal_entry_out() {
     return r;
 }
 
+const Record& validation_problem() {
+    static const Record r{
+        "ValidationError",
+        {text("type"), Field{.name = "loc", .kind = Kind::List, .item_kind = Kind::Any},
+         text("msg"), Field{.name = "input", .kind = Kind::Any}, opt(object("ctx"))},
+        "Egy sémahiba: hol (loc), melyik szabály (type), mi (msg, input)."};
+    return r;
+}
+const Record& http_validation_error() {
+    static const Record r{"HTTPValidationError",
+                          {list_of("detail", validation_problem())},
+                          "422: a kérés összes sémahibája."};
+    return r;
+}
+const Record& detail_out() {
+    static const Record r{"DetailOut", {text("detail")}, "A HTTP-réteg elutasítása."};
+    return r;
+}
+const Record& engine_error_out() {
+    static const Record r{"EngineErrorOut",
+                          {choice("error", error_codes(), "ErrorCode"), text("message_hu")},
+                          "A job-motor elutasítása."};
+    return r;
+}
+
 }  // namespace records
 
 std::vector<const Record*> all_records() {
@@ -329,7 +354,11 @@ std::vector<const Record*> all_records() {
             &day_state_out(),
             &device_out(),
             &health_out(),
-            &journal_entry_out()};
+            &journal_entry_out(),
+            &validation_problem(),
+            &http_validation_error(),
+            &detail_out(),
+            &engine_error_out()};
 }
 
 Json problem_json(const Problem& p) {

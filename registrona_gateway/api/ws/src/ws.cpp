@@ -9,7 +9,7 @@
 #include <boost/beast/websocket.hpp>
 #include <deque>
 
-#include "rg/api/log_bridge.hpp"
+#include "rg/logging.hpp"
 
 namespace rg::api {
 
@@ -19,7 +19,10 @@ namespace http = beast::http;
 
 namespace {
 
-constexpr const char* kLogger = "registrona_gateway.api.ws";
+const logging::Logger& log() {
+    static const logging::Logger l("registrona_gateway.api.ws");
+    return l;
+}
 
 std::string trim(std::string_view s) {
     const auto b = s.find_first_not_of(" \t");
@@ -152,8 +155,7 @@ class WsClient : public std::enable_shared_from_this<WsClient> {
             }
             // A binary frame from a client ends its connection; text is ignored.
             if (!self->ws_.got_text()) {
-                log_event(kLogger, LogLevel::Info, "ws.binary_frame",
-                          Json{{"client", self->peer_}});
+                log().info("ws.binary_frame", Json{{"client", self->peer_}});
                 self->buffer_.clear();
                 self->manager_.disconnect(self);
                 self->close_gracefully();
@@ -189,8 +191,9 @@ class WsClient : public std::enable_shared_from_this<WsClient> {
 
     void fail(beast::error_code ec, bool reading) {
         if (!reading && open_) {
-            log_event(kLogger, LogLevel::Debug, "Halott WS-kliens eltávolítva",
-                      Json{{"client", peer_}, {"exception", ec.message()}});
+            log().log(logging::Level::DEBUG, "Halott WS-kliens eltávolítva",
+                      Json{{"client", peer_}},
+                      std::make_exception_ptr(boost::system::system_error(ec)));
         }
         manager_.disconnect(shared_from_this());
         close();
@@ -220,16 +223,16 @@ void ConnectionManager::accept(beast::tcp_stream stream, HttpRequest request, st
 
 void ConnectionManager::connected(const std::shared_ptr<WsClient>& client) {
     clients_.push_back(client);
-    log_event(kLogger, LogLevel::Info, "ws.connected",
-              Json{{"client", client->peer()}, {"clients_total", clients_.size()}});
+    log().info("ws.connected",
+               Json{{"client", client->peer()}, {"clients_total", clients_.size()}});
 }
 
 void ConnectionManager::disconnect(const std::shared_ptr<WsClient>& client) {
     for (auto it = clients_.begin(); it != clients_.end(); ++it) {
         if (*it == client) {
             clients_.erase(it);
-            log_event(kLogger, LogLevel::Info, "ws.disconnected",
-                      Json{{"client", client->peer()}, {"clients_total", clients_.size()}});
+            log().info("ws.disconnected",
+                       Json{{"client", client->peer()}, {"clients_total", clients_.size()}});
             return;
         }
     }
@@ -239,16 +242,16 @@ void ConnectionManager::broadcast(const Json& event) {
     std::shared_ptr<const std::string> frame;
     try {
         frame = std::make_shared<const std::string>(dump_compact(event));
-    } catch (const std::exception& e) {
-        log_event(kLogger, LogLevel::Error, "ws.event_unserialisable",
-                  Json{{"exception", e.what()}});
+    } catch (const std::exception&) {
+        log().exception("ws.event_unserialisable");
         return;
     }
     const auto snapshot = clients_;
     for (const auto& client : snapshot) {
         if (!client->enqueue(frame)) {
-            log_event(kLogger, LogLevel::Debug, "Halott WS-kliens eltávolítva",
-                      Json{{"client", client->peer()}, {"exception", "send queue full"}});
+            log().log(logging::Level::DEBUG, "Halott WS-kliens eltávolítva",
+                      Json{{"client", client->peer()}},
+                      std::make_exception_ptr(std::runtime_error("send queue full")));
             disconnect(client);
             client->close();
         }

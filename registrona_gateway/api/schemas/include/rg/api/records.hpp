@@ -77,6 +77,11 @@ const Record& day_state_out();
 const Record& device_out();
 const Record& health_out();
 const Record& journal_entry_out();
+// Refusal bodies.
+const Record& validation_problem();     // one entry of a 422 `detail` list
+const Record& http_validation_error();  // the 422 body
+const Record& detail_out();             // refusals of the HTTP layer
+const Record& engine_error_out();       // refusals of the job engine
 }  // namespace records
 
 // Every declared record, requests first, for the API description.

@@ -1,0 +1,235 @@
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
+#include <list>
+
+#include "rg/api/rest.hpp"
+#include "rg/logging.hpp"
+
+namespace rg::api {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using asio::ip::tcp;
+
+namespace {
+
+const logging::Logger& access_log() {
+    static const logging::Logger l("http.access");
+    return l;
+}
+const logging::Logger& error_log() {
+    static const logging::Logger l("http.error");
+    return l;
+}
+constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+
+struct SessionState {
+    explicit SessionState(tcp::socket s) : stream(std::move(s)) {}
+    beast::tcp_stream stream;
+    bool idle = true;
+    bool handed_over = false;
+};
+
+std::string peer_text(const tcp::socket& s) {
+    beast::error_code ec;
+    auto ep = s.remote_endpoint(ec);
+    if (ec) return "-";
+    return ep.address().to_string() + ":" + std::to_string(ep.port());
+}
+
+bool is_parse_error(const beast::error_code& ec) {
+    return ec.category() == beast::http::make_error_code(http::error::bad_method).category() &&
+           ec != http::error::end_of_stream && ec != http::error::partial_message;
+}
+
+}  // namespace
+
+struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
+    Impl(asio::io_context& io, ServiceContext& ctx, HttpLimits limits)
+        : io(io), ctx(ctx), limits(limits), acceptor(io) {}
+
+    asio::io_context& io;
+    ServiceContext& ctx;
+    HttpLimits limits;
+    tcp::acceptor acceptor;
+    bool stopped = false;
+    std::list<std::weak_ptr<SessionState>> sessions;
+
+    void access_line(const std::string& peer, const HttpRequest* req, unsigned status) {
+        std::string line = peer + " - \"";
+        if (req) {
+            line += std::string(req->method_string()) + " " + std::string(req->target()) +
+                    " HTTP/" + std::to_string(req->version() / 10) + "." +
+                    std::to_string(req->version() % 10);
+        } else {
+            line += "-";
+        }
+        line += "\" " + std::to_string(status);
+        access_log().info(line);
+    }
+
+    asio::awaitable<void> accept_loop() {
+        auto self = shared_from_this();
+        while (!stopped) {
+            auto [ec, socket] = co_await acceptor.async_accept(use_tuple);
+            if (ec) {
+                if (stopped || ec == asio::error::operation_aborted) co_return;
+                error_log().warning("accept failed: " + ec.message());
+                continue;
+            }
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            auto state = std::make_shared<SessionState>(std::move(socket));
+            sessions.remove_if([](const auto& w) { return w.expired(); });
+            sessions.push_back(state);
+            asio::co_spawn(io, session(state), asio::detached);
+        }
+    }
+
+    asio::awaitable<void> write_answer(SessionState& st, const HttpRequest* req, Answer answer,
+                                       bool keep_alive, const std::string& peer) {
+        http::response<http::string_body> res{static_cast<http::status>(answer.status),
+                                              req ? req->version() : 11};
+        if (!answer.content_type.empty()) res.set(http::field::content_type, answer.content_type);
+        for (auto& [k, v] : answer.headers) res.set(k, v);
+        res.body() = std::move(answer.body);
+        res.keep_alive(keep_alive);
+        res.prepare_payload();
+        access_line(peer, req, answer.status);
+        st.stream.expires_after(limits.read_timeout);
+        co_await http::async_write(st.stream, res, use_tuple);
+    }
+
+    // After a refusal that ends the connection: stop sending, then read what the client still
+    // sends for a moment so that the answer is not lost to a reset.
+    asio::awaitable<void> finish(SessionState& st) {
+        beast::error_code ec;
+        st.stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+        st.stream.expires_after(std::chrono::seconds(2));
+        std::array<char, 4096> sink;
+        std::size_t drained = 0;
+        while (drained < 4 * limits.body_limit) {
+            auto [rec, n] = co_await st.stream.async_read_some(asio::buffer(sink), use_tuple);
+            if (rec) break;
+            drained += n;
+        }
+        st.stream.close();
+    }
+
+    asio::awaitable<void> session(std::shared_ptr<SessionState> st) {
+        auto self = shared_from_this();
+        const std::string peer = peer_text(st->stream.socket());
+        beast::flat_buffer buffer;
+        try {
+            for (;;) {
+                http::request_parser<http::string_body> parser;
+                parser.header_limit(static_cast<std::uint32_t>(limits.header_limit));
+                parser.body_limit(limits.body_limit);
+                st->idle = true;
+                if (stopped) break;
+                st->stream.expires_after(limits.read_timeout);
+                auto [ec, n] = co_await http::async_read(st->stream, buffer, parser, use_tuple);
+                st->idle = false;
+                if (ec) {
+                    unsigned status = 0;
+                    if (ec == http::error::body_limit)
+                        status = 413;
+                    else if (ec == http::error::header_limit)
+                        status = 431;
+                    else if (is_parse_error(ec))
+                        status = 400;
+                    if (status != 0) {
+                        Answer a{
+                            status,
+                            "application/json",
+                            dump_compact(Json{{"detail", std::string(http::obsolete_reason(
+                                                             static_cast<http::status>(status)))}}),
+                            {}};
+                        co_await write_answer(*st, nullptr, std::move(a), false, peer);
+                        co_await finish(*st);
+                    }
+                    break;
+                }
+                HttpRequest& req = parser.get();
+                if (beast::websocket::is_upgrade(req)) {
+                    const std::string_view target(req.target().data(), req.target().size());
+                    if (target.substr(0, target.find('?')) == "/v1/events") {
+                        if (!token_matches(extract_token(req), ctx.auth_token)) {
+                            // The refusal happens before the handshake: an HTTP 403, empty body.
+                            // Named: a temporary argument of a co_await is destroyed twice by
+                            // GCC 12.
+                            Answer refused{403, "", "", {}};
+                            co_await write_answer(*st, &req, std::move(refused), false, peer);
+                            co_await finish(*st);
+                            break;
+                        }
+                        access_line(peer, &req, 101);
+                        if (ctx.ws_manager) {
+                            st->handed_over = true;
+                            ctx.ws_manager->accept(std::move(st->stream), parser.release(), peer);
+                        }
+                        co_return;
+                    }
+                }
+                Answer answer;
+                try {
+                    answer = co_await handle_request(ctx, req);
+                } catch (const std::exception&) {
+                    error_log().exception("Kezeletlen hiba a kérés feldolgozásakor",
+                                          std::current_exception(),
+                                          Json{{"path", std::string(req.target())}});
+                    answer = Answer{500, "text/plain; charset=utf-8", "Internal Server Error", {}};
+                }
+                const bool keep = req.keep_alive() && !stopped;
+                co_await write_answer(*st, &req, std::move(answer), keep, peer);
+                if (!keep) {
+                    beast::error_code ignored;
+                    st->stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+                    break;
+                }
+            }
+        } catch (const std::exception& e) {
+            error_log().debug("connection ended: " + std::string(e.what()));
+        }
+        if (!st->handed_over) {
+            beast::error_code ignored;
+            st->stream.socket().close(ignored);
+        }
+    }
+};
+
+HttpServer::HttpServer(asio::io_context& io, ServiceContext& ctx, HttpLimits limits)
+    : impl_(std::make_shared<Impl>(io, ctx, limits)) {}
+
+HttpServer::~HttpServer() {
+    beast::error_code ignored;
+    impl_->acceptor.close(ignored);
+}
+
+unsigned short HttpServer::listen(const std::string& address, unsigned short port) {
+    tcp::endpoint ep{asio::ip::make_address(address), port};
+    impl_->acceptor.open(ep.protocol());
+    impl_->acceptor.set_option(tcp::acceptor::reuse_address(true));
+    impl_->acceptor.bind(ep);
+    impl_->acceptor.listen(asio::socket_base::max_listen_connections);
+    asio::co_spawn(impl_->io, impl_->accept_loop(), asio::detached);
+    return impl_->acceptor.local_endpoint().port();
+}
+
+void HttpServer::stop() {
+    impl_->stopped = true;
+    beast::error_code ignored;
+    impl_->acceptor.close(ignored);
+    for (auto& w : impl_->sessions) {
+        if (auto st = w.lock(); st && st->idle && !st->handed_over)
+            st->stream.socket().close(ignored);
+    }
+}
+
+}  // namespace rg::api

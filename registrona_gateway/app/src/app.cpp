@@ -1,0 +1,341 @@
+#include "rg/app.hpp"
+
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "rg/detect.hpp"
+#include "rg/job_engine.hpp"
+#include "rg/job_store.hpp"
+#include "rg/journal.hpp"
+#include "rg/logging.hpp"
+#include "rg/scheduler.hpp"
+#include "rg/sim_driver.hpp"
+
+namespace rg::app {
+
+namespace asio = boost::asio;
+
+namespace {
+
+const logging::Logger& log() {
+    static const logging::Logger l("registrona_gateway.app");
+    return l;
+}
+
+const char* kDescription =
+    "Egységes REST+WS API a pénztárgép-flotta felé (Orvanta-integráció). A gép-specifikus "
+    "protokoll-tudás a driverekben él.";
+
+std::string trim(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t\r\n\f\v");
+    if (b == std::string::npos) return {};
+    const auto e = s.find_last_not_of(" \t\r\n\f\v");
+    return s.substr(b, e - b + 1);
+}
+std::string lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// A list as operators know it from the log lines: ['a', 'b'].
+std::string list_text(const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) out += ", ";
+        out += "'" + items[i] + "'";
+    }
+    return out + "]";
+}
+
+Json parse_document(const std::string& text, const std::string& where) {
+    try {
+        return Json::parse(text);
+    } catch (const Json::parse_error& e) {
+        throw AssemblyError("Érvénytelen eszközkonfiguráció (" + where + "): " + e.what());
+    }
+}
+
+std::string text_member(const Json& entry, const char* key, std::size_t index, bool required) {
+    auto it = entry.find(key);
+    if (it == entry.end() || it->is_null()) {
+        if (required)
+            throw AssemblyError("Eszközkonfiguráció: a(z) " + std::to_string(index) +
+                                ". eszköznél hiányzik a(z) '" + key + "' kulcs");
+        return {};
+    }
+    if (!it->is_string())
+        throw AssemblyError("Eszközkonfiguráció: a(z) " + std::to_string(index) + ". eszköz '" +
+                            key + "' kulcsa nem szöveg");
+    return it->get<std::string>();
+}
+
+Json object_member(const Json& entry, const char* key, std::size_t index) {
+    auto it = entry.find(key);
+    if (it == entry.end() || it->is_null()) return Json::object();
+    if (!it->is_object())
+        throw AssemblyError("Eszközkonfiguráció: a(z) " + std::to_string(index) + ". eszköz '" +
+                            key + "' kulcsa nem objektum");
+    return *it;
+}
+
+}  // namespace
+
+Json resolve_connection(const Json& connection, const std::string& device_id,
+                        const PortLister& ports) {
+    const std::string transport =
+        connection.contains("transport") && connection["transport"].is_string()
+            ? connection["transport"].get<std::string>()
+            : "serial";
+    if (transport != "serial") return connection;
+    Json conn = connection;
+    const Json match = conn.contains("match") ? conn["match"] : Json();
+    if (match.is_object() && !match.empty()) {
+        if (auto port = resolve_match(ports, match)) {
+            log().info("Match-feloldás: " + device_id + " -> " + *port + " (" +
+                       dump_compact(match) + ")");
+            conn["port"] = *port;
+        } else {
+            const bool no_port =
+                !conn.contains("port") || conn["port"].is_null() ||
+                (conn["port"].is_string() && conn["port"].get<std::string>().empty());
+            if (no_port) {
+                log().error("Match-feloldás SIKERTELEN (" + device_id +
+                            "): " + dump_compact(match) + " — az eszköz offline-ként indul.");
+                conn["port"] = "";
+            }
+        }
+    }
+    if (conn.contains("port") && conn["port"].is_string() &&
+        !conn["port"].get<std::string>().empty()) {
+        const Json hw = hw_identity_for_port(ports, conn["port"].get<std::string>());
+        for (auto it = hw.begin(); it != hw.end(); ++it) conn[it.key()] = it.value();
+    }
+    return conn;
+}
+
+DeviceConfig load_device_config(const std::filesystem::path& path, const std::string& inline_text,
+                                const PortLister& ports) {
+    DeviceConfig config;
+    const std::string inline_trimmed = trim(inline_text);
+    Json doc;
+    if (lower(inline_trimmed) == "auto") {
+        config.devices = detect_devices(ports);
+        std::vector<std::string> ids;
+        for (const auto& d : config.devices) ids.push_back(d.id);
+        log().info("Auto-detektált eszközök: " + list_text(ids));
+        return config;
+    }
+    if (!inline_trimmed.empty()) {
+        doc = parse_document(inline_trimmed, "GATEWAY_DEVICE_CONFIG_JSON");
+    } else if (std::error_code ec; std::filesystem::exists(path, ec)) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) throw AssemblyError("Az eszközkonfiguráció nem olvasható: " + path.string());
+        std::ostringstream buf;
+        buf << in.rdbuf();
+        // A byte-order mark is not JSON; refusing it beats guessing what else an editor changed.
+        doc = parse_document(buf.str(), path.string());
+    } else {
+        log().warning("Nincs device_config (env-JSON és " + path.string() +
+                      " sem) — üres eszköz-lista. Fejlesztéshez: GATEWAY_MOCK=1 ad mock-eszközt.");
+        return config;
+    }
+    if (!doc.is_object()) throw AssemblyError("Az eszközkonfiguráció nem JSON-objektum");
+    if (doc.contains("vat_profile")) {
+        const Json& vp = doc["vat_profile"];
+        auto profile =
+            vp.is_string() ? vat_profile_from_string(vp.get<std::string>()) : std::nullopt;
+        if (!profile)
+            throw AssemblyError("Ismeretlen vat_profile: " + dump_compact(vp) +
+                                " (normal vagy aam)");
+        config.vat_profile = *profile;
+    }
+    Json devices =
+        doc.contains("devices") && !doc["devices"].is_null() ? doc["devices"] : Json::array();
+    if (!devices.is_array())
+        throw AssemblyError("Az eszközkonfiguráció 'devices' kulcsa nem lista");
+    std::size_t index = 0;
+    for (const Json& entry : devices) {
+        ++index;
+        if (!entry.is_object())
+            throw AssemblyError("Eszközkonfiguráció: a(z) " + std::to_string(index) +
+                                ". eszköz nem objektum");
+        DeviceDescriptor d;
+        d.id = text_member(entry, "id", index, true);
+        d.kind = text_member(entry, "kind", index, true);
+        d.brand = text_member(entry, "brand", index, true);
+        d.model = text_member(entry, "model", index, false);
+        if (entry.contains("ap_number") && entry["ap_number"].is_string())
+            d.ap_number = entry["ap_number"].get<std::string>();
+        d.options = object_member(entry, "options", index);
+        d.connection = resolve_connection(object_member(entry, "connection", index), d.id, ports);
+        config.devices.push_back(std::move(d));
+    }
+    return config;
+}
+
+std::shared_ptr<Driver> build_driver(const DeviceDescriptor& device) {
+    // The registry of drivers built into this gateway.
+    if (device.brand == "sim") {
+        try {
+            return std::make_shared<SimDriver>(device);
+        } catch (const std::exception& e) {
+            throw AssemblyError("A(z) " + device.id + " eszköz opciói hibásak: " + e.what());
+        }
+    }
+    static const char* kKnown[] = {"datecs", "euro150", "fiscat", "k10", "sim"};
+    for (const char* known : kKnown) {
+        if (device.brand == known)
+            throw AssemblyError("A(z) '" + device.brand +
+                                "' driver ebben a buildben nem érhető el (eszköz: " + device.id +
+                                ")");
+    }
+    throw AssemblyError("Ismeretlen driver-brand: '" + device.brand + "' (eszköz: " + device.id +
+                        ") — ismert brandek: datecs, euro150, fiscat, k10, sim");
+}
+
+App::App(asio::io_context& io, const Settings& settings, std::unique_ptr<PortLister> ports)
+    : io_(io), settings_(settings), ports_(std::move(ports)) {
+    if (!ports_) ports_ = std::make_unique<SystemPortLister>();
+    logging::setup_logging(settings_.log_level, settings_.log_format);
+    DeviceConfig config =
+        load_device_config(settings_.device_config_path, settings_.device_config_json, *ports_);
+    if (settings_.mock_enabled) {
+        std::vector<std::string> models;
+        for (auto& d : mock_devices()) {
+            models.push_back(d.model);
+            config.devices.push_back(std::move(d));
+        }
+        log().info("GATEWAY_MOCK=1 — mock-eszközök hozzáadva: " + list_text(models));
+    }
+    std::vector<std::shared_ptr<Driver>> drivers;
+    for (const auto& d : config.devices) drivers.push_back(build_driver(d));
+    try {
+        store_ = std::make_unique<JobStore>(settings_.db_path());
+        journal_ = std::make_unique<Journal>(settings_.journal_dir());
+    } catch (const std::exception& e) {
+        throw AssemblyError(std::string("Az adatmappa nem használható: ") + e.what());
+    }
+    for (auto& d : drivers) d->set_counters(store_.get());
+    engine_ = std::make_unique<JobEngine>(io_.get_executor(), *store_, *journal_, drivers,
+                                          config.vat_profile);
+    ws_ = std::make_unique<api::ConnectionManager>();
+    engine_->subscribe([ws = ws_.get()](const Json& event) { ws->broadcast(event); });
+    const char* version = std::getenv("GATEWAY_VERSION");
+    ctx_.auth_token = settings_.auth_token;
+    ctx_.gateway_version = version && *version ? version : "dev";
+    ctx_.info = api::ApiInfo{"Registrona-gateway", "0.1.0", kDescription};
+    ctx_.engine = engine_.get();
+    ctx_.ws_manager = ws_.get();
+    http_ = std::make_unique<api::HttpServer>(io_, ctx_);
+}
+
+App::~App() = default;
+
+void App::startup() {
+    engine_->startup_recovery();
+    // Euro-150 identity reads belong here once that driver is built in; no other brand has one.
+    for (const auto& driver : engine_->drivers()) {
+        DeviceDescriptor& d = driver->device();
+        if (d.transport() == "mock") continue;
+        if (d.brand != "datecs" && d.brand != "euro150") continue;
+        const std::string state = d.contact_state();
+        if (state == "online" || state == "offline") continue;
+        try {
+            Json h = driver->health();
+            const std::string probed = h.contains("state") && h["state"].is_string()
+                                           ? h["state"].get<std::string>()
+                                           : "unknown";
+            d.connection["state"] = probed;
+            log().info("startup.health", Json{{"device_id", d.id}, {"state", probed}});
+        } catch (const std::exception& e) {
+            log().warning("Induló health-próba sikertelen (" + d.id + "): " + e.what());
+        }
+    }
+    engine_->resume_queued();
+    scheduler_ = build_scheduler(io_.get_executor(), *engine_, settings_);
+    scheduler_->start();
+}
+
+unsigned short App::listen(const std::string& address, unsigned short port) {
+    return http_->listen(address, port);
+}
+
+void App::stop_serving() {
+    if (http_) http_->stop();
+    if (scheduler_) scheduler_->shutdown();
+    if (ws_) ws_->close_all();
+}
+
+bool App::exchange_running() const {
+    return !store_->list_in_states({JobState::SENDING, JobState::PRINTING}).empty();
+}
+
+void App::release_loop_objects() {
+    stop_serving();
+    http_.reset();
+    scheduler_.reset();
+}
+
+std::unique_ptr<App> create_app(asio::io_context& io, const Settings& settings,
+                                std::unique_ptr<PortLister> ports) {
+    return std::make_unique<App>(io, settings, std::move(ports));
+}
+
+int serve(const Settings& settings) {
+    // A client that goes away mid-answer must not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    auto io = std::make_unique<asio::io_context>(1);
+    std::unique_ptr<App> app;
+    try {
+        app = create_app(*io, settings);
+    } catch (const std::exception& e) {
+        std::cerr << "registrona_gateway: " << e.what() << "\n";
+        return 1;
+    }
+    const logging::Logger server_log("http.error");
+    try {
+        app->startup();
+        app->listen("0.0.0.0", static_cast<unsigned short>(settings.port));
+    } catch (const std::exception& e) {
+        server_log.exception(std::string("A szolgáltatás nem indult el: ") + e.what());
+        app->release_loop_objects();
+        io.reset();
+        return 1;
+    }
+    log().info("Registrona-gateway fut: http://0.0.0.0:" + std::to_string(settings.port));
+
+    {
+        asio::signal_set signals(*io, SIGINT, SIGTERM);
+        asio::steady_timer drain(*io);
+        std::function<void()> wait_for_exchange;
+        wait_for_exchange = [&] {
+            // Stop only between exchanges: a job that is with a device finishes its exchange and
+            // its outcome is stored; jobs still queued stay queued for the next start.
+            if (!app->exchange_running()) {
+                io->stop();
+                return;
+            }
+            drain.expires_after(std::chrono::milliseconds(20));
+            drain.async_wait([&](const boost::system::error_code&) { wait_for_exchange(); });
+        };
+        signals.async_wait([&](const boost::system::error_code& ec, int sig) {
+            if (ec) return;
+            log().info("Leállítás (jel: " + std::to_string(sig) + ")");
+            app->stop_serving();
+            wait_for_exchange();
+        });
+        io->run();
+    }
+    app->release_loop_objects();
+    io.reset();
+    app.reset();
+    log().info("Registrona-gateway leállt");
+    return 0;
+}
+
+}  // namespace rg::app

@@ -1,0 +1,514 @@
+// The real `registrona-gateway serve` with the mock devices, driven over loopback.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "openapi_check.hpp"
+#include "rg/json.hpp"
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using asio::ip::tcp;
+using rg::Json;
+
+namespace {
+
+const std::string kToken = "black-box-token";
+
+unsigned short free_port() {
+    asio::io_context io;
+    tcp::acceptor a(io, {asio::ip::make_address("127.0.0.1"), 0});
+    return a.local_endpoint().port();
+}
+
+struct Gateway {
+    std::filesystem::path dir;
+    unsigned short port = 0;
+    pid_t pid = -1;
+
+    explicit Gateway(std::filesystem::path data, std::map<std::string, std::string> extra = {})
+        : dir(std::move(data)) {
+        start(extra);
+    }
+    ~Gateway() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    void start(const std::map<std::string, std::string>& extra) {
+        port = free_port();
+        std::map<std::string, std::string> env{{"GATEWAY_MOCK", "1"},
+                                               {"GATEWAY_AUTH_TOKEN", kToken},
+                                               {"GATEWAY_PORT", std::to_string(port)},
+                                               {"GATEWAY_DATA_DIR", dir.string()},
+                                               {"GATEWAY_VERSION", "bb-1"},
+                                               {"PATH", "/usr/bin:/bin"}};
+        for (const auto& [k, v] : extra) env[k] = v;
+        std::vector<std::string> env_text;
+        for (const auto& [k, v] : env) env_text.push_back(k + "=" + v);
+        pid = ::fork();
+        if (pid == 0) {
+            std::vector<char*> envp;
+            for (auto& e : env_text) envp.push_back(e.data());
+            envp.push_back(nullptr);
+            const std::string log = (dir / "gateway.log").string();
+            const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            ::chdir(dir.c_str());
+            char arg0[] = RG_GATEWAY_EXE;
+            char arg1[] = "serve";
+            char* argv[] = {arg0, arg1, nullptr};
+            ::execve(RG_GATEWAY_EXE, argv, envp.data());
+            ::_exit(127);
+        }
+        // The port opens only after the start-up sequence.
+        for (int i = 0; i < 1000; ++i) {
+            asio::io_context io;
+            tcp::socket s(io);
+            beast::error_code ec;
+            s.connect({asio::ip::make_address("127.0.0.1"), port}, ec);
+            if (!ec) return;
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                FAIL() << "gateway exited: " << log_text();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        FAIL() << "gateway did not open its port: " << log_text();
+    }
+    int stop(int sig) {
+        ::kill(pid, sig);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        pid = -1;
+        return status;
+    }
+    std::string log_text() const {
+        std::ifstream in(dir / "gateway.log");
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+};
+
+struct Reply {
+    unsigned status = 0;
+    std::string body;
+    http::response<http::string_body> raw;
+    Json json() const { return Json::parse(body); }
+};
+
+Reply call(unsigned short port, http::verb method, const std::string& target,
+           const std::string& body = "",
+           std::map<std::string, std::string> headers = {{"Authorization", "Bearer " + kToken}}) {
+    asio::io_context io;
+    beast::tcp_stream s(io);
+    s.connect(tcp::endpoint{asio::ip::make_address("127.0.0.1"), port});
+    http::request<http::string_body> req{method, target, 11};
+    req.set(http::field::host, "127.0.0.1");
+    for (const auto& [k, v] : headers) req.set(k, v);
+    if (!body.empty()) {
+        if (!headers.contains("Content-Type"))
+            req.set(http::field::content_type, "application/json");
+        req.body() = body;
+    }
+    req.prepare_payload();
+    http::write(s, req);
+    beast::flat_buffer b;
+    Reply r;
+    http::read(s, b, r.raw);
+    r.status = r.raw.result_int();
+    r.body = r.raw.body();
+    return r;
+}
+
+Reply get(unsigned short port, const std::string& target) {
+    return call(port, http::verb::get, target);
+}
+Reply post(unsigned short port, const std::string& target, const std::string& body) {
+    return call(port, http::verb::post, target, body);
+}
+
+// Bytes as sent, for malformed requests; gives the status line's code (0 when none came).
+unsigned raw_status(unsigned short port, const std::string& bytes) {
+    asio::io_context io;
+    tcp::socket s(io);
+    s.connect({asio::ip::make_address("127.0.0.1"), port});
+    beast::error_code ec;
+    asio::write(s, asio::buffer(bytes), ec);
+    std::string got;
+    std::array<char, 1024> buf;
+    for (;;) {
+        const std::size_t n = s.read_some(asio::buffer(buf), ec);
+        got.append(buf.data(), n);
+        if (ec || got.find("\r\n") != std::string::npos) break;
+    }
+    if (!got.starts_with("HTTP/1.1 ")) return 0;
+    return static_cast<unsigned>(std::stoi(got.substr(9, 3)));
+}
+
+const std::string kAck = "USB VID:PID=F1F0:0001 SER=MOCKACK4B1D LOCATION=0-0.MOCK1";
+const std::string kBlind = "USB VID:PID=F1F0:0002 SER=MOCKBLIND4B1D LOCATION=0-0.MOCK2";
+
+std::string receipt(const std::string& ref, int price = 1000) {
+    return Json{{"ref", ref},
+                {"items", Json::array({Json{{"name", "Szolárium 10 perc"},
+                                            {"gross_unit_price", price},
+                                            {"vat_code", "27"}}})},
+                {"payments", Json::array({Json{{"method", "CARD"}}})}}
+        .dump();
+}
+
+class GatewayTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir_ = std::filesystem::temp_directory_path() / ("rg-bb-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+        gw_ = new Gateway(dir_);
+        // The acknowledging mock device's day is opened once for the whole suite.
+        auto r = post(gw_->port, "/v1/devices/default/day/open?wait=5",
+                      R"({"ref":"suite-open","float_amount":0})");
+        ASSERT_EQ(r.status, 200u) << r.body;
+    }
+    static void TearDownTestSuite() {
+        delete gw_;
+        std::filesystem::remove_all(dir_);
+    }
+    static unsigned short port() { return gw_->port; }
+    static inline Gateway* gw_ = nullptr;
+    static inline std::filesystem::path dir_;
+};
+
+}  // namespace
+
+TEST_F(GatewayTest, HealthNeedsNoTokenAndListsTheMockDevices) {
+    auto r = call(port(), http::verb::get, "/v1/health", "", {});
+    ASSERT_EQ(r.status, 200u);
+    EXPECT_EQ(r.body, Json({{"status", "ok"},
+                            {"version", "bb-1"},
+                            {"devices", Json{{kAck, "online"}, {kBlind, "online"}}}})
+                          .dump());
+}
+
+TEST_F(GatewayTest, BearerRules) {
+    struct C {
+        std::map<std::string, std::string> headers;
+        unsigned status;
+        std::string detail;
+    };
+    const std::vector<C> cases{
+        {{}, 401, "Hiányzó vagy hibás Authorization-fejléc"},
+        {{{"Authorization", "bearer " + kToken}}, 401, "Hiányzó vagy hibás Authorization-fejléc"},
+        {{{"Authorization", "Basic " + kToken}}, 401, "Hiányzó vagy hibás Authorization-fejléc"},
+        {{{"Authorization", "Bearer "}}, 401, "Érvénytelen Bearer-token"},
+        {{{"Authorization", "Bearer x" + kToken}}, 401, "Érvénytelen Bearer-token"},
+        {{{"Authorization", "Bearer   " + kToken + "  "}}, 200, ""},
+    };
+    for (const auto& c : cases) {
+        auto r = call(port(), http::verb::get, "/v1/devices", "", c.headers);
+        EXPECT_EQ(r.status, c.status) << r.body;
+        if (!c.detail.empty()) {
+            EXPECT_EQ(r.json(), Json({{"detail", c.detail}}));
+        }
+    }
+}
+
+TEST_F(GatewayTest, DeviceLookupAndAliases) {
+    auto list = get(port(), "/v1/devices").json();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]["id"], kAck);
+    EXPECT_EQ(list[0]["identity"].dump(), Json({{"hwid", kAck},
+                                                {"usb_serial", "MOCKACK4B1D"},
+                                                {"vid_pid", "f1f0:0001"},
+                                                {"stable_identity", true}})
+                                              .dump());
+    EXPECT_EQ(list[0]["connection"]["transport"], "mock");
+    EXPECT_FALSE(list[0]["connection"].contains("hwid"));
+    EXPECT_EQ(list[0]["capabilities"].size(), 16u);
+    EXPECT_EQ(list[0]["limits"].size(), 5u);
+    EXPECT_EQ(list[0]["day_state"]["state"], "open");
+    EXPECT_EQ(list[1]["capabilities"]["confirm_mode"], "blind");
+    struct C {
+        std::string id;
+        unsigned status;
+        std::string expect;
+    };
+    std::string encoded;
+    for (char ch : kBlind)
+        encoded += ch == ' '   ? std::string("%20")
+                   : ch == '=' ? std::string("%3D")
+                               : std::string(1, ch);
+    const std::vector<C> cases{{"default", 200, kAck},
+                               {"sim", 200, kAck},
+                               {"mockblind4b1d", 200, kBlind},
+                               {encoded, 200, kBlind},
+                               {"%20%20", 404, "Ismeretlen eszköz:   "},
+                               {"nope", 404, "Ismeretlen eszköz: nope"}};
+    for (const auto& c : cases) {
+        auto r = get(port(), "/v1/devices/" + c.id);
+        ASSERT_EQ(r.status, c.status) << c.id << " " << r.body;
+        if (c.status == 200)
+            EXPECT_EQ(r.json()["id"], c.expect);
+        else
+            EXPECT_EQ(r.json(), Json({{"detail", c.expect}}));
+    }
+}
+
+TEST_F(GatewayTest, ReceiptRunsToDoneAndARepeatedRefIsADuplicate) {
+    auto r = post(port(), "/v1/devices/default/receipts?wait=5", receipt("bb-r1"));
+    ASSERT_EQ(r.status, 200u) << r.body;
+    Json job = r.json();
+    EXPECT_EQ(job["state"], "DONE");
+    EXPECT_EQ(job["result"]["confirmed"], true);
+    std::vector<std::string> keys;
+    for (auto it = job.begin(); it != job.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"job_id", "ref", "device_id", "op", "state", "result",
+                                        "error", "operator_action", "created_at", "updated_at"}));
+    auto again = post(port(), "/v1/devices/default/receipts", receipt("bb-r1"));
+    ASSERT_EQ(again.status, 202u);
+    EXPECT_EQ(again.body,
+              Json({{"job_id", job["job_id"]}, {"state", "DONE"}, {"duplicate", true}}).dump());
+    auto fetched = get(port(), "/v1/jobs/" + job["job_id"].get<std::string>());
+    EXPECT_EQ(fetched.json()["state"], "DONE");
+    auto missing = get(port(), "/v1/jobs/nope");
+    EXPECT_EQ(missing.status, 404u);
+    EXPECT_EQ(missing.json(), Json({{"detail", "Nincs ilyen job: nope"}}));
+}
+
+TEST_F(GatewayTest, BlindDeviceWaitsForTheOperatorAndConfirmFinishesIt) {
+    auto r = post(port(), "/v1/devices/mockblind4b1d/cash-movements?wait=5",
+                  R"({"ref":"bb-cm1","direction":"out","reason_code":"SKIM","amount":500})");
+    ASSERT_EQ(r.status, 200u) << r.body;
+    // The blind simulator's day is closed, so the register refuses; a refusal is FAILED.
+    const Json job = r.json();
+    ASSERT_TRUE(job["state"] == "FAILED" || job["state"] == "SENT_UNCONFIRMED") << r.body;
+    auto open = post(port(), "/v1/devices/mockblind4b1d/day/open?wait=5",
+                     R"({"ref":"bb-open-blind","float_amount":100})");
+    ASSERT_EQ(open.json()["state"], "SENT_UNCONFIRMED") << open.body;
+    EXPECT_EQ(open.json()["operator_action"]["action"], "CONFIRM_PRINTED");
+    const std::string id = open.json()["job_id"];
+    auto conf = post(port(), "/v1/jobs/" + id + "/confirm", R"({"outcome":"done","note":"ok"})");
+    ASSERT_EQ(conf.status, 200u) << conf.body;
+    EXPECT_EQ(conf.json()["state"], "DONE");
+    auto twice = post(port(), "/v1/jobs/" + id + "/confirm", R"({"outcome":"done"})");
+    EXPECT_EQ(twice.status, 409u);
+    EXPECT_EQ(twice.json()["error"], "INTERNAL");
+    auto cancel_unknown = post(port(), "/v1/jobs/nope/cancel", "");
+    EXPECT_EQ(cancel_unknown.status, 404u);
+    EXPECT_EQ(cancel_unknown.body,
+              Json({{"error", "INTERNAL"}, {"message_hu", "Nincs ilyen job: nope"}}).dump());
+    auto bad = post(port(), "/v1/jobs/" + id + "/confirm", R"({"outcome":"maybe"})");
+    EXPECT_EQ(bad.status, 422u);
+}
+
+TEST_F(GatewayTest, SchemaRefusalsListEveryProblem) {
+    auto invalid = post(port(), "/v1/devices/default/receipts", R"({"ref": )");
+    ASSERT_EQ(invalid.status, 422u);
+    EXPECT_EQ(invalid.json()["detail"][0]["type"], "json_invalid");
+    EXPECT_EQ(invalid.json()["detail"][0]["loc"][0], "body");
+    // Invalid JSON is refused before the token is even looked at.
+    auto before_auth = call(port(), http::verb::post, "/v1/devices/default/receipts", "{", {});
+    EXPECT_EQ(before_auth.status, 422u);
+    auto many = post(
+        port(), "/v1/devices/default/receipts?wait=0.05",
+        R"({"ref":"","items":[{"name":"a","gross_unit_price":100.5,"vat_code":27}],"payments":[]})");
+    ASSERT_EQ(many.status, 422u);
+    std::vector<std::string> types;
+    const Json problems = many.json()["detail"];
+    for (const auto& p : problems) types.push_back(p["type"]);
+    EXPECT_EQ(types, (std::vector<std::string>{"greater_than_equal", "string_too_short",
+                                               "int_from_float", "enum", "too_short"}));
+    EXPECT_EQ(many.json()["detail"][2]["loc"],
+              Json::parse(R"(["body","items",0,"gross_unit_price"])"));
+    EXPECT_EQ(many.json()["detail"][0]["loc"], Json::parse(R"(["query","wait"])"));
+    // The device is resolved before the body is checked.
+    EXPECT_EQ(post(port(), "/v1/devices/nope/receipts", "{}").status, 404u);
+    EXPECT_EQ(call(port(), http::verb::post, "/v1/devices/default/receipts", "x",
+                   {{"Authorization", "Bearer " + kToken}, {"Content-Type", "text/plain"}})
+                  .status,
+              422u);
+    auto storno = post(port(), "/v1/devices/default/storno", R"({"ref":"s1","original":{}})");
+    EXPECT_EQ(storno.status, 422u);
+    EXPECT_EQ(storno.json()["detail"][0]["loc"], Json::parse(R"(["body","customer"])"));
+}
+
+TEST_F(GatewayTest, FaultInjectionOnlyOnSimulatorsAndTheNextJobFails) {
+    EXPECT_EQ(post(port(), "/v1/devices/default/faults", R"({"error":"TIMEOUT","count":0})").status,
+              422u);
+    auto ok = post(port(), "/v1/devices/default/faults", R"({"error":"TIMEOUT"})");
+    EXPECT_EQ(ok.status, 204u);
+    EXPECT_TRUE(ok.body.empty());
+    auto r = post(port(), "/v1/devices/default/receipts?wait=5", receipt("bb-fault"));
+    ASSERT_EQ(r.status, 200u);
+    EXPECT_EQ(r.json()["state"], "FAILED");
+    EXPECT_EQ(r.json()["error"]["error"], "TIMEOUT");
+    // A failed job's ref runs again.
+    auto retry = post(port(), "/v1/devices/default/receipts", receipt("bb-fault"));
+    EXPECT_EQ(retry.json()["duplicate"], false);
+    EXPECT_EQ(retry.json()["job_id"], r.json()["job_id"]);
+}
+
+TEST_F(GatewayTest, JournalQuery) {
+    post(port(), "/v1/devices/default/receipts?wait=5", receipt("bb-j1"));
+    auto all = get(port(), "/v1/journal?order=asc").json();
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(all[0]["kind"], "job.created");
+    auto newest = get(port(), "/v1/journal?limit=1").json();
+    ASSERT_EQ(newest.size(), 1u);
+    EXPECT_EQ(newest[0], all.back());
+    const std::string day = all[0]["ts"].get<std::string>().substr(0, 10);
+    EXPECT_EQ(get(port(), "/v1/journal?from=" + day + "&to=" + day + "&order=asc").json().size(),
+              get(port(), "/v1/journal?order=asc").json().size());
+    EXPECT_EQ(get(port(), "/v1/journal?from=2000-01-01&to=2000-01-01").json(), Json::array());
+    for (const char* q : {"order=ASC", "limit=0", "limit=10001"})
+        EXPECT_EQ(get(port(), std::string("/v1/journal?") + q).status, 422u) << q;
+}
+
+TEST_F(GatewayTest, UnknownPathsMethodsAndHttpLimits) {
+    EXPECT_EQ(get(port(), "/v1/nothing").json(), Json({{"detail", "Not Found"}}));
+    auto m = call(port(), http::verb::delete_, "/v1/devices");
+    EXPECT_EQ(m.status, 405u);
+    EXPECT_EQ(m.json(), Json({{"detail", "Method Not Allowed"}}));
+    EXPECT_EQ(raw_status(port(), "GARBAGE\r\n\r\n"), 400u);
+    EXPECT_EQ(raw_status(port(), "GET /v1/health HTTP/1.1\r\nHost: x\r\nX-Big: " +
+                                     std::string(20000, 'a') + "\r\n\r\n"),
+              431u);
+    EXPECT_EQ(raw_status(port(),
+                         "POST /v1/devices/default/receipts HTTP/1.1\r\nHost: x\r\nContent-Length: "
+                         "5000000\r\n\r\n" +
+                             std::string(64 * 1024, '{')),
+              413u);
+    EXPECT_EQ(call(port(), http::verb::get, "/v1/health", "", {}).status, 200u);
+}
+
+TEST_F(GatewayTest, ApiDescriptionIsValidAndThePagesWorkOffline) {
+    auto doc = call(port(), http::verb::get, "/openapi.json", "", {});
+    ASSERT_EQ(doc.status, 200u);
+    const Json d = doc.json();
+    EXPECT_EQ(check_openapi(d), std::vector<std::string>{});
+    EXPECT_EQ(d["info"]["title"], "Registrona-gateway");
+    EXPECT_EQ(d["info"]["version"], "0.1.0");
+    EXPECT_EQ(d["paths"].size(), 15u);
+    EXPECT_EQ(d["paths"]["/v1/devices/{device_id}/faults"]["post"]["tags"][0], "sim");
+    EXPECT_TRUE(d["components"]["schemas"].contains("ReceiptRequest"));
+    for (const char* page : {"/docs", "/redoc"}) {
+        auto r = call(port(), http::verb::get, page, "", {});
+        EXPECT_EQ(r.status, 200u);
+        EXPECT_NE(r.body.find("/openapi.json"), std::string::npos);
+        EXPECT_EQ(r.body.find("src="), std::string::npos) << page << " loads an outside script";
+        EXPECT_EQ(r.body.find("https://"), std::string::npos);
+    }
+}
+
+TEST_F(GatewayTest, EventChannelTokenRulesAndJobEventsInOrder) {
+    auto upgrade = [&](const std::string& target, const std::string& auth) {
+        std::string req =
+            "GET " + target +
+            " HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n";
+        if (!auth.empty()) req += "Authorization: " + auth + "\r\n";
+        return raw_status(port(), req + "\r\n");
+    };
+    EXPECT_EQ(upgrade("/v1/events", ""), 403u);
+    EXPECT_EQ(upgrade("/v1/events?token=wrong", ""), 403u);
+    EXPECT_EQ(upgrade("/v1/events?token=" + kToken, "Bearer wrong"), 403u);
+    EXPECT_EQ(upgrade("/v1/events?token=" + kToken, "Basic abc"), 101u);
+
+    asio::io_context io;
+    websocket::stream<tcp::socket> ws(io);
+    ws.next_layer().connect({asio::ip::make_address("127.0.0.1"), port()});
+    ws.set_option(websocket::stream_base::decorator(
+        [](websocket::request_type& r) { r.set(http::field::authorization, "Bearer " + kToken); }));
+    ws.handshake("127.0.0.1", "/v1/events?token=ignored");
+    ws.write(asio::buffer(std::string("ignored by the gateway")));
+    auto r = post(port(), "/v1/devices/default/receipts", receipt("bb-ws1"));
+    ASSERT_EQ(r.status, 202u);
+    std::vector<std::string> states;
+    while (states.empty() || states.back() != "DONE") {
+        beast::flat_buffer b;
+        ws.read(b);
+        const Json ev = Json::parse(beast::buffers_to_string(b.data()));
+        if (ev["type"] == "job.update" && ev["job"]["ref"] == "bb-ws1")
+            states.push_back(ev["job"]["state"]);
+        if (states.size() > 8) break;
+    }
+    EXPECT_EQ(states, (std::vector<std::string>{"QUEUED", "SENDING", "PRINTING", "DONE"}));
+}
+
+TEST(GatewayProcess, RecoveryAfterSigkillAndCleanStopOnSigterm) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("rg-bb-kill-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    // A simulator that takes a long time to print, so the process can be killed mid-exchange.
+    const std::string config = R"({"devices":[{"id":"slow","kind":"cash_register","brand":"sim",
+        "connection":{"transport":"mock"},"options":{"print_delay_s":30}}]})";
+    std::string job_id;
+    {
+        Gateway gw(dir, {{"GATEWAY_DEVICE_CONFIG_JSON", config}, {"GATEWAY_MOCK", "0"}});
+        ASSERT_EQ(post(gw.port, "/v1/devices/slow/day/open", R"({"ref":"k-open","float_amount":0})")
+                      .status,
+                  202u);
+        auto r = post(gw.port, "/v1/devices/slow/day/open?wait=0.5",
+                      R"({"ref":"k-open","float_amount":0})");
+        job_id = r.json()["job_id"];
+        ASSERT_EQ(r.json()["state"], "PRINTING") << r.body;
+        gw.stop(SIGKILL);
+    }
+    Gateway gw(dir, {{"GATEWAY_DEVICE_CONFIG_JSON", config}, {"GATEWAY_MOCK", "0"}});
+    auto job = get(gw.port, "/v1/jobs/" + job_id).json();
+    EXPECT_EQ(job["state"], "UNKNOWN");
+    EXPECT_EQ(job["operator_action"]["action"], "RESOLVE_UNKNOWN");
+    auto lines = get(gw.port, "/v1/journal?limit=1").json();
+    EXPECT_EQ(lines[0]["data"]["reason"], "recovery_scan");
+    const int status = gw.stop(SIGTERM);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << gw.log_text();
+    std::filesystem::remove_all(dir);
+}
+
+TEST(GatewayProcess, AssemblyFailuresStopBeforeListening) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("rg-bb-fail-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"GATEWAY_DEVICE_CONFIG_JSON",
+         R"({"devices":[{"id":"x","kind":"cash_register","brand":"nope"}]})"},
+        {"GATEWAY_DEVICE_CONFIG_JSON", "{not json"},
+        {"GATEWAY_LOG_LEVEL", "LOUD"},
+        {"GATEWAY_Z_GUARD_TIME", "25:00"},
+    };
+    for (const auto& [k, v] : cases) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setenv(k.c_str(), v.c_str(), 1);
+            ::setenv("GATEWAY_DATA_DIR", dir.c_str(), 1);
+            ::setenv("GATEWAY_PORT", std::to_string(free_port()).c_str(), 1);
+            ::setenv("GATEWAY_AUTH_TOKEN", "t", 1);
+            const int fd = ::open("/dev/null", O_WRONLY);
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            ::execl(RG_GATEWAY_EXE, RG_GATEWAY_EXE, "serve", nullptr);
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 127)
+            << k << "=" << v;
+    }
+    std::filesystem::remove_all(dir);
+}
