@@ -1,4 +1,4 @@
-import { computed, inject } from 'vue'
+import { computed, inject, toValue } from 'vue'
 import {
   FieldContextKey,
   useFieldError,
@@ -14,7 +14,7 @@ export function useFormField() {
   const itemId = inject(FORM_ITEM_KEY)
   if (!field) throw new Error('useFormField must be used inside a FormField')
   if (itemId === undefined) throw new Error('useFormField must be used inside a FormItem')
-  const name = computed(() => field.name as unknown as string)
+  const name = computed(() => String(toValue(field.name)))
   const path = () => name.value
   return {
     valid: useIsFieldValid(path),
