@@ -4,6 +4,7 @@ import en from './locales/en.json'
 import de from './locales/de.json'
 import ro from './locales/ro.json'
 import pl from './locales/pl.json'
+import desktopHu from './locales/desktop/hu.json'
 
 export const LANGUAGES = ['hu', 'en', 'de', 'ro', 'pl'] as const
 export type Language = (typeof LANGUAGES)[number]
@@ -12,7 +13,24 @@ export const FALLBACK_LANGUAGE: Language = 'en'
 
 export type Catalogue = { [key: string]: string | Catalogue }
 
-export const catalogues: Record<Language, Catalogue> = { hu, en, de, ro, pl }
+/** Adds the keys of a screen group's own catalogue file; existing keys keep their text. */
+function withKeys(base: Catalogue, extra: Catalogue): Catalogue {
+  const out: Catalogue = { ...base }
+  for (const [key, value] of Object.entries(extra)) {
+    const have = out[key]
+    if (have === undefined) out[key] = value
+    else if (typeof have !== 'string' && typeof value !== 'string') out[key] = withKeys(have, value)
+  }
+  return out
+}
+
+export const catalogues: Record<Language, Catalogue> = {
+  hu: withKeys(hu, desktopHu),
+  en,
+  de,
+  ro,
+  pl,
+}
 
 /** The page-wide catalogue instance. Every page load starts in Hungarian; the choice is never stored. */
 export function createCatalogues() {
