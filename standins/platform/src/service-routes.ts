@@ -1,0 +1,425 @@
+// The endpoints the web interface's back-end services call that the generic
+// CRUD cannot answer: collections under multi-segment paths, records nested
+// under a parent, the ".../current" records of the identity headers, bare-array
+// lists, media files and barcode pictures.
+import { randomUUID } from 'node:crypto'
+import type { Platform, RouteContext, RouteHandler } from './server.ts'
+import { errorBody, HttpError, pageOf, type Entity, type ListQuery } from './store.ts'
+
+type Answer = { status?: number; body?: unknown; headers?: Record<string, string> }
+
+function record(body: unknown): Record<string, unknown> {
+  if (body === undefined || body === null) return {}
+  if (typeof body !== 'object' || Array.isArray(body)) {
+    throw new HttpError(400, errorBody(400, ['body must be a JSON object']))
+  }
+  return body as Record<string, unknown>
+}
+
+function header(ctx: RouteContext, name: string): string {
+  const value = ctx.headers[name]
+  if (!value) throw new HttpError(400, errorBody(400, [`${name} header is required`]))
+  return value
+}
+
+/** The list parameters without the ones this side pages by itself. */
+function filters(query: ListQuery, drop: string[] = []): ListQuery {
+  const out: ListQuery = {}
+  for (const [k, v] of Object.entries(query)) if (!drop.includes(k)) out[k] = v
+  return out
+}
+
+/** A collection under a path of several segments, with the generic CRUD's behaviour. */
+function collection(p: Platform, base: string, name: string, opts: { listOnly?: boolean } = {}) {
+  p.route('GET', base, ({ store, query }) => ({ body: store.list(name, query) }))
+  if (opts.listOnly) return
+  p.route('POST', base, ({ store, body }) => ({ status: 201, body: store.create(name, body) }))
+  p.route('GET', `${base}/:id`, ({ store, params }) => ({ body: store.get(name, params.id!) }))
+  p.route('POST', `${base}/:id`, ({ store, params, body }) => ({
+    body: store.update(name, params.id!, body),
+  }))
+  p.route('DELETE', `${base}/:id`, ({ store, params }) => ({
+    body: store.remove(name, params.id!),
+  }))
+  p.route('POST', `${base}/:id/:verb`, ({ store, params }) => ({
+    status: 201,
+    body: store.get(name, params.id!),
+  }))
+}
+
+/**
+ * Records nested under a parent (`/parent/{pid}/sub`), kept in their own
+ * collection with the parent's id in `field`. `array` answers lists as bare arrays.
+ */
+function children(
+  p: Platform,
+  parent: string,
+  sub: string,
+  name: string,
+  field: string,
+  opts: { array?: boolean; writable?: boolean; one?: boolean } = {},
+) {
+  const list = `${parent}/:pid/${sub}`
+  p.route('GET', list, ({ store, params, query }) => {
+    const rows = store.all(name).filter((e) => String(e[field]) === params.pid)
+    return { body: opts.array ? rows : pageOf(rows, filters(query)) }
+  })
+  if (opts.one !== false) {
+    p.route('GET', `${list}/:id`, ({ store, params }) => {
+      const found = store.get(name, params.id!)
+      if (String(found[field]) !== params.pid) {
+        throw new HttpError(404, errorBody(404, `${name} ${params.id} not found`))
+      }
+      return { body: found }
+    })
+  }
+  if (opts.writable === false) return
+  p.route('POST', list, ({ store, params, body }) => ({
+    status: 201,
+    body: store.create(name, { ...record(body), id: randomUUID(), [field]: params.pid }),
+  }))
+  p.route('POST', `${list}/:id`, ({ store, params, body }) => {
+    const values = { ...record(body), [field]: params.pid }
+    if (!store.find(name, params.id!)) {
+      return { status: 201, body: store.create(name, { ...values, id: params.id }) }
+    }
+    return { body: store.update(name, params.id!, values) }
+  })
+}
+
+function current(ctx: RouteContext, collectionName: string, headerName: string): Entity {
+  return ctx.store.get(collectionName, header(ctx, headerName))
+}
+
+function settingsRoute(
+  p: Platform,
+  path: string,
+  keys: string[],
+  of: (ctx: RouteContext) => Entity,
+) {
+  p.route('GET', path, (ctx) => {
+    const e = of(ctx)
+    const out: Record<string, unknown> = {}
+    for (const k of keys) if (e[k] !== undefined) out[k] = e[k]
+    return { body: out }
+  })
+  p.route('POST', path, (ctx) => {
+    const e = of(ctx)
+    const b = record(ctx.body)
+    for (const k of keys) if (k in b) e[k] = b[k]
+    const out: Record<string, unknown> = {}
+    for (const k of keys) out[k] = e[k] ?? null
+    return { status: 201, body: out }
+  })
+}
+
+function barcodeSvg(data: string, type: string): string {
+  // A recognisable picture is all the screens need: the data as text and bars from its bytes.
+  const bars = Array.from(Buffer.from(data, 'utf8'))
+    .map((b, i) => `<rect x="${4 + i * 6}" y="4" width="${1 + (b % 4)}" height="40"/>`)
+    .join('')
+  const label = data.replace(/[<>&"']/g, (c) => `&#${c.charCodeAt(0)};`)
+  const width = Math.max(60, 8 + data.length * 6)
+  return (
+    `<svg xmlns="http://www.w3.org/2000/svg" width="${width}" height="60" data-type="${type}">` +
+    `${bars}<text x="4" y="56" font-size="8">${label}</text></svg>`
+  )
+}
+
+function multipartFile(text: string): { name: string; type: string; content: string } {
+  const name = /filename="([^"]*)"/.exec(text)?.[1] ?? 'file'
+  const type = /Content-Type:\s*([^\r\n]+)/i.exec(text)?.[1]?.trim() ?? 'application/octet-stream'
+  const start = text.indexOf('\r\n\r\n')
+  const end = text.lastIndexOf('\r\n--')
+  const content = start >= 0 && end > start ? text.slice(start + 4, end) : ''
+  return { name, type, content }
+}
+
+const PROFILE_LOCKED = new Set(['id', 'username', 'password', 'roles', 'enabled'])
+
+export function registerServiceRoutes(p: Platform): void {
+  // The cloud API answers its health check too; the company read asks it for the main back end.
+  p.route('GET', '/hc', () => ({ body: { status: 'ok', mainframeUrl: p.url('api') } }), {
+    ports: ['api'],
+    public: true,
+  })
+
+  // Company and studio of the identity headers.
+  const company = (ctx: RouteContext) => current(ctx, 'companies', 'x-company-id')
+  p.route('GET', '/company/current', (ctx) => ({ body: company(ctx) }))
+  p.route('POST', '/company/current/smtp', (ctx) => {
+    const c = company(ctx)
+    c.smtp = record(ctx.body)
+    return { status: 201, body: c }
+  })
+  settingsRoute(p, '/company/current/mobile-app', ['subcompanyId'], company)
+
+  const studio = (ctx: RouteContext) => current(ctx, 'studios', 'x-studio-id')
+  p.route('GET', '/studio/current', (ctx) => ({ body: studio(ctx) }))
+  p.route('POST', '/studio/current', (ctx) => {
+    const s = studio(ctx)
+    const { id: _id, ...changes } = record(ctx.body)
+    Object.assign(s, changes, { updatedAt: new Date().toISOString() })
+    return { status: 201, body: s }
+  })
+  settingsRoute(p, '/studio/current/telegram-settings', ['botToken', 'chatId'], studio)
+  settingsRoute(p, '/studio/current/locker-settings', ['lockerCode', 'lockerDescription'], studio)
+  settingsRoute(p, '/studio/current/kiosk-settings', ['kioskTwentyFourSeven'], studio)
+  p.route('POST', '/loyalty/configure/points', ({ store, body }) => {
+    const b = record(body)
+    const points = {
+      pointEarnRate: b.pointEarnRate,
+      resellerPointEarnRate: b.resellerPointEarnRate,
+    }
+    store.setSingleton('loyaltyPoints', points)
+    return { status: 201, body: points }
+  })
+
+  // The user's own profile; login names, passwords and roles are not the user's to change.
+  p.route('POST', '/profile', ({ claims, store, body }) => {
+    const account = claims ? store.find('accounts', claims.sub) : undefined
+    if (!account) throw new HttpError(404, errorBody(404, 'profile not found'))
+    for (const [k, v] of Object.entries(record(body))) if (!PROFILE_LOCKED.has(k)) account[k] = v
+    const { password: _password, ...profile } = account
+    return { status: 201, body: profile }
+  })
+
+  // The music settings of the main header's form live with the caller's profile.
+  const MUSIC = ['hostVolumePercent', 'spotifyVolumePercent', 'spotifyPlaylistId']
+  const music = (ctx: RouteContext) => {
+    const account = ctx.claims ? ctx.store.find('accounts', ctx.claims.sub) : undefined
+    if (!account) throw new HttpError(404, errorBody(404, 'profile not found'))
+    return account
+  }
+  settingsRoute(p, '/', MUSIC, music)
+
+  // The open cashier session of the studio in the headers ({} when none is open).
+  p.route('GET', '/cashier-sessions', (ctx) => {
+    const studioId = ctx.headers['x-studio-id'] ?? ''
+    const open = ctx.store
+      .all('cashier-sessions')
+      .find((s) => String(s.studioId ?? '') === studioId && !s.endedAt)
+    return { body: open ?? {} }
+  })
+
+  // Devices.
+  p.route('GET', '/devices/beds', ({ store }) => ({
+    body: store.all('devices').filter((d) => /bed/i.test(String(d.type ?? ''))),
+  }))
+  p.route('GET', '/devices/cash-registers', ({ store }) => ({
+    body: store.all('devices').filter((d) => /cash_register/i.test(String(d.type ?? ''))),
+  }))
+  p.route('POST', '/devices/fiscal-cash-registers/sync', ({ store }) => ({
+    status: 201,
+    body: {
+      synced: store.all('devices').filter((d) => /cash_register/i.test(String(d.type ?? '')))
+        .length,
+    },
+  }))
+  p.route('POST', '/devices/cash-register', ({ store, body }) => ({
+    status: 201,
+    body: store.create('devices', { type: 'cash_register', ...record(body), id: randomUUID() }),
+  }))
+  collection(p, '/devices/logs/esp', 'esp-logs', { listOnly: true })
+  children(p, '/devices/cash-registers', 'transactions', 'cash-register-transactions', 'deviceId', {
+    writable: false,
+  })
+  children(p, '/devices', 'maintenances', 'device-maintenances', 'deviceId', { writable: false })
+  p.route('POST', '/devices/:id/maintenance', ({ store, params, body }) => {
+    store.get('devices', params.id!)
+    return {
+      status: 201,
+      body: store.create('device-maintenances', {
+        ...record(body),
+        id: randomUUID(),
+        deviceId: params.id,
+      }),
+    }
+  })
+
+  // Collections under paths of several segments (longer paths first).
+  collection(p, '/currencies/rates', 'currency-rates')
+  collection(p, '/shifts/types', 'shift-types')
+  collection(p, '/shifts/job-types', 'shift-job-types')
+  collection(p, '/my/product-stock-takings', 'product-stock-takings')
+  collection(p, '/marketing/levels', 'levels')
+  collection(p, '/loyalty/news', 'news')
+  collection(p, '/loyalty/coupon-types', 'coupon-types')
+  collection(p, '/loyalty/coupons', 'coupons')
+  collection(p, '/loyalty/campaigns', 'campaigns')
+  children(p, '/loyalty/games', 'activations', 'game-activations', 'gameId', { writable: false })
+  children(p, '/loyalty/games', 'chances', 'game-chances', 'gameId')
+  collection(p, '/loyalty/games', 'games')
+  collection(p, '/duties/templates', 'duty-templates')
+  collection(p, '/cash-flow/bills/templates', 'bill-templates')
+  collection(p, '/cash-flow/bills', 'bills')
+  collection(p, '/cash-flow/renting-incomes/templates', 'renting-income-templates')
+  collection(p, '/cash-flow/renting-incomes', 'renting-incomes')
+  collection(p, '/cash-flow/transactions', 'transactions')
+  p.route('POST', '/cash-flow/cash', ({ store, body }) => ({
+    status: 201,
+    body: store.create('cash-movements', { ...record(body), id: randomUUID() }),
+  }))
+
+  // Salaries.
+  p.route('GET', '/my/salaries/cashouts', ({ store, query, claims }) => {
+    const mine = store.all('salary-cashouts').filter((c) => String(c.userId) === claims?.sub)
+    return { body: pageOf(mine, query) }
+  })
+  p.route('POST', '/my/salaries/cashout', ({ store, body, claims }) => ({
+    status: 201,
+    body: store.create('salary-cashouts', {
+      ...record(body),
+      id: randomUUID(),
+      userId: claims?.sub ?? null,
+    }),
+  }))
+  p.route('GET', '/cash-flow/salaries/users/:id/cashouts', ({ store, params }) => ({
+    body: store.all('salary-cashouts').filter((c) => String(c.userId) === params.id),
+  }))
+  collection(p, '/my/salaries', 'salaries')
+
+  // Storefront contents.
+  for (const sub of [
+    'features',
+    'highlighted-categories',
+    'highlighted-campaigns',
+    'categories',
+    'banners',
+    'trending-products',
+    'new-products',
+    'discount-products',
+  ]) {
+    children(p, '/storefronts', sub, `storefront-${sub}`, 'storefrontId')
+  }
+
+  // Products, categories, stock.
+  p.route('GET', '/currencies', ({ store }) => ({ body: store.all('currencies') }))
+  children(p, '/products', 'reviews', 'product-reviews', 'productId', { writable: false })
+  children(p, '/products', 'variants', 'product-variants', 'productId')
+  children(p, '/products', 'connections', 'product-connections', 'productId', { one: false })
+  children(p, '/product-categories', 'attributes', 'category-attributes', 'productCategoryId')
+  children(
+    p,
+    '/product-categories',
+    'review-factors',
+    'category-review-factors',
+    'productCategoryId',
+  )
+  p.route('GET', '/product-stocks/admin/order-id-history', ({ store, query }) => ({
+    body: pageOf(store.all('product-stock-history'), query),
+  }))
+  children(p, '/product-stocks', 'history', 'product-stock-history', 'productStockId', {
+    writable: false,
+  })
+  p.route('GET', '/product-stocks/:id/search', ({ store, query }) => ({
+    body: store.list('product-stocks', query),
+  }))
+  children(p, '/product-delivery-notes', 'items', 'delivery-note-items', 'deliveryNoteId', {
+    writable: false,
+  })
+  children(p, '/preorders', 'items', 'preorder-items', 'preorderId', { writable: false })
+  p.route('GET', '/documents/expiring', ({ store }) => {
+    const soon = Date.now() + 30 * 86_400_000
+    return {
+      body: store
+        .all('documents')
+        .filter((d) => typeof d.expiresAt === 'string' && Date.parse(d.expiresAt) <= soon),
+    }
+  })
+  p.route('GET', '/projects/raw', ({ store }) => ({ body: store.all('projects') }))
+  p.route('POST', '/projects/:id/spendings', ({ store, params, body }) => {
+    store.get('projects', params.id!)
+    if (body === undefined || body === null) {
+      return { body: store.all('project-spendings').filter((s) => s.projectId === params.id) }
+    }
+    return {
+      status: 201,
+      body: store.create('project-spendings', {
+        ...record(body),
+        id: randomUUID(),
+        projectId: params.id,
+      }),
+    }
+  })
+
+  // Customers, passes, purchases and sessions.
+  p.route('GET', '/loyalty/:userId/points/history', ({ store, params, query }) => ({
+    body: pageOf(
+      store.all('point-history').filter((e) => String(e.userId) === params.userId),
+      query,
+    ),
+  }))
+  children(p, '/users', 'passes', 'passes', 'userId', { writable: false, one: false })
+  children(p, '/users', 'checkouts', 'checkouts', 'userId', { writable: false, one: false })
+  children(p, '/users', 'sessions', 'browning-sessions', 'userId', { writable: false, one: false })
+  children(p, '/passes', 'sessions', 'browning-sessions', 'passId', { writable: false, one: false })
+  children(p, '/passes', 'history', 'pass-history', 'passId', { writable: false, one: false })
+  for (const part of ['items', 'preorders', 'passes', 'payments', 'sessions']) {
+    children(p, '/checkouts', part, `checkout-${part}`, 'checkoutId', {
+      writable: false,
+      one: false,
+    })
+  }
+  for (const part of [
+    'checkouts',
+    'sessions',
+    'deficits',
+    'cash-in-out',
+    'duties',
+    'reviewables',
+    'stock-takings',
+    'physical-presences',
+  ]) {
+    children(p, '/root/cashier-sessions', part, `cashier-session-${part}`, 'cashierSessionId', {
+      writable: false,
+      one: false,
+    })
+  }
+  children(p, '/cashier-sessions', 'presence-checks', 'presence-checks', 'cashierSessionId', {
+    array: true,
+    writable: false,
+    one: false,
+  })
+
+  // Media: uploads answer the record; downloads are opened by the page itself (pictures),
+  // so they carry the company in the query and need no bearer token.
+  p.route('PUT', '/media', ({ store, body }) => {
+    const file = multipartFile(typeof body === 'string' ? body : '')
+    const media = store.create('media', {
+      id: randomUUID(),
+      originalFilename: file.name,
+      mimeType: file.type,
+      size: Buffer.byteLength(file.content),
+      content: file.content,
+    })
+    const { content: _content, ...shown } = media
+    return { status: 201, body: shown }
+  })
+  p.route(
+    'GET',
+    '/media/:id/download',
+    ({ store, params }): Answer => {
+      const media = store.get('media', params.id!)
+      return {
+        body: String(media.content ?? ''),
+        headers: {
+          'Content-Type': String(media.mimeType ?? 'application/octet-stream'),
+          'Content-Disposition': `attachment; filename="${encodeURIComponent(String(media.originalFilename ?? 'file'))}"`,
+        },
+      }
+    },
+    { public: true },
+  )
+
+  // Barcode pictures for the page's <img> elements.
+  const barcode: RouteHandler = ({ query }) => {
+    const data = typeof query.data === 'string' ? query.data : ''
+    const type = query.type === 'ean13' ? 'ean13' : query.type === 'qr' ? 'qr' : ''
+    if (data === '' || type === '') {
+      throw new HttpError(400, errorBody(400, ['data and type ("ean13" or "qr") are required']))
+    }
+    return { body: barcodeSvg(data, type), headers: { 'Content-Type': 'image/svg+xml' } }
+  }
+  p.route('GET', '/barcode', barcode, { ports: ['api'], public: true })
+}

@@ -1,0 +1,192 @@
+// Every operation of the web interface's back-end services, run through the
+// real client against the stand-in: each must be answered with a 2xx and the
+// shape its caller reads.
+import { request as httpRequest } from 'node:http'
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { createPinia, setActivePinia } from 'pinia'
+import { useAppState } from '@/core/stores/app-state'
+import { LOCAL_INSTANCE_KEY } from '@/services/environment'
+import { apiClient } from '@/services/api-client'
+import { apiServiceFactory } from '@/services/api-service-factory'
+import type { Entity } from '@/services/api-service'
+import type { PagedList } from '@/services/models'
+import { SERVICE_OPERATIONS } from '@/services/testing/service-operations'
+import { startPlatform, type Platform } from '../../standins/platform/src/server.ts'
+
+const COMPANY = 'c-1'
+const seed = {
+  companies: [{ id: COMPANY, name: 'Napfény Kft.' }],
+  studios: [{ id: 's-1', name: 'Belváros', companyId: COMPANY }],
+  accounts: [{ id: 'u-1', username: 'kata', password: 'titok', roles: ['admin'] }],
+  subcompanies: [{ id: 'sc-1', name: 'Kft', address: 'Fő u. 1', taxId: '1' }],
+  users: [{ id: 'u 1' }, { id: 'u-1' }],
+  incidents: [{ id: 'i-1' }, { id: 'x' }],
+  employees: [{ id: 'e-1' }],
+  devices: [
+    { id: 'd-1', type: 'TANNING_BED' },
+    { id: 'd-2', type: 'terminal' },
+    { id: 'k-1', type: 'cash_register' },
+  ],
+  products: [{ id: 'pr-1' }, { id: 'p-1' }],
+  'product-stocks': [{ id: 'ps-1' }],
+  'product-delivery-notes': [{ id: 'n-1' }],
+  'browning-sessions': [{ id: 'b-1' }],
+  transactions: [{ id: 't-1' }],
+  'shift-types': [{ id: 't-1' }],
+  'shift-job-types': [{ id: 't-1' }],
+  passes: [{ id: 'p-1', userId: 'u-1' }],
+  'pass-types': [{ id: 'pt-1' }],
+  projects: [{ id: 'pj-1' }],
+  currencies: [{ code: 'EUR' }, { code: 'HUF' }],
+  media: [{ id: 'm-1', originalFilename: 'a.txt', mimeType: 'text/plain', content: 'szia' }],
+  'product-variants': [{ id: 'v-1', productId: 'p-1' }],
+  'category-attributes': [{ id: 'a-1', productCategoryId: 'pc-1' }],
+  'game-chances': [{ id: 'c-1', gameId: 'g-1' }],
+  'storefront-banners': [
+    { id: 'b-1', storefrontId: 'sf-1' },
+    { id: 'e-1', storefrontId: 'sf-1' },
+  ],
+  ...Object.fromEntries(
+    [
+      'features',
+      'highlighted-categories',
+      'highlighted-campaigns',
+      'categories',
+      'trending-products',
+      'new-products',
+      'discount-products',
+    ].map((sub) => [`storefront-${sub}`, [{ id: 'e-1', storefrontId: 'sf-1' }]]),
+  ),
+}
+
+let platform: Platform
+
+/** fetch over node:http, because the page environment's own fetch applies browser rules. */
+function nodeFetch(input: string | URL | Request, init: RequestInit = {}): Promise<Response> {
+  const url = new URL(String(input))
+  return new Promise((resolve, reject) => {
+    const req = httpRequest(
+      url,
+      { method: init.method ?? 'GET', headers: init.headers as Record<string, string> },
+      (res) => {
+        const chunks: Buffer[] = []
+        res.on('data', (c: Buffer) => chunks.push(c))
+        res.on('end', () => {
+          const headers = new Headers()
+          for (const [k, v] of Object.entries(res.headers))
+            if (typeof v === 'string') headers.set(k, v)
+          const status = res.statusCode ?? 500
+          resolve(new Response(status === 204 ? null : Buffer.concat(chunks), { status, headers }))
+        })
+      },
+    )
+    req.on('error', reject)
+    if (typeof init.body === 'string') req.write(init.body)
+    req.end()
+  })
+}
+
+beforeAll(async () => {
+  platform = await startPlatform({ ports: { api: 0, lds: 0, stats: 0 }, seed })
+})
+afterAll(() => platform.stop())
+
+beforeEach(async () => {
+  platform.reset()
+  vi.stubGlobal('fetch', nodeFetch)
+  localStorage.clear()
+  localStorage.setItem(LOCAL_INSTANCE_KEY, platform.url('api'))
+  setActivePinia(createPinia())
+  const app = useAppState()
+  app.setEnv('local-data-service')
+  app.setCompany({ id: COMPANY })
+  app.setStudio({ id: 's-1' })
+  const token = await nodeFetch(`${platform.url('api')}/__control/token`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ username: 'kata' }),
+  }).then((r) => r.json() as Promise<{ access_token: string }>)
+  app.setMockJwt(token.access_token)
+})
+
+describe('the stand-in answers every service operation', () => {
+  it.each(SERVICE_OPERATIONS)('%s', async (_name, call) => {
+    // The cash-register gate is the client's, not the stand-in's; a kiosk skips it.
+    useAppState().setMode('kiosk')
+    await expect(call(apiServiceFactory.getServices())).resolves.toBeDefined()
+  })
+})
+
+describe('shapes', () => {
+  const S = apiServiceFactory.getServices()
+
+  it('lists are paged, bare-array lists are arrays', async () => {
+    const page = await S.studioApiService.getAll({ page: 1, limit: 20 })
+    expect(page).toMatchObject({ items: [{ id: 's-1' }], meta: { totalItems: 1, currentPage: 1 } })
+    expect(await S.machineApiService.getCashRegisters()).toEqual({
+      items: [expect.objectContaining({ id: 'k-1' })],
+    })
+    expect((await S.machineApiService.getBeds()) as unknown[]).toHaveLength(1)
+    expect((await S.productApiService.getCurrencies()).items.map((c) => c.id)).toEqual([
+      'EUR',
+      'HUF',
+    ])
+  })
+
+  it('current company and studio follow the identity headers', async () => {
+    expect(await S.companyApiService.getCurrent()).toMatchObject({ id: COMPANY })
+    expect(await S.studioApiService.getCurrent()).toMatchObject({
+      id: 's-1',
+      timezone: 'Europe/Budapest',
+      passMinimumMinutes: 8,
+    })
+    await S.studioApiService.updateLockerSettings(null, { lockerCode: '1234' })
+    expect(await S.studioApiService.getLockerSettings()).toEqual({
+      lockerCode: '1234',
+      lockerDescription: '',
+    })
+  })
+
+  it('nested records are kept under their parent', async () => {
+    await S.storefrontApiService.saveFeature('create', { storefrontId: 'sf-3', title: 'Nyár' })
+    const list = (await S.storefrontApiService.getFeatures({}, { id: 'sf-3' })) as PagedList<Entity>
+    expect(list.items.map((f) => f.title)).toEqual(['Nyár'])
+    const id = String(list.items[0]!.id)
+    await S.storefrontApiService.saveFeature({ storefrontId: 'sf-3', id, title: 'Ősz' })
+    expect(await S.storefrontApiService.getFeature(id, { storefrontId: 'sf-3', id })).toMatchObject(
+      {
+        title: 'Ősz',
+      },
+    )
+    expect(
+      await S.storefrontApiService
+        .getFeatures({}, { id: 'sf-2' })
+        .then((l) => (l as PagedList<Entity>).items),
+    ).toEqual([])
+  })
+
+  it('a profile update cannot change login name, password or roles', async () => {
+    await S.profileApiService.updateCurrent(null, {
+      firstName: 'Kata',
+      roles: ['superadmin'],
+      password: 'x',
+    })
+    const profile = await S.profileApiService.getCurrent()
+    expect(profile).toMatchObject({ firstName: 'Kata', roles: ['admin'] })
+    expect(profile).not.toHaveProperty('password')
+  })
+
+  it('the open cashier session is the studio’s; {} when none is open', async () => {
+    expect((await apiClient.get('/cashier-sessions')).body).toEqual({})
+  })
+
+  it('media download and barcode pictures need no token', async () => {
+    const media = await nodeFetch(`${platform.url('api')}/media/m-1/download`)
+    expect([media.status, await media.text()]).toEqual([200, 'szia'])
+    const picture = await nodeFetch(`${platform.url('api')}/barcode?data=5991234567890&type=ean13`)
+    expect(picture.headers.get('content-type')).toBe('image/svg+xml')
+    expect(await picture.text()).toContain('5991234567890')
+    const bad = await nodeFetch(`${platform.url('api')}/barcode?data=x&type=png`)
+    expect(bad.status).toBe(400)
+  })
+})
