@@ -9,6 +9,7 @@ import type { AddressInfo } from 'node:net'
 import { randomUUID } from 'node:crypto'
 import { TokenMinter, type TokenClaims } from './jwt.ts'
 import { errorBody, HttpError, Store, type Entity, type ListQuery, type Seed } from './store.ts'
+import { registerServiceRoutes } from './service-routes.ts'
 
 export type PortName = 'api' | 'lds' | 'stats'
 
@@ -210,6 +211,7 @@ export class Platform {
     this.baseNow = options.now ?? (() => Math.floor(Date.now() / 1000))
     this.store = new Store(this.seed)
     this.builtinRoutes()
+    registerServiceRoutes(this)
   }
 
   now(): number {
