@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "blind_test_support.hpp"
+#include "engine_harness.hpp"
 #include "fakereg/fake_register.hpp"
 #include "fakereg/fiscat_emulator.hpp"
 #include "rg/mock_transport.hpp"
@@ -342,6 +343,51 @@ TEST(FiscatEmulatorTest, RefusesLookalikesAndClosedDay) {
     ASSERT_EQ(st.printed.size(), 1u);
     EXPECT_EQ(st.printed[0].fields[7], "Tűző");
     EXPECT_EQ(st.display, "OK");
+}
+
+}  // namespace
+
+namespace {
+
+// Every declared operation as a job: straight from SENDING to SENT_UNCONFIRMED, the operator's
+// "done" makes it DONE with the estimate, the counters live in the job store.
+TEST(FiscatThroughEngine, EveryOperationAsAJob) {
+    auto emu = std::make_shared<FiscatEmulator>();
+    FakeRegister reg(LineKind::Tcp, emu);
+    Pauses pauses;
+    auto drv = std::make_shared<rg::FiscatDriver>(device(reg.connection()), rg::TransportFactory{},
+                                                  pauses.sleeper());
+    blindtest::EngineHarness h({drv});
+    Json receipt = kReceipt;
+    receipt.erase("_computed");
+    const std::vector<std::pair<Op, Json>> jobs = {
+        {Op::DAY_OPEN, Json{{"float_amount", 20000}}},
+        {Op::RECEIPT, receipt},
+        {Op::STORNO, kStorno},
+        {Op::CASH_MOVEMENT, Json{{"direction", "in"}, {"reason_code", "FLOAT"}, {"amount", 500}}},
+        {Op::CASH_MOVEMENT, Json{{"direction", "out"}, {"reason_code", "SKIM"}, {"amount", 500}}},
+        {Op::DAY_CLOSE, Json::object()},
+    };
+    for (const auto& [op, payload] : jobs) {
+        h.states.clear();
+        auto job = h.run("f1", op, payload);
+        ASSERT_EQ(job.state, rg::JobState::SENT_UNCONFIRMED) << rg::to_string(op);
+        EXPECT_EQ(h.states, (std::vector<std::string>{"QUEUED", "SENDING", "SENT_UNCONFIRMED"}));
+        auto done = h.engine->confirm(job.job_id, "done");
+        h.io.restart();
+        h.io.poll();
+        EXPECT_EQ(done.state, rg::JobState::DONE);
+        if (op == Op::RECEIPT) {
+            EXPECT_EQ((*done.result)["receipt_no_estimated"], 1);
+            EXPECT_EQ((*done.result)["total"], 5000);
+        }
+        if (op == Op::DAY_CLOSE) EXPECT_EQ((*done.result)["z_no_estimated"], 1);
+    }
+    EXPECT_EQ(h.store->counter_get("f1", "z_no", 1), 2);
+    EXPECT_EQ(h.store->counter_get("f1", "receipt_no", 1), 1);
+    ASSERT_TRUE(reg.wait_requests(jobs.size()));
+    EXPECT_EQ(emu->state().printed.size(), jobs.size());
+    EXPECT_TRUE(emu->state().rejected.empty());
 }
 
 }  // namespace

@@ -11,6 +11,8 @@ namespace {
 using regbody::has_value;
 using regbody::number_text;
 
+constexpr long long kMaxPieces = 99999;
+
 bool all_digits(std::string_view s) {
     for (char c : s) {
         if (c < '0' || c > '9') return false;
@@ -107,8 +109,14 @@ Codes receipt_codes(const Json& p, const std::map<std::string, std::string>& pre
         if (has_value(item, "qty")) {
             const Json& q = item["qty"];
             double qty = q.is_number() ? q.get<double>() : NAN;
-            if (!(qty >= 1) || std::floor(qty) != qty || qty > 1e6) {
+            if (!(qty >= 1) || std::floor(qty) != qty) {
                 return refuse(rejected("A K10-en csak egész mennyiség vihető be (kaptam: " +
+                                       as_given(q) + ") — tétel: " + first_chars(name, 30)));
+            }
+            // One code per piece: a free item with a huge quantity would key without end.
+            if (qty > kMaxPieces) {
+                return refuse(rejected("A K10-re egy tételből legfeljebb " +
+                                       std::to_string(kMaxPieces) + " darab vihető be (kaptam: " +
                                        as_given(q) + ") — tétel: " + first_chars(name, 30)));
             }
             pieces = static_cast<long long>(qty);

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "../../fiscat/tests/blind_test_support.hpp"
+#include "../../fiscat/tests/engine_harness.hpp"
 #include "fakereg/fake_register.hpp"
 #include "fakereg/k10_emulator.hpp"
 #include "rg/mock_transport.hpp"
@@ -143,6 +144,8 @@ TEST(K10Codes, RefusalTable) {
         {receipt({item(100, 1, "18")}), bad_prefix,
          "Az ÁFA-PLU-prefixnek 7 számjegynek kell lennie: '23-0001'"},
         {receipt({item(100000, 1)}), builtin, "A tétel-ár az 5 jegyű mezőbe nem fér be: 100000"},
+        {receipt({item(0, 100000)}), builtin,
+         "A K10-re egy tételből legfeljebb 99999 darab vihető be (kaptam: 100000) — tétel: Tétel"},
         // Two pieces of 5 Ft at 50 %: the register keys 2 + 2, the computed total is 5.
         {receipt({item(5, 2, "27", 50)}, Json{{"total", 5}, {"cash_part", 5}, {"rounding", 0}}),
          builtin,
@@ -329,6 +332,36 @@ TEST(K10EmulatorTest, BeepsAtWrongCodesAndClosedDay) {
     EXPECT_EQ(st.rejected.size(), 4u);
     EXPECT_EQ(st.open_receipt.size(), 1u);
     EXPECT_EQ(st.display, "nyissa meg a napot");
+}
+
+}  // namespace
+
+namespace {
+
+// A receipt as a job: validated, keyed, SENT_UNCONFIRMED without PRINTING; the cashier closes
+// it on the register and confirms. The other operations never reach the driver.
+TEST(K10ThroughEngine, ReceiptJobAndRefusedOperations) {
+    auto emu = std::make_shared<K10Emulator>();
+    FakeRegister reg(LineKind::Pty, emu);
+    Pauses pauses;
+    auto drv = std::make_shared<rg::K10Driver>(device(reg.connection(9600)), rg::TransportFactory{},
+                                               pauses.sleeper());
+    blindtest::EngineHarness h({drv});
+    Json payload = kReceipt;
+    payload.erase("_computed");
+    auto job = h.run("k1", Op::RECEIPT, payload);
+    ASSERT_EQ(job.state, rg::JobState::SENT_UNCONFIRMED);
+    EXPECT_EQ(h.states, (std::vector<std::string>{"QUEUED", "SENDING", "SENT_UNCONFIRMED"}));
+    EXPECT_EQ(emu->close_receipt(), 9300);
+    auto done = h.engine->confirm(job.job_id, "done");
+    EXPECT_EQ(done.state, rg::JobState::DONE);
+    EXPECT_EQ((*done.result)["total"], 9300);
+    EXPECT_THROW(h.engine->submit("k1", Op::DAY_OPEN, Json{{"float_amount", 0}}, "x"),
+                 rg::ValidationError);
+    Json over = kReceipt;
+    over["items"][0]["gross_unit_price"] = 100000;
+    EXPECT_THROW(h.engine->submit("k1", Op::RECEIPT, over, "y"), rg::ValidationError);
+    EXPECT_EQ(reg.requests().size(), 3u);
 }
 
 }  // namespace
