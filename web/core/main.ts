@@ -6,11 +6,12 @@ import { i18n } from './i18n'
 import { useAppState } from './stores/app-state'
 import './style.css'
 
-// Page bootstrap: router, catalogues, then the application store, then mount.
+// Page bootstrap: the application store first (the router's guard reads it on the
+// first navigation), then catalogues and router, then mount.
 const app = createApp(App)
-app.use(router)
-app.use(i18n)
 const pinia = createPinia()
 app.use(pinia)
 useAppState(pinia)
+app.use(i18n)
+app.use(router)
 app.mount('#app')

@@ -19,37 +19,16 @@ test('the page shell carries its title, icons, manifest and mount point', async 
   }
 })
 
-test('the app opens on the stand-in and reads its demo data', async ({
+test('a deep route opens the login first and its screen after a reload with a token', async ({
   page,
-  standin,
   useStandin,
 }) => {
   await useStandin(page)
-  await page.goto('/')
-  await expect(page.getByTestId('studio-list')).toContainText('Napfény Belváros')
-  const asked = (await standin.requests()).find((r) => r.path === '/public/studios')
-  expect(asked?.port).toBe('lds')
-  expect(asked?.headers['x-device-type']).toBe('kestrow')
-  expect(asked?.headers['x-device-id']).toMatch(/^[0-9a-f-]{36}$/)
-})
-
-test('a deep route reloads into the page shell', async ({ page, useStandin }) => {
-  await useStandin(page)
   await page.goto('/root/dashboard')
-  await expect(page.getByTestId('start-view')).toBeVisible()
+  await expect(page.getByTestId('login-view')).toBeVisible()
+  await page.evaluate(() => localStorage.setItem('kestrow_AppState_jwt', 'a.b.c'))
   await page.reload()
-  await expect(page.getByTestId('studio-list')).toBeVisible()
-})
-
-test('a back-end failure shows the answer’s message', async ({ page, standin, useStandin }) => {
-  await standin.control('POST', 'fail', {
-    path: '/public/studios',
-    status: 503,
-    body: { message: ['Karbantartás', 'próbáld később'] },
-  })
-  await useStandin(page)
-  await page.goto('/')
-  await expect(page.getByTestId('start-failure')).toHaveText('Karbantartás, próbáld később')
+  await expect(page.getByTestId('pending-screen')).toHaveAttribute('data-screen', 'DashboardView')
 })
 
 test('inside the desktop program the page sees its window label and native events', async ({
@@ -60,7 +39,7 @@ test('inside the desktop program the page sees its window label and native event
   await desktopBridge(page, { label: 'main', answers: { get_platform: { result: 'linux' } } })
   await useStandin(page)
   await page.goto('/')
-  await expect(page.getByTestId('window-label')).toHaveText('main')
+  await expect(page.getByTestId('mobile-login')).toBeVisible()
   const seen = await page.evaluate(async () => {
     const bridge = (window as unknown as { __ORVANTA_BRIDGE__: OrvantaBridge }).__ORVANTA_BRIDGE__
     const got: unknown[] = []
@@ -81,7 +60,10 @@ test('requests to the built-in hosts reach the stand-in', async ({
 }) => {
   await useStandinHosts(page)
   await page.goto('/')
-  await expect(page.getByTestId('studio-list')).toContainText('Napfény Buda')
-  const asked = (await standin.requests()).find((r) => r.path === '/public/studios')
+  await page.getByTestId('login-email').fill('recepcio')
+  await page.getByTestId('login-password').fill('demo1234')
+  await page.getByTestId('login-submit').click()
+  await expect(page.getByTestId('working-area')).toBeVisible()
+  const asked = (await standin.requests()).find((r) => r.path === '/profile')
   expect(asked?.port).toBe('api')
 })

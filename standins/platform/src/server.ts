@@ -545,12 +545,14 @@ export class Platform {
             body: { error: 'unsupported_grant_type', error_description: 'Unsupported grant_type' },
           }
         }
-        const account = this.store
-          .all('accounts')
-          .find(
-            (a) =>
-              a.username === form.username && a.password === form.password && a.enabled !== false,
-          )
+        const account = this.store.all('accounts').find(
+          (a) =>
+            // Like the identity server, the e-mail address is accepted as the login name too.
+            (a.username === form.username ||
+              (a.email !== undefined && a.email === form.username)) &&
+            a.password === form.password &&
+            a.enabled !== false,
+        )
         if (!account) {
           return {
             status: 401,

@@ -1,0 +1,98 @@
+import { beforeEach, describe, expect, it } from 'vitest'
+import { createPinia, setActivePinia } from 'pinia'
+import { createMemoryHistory } from 'vue-router'
+import { APP_STATE_KEYS, useAppState } from '@/core/stores/app-state'
+import type { AppMode, Studio } from '@/services/models'
+import { createAppRouter } from '.'
+import { decideNavigation } from './navigation-guard'
+import { ROUTE_ROWS, SCREENS } from './routes'
+
+function station(stored: { mode?: AppMode; studio?: Studio } = {}) {
+  localStorage.clear()
+  if (stored.mode) localStorage.setItem(APP_STATE_KEYS.mode, stored.mode)
+  if (stored.studio) localStorage.setItem(APP_STATE_KEYS.studio, JSON.stringify(stored.studio))
+  setActivePinia(createPinia())
+  return { app: useAppState(), router: createAppRouter(createMemoryHistory()) }
+}
+
+describe('route table', () => {
+  it('has 90 children of "/" with unique names and paths', () => {
+    expect(ROUTE_ROWS).toHaveLength(90)
+    expect(new Set(ROUTE_ROWS.map((r) => r[1])).size).toBe(90)
+    expect(new Set(ROUTE_ROWS.map((r) => r[0])).size).toBe(90)
+  })
+
+  const { router } = station({ studio: { id: 's-1' } })
+  const concrete = (path: string) => path.replace(':id', '42')
+
+  it.each(ROUTE_ROWS.map(([path, name, screen]) => [path, name, screen]))(
+    '%s resolves to %s, also in capitals and with a trailing slash',
+    (path, name, screen) => {
+      for (const variant of [concrete(path), concrete(path).toUpperCase(), `${concrete(path)}/`]) {
+        const found = router.resolve(variant)
+        expect(found.name, variant).toBe(name)
+        expect(found.meta.screen).toBe(screen)
+      }
+      expect(router.resolve({ name, params: path.includes(':id') ? { id: '7' } : {} }).path).toBe(
+        path.replace(':id', '7'),
+      )
+    },
+  )
+
+  it('names the transitions the kiosk and sync screens ask for', () => {
+    expect(router.resolve('/sync').meta.transition).toBe('none')
+    expect(router.resolve('/kiosk/cart').meta.transition).toBe('circular')
+    expect(router.resolve('/machines').meta.transition).toBeUndefined()
+  })
+
+  it('has no catch-all: an unknown path matches nothing', () => {
+    expect(router.resolve('/no/such/screen').matched).toHaveLength(0)
+  })
+
+  it('routes only the built screens to their own component', () => {
+    expect(Object.keys(SCREENS).sort()).toEqual(['NotImplementedView', 'SyncView'])
+    const statistics = router.resolve('/root/statistics').matched.at(-1)
+    expect(statistics?.components?.default).toBe(SCREENS.NotImplementedView)
+  })
+})
+
+describe('navigation guard', () => {
+  beforeEach(() => localStorage.clear())
+
+  it.each<[string, AppMode, Studio, true | string, Studio]>([
+    ['kiosk without studio', 'kiosk', {}, true, {}],
+    ['fitness without studio', 'fitness', {}, true, {}],
+    ['staff with a concrete studio', 'kestrow', { id: 's-1' }, true, { id: 's-1' }],
+    ['staff with root', 'kestrow', { id: 'root' }, true, { id: 'root' }],
+    ['staff without studio', 'kestrow', {}, '/root/dashboard', { id: 'root' }],
+    ['staff with an empty id', 'kestrow', { id: '' }, '/root/dashboard', { id: 'root' }],
+  ])('%s', (_name, mode, studio, verdict, after) => {
+    let current = studio
+    const state = { mode, studio, setStudio: (s: Studio) => (current = s) }
+    expect(decideNavigation(state)).toEqual(verdict)
+    expect(current).toEqual(after)
+  })
+
+  it.each<[string, { mode?: AppMode; studio?: Studio }, string, string]>([
+    ['"/" with a concrete studio opens the machines', { studio: { id: 's-1' } }, '/', '/machines'],
+    [
+      '"/" with root opens the company dashboard',
+      { studio: { id: 'root' } },
+      '/',
+      '/root/dashboard',
+    ],
+    ['staff without studio ends on the company dashboard', {}, '/machines', '/root/dashboard'],
+    ['kiosk without studio keeps its path', { mode: 'kiosk' }, '/kiosk/welcome', '/kiosk/welcome'],
+    ['capitals and a trailing slash', { studio: { id: 's-1' } }, '/MACHINES/', '/MACHINES/'],
+    ['a stock-taking detail', { studio: { id: 's-1' } }, '/stock/takings/15', '/stock/takings/15'],
+  ])('%s', async (_name, stored, from, to) => {
+    const { app, router } = station(stored)
+    await router.push(from)
+    expect(router.currentRoute.value.fullPath).toBe(to)
+    if (from === '/machines' && !stored.studio) {
+      expect(app.studio).toEqual({ id: 'root' })
+      expect(JSON.parse(localStorage.getItem(APP_STATE_KEYS.studio)!)).toEqual({ id: 'root' })
+    }
+    if (to.startsWith('/stock/takings/')) expect(router.currentRoute.value.params.id).toBe('15')
+  })
+})
