@@ -1,0 +1,14 @@
+import type { Component } from 'vue'
+import type { ButtonVariants } from '@/core/ui/button'
+
+/** One action button of a detail dialog. */
+export interface ContentModalButton {
+  state: string
+  label?: string
+  icon?: Component
+  variant?: ButtonVariants['variant']
+  groups?: string[]
+  hide?: boolean
+  disabled?: boolean
+  disabledTooltip?: string
+}
