@@ -9,6 +9,7 @@ import type { AddressInfo } from 'node:net'
 import { randomUUID } from 'node:crypto'
 import { TokenMinter, type TokenClaims } from './jwt.ts'
 import { errorBody, HttpError, Store, type Entity, type ListQuery, type Seed } from './store.ts'
+import { addStationScreenRoutes } from './station-screens.ts'
 import { registerServiceRoutes } from './service-routes.ts'
 
 export type PortName = 'api' | 'lds' | 'stats'
@@ -610,6 +611,8 @@ export class Platform {
     this.route('POST', '/devices/:id/reserve', reserve(true))
     this.route('POST', '/devices/:id/unreserve', reserve(false))
     this.route('POST', '/kiosk/devices/:id/unreserve', reserve(false))
+
+    addStationScreenRoutes(this)
 
     // Local data service.
     this.route(
