@@ -163,6 +163,7 @@ describe('failures', () => {
     expect(failure.status).toBe(422)
     expect(failure.message).toBe('Request failed with status code 422')
     expect(failure.request?.url).toBe('/products')
+    expect(JSON.stringify(failure)).not.toContain('tok-1')
     expect(apiErrorMessage(failure)).toBe('name is required, price is required')
     expect(apiErrorMessage(failure, ' and ')).toBe('name is required and price is required')
   })

@@ -70,7 +70,8 @@ export class ApiFailure extends Error {
   readonly code: string | undefined
   /** For transport failures: the lower-level cause's code (ENOTFOUND, ECONNRESET, ...). */
   readonly causeCode: string | undefined
-  request: RequestRecord | undefined
+  /** The request as it was prepared; kept out of enumeration so a logged failure shows no token. */
+  declare request: RequestRecord | undefined
   constructor(
     kind: ApiFailureKind,
     message: string,
@@ -84,7 +85,12 @@ export class ApiFailure extends Error {
     this.kind = kind
     this.answer = answer
     this.code = code
-    this.request = request
+    Object.defineProperty(this, 'request', {
+      value: request,
+      writable: true,
+      enumerable: false,
+      configurable: true,
+    })
     this.causeCode = causeCode
   }
   get status(): number | undefined {
