@@ -1,0 +1,107 @@
+import { expect, test } from './support/fixtures'
+
+const COMPANY = 'c0a80001-0000-4000-8000-000000000001'
+
+test.beforeEach(async ({ page, desktopBridge, useStandin }) => {
+  await desktopBridge(page, { label: 'tv-screen' })
+  await useStandin(page)
+  await page.addInitScript((company) => {
+    localStorage.setItem('kestrow_AppState_company', JSON.stringify({ id: company }))
+    localStorage.setItem('kestrow_AppState', JSON.stringify({ id: 's-1' }))
+  }, COMPANY)
+  // A Monday evening, shortly before the demo studio closes at 20:00.
+  await page.clock.install({ time: new Date(2026, 5, 1, 19, 58, 0) })
+})
+
+test('the TV window shows the studio’s beds and follows the countdown and pushed events', async ({
+  page,
+  standin,
+}) => {
+  await page.goto('/')
+  const cards = page.getByTestId('tv-machine')
+  await expect(cards).toHaveCount(3)
+  await page.clock.pauseAt(new Date(2026, 5, 1, 19, 59, 0))
+  await expect(cards.nth(0)).toHaveAttribute('data-place', '1')
+  await expect(cards.nth(0).getByTestId('tv-ready')).toHaveText('Készen áll')
+  await expect(page.getByTestId('tv-studio-name')).toHaveText('#Napfény Belváros')
+  await expect(page.getByTestId('tv-lamp-date')).toContainText('2026. 03. 14.')
+  await expect(page.getByTestId('tv-open-badge')).toHaveText('NYITVA')
+  await expect(page.getByTestId('tv-day-Saturday')).toContainText('09:00 - 18:00')
+
+  const asked = await standin.requests()
+  const devices = asked.find((r) => r.path === '/public/studios/devices')
+  expect(devices?.port).toBe('lds')
+  expect(devices?.headers['x-studio-id']).toBe('s-1')
+
+  await expect
+    .poll(async () => (await standin.control('GET', 'events')) as object)
+    .toEqual({
+      clients: 1,
+    })
+  await standin.control('POST', 'events', {
+    event: 'device_status',
+    data: { placeNumber: 2, status: 'browning', remaining: 120, queueNumber: 4 },
+  })
+  const second = cards.nth(1)
+  await expect(second).toHaveAttribute('data-status', 'occupied')
+  await expect(second.getByTestId('tv-sequence')).toHaveText('Sorszám #04')
+  await expect(second.getByTestId('tv-waiting')).toHaveText('10:00')
+
+  await page.clock.runFor(30_000)
+  await expect(second.getByTestId('tv-waiting')).toHaveText('9:30')
+
+  await standin.control('POST', 'events', {
+    event: '',
+    data: { type: 'device_status', payload: { deviceId: 'd-2', status: 'ready' } },
+  })
+  await expect(second).toHaveAttribute('data-status', 'free')
+  await expect(second.getByTestId('tv-sequence')).toHaveCount(0)
+})
+
+test('the TV window runs an hour unattended and still follows the stream', async ({
+  page,
+  standin,
+}) => {
+  await page.goto('/')
+  const cards = page.getByTestId('tv-machine')
+  await expect(cards).toHaveCount(3)
+  await page.clock.pauseAt(new Date(2026, 5, 1, 19, 59, 0))
+  await expect
+    .poll(async () => (await standin.control('GET', 'events')) as object)
+    .toEqual({
+      clients: 1,
+    })
+  await standin.control('POST', 'events', {
+    event: 'device_status',
+    data: { placeNumber: 1, status: 'browning', remaining: 600 },
+  })
+  await expect(cards.nth(0)).toHaveAttribute('data-status', 'occupied')
+  await standin.control('DELETE', 'requests')
+
+  await page.clock.runFor(3_600_000)
+
+  // The countdown ended at zero, the studio closed at 20:00, and nothing was asked again.
+  await expect(cards.nth(0).getByTestId('tv-waiting')).toHaveText('8:00')
+  await expect(page.getByTestId('tv-open-badge')).toHaveText('ZÁRVA')
+  await expect(page.getByTestId('tv-clock-time')).toHaveText('20:59')
+  expect((await standin.requests()).filter((r) => r.path !== '/sync/sse')).toEqual([])
+  expect(await standin.control('GET', 'events')).toEqual({ clients: 1 })
+
+  await standin.control('POST', 'events', {
+    event: 'device_status',
+    data: { placeNumber: 1, status: 'ready' },
+  })
+  await expect(cards.nth(0)).toHaveAttribute('data-status', 'free')
+})
+
+test('without a studio the TV window names what is missing and asks for nothing', async ({
+  page,
+  standin,
+}) => {
+  await page.addInitScript(() => localStorage.removeItem('kestrow_AppState'))
+  await page.goto('/')
+  await expect(page.getByTestId('tv-config-error')).toHaveText(
+    'Hiba: hiányzó TV konfiguráció: studio',
+  )
+  expect((await standin.requests()).filter((r) => r.path.startsWith('/public/'))).toEqual([])
+})
