@@ -1,0 +1,50 @@
+// Puts a station into a known stored state before the page loads: token, mode,
+// company group, studio.
+import type { Page } from '@playwright/test'
+import type { Standin } from './support/fixtures'
+
+export const DEMO_COMPANY = {
+  id: 'c0a80001-0000-4000-8000-000000000001',
+  name: 'Napfény Stúdiók Kft.',
+  primaryColor: '328 93% 46%',
+}
+
+export interface StationState {
+  /** Account whose token the station holds; none means logged out. */
+  username?: string
+  mode?: 'kestrow' | 'kiosk' | 'fitness'
+  company?: Record<string, unknown> | null
+  studio?: Record<string, unknown> | null
+  env?: string
+}
+
+export async function prepareStation(page: Page, standin: Standin, state: StationState) {
+  let token = ''
+  if (state.username) {
+    const answer = (await standin.control('POST', 'token', { username: state.username })) as {
+      access_token: string
+    }
+    token = answer.access_token
+  }
+  await page.addInitScript(
+    ({ token, state }) => {
+      // Only on the first load of the test: a reload must see what the page stored itself.
+      if (sessionStorage.getItem('e2e-station-prepared')) return
+      sessionStorage.setItem('e2e-station-prepared', '1')
+      if (token) localStorage.setItem('kestrow_AppState_jwt', token)
+      if (state.mode) localStorage.setItem('kestrow_AppState_mode', state.mode)
+      if (state.env) localStorage.setItem('kestrow_AppState_env', state.env)
+      if (state.company)
+        localStorage.setItem('kestrow_AppState_company', JSON.stringify(state.company))
+      if (state.studio) localStorage.setItem('kestrow_AppState', JSON.stringify(state.studio))
+    },
+    { token, state },
+  )
+}
+
+/** Paths the stand-in was asked for on one port, in order. */
+export async function askedPaths(standin: Standin, port: string, method?: string) {
+  return (await standin.requests())
+    .filter((r) => r.port === port && (method === undefined || r.method === method))
+    .map((r) => r.path)
+}

@@ -1,0 +1,264 @@
+import type { Page } from '@playwright/test'
+import { expect, test } from './support/fixtures'
+import { DEMO_COMPANY, askedPaths, prepareStation } from './startup-station'
+
+const STUDIO = { id: 's-1', name: 'Napfény Belváros' }
+
+/** The staff shell is shown (the station is activated) on the given path. */
+async function landedOn(page: Page, path: string) {
+  await expect(page.locator('[data-station="desktop"]')).toHaveCount(1, { timeout: 8000 })
+  await expect(page).toHaveURL((url) => url.pathname === path)
+}
+
+test('a staff station with a stored company goes full screen, checks for an update, starts against the local service and lands on the sales floor', async ({
+  page,
+  standin,
+  useStandin,
+  desktopBridge,
+}) => {
+  await desktopBridge(page, {
+    label: 'main',
+    answers: {
+      'plugin:window|set_fullscreen': { result: null },
+      'plugin:updater|check': { result: null },
+    },
+  })
+  await useStandin(page)
+  await prepareStation(page, standin, {
+    username: 'recepcio',
+    company: DEMO_COMPANY,
+    studio: STUDIO,
+  })
+  await page.goto('/')
+  await expect(page.getByTestId('startup-step-title')).toHaveText('Offline szerver indítás')
+  await landedOn(page, '/machines')
+  const lds = await askedPaths(standin, 'lds')
+  expect(lds).toEqual(
+    expect.arrayContaining([
+      '/hc',
+      `/companies/${DEMO_COMPANY.id}`,
+      '/offline/incoming/configure',
+      '/my/preferences/dark_mode',
+    ]),
+  )
+  const requests = await standin.requests()
+  const configure = requests.find((r) => r.path === '/offline/incoming/configure')!
+  expect(configure.body).toMatchObject({ companyId: DEMO_COMPANY.id, studioId: 's-1' })
+  expect(configure.headers['x-company-id']).toBe('skip')
+  const hc = requests.find((r) => r.path === '/hc')!
+  expect(hc.headers.authorization).toBeUndefined()
+  expect(hc.query['X-Company-Id']).toBe(DEMO_COMPANY.id)
+  expect(await page.evaluate(() => localStorage.getItem('kestrow_AppState_env'))).toBe(
+    'local-data-service',
+  )
+  const calls = await page.evaluate(
+    () =>
+      (
+        window as unknown as {
+          __ORVANTA_BRIDGE_FAKE__: { calls: { cmd: string; args: unknown }[] }
+        }
+      ).__ORVANTA_BRIDGE_FAKE__.calls,
+  )
+  const fullscreen = calls.findIndex((c) => c.cmd === 'plugin:window|set_fullscreen')
+  const update = calls.findIndex((c) => c.cmd === 'plugin:updater|check')
+  expect(calls[fullscreen]?.args).toEqual({ value: true })
+  expect(fullscreen).toBeGreaterThanOrEqual(0)
+  expect(fullscreen).toBeLessThan(update)
+})
+
+test('an unreachable local service stops at "Offline mód nem elérhető"; "Online mód" goes on against the cloud', async ({
+  page,
+  standin,
+  useStandinHosts,
+}) => {
+  await useStandinHosts(page)
+  await page.addInitScript(() => {
+    // Nothing listens on port 9 of the loopback.
+    localStorage.setItem('kestrow-local-instance-url', 'http://127.0.0.1:9')
+  })
+  await prepareStation(page, standin, {
+    username: 'recepcio',
+    company: DEMO_COMPANY,
+    studio: STUDIO,
+    env: 'local-data-service',
+  })
+  await page.goto('/')
+  const failure = page.getByTestId('startup-failure')
+  await expect(failure).toContainText('Offline mód nem elérhető', { timeout: 8000 })
+  await expect(failure).toContainText('A folytatáshoz aktív internetkapcsolat szükséges.')
+  await expect(page.getByTestId('startup-retry')).toHaveText('Újrapróbálkozás')
+  expect(await askedPaths(standin, 'api')).not.toContain(`/companies/${DEMO_COMPANY.id}`)
+  await page.getByTestId('startup-online').click()
+  await landedOn(page, '/machines')
+  const api = await askedPaths(standin, 'api')
+  expect(api).toContain(`/companies/${DEMO_COMPANY.id}`)
+  expect(api).not.toContain('/offline/incoming/configure')
+  expect(await page.evaluate(() => localStorage.getItem('kestrow_AppState_env'))).toBe('st1')
+})
+
+test('a health check that hangs fails after its time limit; a retry waits again and succeeds', async ({
+  page,
+  standin,
+  useStandin,
+}) => {
+  test.setTimeout(30000)
+  await standin.control('POST', 'hang', { path: '/hc', port: 'lds', times: 1 })
+  await useStandin(page)
+  await prepareStation(page, standin, {
+    username: 'recepcio',
+    company: DEMO_COMPANY,
+    studio: STUDIO,
+  })
+  const started = Date.now()
+  await page.goto('/')
+  await expect(page.getByTestId('startup-failure')).toContainText('Offline mód nem elérhető', {
+    timeout: 10000,
+  })
+  // two seconds of waiting, then three of the health check
+  expect(Date.now() - started).toBeGreaterThanOrEqual(4900)
+  await page.getByTestId('startup-retry').click()
+  await expect(page.getByTestId('startup-step-title')).toHaveText('Offline szerver indítás')
+  await landedOn(page, '/machines')
+  expect((await askedPaths(standin, 'lds')).filter((p) => p === '/hc')).toHaveLength(2)
+})
+
+test('a first start asks for the company id: a wrong one and a 500 show their texts, the right one starts', async ({
+  page,
+  standin,
+  useStandin,
+}) => {
+  await useStandin(page)
+  await prepareStation(page, standin, { username: 'recepcio', studio: STUDIO })
+  await page.goto('/')
+  const entry = page.getByTestId('startup-company-id')
+  const submit = page.getByTestId('startup-company-submit')
+  await expect(entry).toBeVisible({ timeout: 8000 })
+  await expect(page.getByTestId('startup-step-title')).toHaveText('Cégcsoport konfiguráció')
+  await expect(page.getByTestId('startup-company-entry')).toContainText(
+    'A lenti mezőben add meg a szoftver kiadása során elküldött cégcsoport azonosítód',
+  )
+  await expect(submit).toBeDisabled()
+
+  await entry.fill('no-such-company')
+  await submit.click()
+  await expect(page.getByTestId('startup-company-error')).toBeVisible()
+  const notFound = (await page.getByTestId('startup-company-error').textContent())!.trim()
+  expect(notFound).not.toBe('')
+
+  await standin.control('POST', 'fail', { path: '/companies/broken', status: 500 })
+  await entry.fill('broken')
+  await submit.click()
+  await expect(page.getByTestId('startup-company-error')).toHaveText(
+    'Hibás cégcsoport azonosító, próbáld újra!',
+  )
+  await expect(page.getByTestId('startup-failure')).toHaveCount(0)
+
+  await entry.fill(DEMO_COMPANY.id)
+  await submit.click()
+  await landedOn(page, '/machines')
+  const stored = await page.evaluate(() => localStorage.getItem('kestrow_AppState_company'))
+  expect(JSON.parse(stored!)).toMatchObject({ id: DEMO_COMPANY.id })
+  const lookup = (await standin.requests()).find((r) => r.path === `/companies/${DEMO_COMPANY.id}`)!
+  expect(lookup.headers['x-company-id']).toBe(DEMO_COMPANY.id)
+})
+
+test('a configure answer of 400 offers the studios (no INTERNAL_ ones); picking one configures again', async ({
+  page,
+  standin,
+  useStandin,
+}) => {
+  await useStandin(page)
+  await prepareStation(page, standin, {
+    username: 'menedzser',
+    company: DEMO_COMPANY,
+    studio: { id: 'gone', name: 'Bezárt stúdió' },
+  })
+  await page.goto('/')
+  await expect(page.getByTestId('startup-step-title')).toHaveText('Stúdió kiválasztása', {
+    timeout: 8000,
+  })
+  const rows = page.getByTestId('startup-studio-row')
+  await expect(rows).toHaveCount(3)
+  await expect(page.getByTestId('startup-studio-selection')).not.toContainText('INTERNAL_')
+  await rows.filter({ hasText: 'Napfény Buda' }).click()
+  await landedOn(page, '/machines')
+  const configures = (await standin.requests()).filter(
+    (r) => r.path === '/offline/incoming/configure',
+  )
+  expect(configures.map((r) => (r.body as { studioId?: string }).studioId)).toEqual(['gone', 's-2'])
+  const studios = (await standin.requests()).find((r) => r.path === '/studios')!
+  expect(studios.query).toMatchObject({ page: '1', limit: '500' })
+})
+
+test('a kiosk shows its own shell throughout and lands on its welcome screen', async ({
+  page,
+  standin,
+  useStandin,
+}) => {
+  await useStandin(page)
+  await prepareStation(page, standin, {
+    username: 'recepcio',
+    mode: 'kiosk',
+    company: DEMO_COMPANY,
+    studio: STUDIO,
+  })
+  await page.goto('/')
+  await expect(page.locator('[data-station="kiosk"]')).toHaveCount(1)
+  await expect(page.getByTestId('startup-card')).toHaveCount(0)
+  await expect(page).toHaveURL(/\/kiosk\/welcome$/, { timeout: 8000 })
+  await expect(page.locator('body')).toHaveClass(/kiosk-mode/)
+  await expect(page.locator('html')).toHaveClass(/dark/)
+  expect(await askedPaths(standin, 'lds')).toContain('/offline/incoming/configure')
+})
+
+test('a gym entry station with a stored local environment starts against the cloud', async ({
+  page,
+  standin,
+  useStandinHosts,
+}) => {
+  await useStandinHosts(page)
+  await prepareStation(page, standin, {
+    username: 'recepcio',
+    mode: 'fitness',
+    company: DEMO_COMPANY,
+    studio: STUDIO,
+    env: 'local-data-service',
+  })
+  await page.goto('/')
+  await expect(page.locator('[data-station="fitness"]')).toHaveCount(1)
+  await expect(page.locator('body')).toHaveClass(/fitness-mode/)
+  expect(await askedPaths(standin, 'lds')).not.toContain('/hc')
+  expect(await askedPaths(standin, 'api')).toContain(`/companies/${DEMO_COMPANY.id}`)
+  expect(await page.evaluate(() => localStorage.getItem('kestrow_AppState_env'))).toBe('st1')
+})
+
+test('the TV-screen window shows only the TV screen, even with a stored token', async ({
+  page,
+  standin,
+  useStandin,
+  desktopBridge,
+}) => {
+  await desktopBridge(page, { label: 'tv-screen' })
+  await useStandin(page)
+  await prepareStation(page, standin, {
+    username: 'recepcio',
+    company: DEMO_COMPANY,
+    studio: STUDIO,
+  })
+  await page.goto('/')
+  await expect(page.locator('[data-station="tv-screen"]')).toHaveCount(1)
+  await expect(page.getByTestId('sse-handler')).toHaveCount(0)
+  // Past the start-up's two-second wait: nothing of the start-up was asked for
+  // (the TV screen reads its own health and stream).
+  await page.waitForTimeout(2500)
+  const asked = await askedPaths(standin, 'lds')
+  expect(asked.filter((p) => p.startsWith('/companies'))).toEqual([])
+  expect(asked).not.toContain('/offline/incoming/configure')
+  expect(asked).not.toContain('/my/preferences/dark_mode')
+  const calls = await page.evaluate(
+    () =>
+      (window as unknown as { __ORVANTA_BRIDGE_FAKE__: { calls: { cmd: string }[] } })
+        .__ORVANTA_BRIDGE_FAKE__.calls,
+  )
+  expect(calls.map((c) => c.cmd)).not.toContain('plugin:updater|check')
+})
