@@ -1,17 +1,23 @@
 #include "rg/app.hpp"
 
+#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 
+#include "rg/datecs_driver.hpp"
 #include "rg/detect.hpp"
+#include "rg/euro150_driver.hpp"
+#include "rg/fiscat_driver.hpp"
 #include "rg/job_engine.hpp"
 #include "rg/job_store.hpp"
 #include "rg/journal.hpp"
+#include "rg/k10_driver.hpp"
 #include "rg/logging.hpp"
 #include "rg/scheduler.hpp"
 #include "rg/sim_driver.hpp"
@@ -178,24 +184,48 @@ DeviceConfig load_device_config(const std::filesystem::path& path, const std::st
     return config;
 }
 
+namespace {
+
+using DriverMaker = std::shared_ptr<Driver> (*)(const DeviceDescriptor&);
+
+template <class D>
+std::shared_ptr<Driver> make_driver(const DeviceDescriptor& device) {
+    return std::make_shared<D>(device);
+}
+
+// The drivers built into this gateway, by brand; std::map keeps the brands sorted for the
+// refusal text.
+const std::map<std::string, DriverMaker>& driver_registry() {
+    static const std::map<std::string, DriverMaker> registry{
+        {"sim", &make_driver<SimDriver>},       {"datecs", &make_driver<DatecsDriver>},
+        {"fiscat", &make_driver<FiscatDriver>}, {"euro150", &make_driver<Euro150Driver>},
+        {"k10", &make_driver<K10Driver>},
+    };
+    return registry;
+}
+
+}  // namespace
+
+std::vector<std::string> known_brands() {
+    std::vector<std::string> brands;
+    for (const auto& [brand, maker] : driver_registry()) brands.push_back(brand);
+    return brands;
+}
+
 std::shared_ptr<Driver> build_driver(const DeviceDescriptor& device) {
-    // The registry of drivers built into this gateway.
-    if (device.brand == "sim") {
-        try {
-            return std::make_shared<SimDriver>(device);
-        } catch (const std::exception& e) {
-            throw AssemblyError("A(z) " + device.id + " eszköz opciói hibásak: " + e.what());
-        }
+    const auto& registry = driver_registry();
+    auto it = registry.find(device.brand);
+    if (it == registry.end()) {
+        std::string known;
+        for (const auto& brand : known_brands()) known += (known.empty() ? "" : ", ") + brand;
+        throw AssemblyError("Ismeretlen driver-brand: '" + device.brand +
+                            "' (eszköz: " + device.id + ") — ismert brandek: " + known);
     }
-    static const char* kKnown[] = {"datecs", "euro150", "fiscat", "k10", "sim"};
-    for (const char* known : kKnown) {
-        if (device.brand == known)
-            throw AssemblyError("A(z) '" + device.brand +
-                                "' driver ebben a buildben nem érhető el (eszköz: " + device.id +
-                                ")");
+    try {
+        return it->second(device);
+    } catch (const std::exception& e) {
+        throw AssemblyError("A(z) " + device.id + " eszköz opciói hibásak: " + e.what());
     }
-    throw AssemblyError("Ismeretlen driver-brand: '" + device.brand + "' (eszköz: " + device.id +
-                        ") — ismert brandek: datecs, euro150, fiscat, k10, sim");
 }
 
 App::App(asio::io_context& io, const Settings& settings, std::unique_ptr<PortLister> ports)
@@ -236,9 +266,38 @@ App::App(asio::io_context& io, const Settings& settings, std::unique_ptr<PortLis
 
 App::~App() = default;
 
-void App::startup() {
+namespace {
+
+std::string text_or_empty(const Json& table, const char* key) {
+    auto it = table.find(key);
+    if (it == table.end() || it->is_null()) return {};
+    return it->is_string() ? it->get<std::string>() : it->dump();
+}
+
+}  // namespace
+
+asio::awaitable<void> App::startup_sequence() {
     engine_->startup_recovery();
-    // Euro-150 identity reads belong here once that driver is built in; no other brand has one.
+    // Each read and probe goes through the engine, so its blocking exchange runs on a worker
+    // thread under the device's lock; the results are written here, on the event loop.
+    for (const auto& driver : engine_->drivers()) {
+        DeviceDescriptor& d = driver->device();
+        if (d.brand != "euro150" || (d.ap_number && !d.ap_number->empty())) continue;
+        try {
+            const Json identity = co_await engine_->with_device(d.id, [](Driver& drv) {
+                return dynamic_cast<Euro150Driver&>(drv).read_identity();
+            });
+            const std::string ap = text_or_empty(identity, "AP_NUMBER");
+            const std::string serial = text_or_empty(identity, "SERIAL_NUMBER");
+            d.connection["ap_number"] = ap;
+            d.connection["fcu_serial"] = serial;
+            d.connection["state"] = "online";
+            log().info("euro150.identity",
+                       Json{{"device_id", d.id}, {"ap_number", ap}, {"fcu_serial", serial}});
+        } catch (const std::exception& e) {
+            log().warning("Euro-150 AP-kiolvasás sikertelen (" + d.id + "): " + e.what());
+        }
+    }
     for (const auto& driver : engine_->drivers()) {
         DeviceDescriptor& d = driver->device();
         if (d.transport() == "mock") continue;
@@ -246,7 +305,8 @@ void App::startup() {
         const std::string state = d.contact_state();
         if (state == "online" || state == "offline") continue;
         try {
-            Json h = driver->health();
+            const Json h =
+                co_await engine_->with_device(d.id, [](Driver& drv) { return drv.health(); });
             const std::string probed = h.contains("state") && h["state"].is_string()
                                            ? h["state"].get<std::string>()
                                            : "unknown";
@@ -259,6 +319,23 @@ void App::startup() {
     engine_->resume_queued();
     scheduler_ = build_scheduler(io_.get_executor(), *engine_, settings_);
     scheduler_->start();
+}
+
+void App::startup() {
+    // Called before the loop serves: the loop is driven here until the sequence has ended, so
+    // the device exchanges hand their results back to it as they would while serving.
+    bool finished = false;
+    std::exception_ptr failure;
+    asio::co_spawn(io_, startup_sequence(), [&](std::exception_ptr e) {
+        failure = e;
+        finished = true;
+    });
+    if (io_.stopped()) io_.restart();
+    while (!finished && io_.run_one() > 0) {
+    }
+    if (io_.stopped()) io_.restart();
+    if (failure) std::rethrow_exception(failure);
+    if (!finished) throw std::runtime_error("az indulási folyamat nem fejeződött be");
 }
 
 unsigned short App::listen(const std::string& address, unsigned short port) {

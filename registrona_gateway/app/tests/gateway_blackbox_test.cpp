@@ -15,6 +15,7 @@
 #include <map>
 #include <thread>
 
+#include "gateway_process.hpp"
 #include "openapi_check.hpp"
 #include "rg/json.hpp"
 
@@ -27,122 +28,13 @@ using rg::Json;
 
 namespace {
 
-const std::string kToken = "black-box-token";
-
-unsigned short free_port() {
-    asio::io_context io;
-    tcp::acceptor a(io, {asio::ip::make_address("127.0.0.1"), 0});
-    return a.local_endpoint().port();
-}
-
-struct Gateway {
-    std::filesystem::path dir;
-    unsigned short port = 0;
-    pid_t pid = -1;
-
-    explicit Gateway(std::filesystem::path data, std::map<std::string, std::string> extra = {})
-        : dir(std::move(data)) {
-        start(extra);
-    }
-    ~Gateway() {
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-    void start(const std::map<std::string, std::string>& extra) {
-        port = free_port();
-        std::map<std::string, std::string> env{{"GATEWAY_MOCK", "1"},
-                                               {"GATEWAY_AUTH_TOKEN", kToken},
-                                               {"GATEWAY_PORT", std::to_string(port)},
-                                               {"GATEWAY_DATA_DIR", dir.string()},
-                                               {"GATEWAY_VERSION", "bb-1"},
-                                               {"PATH", "/usr/bin:/bin"}};
-        for (const auto& [k, v] : extra) env[k] = v;
-        std::vector<std::string> env_text;
-        for (const auto& [k, v] : env) env_text.push_back(k + "=" + v);
-        pid = ::fork();
-        if (pid == 0) {
-            std::vector<char*> envp;
-            for (auto& e : env_text) envp.push_back(e.data());
-            envp.push_back(nullptr);
-            const std::string log = (dir / "gateway.log").string();
-            const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-            ::chdir(dir.c_str());
-            char arg0[] = RG_GATEWAY_EXE;
-            char arg1[] = "serve";
-            char* argv[] = {arg0, arg1, nullptr};
-            ::execve(RG_GATEWAY_EXE, argv, envp.data());
-            ::_exit(127);
-        }
-        // The port opens only after the start-up sequence.
-        for (int i = 0; i < 1000; ++i) {
-            asio::io_context io;
-            tcp::socket s(io);
-            beast::error_code ec;
-            s.connect({asio::ip::make_address("127.0.0.1"), port}, ec);
-            if (!ec) return;
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                FAIL() << "gateway exited: " << log_text();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        FAIL() << "gateway did not open its port: " << log_text();
-    }
-    int stop(int sig) {
-        ::kill(pid, sig);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        pid = -1;
-        return status;
-    }
-    std::string log_text() const {
-        std::ifstream in(dir / "gateway.log");
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-};
-
-struct Reply {
-    unsigned status = 0;
-    std::string body;
-    http::response<http::string_body> raw;
-    Json json() const { return Json::parse(body); }
-};
-
-Reply call(unsigned short port, http::verb method, const std::string& target,
-           const std::string& body = "",
-           std::map<std::string, std::string> headers = {{"Authorization", "Bearer " + kToken}}) {
-    asio::io_context io;
-    beast::tcp_stream s(io);
-    s.connect(tcp::endpoint{asio::ip::make_address("127.0.0.1"), port});
-    http::request<http::string_body> req{method, target, 11};
-    req.set(http::field::host, "127.0.0.1");
-    for (const auto& [k, v] : headers) req.set(k, v);
-    if (!body.empty()) {
-        if (!headers.contains("Content-Type"))
-            req.set(http::field::content_type, "application/json");
-        req.body() = body;
-    }
-    req.prepare_payload();
-    http::write(s, req);
-    beast::flat_buffer b;
-    Reply r;
-    http::read(s, b, r.raw);
-    r.status = r.raw.result_int();
-    r.body = r.raw.body();
-    return r;
-}
-
-Reply get(unsigned short port, const std::string& target) {
-    return call(port, http::verb::get, target);
-}
-Reply post(unsigned short port, const std::string& target, const std::string& body) {
-    return call(port, http::verb::post, target, body);
-}
+using gwtest::call;
+using gwtest::free_port;
+using gwtest::Gateway;
+using gwtest::get;
+using gwtest::kToken;
+using gwtest::post;
+using gwtest::Reply;
 
 // Bytes as sent, for malformed requests; gives the status line's code (0 when none came).
 unsigned raw_status(unsigned short port, const std::string& bytes) {

@@ -3,6 +3,7 @@
 // Assembly of the service: device configuration, drivers, store, journal, engine, event hub,
 // routes; the start-up sequence that runs before the port opens; and `serve`.
 
+#include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
 #include <filesystem>
 #include <memory>
@@ -46,8 +47,11 @@ DeviceConfig load_device_config(const std::filesystem::path& path, const std::st
 Json resolve_connection(const Json& connection, const std::string& device_id,
                         const PortLister& ports);
 
-// A new driver of the registry's kind for the descriptor's brand.
+// A new driver of the registry's kind for the descriptor's brand. Throws AssemblyError for an
+// unknown brand or options the driver cannot read.
 std::shared_ptr<Driver> build_driver(const DeviceDescriptor& device);
+// The brands of the registry, sorted.
+std::vector<std::string> known_brands();
 
 // The assembled service. Create it with `create_app`, run `startup` before the loop serves,
 // then `listen`.
@@ -60,6 +64,7 @@ class App {
 
     // Start-up recovery, identity reads, start-up probes, scheduled guards. Throws on a failure
     // that must stop the start.
+    // Drives the loop itself until the sequence ends, so call it before the loop runs.
     void startup();
     // Opens the port; gives the bound port.
     unsigned short listen(const std::string& address, unsigned short port);
@@ -74,6 +79,8 @@ class App {
     JobEngine& engine() { return *engine_; }
 
   private:
+    boost::asio::awaitable<void> startup_sequence();
+
     boost::asio::io_context& io_;
     Settings settings_;
     std::unique_ptr<PortLister> ports_;
