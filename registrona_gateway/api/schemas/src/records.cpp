@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <limits>
 
+#include "rg/driver.hpp"
+#include "rg/job_state.hpp"
+#include "rg/vat.hpp"
+
 namespace rg::api {
 
 namespace {
@@ -73,37 +77,33 @@ const std::vector<std::string>& payment_methods() {
                                             "VOUCHER_7", "VOUCHER_8"};
     return v;
 }
+namespace {
+
+// The texts of an enumeration in its declaration order, so that the API cannot offer a value
+// the gateway does not know, nor miss one it does.
+template <class Values>
+std::vector<std::string> texts_of(const Values& values) {
+    std::vector<std::string> out;
+    for (const auto& v : values) out.emplace_back(to_string(v));
+    return out;
+}
+
+}  // namespace
+
 const std::vector<std::string>& vat_codes() {
-    static const std::vector<std::string> v{"5", "18", "27", "AJT", "AM"};
+    static const std::vector<std::string> v = texts_of(ALL_VAT_CODES);
     return v;
 }
 const std::vector<std::string>& error_codes() {
-    static const std::vector<std::string> v{"DAY_NOT_OPEN",
-                                            "DAY_ALREADY_OPEN",
-                                            "DAY_CLOSE_REQUIRED",
-                                            "OPERATOR_NOT_LOGGED_IN",
-                                            "PLU_SYNC_NEEDS_CLOSED_DAY",
-                                            "DEVICE_OFFLINE",
-                                            "INPUT_REJECTED",
-                                            "LIMIT_EXCEEDED",
-                                            "VAT_PROFILE_VIOLATION",
-                                            "UNSUPPORTED_CAPABILITY",
-                                            "OPERATOR_REPORTED_FAILURE",
-                                            "TIMEOUT",
-                                            "INTERNAL"};
+    static const std::vector<std::string> v = texts_of(ALL_ERROR_CODES);
     return v;
 }
 const std::vector<std::string>& operator_action_codes() {
-    static const std::vector<std::string> v{"OPEN_DAY_ON_DEVICE",    "CLOSE_DAY_ON_DEVICE",
-                                            "PRESS_KEY_TO_CONTINUE", "CLOSE_RECEIPT_ON_DEVICE",
-                                            "LOGIN_CASHIER",         "CONFIRM_PRINTED",
-                                            "CHECK_DEVICE",          "RESOLVE_UNKNOWN"};
+    static const std::vector<std::string> v = texts_of(ALL_OPERATOR_ACTION_CODES);
     return v;
 }
 const std::vector<std::string>& job_states() {
-    static const std::vector<std::string> v{
-        "QUEUED",           "SENDING",   "PRINTING", "DONE", "FAILED", "AWAITING_OPERATOR",
-        "SENT_UNCONFIRMED", "CANCELLED", "UNKNOWN"};
+    static const std::vector<std::string> v = texts_of(ALL_JOB_STATES);
     return v;
 }
 
