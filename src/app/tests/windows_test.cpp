@@ -1,10 +1,16 @@
 // The TV-screen and check-in windows on the real GTK host, called by name through the
 // dispatcher the program runs.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <nlohmann/json.hpp>
+#include <set>
 
 #include "orv/lib/barcode.hpp"
 #include "orv/lib/dispatcher.hpp"
@@ -18,6 +24,18 @@ extern const orv::platform::AssetTableData orv_test_asset_table;
 namespace {
 
 using namespace orv;
+
+std::uint16_t free_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
 
 class WindowCommands : public ::testing::Test {
   protected:
@@ -36,7 +54,8 @@ class WindowCommands : public ::testing::Test {
         o.paths = paths_;
         o.assets = &assets_;
         host_ = std::make_unique<platform::GtkHost>(o);
-        gateway_ = std::make_unique<payment_gateway::Gateway>(paths_);
+        gateway_settings_.port = free_port();
+        gateway_ = std::make_unique<payment_gateway::Gateway>(paths_, gateway_settings_);
         lib::ShellSettings settings = lib::default_shell_settings();
         settings.aycm_site = "https://127.0.0.1:9";
         dispatcher_ = std::make_unique<lib::CommandDispatcher>(
@@ -65,6 +84,7 @@ class WindowCommands : public ::testing::Test {
     platform::AppPaths paths_;
     std::unique_ptr<platform::GtkHost> host_;
     lib::Runtime runtime_;
+    payment_gateway::GatewaySettings gateway_settings_;
     std::unique_ptr<payment_gateway::Gateway> gateway_;
     terminal_adb::TerminalInstaller installer_;
     lib::BarcodeListener barcode_;
@@ -96,6 +116,57 @@ TEST_F(WindowCommands, CheckInWindowShowsTheOutsidePage) {
     EXPECT_TRUE(host_->window_exists("aycm-entry"));
     ASSERT_TRUE(call("open_aycm_window").ok);  // reused and navigated again
     EXPECT_TRUE(host_->window_exists("aycm-entry"));
+}
+
+// The payment gateway panel's commands from a page in window `main`, against the real gateway.
+TEST_F(WindowCommands, PageStartsWatchesAndStopsTheRealGateway) {
+    const auto dir = paths_.resource_dir / "payment-gateway";
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(REGISTRONA_GATEWAY_PATH, dir / gateway_settings_.executable_name);
+    std::set<std::string> loaded;
+    host_->set_on_page_loaded(
+        [&](const std::string& label, const std::string&) { loaded.insert(label); });
+    host_->set_command_handler([this](const platform::PageCall& call, platform::ResponderPtr r) {
+        return dispatcher_->dispatch(call.command, call.args, [r](lib::CommandOutcome o) {
+            o.ok ? r->resolve(nlohmann::json::parse(o.value.dump())) : r->reject(o.error);
+        });
+    });
+    platform::WindowSpec spec;
+    spec.label = "main";
+    spec.url = "/";
+    spec.title = "Orvanta";
+    host_->create_window(spec);
+    auto pump_until = [](auto pred) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!pred() && std::chrono::steady_clock::now() < end) {
+            g_main_context_iteration(nullptr, FALSE);
+        }
+        return pred();
+    };
+    ASSERT_TRUE(pump_until([&] { return loaded.count("main") > 0; }));
+    auto page = [&](const std::string& body) {
+        std::optional<nlohmann::json> out;
+        host_->evaluate("main", body, [&](bool ok, const std::string& text) {
+            out = ok ? nlohmann::json::parse(text) : nlohmann::json(text);
+        });
+        EXPECT_TRUE(pump_until([&] { return out.has_value(); }));
+        return out.value_or(nlohmann::json());
+    };
+    const auto started =
+        page("return await window.__ORVANTA_BRIDGE__.invoke('restart_payment_gateway');");
+    ASSERT_EQ(started["running"], true) << started.dump();
+    nlohmann::json status;
+    ASSERT_TRUE(pump_until([&] {
+        status =
+            page("return await window.__ORVANTA_BRIDGE__.invoke('get_payment_gateway_status');");
+        return status["healthy"] == true;
+    })) << status.dump();
+    EXPECT_EQ(status["health"]["status"], "ok");
+    EXPECT_TRUE(status["pid"].is_number());
+    const auto stopped =
+        page("return await window.__ORVANTA_BRIDGE__.invoke('stop_payment_gateway');");
+    EXPECT_EQ(stopped["running"], false);
+    EXPECT_EQ(stopped["pid"], nullptr);
 }
 
 }  // namespace
