@@ -377,21 +377,36 @@ TEST(GatewayProcess, AssemblyFailuresStopBeforeListening) {
     const auto dir =
         std::filesystem::temp_directory_path() / ("rg-bb-fail-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    const std::vector<std::pair<std::string, std::string>> cases{
-        {"GATEWAY_DEVICE_CONFIG_JSON",
-         R"({"devices":[{"id":"x","kind":"cash_register","brand":"nope"}]})"},
-        {"GATEWAY_DEVICE_CONFIG_JSON", "{not json"},
-        {"GATEWAY_LOG_LEVEL", "LOUD"},
-        {"GATEWAY_Z_GUARD_TIME", "25:00"},
+    struct Case {
+        std::string key, value, says;
     };
-    for (const auto& [k, v] : cases) {
+    std::vector<Case> cases{
+        {"GATEWAY_DEVICE_CONFIG_JSON",
+         R"({"devices":[{"id":"x","kind":"cash_register","brand":"nope"}]})",
+         "Ismeretlen driver-brand: 'nope' (eszköz: x) — ismert brandek: datecs, euro150, fiscat, "
+         "k10, sim"},
+        {"GATEWAY_DEVICE_CONFIG_JSON", "{not json", ""},
+        {"GATEWAY_LOG_LEVEL", "LOUD", ""},
+        {"GATEWAY_Z_GUARD_TIME", "25:00", ""},
+    };
+    // Options a driver cannot read stop the assembly.
+    for (const char* brand : {"datecs", "euro150", "fiscat", "k10"}) {
+        const std::string option =
+            std::string(brand) == "k10" ? "inter_item_sleep_s" : "max_item_name_len";
+        cases.push_back({"GATEWAY_DEVICE_CONFIG_JSON",
+                         std::string(R"({"devices":[{"id":"x","kind":"cash_register","brand":")") +
+                             brand + R"(","options":{")" + option + R"(":"sok"}}]})",
+                         "A(z) x eszköz opciói hibásak"});
+    }
+    const std::string out = (dir / "serve.err").string();
+    for (const auto& [k, v, says] : cases) {
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::setenv(k.c_str(), v.c_str(), 1);
             ::setenv("GATEWAY_DATA_DIR", dir.c_str(), 1);
             ::setenv("GATEWAY_PORT", std::to_string(free_port()).c_str(), 1);
             ::setenv("GATEWAY_AUTH_TOKEN", "t", 1);
-            const int fd = ::open("/dev/null", O_WRONLY);
+            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(fd, 1);
             ::dup2(fd, 2);
             ::execl(RG_GATEWAY_EXE, RG_GATEWAY_EXE, "serve", nullptr);
@@ -399,8 +414,12 @@ TEST(GatewayProcess, AssemblyFailuresStopBeforeListening) {
         }
         int status = 0;
         ::waitpid(pid, &status, 0);
+        std::ifstream in(out);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 127)
-            << k << "=" << v;
+            << k << "=" << v << "\n"
+            << text;
+        EXPECT_NE(text.find(says), std::string::npos) << k << "=" << v << "\n" << text;
     }
     std::filesystem::remove_all(dir);
 }
