@@ -1,0 +1,29 @@
+// Test-only entry (built by the e2e suite, never part of the app build): shows
+// one USB device tool by itself, the way its holder dialog would.
+import { createApp, h, ref } from 'vue'
+import { i18n } from '@/core/i18n'
+import { TerminalUsbInstaller } from '@/core/terminal-installer'
+import { DeviceWriteModal } from '@/core/firmware'
+import '@/core/style.css'
+
+const query = new URLSearchParams(location.search)
+const supported = ref<string>('')
+
+const app = createApp({
+  setup() {
+    return () =>
+      query.get('tool') === 'firmware'
+        ? h(DeviceWriteModal, {
+            device: { id: query.get('id'), type: query.get('type') },
+          })
+        : h('div', [
+            h('p', { 'data-testid': 'supported-event' }, supported.value),
+            h(TerminalUsbInstaller, {
+              open: true,
+              onSupported: (value: boolean) => (supported.value = String(value)),
+            }),
+          ])
+  },
+})
+app.use(i18n)
+app.mount('#usb-tools')
