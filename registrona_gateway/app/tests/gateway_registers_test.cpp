@@ -80,7 +80,13 @@ class GatewayWithRegisters : public ::testing::Test {
                                                      {"GATEWAY_LOG_LEVEL", "DEBUG"}});
     }
     void TearDown() override {
-        if (HasFailure() && gw_) std::cerr << gw_->log_text();
+        if (gw_) {
+            // A sanitizer finding in the gateway does not end its answers; look for one.
+            const std::string log = gw_->log_text();
+            EXPECT_EQ(log.find("runtime error:"), std::string::npos);
+            EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos);
+            if (HasFailure()) std::cerr << log;
+        }
         gw_.reset();
         std::filesystem::remove_all(dir_);
     }
