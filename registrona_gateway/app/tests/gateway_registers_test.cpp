@@ -58,7 +58,7 @@ class GatewayWithRegisters : public ::testing::Test {
                  {"brand", "euro150"},
                  {"model", "Euro-150TE Flexy"},
                  {"connection", euro_line_.connection(38400)},
-                 {"options", {{"read_timeout_s", 2}}}},
+                 {"options", {{"read_timeout_s", euro_timeout_s_}}}},
             Json{{"id", "neon"},
                  {"kind", "cash_register"},
                  {"brand", "fiscat"},
@@ -128,8 +128,19 @@ class GatewayWithRegisters : public ::testing::Test {
     FakeRegister fiscat_line_{LineKind::Tcp, fiscat_};
     std::shared_ptr<K10Emulator> k10_ = std::make_shared<K10Emulator>();
     FakeRegister k10_line_{LineKind::Tcp, k10_};
+    double euro_timeout_s_ = 2;
     std::filesystem::path dir_;
     std::unique_ptr<Gateway> gw_;
+};
+
+// A Euro-150 that does not answer while the gateway starts.
+class GatewayWithSilentEuro150 : public GatewayWithRegisters {
+  protected:
+    void SetUp() override {
+        euro_line_.go_silent();
+        euro_timeout_s_ = 0.2;
+        GatewayWithRegisters::SetUp();
+    }
 };
 
 std::size_t count_starting(const std::vector<std::string>& docs, const std::string& prefix) {
@@ -394,4 +405,17 @@ TEST_F(GatewayWithRegisters, K10LineDroppedMidReceiptLeavesTheKeyedPiecesToTheCa
     EXPECT_EQ(failed["state"], "FAILED");
     EXPECT_EQ(failed["error"]["error"], "OPERATOR_REPORTED_FAILURE");
     EXPECT_TRUE(k10_->state().printed.empty());
+}
+
+TEST_F(GatewayWithSilentEuro150, AFailedIdentityReadAndProbeAreLoggedAndTheStartGoesOn) {
+    auto health = gwtest::call(port(), gwtest::http::verb::get, "/v1/health", "", {}).json();
+    EXPECT_EQ(health["devices"]["euro"], "offline");
+    EXPECT_EQ(health["devices"]["dp25"], "online");
+    const std::string log = gw_->log_text();
+    EXPECT_NE(log.find("Euro-150 AP-kiolvasás sikertelen (euro): CONNECT: rc=TIMEOUT"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("startup.health [device_id=euro state=offline]"), std::string::npos);
+    auto euro = get(port(), "/v1/devices/euro").json();
+    EXPECT_FALSE(euro["identity"].contains("ap_number")) << euro.dump();
 }
