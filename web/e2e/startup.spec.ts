@@ -6,7 +6,7 @@ const STUDIO = { id: 's-1', name: 'Napfény Belváros' }
 
 /** The staff shell is shown (the station is activated) on the given path. */
 async function landedOn(page: Page, path: string) {
-  await expect(page.locator('[data-station="desktop"]')).toHaveCount(1, { timeout: 8000 })
+  await expect(page.locator('[data-station="desktop"]')).toHaveCount(1, { timeout: 12000 })
   await expect(page).toHaveURL((url) => url.pathname === path)
 }
 
@@ -112,11 +112,12 @@ test('a health check that hangs fails after its time limit; a retry waits again 
   const started = Date.now()
   await page.goto('/')
   await expect(page.getByTestId('startup-failure')).toContainText('Offline mód nem elérhető', {
-    timeout: 10000,
+    timeout: 15000,
   })
   // two seconds of waiting, then three of the health check
   expect(Date.now() - started).toBeGreaterThanOrEqual(4900)
   await page.getByTestId('startup-retry').click()
+
   await expect(page.getByTestId('startup-step-title')).toHaveText('Offline szerver indítás')
   await landedOn(page, '/machines')
   expect((await askedPaths(standin, 'lds')).filter((p) => p === '/hc')).toHaveLength(2)

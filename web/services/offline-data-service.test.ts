@@ -96,7 +96,7 @@ describe('health check', () => {
     let n = 0
     const fetch = stubFetch(() => ({ status: 200, body: { numberOfLegacySockets: ++n } }))
     const original = globalThis.fetch
-    globalThis.fetch = (async (...args: Parameters<typeof fetch>) => {
+    globalThis.fetch = (async (...args: Parameters<typeof globalThis.fetch>) => {
       await gate
       return original(...args)
     }) as typeof globalThis.fetch
@@ -128,7 +128,7 @@ describe('health check', () => {
     )
     const original = globalThis.fetch
     const slowGate = new Promise<void>((r) => (releaseSlow = r))
-    globalThis.fetch = (async (...args: Parameters<typeof fetch>) => {
+    globalThis.fetch = (async (...args: Parameters<typeof globalThis.fetch>) => {
       if (String(args[0]).includes('/slow')) await slowGate
       return original(...args)
     }) as typeof globalThis.fetch

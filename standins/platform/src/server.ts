@@ -432,7 +432,8 @@ export class Platform {
     res.write(': connected\n\n')
     const client: SseClient = { res, query }
     this.sse.add(client)
-    req.on('close', () => this.sse.delete(client))
+    // The request ends as soon as it is read; only the response says when the client went away.
+    res.on('close', () => this.sse.delete(client))
   }
 
   private async dispatch(

@@ -300,6 +300,18 @@ describe('local data service', () => {
     controller.abort()
   })
 
+  it('forgets a stream once its client went away', async () => {
+    const controller = new AbortController()
+    const res = await fetch(`${lds}/sync/sse`, { signal: controller.signal })
+    await res.body!.getReader().read() // the connection comment
+    const clients = async () => (await call(`${api}/__control/events`)).body.clients as number
+    expect(await clients()).toBeGreaterThanOrEqual(1)
+    controller.abort()
+    for (let i = 0; i < 50 && (await clients()) > 0; i += 1)
+      await new Promise((r) => setTimeout(r, 20))
+    expect(await clients()).toBe(0)
+  })
+
   it('serves replication statistics on its own port', async () => {
     const res = await call(`${stats}/api/stats?hours=168`)
     expect(res.body).toMatchObject({ hours: 168, schemas: [] })

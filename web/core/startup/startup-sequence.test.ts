@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { useAppState } from '@/core/stores/app-state'
 import { ApiFailure, type HttpAnswer } from '@/services/api-client'
+import type { HealthStatus } from '@/services/models'
 import {
   LOCAL_DATA_SERVICE_DELAY_MS,
   StartupSequence,
@@ -86,7 +87,7 @@ function station(
       defaultEnv: 'st1',
       healthcheck: () => {
         calls.healthcheck += 1
-        return (options.healthcheck ?? (async () => ({})))() as Promise<object>
+        return (options.healthcheck ?? (async () => ({})))() as Promise<HealthStatus>
       },
       configure: () => {
         calls.configure += 1
