@@ -381,7 +381,9 @@ TEST(FiscatThroughEngine, EveryOperationAsAJob) {
             EXPECT_EQ((*done.result)["receipt_no_estimated"], 1);
             EXPECT_EQ((*done.result)["total"], 5000);
         }
-        if (op == Op::DAY_CLOSE) EXPECT_EQ((*done.result)["z_no_estimated"], 1);
+        if (op == Op::DAY_CLOSE) {
+            EXPECT_EQ((*done.result)["z_no_estimated"], 1);
+        }
     }
     EXPECT_EQ(h.store->counter_get("f1", "z_no", 1), 2);
     EXPECT_EQ(h.store->counter_get("f1", "receipt_no", 1), 1);
