@@ -4,6 +4,7 @@ import App from './App.vue'
 import { router } from './router'
 import { i18n } from './i18n'
 import { useAppState } from './stores/app-state'
+import { provideApiServices } from '@/services/api-service-factory'
 import './style.css'
 
 // Page bootstrap: the application store first (the router's guard reads it on the
@@ -14,4 +15,5 @@ app.use(pinia)
 useAppState(pinia)
 app.use(i18n)
 app.use(router)
+provideApiServices(app)
 app.mount('#app')

@@ -50,9 +50,16 @@ describe('route table', () => {
   })
 
   it('routes only the built screens to their own component', () => {
-    expect(Object.keys(SCREENS).sort()).toEqual(['NotImplementedView', 'SyncView'])
+    expect(Object.keys(SCREENS).sort()).toEqual([
+      'NotImplementedView',
+      'OfflineModeView',
+      'SyncView',
+      'UsbKeyView',
+    ])
     const statistics = router.resolve('/root/statistics').matched.at(-1)
     expect(statistics?.components?.default).toBe(SCREENS.NotImplementedView)
+    const offline = router.resolve('/offline-mode').matched.at(-1)
+    expect(offline?.components?.default).toBe(SCREENS.OfflineModeView)
   })
 })
 

@@ -149,6 +149,8 @@ type ScreenLoader = () => Promise<Component>
 export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
   SyncView: () => import('@/core/shell/SyncView.vue'),
   NotImplementedView: () => import('./NotImplementedView.vue'),
+  OfflineModeView: () => import('@/core/offline/OfflineModeView.vue'),
+  UsbKeyView: () => import('@/core/offline/UsbKeyView.vue'),
 }
 
 const pendingScreen: ScreenLoader = () => import('./PendingScreen.vue')
