@@ -5,10 +5,17 @@ import { router } from './router'
 import { i18n } from './i18n'
 import { useAppState } from './stores/app-state'
 import { provideApiServices } from '@/services/api-service-factory'
+import { startupHooks } from '@/core/startup/page-startup'
+import { authHooks } from '@/core/auth'
+import { applyKioskDisplayMode } from '@/core/desktop-settings/kiosk-display-mode'
 import './style.css'
 
 // Page bootstrap: the application store first (the router's guard reads it on the
 // first navigation), then catalogues and router, then mount.
+// A kiosk window takes the display mode stored by the environment settings.
+startupHooks.applyKioskDisplayMode = () => applyKioskDisplayMode()
+authHooks.applyKioskDisplayMode = () => applyKioskDisplayMode()
+
 const app = createApp(App)
 const pinia = createPinia()
 app.use(pinia)
