@@ -5,6 +5,7 @@ import de from './locales/de.json'
 import ro from './locales/ro.json'
 import pl from './locales/pl.json'
 import desktopHu from './locales/desktop/hu.json'
+import headerHu from './locales/header/hu.json'
 
 export const LANGUAGES = ['hu', 'en', 'de', 'ro', 'pl'] as const
 export type Language = (typeof LANGUAGES)[number]
@@ -25,7 +26,7 @@ function withKeys(base: Catalogue, extra: Catalogue): Catalogue {
 }
 
 export const catalogues: Record<Language, Catalogue> = {
-  hu: withKeys(hu, desktopHu),
+  hu: withKeys(withKeys(hu, desktopHu), headerHu),
   en,
   de,
   ro,
