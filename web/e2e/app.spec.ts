@@ -1,5 +1,6 @@
 import type { OrvantaBridge } from '../lib/desktop'
 import { expect, test } from './support/fixtures'
+import { DEMO_COMPANY } from './startup-station'
 
 test('the page shell carries its title, icons, manifest and mount point', async ({
   page,
@@ -21,14 +22,30 @@ test('the page shell carries its title, icons, manifest and mount point', async 
 
 test('a deep route opens the login first and its screen after a reload with a token', async ({
   page,
+  standin,
   useStandin,
 }) => {
   await useStandin(page)
   await page.goto('/root/dashboard')
   await expect(page.getByTestId('login-view')).toBeVisible()
-  await page.evaluate(() => localStorage.setItem('kestrow_AppState_jwt', 'a.b.c'))
+  const { access_token: token } = (await standin.control('POST', 'token', {
+    username: 'menedzser',
+  })) as { access_token: string }
+  await page.evaluate(
+    ([t, company]) => {
+      localStorage.setItem('kestrow_AppState_jwt', t)
+      localStorage.setItem('kestrow_AppState_company', company)
+      localStorage.setItem(
+        'kestrow_AppState',
+        JSON.stringify({ id: 's-1', name: 'Napfény Belváros' }),
+      )
+    },
+    [token, JSON.stringify(DEMO_COMPANY)],
+  )
   await page.reload()
-  await expect(page.getByTestId('pending-screen')).toHaveAttribute('data-screen', 'DashboardView')
+  await expect(page.getByTestId('pending-screen')).toHaveAttribute('data-screen', 'DashboardView', {
+    timeout: 15000,
+  })
 })
 
 test('inside the desktop program the page sees its window label and native events', async ({
@@ -59,11 +76,16 @@ test('requests to the built-in hosts reach the stand-in', async ({
   useStandinHosts,
 }) => {
   await useStandinHosts(page)
+  await page.addInitScript((company) => {
+    localStorage.setItem('kestrow_AppState_company', company)
+  }, JSON.stringify(DEMO_COMPANY))
   await page.goto('/')
   await page.getByTestId('login-email').fill('recepcio')
   await page.getByTestId('login-password').fill('demo1234')
   await page.getByTestId('login-submit').click()
-  await expect(page.getByTestId('working-area')).toBeVisible()
+  // No local data service here: the station offers to go on online.
+  await page.getByRole('button', { name: 'Online mód' }).click({ timeout: 15000 })
+  await expect(page.getByTestId('working-area')).toBeVisible({ timeout: 15000 })
   const asked = (await standin.requests()).find((r) => r.path === '/profile')
   expect(asked?.port).toBe('api')
 })

@@ -1,5 +1,6 @@
 import type { Page } from '@playwright/test'
 import { expect, test } from './support/fixtures'
+import { DEMO_COMPANY } from './startup-station'
 
 const JWT_KEY = 'kestrow_AppState_jwt'
 
@@ -11,6 +12,23 @@ async function logIn(page: Page, user: string, password = 'demo1234') {
 
 const storedToken = (page: Page) => page.evaluate((k) => localStorage.getItem(k), JWT_KEY)
 
+// A staff station runs its start-up after login; with its company group stored it goes
+// straight through to the screen (after the local service step's wait).
+const STARTED = { timeout: 15000 }
+
+async function storeCompany(page: Page, studio?: Record<string, unknown>) {
+  await page.addInitScript(
+    ([company, studio]) => {
+      if (!sessionStorage.getItem('company-seeded')) {
+        sessionStorage.setItem('company-seeded', '1')
+        localStorage.setItem('kestrow_AppState_company', JSON.stringify(company))
+        if (studio) localStorage.setItem('kestrow_AppState', JSON.stringify(studio))
+      }
+    },
+    [DEMO_COMPANY, studio] as const,
+  )
+}
+
 test('a cashier logs in, lands on the studio screen and is remembered', async ({
   page,
   standin,
@@ -19,6 +37,7 @@ test('a cashier logs in, lands on the studio screen and is remembered', async ({
 }) => {
   await useStandin(page)
   await useStandinHosts(page)
+  await storeCompany(page)
   await page.addInitScript(() => {
     if (!sessionStorage.getItem('seeded')) {
       sessionStorage.setItem('seeded', '1')
@@ -36,6 +55,7 @@ test('a cashier logs in, lands on the studio screen and is remembered', async ({
   await expect(page.getByTestId('pending-screen')).toHaveAttribute(
     'data-screen',
     'MachinesDashboard',
+    STARTED,
   )
   await expect(page.getByTestId('header-user')).toHaveText('Réka Balogh')
   const token = await storedToken(page)
@@ -59,7 +79,7 @@ test('a cashier logs in, lands on the studio screen and is remembered', async ({
 
   // A restarted interface keeps the session and the saved login.
   await page.reload()
-  await expect(page.getByTestId('pending-screen')).toBeVisible()
+  await expect(page.getByTestId('pending-screen')).toBeVisible(STARTED)
   const saved = await page.evaluate(() => localStorage.getItem('kestrow_saved_logins'))
   expect(JSON.parse(saved!)).toEqual([
     { name: 'Réka Balogh', email: 'recepcio@orvanta.example', avatar: null },
@@ -73,6 +93,7 @@ test('a wrong password keeps the user on the form with the typed values', async 
 }) => {
   await useStandin(page)
   await useStandinHosts(page)
+  await storeCompany(page)
   await page.goto('/')
   await logIn(page, 'menedzser', 'rossz-jelszo')
   await expect(page.getByTestId('login-error')).toHaveText(
@@ -91,21 +112,24 @@ test('an expired token stays in force until logout; the next login gets a fresh 
 }) => {
   await useStandin(page)
   await useStandinHosts(page)
+  await storeCompany(page, { id: 's-1', name: 'Napfény Belváros' })
   await page.goto('/')
   await logIn(page, 'admin')
-  await expect(page.getByTestId('working-area')).toBeVisible()
+  await expect(page.getByTestId('working-area')).toBeVisible(STARTED)
   const first = await storedToken(page)
 
   await standin.control('POST', 'clock', { advanceSeconds: 7200 })
   await page.reload()
-  // The page never reads the expiry: the shell stays, the back end refuses the token.
-  await expect(page.getByTestId('working-area')).toBeVisible()
+  // The page never reads the expiry: the token stays stored and the back end refuses it,
+  // so the start-up says so and offers the logout.
+  await expect(page.getByTestId('startup-failure')).toContainText('Unauthorized', STARTED)
+  expect(await storedToken(page)).toBe(first)
   const refused = await fetch(`${standin.lds}/profile`, {
     headers: { Authorization: `Bearer ${first}` },
   })
   expect(refused.status).toBe(401)
 
-  await page.getByTestId('logout').click()
+  await page.getByRole('button', { name: 'Kijelentkezés' }).click()
   await expect(page.getByTestId('login-view')).toBeVisible()
   expect(await storedToken(page)).toBe('')
   // The remembered login needs only the password.
@@ -113,7 +137,7 @@ test('an expired token stays in force until logout; the next login gets a fresh 
   await expect(page.getByTestId('login-email')).toHaveCount(0)
   await page.getByTestId('login-password').fill('demo1234')
   await page.getByTestId('login-submit').click()
-  await expect(page.getByTestId('working-area')).toBeVisible()
+  await expect(page.getByTestId('working-area')).toBeVisible(STARTED)
   const second = await storedToken(page)
   expect(second).not.toBe(first)
   const accepted = await fetch(`${standin.lds}/profile`, {
@@ -124,7 +148,6 @@ test('an expired token stays in force until logout; the next login gets a fresh 
 
 test('logout in the desktop program shrinks the window and restores the previous studio', async ({
   page,
-  useStandin,
   useStandinHosts,
   desktopBridge,
 }) => {
@@ -137,8 +160,8 @@ test('logout in the desktop program shrinks the window and restores the previous
       'plugin:window|set_size': { result: null },
     },
   })
-  await useStandin(page)
   await useStandinHosts(page)
+  await storeCompany(page)
   await page.addInitScript(() => {
     if (!sessionStorage.getItem('seeded')) {
       sessionStorage.setItem('seeded', '1')
@@ -149,8 +172,11 @@ test('logout in the desktop program shrinks the window and restores the previous
   await page.goto('/')
   await expect(page.getByTestId('mobile-login')).toBeVisible()
   await logIn(page, 'menedzser')
+  // No local data service here: the station goes on online.
+  await page.getByRole('button', { name: 'Online mód' }).click(STARTED)
   await expect(page.getByTestId('not-implemented-view')).toHaveCount(0)
-  await expect(page).toHaveURL(/\/root\/dashboard$/)
+  await expect(page).toHaveURL(/\/root\/dashboard$/, STARTED)
+  await expect(page.getByTestId('logout')).toBeVisible(STARTED)
   await page.getByTestId('logout').click()
   await expect(page.getByTestId('login-view')).toBeVisible()
 
@@ -161,8 +187,8 @@ test('logout in the desktop program shrinks the window and restores the previous
     ).__ORVANTA_BRIDGE_FAKE__.calls.filter((c) => c.cmd.startsWith('plugin:window|set')),
   }))
   expect(JSON.parse(state.studio!)).toEqual({ id: 's-2' })
-  expect(state.calls).toEqual([
-    { cmd: 'plugin:window|set_fullscreen', args: { value: true } },
+  // The start-up's own window calls come first; logout's are the last three.
+  expect(state.calls.slice(-3)).toEqual([
     { cmd: 'plugin:window|set_maximizable', args: { value: false } },
     { cmd: 'plugin:window|set_fullscreen', args: { value: false } },
     { cmd: 'plugin:window|set_size', args: { width: 1120, height: 800 } },
