@@ -32,7 +32,7 @@ test('a deep route opens the login first and its screen after a reload with a to
     username: 'menedzser',
   })) as { access_token: string }
   await page.evaluate(
-    ([t, company]) => {
+    ({ t, company }) => {
       localStorage.setItem('kestrow_AppState_jwt', t)
       localStorage.setItem('kestrow_AppState_company', company)
       localStorage.setItem(
@@ -40,7 +40,7 @@ test('a deep route opens the login first and its screen after a reload with a to
         JSON.stringify({ id: 's-1', name: 'Napfény Belváros' }),
       )
     },
-    [token, JSON.stringify(DEMO_COMPANY)],
+    { t: token, company: JSON.stringify(DEMO_COMPANY) },
   )
   await page.reload()
   await expect(page.getByTestId('pending-screen')).toHaveAttribute('data-screen', 'DashboardView', {
