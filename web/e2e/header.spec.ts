@@ -1,0 +1,193 @@
+import type { Page } from '@playwright/test'
+import { expect, test, type Standin } from './support/fixtures'
+import { DEMO_COMPANY, prepareStation } from './startup-station'
+
+const STUDIO = {
+  id: 's-1',
+  name: 'Napfény Belváros',
+  address: '1052 Budapest, Váci utca 10.',
+}
+const STARTED = { timeout: 15000 }
+
+async function openStation(page: Page, standin: Standin, username: string) {
+  // The stand-in reads every unknown query key as a filter; the back end sorts by `order`.
+  await page.route(`${standin.lds}/studios?*`, (route) => {
+    const url = new URL(route.request().url())
+    url.searchParams.delete('order')
+    return route.continue({ url: url.toString() })
+  })
+  await prepareStation(page, standin, { username, company: DEMO_COMPANY, studio: STUDIO })
+  await page.goto('/machines')
+  await expect(page.getByTestId('working-area')).toBeVisible(STARTED)
+  await expect(page.getByTestId('menu-bar')).toBeVisible()
+}
+
+const toast = (page: Page, text: string) =>
+  page.getByRole('region', { name: /Notifications/ }).getByText(text)
+
+/** Picks the n-th entry (from 0) of a profile submenu with the keyboard. */
+async function pickFromSubmenu(page: Page, trigger: string, index: number) {
+  await page.getByTestId('profile-avatar').click()
+  await page.getByTestId(trigger).hover()
+  await page.keyboard.press('ArrowRight')
+  for (let i = 0; i < index; i++) await page.keyboard.press('ArrowDown')
+  await page.keyboard.press('Enter')
+}
+
+/** The back-end endpoints the stand-in does not serve, answered in the test. */
+async function fakeHeaderEndpoints(page: Page, standin: Standin) {
+  let globalMessage = ''
+  await page.route(`${standin.lds}/studio/current/global-message`, async (route) => {
+    if (route.request().method() === 'POST') {
+      const body = route.request().postDataJSON() as { globalMessage?: string }
+      globalMessage = body.globalMessage ?? ''
+    }
+    await route.fulfill({ json: { globalMessage } })
+  })
+  await page.route(`${standin.lds}/message-board`, (route) => route.fulfill({ json: [] }))
+}
+
+test('menus follow the role: the studio list needs the switch permission', async ({
+  page,
+  standin,
+  useStandin,
+}) => {
+  await useStandin(page)
+  await openStation(page, standin, 'recepcio')
+  await expect(page.getByTestId('studio-name')).toHaveText('#Napfény Belváros')
+  await expect(page.getByTestId('menu-bar').locator('[data-testid^="menu-"]')).toHaveCount(8)
+  await expect(page.getByTestId('menu-duties')).toHaveAttribute('data-blocked', 'true')
+  await expect(page.getByTestId('global-message-button')).toHaveCount(0)
+  await page.getByTestId('studio-button').click()
+  await expect(page.getByRole('menu')).toBeVisible()
+  await expect(page.getByRole('menu').getByRole('menuitem')).toHaveCount(0)
+  await page.keyboard.press('Escape')
+  await page.getByTestId('more-menu').click()
+  await expect(page.getByRole('dialog').locator('button[data-testid^="more-"]')).toHaveCount(10)
+})
+
+test('a manager goes to the company view and back to the remembered studio', async ({
+  page,
+  standin,
+  useStandin,
+}) => {
+  await useStandin(page)
+  await openStation(page, standin, 'menedzser')
+  await page.getByTestId('studio-button').click()
+  await expect(page.getByTestId('studio-option').first()).toBeVisible()
+  await page.getByTestId('go-to-root').click()
+  await expect(page).toHaveURL(/\/root\/dashboard$/)
+  await expect(page.getByTestId('studio-name')).toHaveText('Cégcsoport nézet')
+  await expect(page.getByTestId('menu-bar').locator('[data-testid^="menu-"]')).toHaveCount(7)
+  await expect(page.getByTestId('menu-root_dashboard')).toHaveAttribute('data-active', 'true')
+  await expect(page.getByTestId('previous-studio')).toHaveText('#Napfény Belváros')
+  await page.getByTestId('previous-studio').click()
+  await expect(page).toHaveURL(/\/machines$/)
+  await expect(page.getByTestId('studio-name')).toHaveText('#Napfény Belváros')
+  await expect(page.getByTestId('previous-studio')).toHaveCount(0)
+})
+
+test('the global message is saved, shown as a banner and deleted', async ({
+  page,
+  standin,
+  useStandin,
+}) => {
+  await useStandin(page)
+  await fakeHeaderEndpoints(page, standin)
+  await openStation(page, standin, 'menedzser')
+  await expect(page.getByTestId('global-message-banner')).toHaveCount(0)
+  await page.getByTestId('global-message-button').click()
+  await page.getByTestId('global-message-text').fill('Ma csak készpénz')
+  await page.getByTestId('global-message-save').click()
+  await expect(page.getByTestId('global-message-banner')).toHaveText('Ma csak készpénz')
+  await expect(toast(page, 'Globális üzenet mentve')).toBeVisible()
+  expect(
+    await page.evaluate(() =>
+      document.documentElement.style.getPropertyValue('--main-header-extra-offset'),
+    ),
+  ).toBe('40px')
+
+  await page.getByTestId('global-message-button').click()
+  await expect(page.getByTestId('global-message-text')).toHaveValue('Ma csak készpénz')
+  await page.getByTestId('global-message-delete').click()
+  await expect(page.getByTestId('global-message-banner')).toHaveCount(0)
+  await expect(toast(page, 'Globális üzenet törölve')).toBeVisible()
+})
+
+test('pushed board messages raise the badge; an important one shows "!"', async ({
+  page,
+  standin,
+  useStandin,
+}) => {
+  await useStandin(page)
+  await fakeHeaderEndpoints(page, standin)
+  await openStation(page, standin, 'recepcio')
+  const badge = page.getByTestId('message-board-badge')
+  await expect(badge).toHaveCount(0)
+  const push = (messageId: string, important: boolean) =>
+    standin.control('POST', 'events', {
+      event: 'message_board_message',
+      data: { messageId, text: 'Szia', important, userId: 'someone-else', userName: 'Ede' },
+    })
+  await expect(async () => {
+    await push('m-1', false)
+    await expect(badge).toHaveText('1', { timeout: 500 })
+  }).toPass({ timeout: 10000 })
+  await push('m-1', false)
+  await push('m-2', true)
+  await expect(badge).toHaveText('!')
+  await page.getByTestId('message-board-button').click()
+  await expect(page.getByTestId('message-board')).toBeVisible()
+  await expect(badge).toHaveCount(0)
+})
+
+test('the profile menu starts the TV screen, and keeps colour mode but not language', async ({
+  page,
+  standin,
+  useStandin,
+  desktopBridge,
+}) => {
+  await desktopBridge(page, {
+    label: 'main',
+    answers: {
+      is_tv_screen_open: { result: false },
+      open_tv_screen: { result: null },
+      'plugin:window|is_fullscreen': { result: false },
+    },
+  })
+  await useStandin(page)
+  await openStation(page, standin, 'recepcio')
+  await expect(page.getByTestId('header-user')).toHaveText('Réka Balogh')
+  await page.getByTestId('profile-avatar').click()
+  await page.getByTestId('tv-start').click()
+  const commands = () =>
+    page.evaluate(() =>
+      (
+        window as unknown as { __ORVANTA_BRIDGE_FAKE__: { calls: { cmd: string }[] } }
+      ).__ORVANTA_BRIDGE_FAKE__.calls.map((c) => c.cmd),
+    )
+  await expect.poll(commands).toContain('open_tv_screen')
+
+  await pickFromSubmenu(page, 'color-mode-menu', 1)
+  await expect(page.locator('html')).toHaveClass(/dark/)
+  await pickFromSubmenu(page, 'language-menu', 1)
+  await page.getByTestId('profile-avatar').click()
+  await page.getByTestId('language-menu').hover()
+  await page.keyboard.press('ArrowRight')
+  await expect(page.getByTestId('language-en')).toHaveAttribute('data-current', 'true')
+  await page.keyboard.press('Escape')
+  await page.keyboard.press('Escape')
+  await expect(page.getByTestId('menu-machines')).toContainText('Kassza')
+
+  await page.reload()
+  await expect(page.getByTestId('menu-bar')).toBeVisible(STARTED)
+  await expect(page.locator('html')).toHaveClass(/dark/)
+  await page.getByTestId('profile-avatar').click()
+  await page.getByTestId('language-menu').hover()
+  await page.keyboard.press('ArrowRight')
+  await expect(page.getByTestId('language-hu')).toHaveAttribute('data-current', 'true')
+  const prefs = (await standin.requests()).filter(
+    (r) => r.method === 'POST' && r.path === '/my/preferences',
+  )
+  expect(prefs.map((r) => r.body)).toContainEqual({ name: 'dark_mode', value: 'dark' })
+})
