@@ -47,16 +47,23 @@ async function fakeHeaderEndpoints(page: Page, standin: Standin) {
   await page.route(`${standin.lds}/message-board`, (route) => route.fulfill({ json: [] }))
 }
 
-test('menus follow the role: the studio list needs the switch permission', async ({
+test('a cashier sees the studio menus without the studio list; pushed board messages raise the badge', async ({
   page,
   standin,
   useStandin,
 }) => {
   await useStandin(page)
+  await fakeHeaderEndpoints(page, standin)
   await openStation(page, standin, 'recepcio')
   await expect(page.getByTestId('studio-name')).toHaveText('#Napfény Belváros')
   await expect(page.getByTestId('menu-bar').locator('[data-testid^="menu-"]')).toHaveCount(8)
   await expect(page.getByTestId('menu-duties')).toHaveAttribute('data-blocked', 'true')
+  await page.getByTestId('menu-duties').click({ force: true })
+  await page.getByTestId('menu-users').click()
+  await expect(page).toHaveURL(/\/users$/)
+  await expect(page.getByTestId('menu-users')).toHaveAttribute('data-active', 'true')
+  await page.getByTestId('menu-duties').click({ force: true })
+  await expect(page).toHaveURL(/\/users$/)
   await expect(page.getByTestId('global-message-button')).toHaveCount(0)
   await page.getByTestId('studio-button').click()
   await expect(page.getByRole('menu')).toBeVisible()
@@ -64,64 +71,8 @@ test('menus follow the role: the studio list needs the switch permission', async
   await page.keyboard.press('Escape')
   await page.getByTestId('more-menu').click()
   await expect(page.getByRole('dialog').locator('button[data-testid^="more-"]')).toHaveCount(10)
-})
 
-test('a manager goes to the company view and back to the remembered studio', async ({
-  page,
-  standin,
-  useStandin,
-}) => {
-  await useStandin(page)
-  await openStation(page, standin, 'menedzser')
-  await page.getByTestId('studio-button').click()
-  await expect(page.getByTestId('studio-option').first()).toBeVisible()
-  await page.getByTestId('go-to-root').click()
-  await expect(page).toHaveURL(/\/root\/dashboard$/)
-  await expect(page.getByTestId('studio-name')).toHaveText('Cégcsoport nézet')
-  await expect(page.getByTestId('menu-bar').locator('[data-testid^="menu-"]')).toHaveCount(7)
-  await expect(page.getByTestId('menu-root_dashboard')).toHaveAttribute('data-active', 'true')
-  await expect(page.getByTestId('previous-studio')).toHaveText('#Napfény Belváros')
-  await page.getByTestId('previous-studio').click()
-  await expect(page).toHaveURL(/\/machines$/)
-  await expect(page.getByTestId('studio-name')).toHaveText('#Napfény Belváros')
-  await expect(page.getByTestId('previous-studio')).toHaveCount(0)
-})
-
-test('the global message is saved, shown as a banner and deleted', async ({
-  page,
-  standin,
-  useStandin,
-}) => {
-  await useStandin(page)
-  await fakeHeaderEndpoints(page, standin)
-  await openStation(page, standin, 'menedzser')
-  await expect(page.getByTestId('global-message-banner')).toHaveCount(0)
-  await page.getByTestId('global-message-button').click()
-  await page.getByTestId('global-message-text').fill('Ma csak készpénz')
-  await page.getByTestId('global-message-save').click()
-  await expect(page.getByTestId('global-message-banner')).toHaveText('Ma csak készpénz')
-  await expect(toast(page, 'Globális üzenet mentve')).toBeVisible()
-  expect(
-    await page.evaluate(() =>
-      document.documentElement.style.getPropertyValue('--main-header-extra-offset'),
-    ),
-  ).toBe('40px')
-
-  await page.getByTestId('global-message-button').click()
-  await expect(page.getByTestId('global-message-text')).toHaveValue('Ma csak készpénz')
-  await page.getByTestId('global-message-delete').click()
-  await expect(page.getByTestId('global-message-banner')).toHaveCount(0)
-  await expect(toast(page, 'Globális üzenet törölve')).toBeVisible()
-})
-
-test('pushed board messages raise the badge; an important one shows "!"', async ({
-  page,
-  standin,
-  useStandin,
-}) => {
-  await useStandin(page)
-  await fakeHeaderEndpoints(page, standin)
-  await openStation(page, standin, 'recepcio')
+  await page.keyboard.press('Escape')
   const badge = page.getByTestId('message-board-badge')
   await expect(badge).toHaveCount(0)
   const push = (messageId: string, important: boolean) =>
@@ -139,6 +90,45 @@ test('pushed board messages raise the badge; an important one shows "!"', async 
   await page.getByTestId('message-board-button').click()
   await expect(page.getByTestId('message-board')).toBeVisible()
   await expect(badge).toHaveCount(0)
+})
+
+test('a manager goes to the company view and back, then saves and deletes the global message', async ({
+  page,
+  standin,
+  useStandin,
+}) => {
+  await useStandin(page)
+  await fakeHeaderEndpoints(page, standin)
+  await openStation(page, standin, 'menedzser')
+  await page.getByTestId('studio-button').click()
+  await expect(page.getByTestId('studio-option').first()).toBeVisible()
+  await page.getByTestId('go-to-root').click()
+  await expect(page).toHaveURL(/\/root\/dashboard$/)
+  await expect(page.getByTestId('studio-name')).toHaveText('Cégcsoport nézet')
+  await expect(page.getByTestId('menu-bar').locator('[data-testid^="menu-"]')).toHaveCount(7)
+  await expect(page.getByTestId('menu-root_dashboard')).toHaveAttribute('data-active', 'true')
+  await expect(page.getByTestId('previous-studio')).toHaveText('#Napfény Belváros')
+  await page.getByTestId('previous-studio').click()
+  await expect(page).toHaveURL(/\/machines$/)
+  await expect(page.getByTestId('studio-name')).toHaveText('#Napfény Belváros')
+  await expect(page.getByTestId('previous-studio')).toHaveCount(0)
+  await expect(page.getByTestId('global-message-banner')).toHaveCount(0)
+  await page.getByTestId('global-message-button').click()
+  await page.getByTestId('global-message-text').fill('Ma csak készpénz')
+  await page.getByTestId('global-message-save').click()
+  await expect(page.getByTestId('global-message-banner')).toHaveText('Ma csak készpénz')
+  await expect(toast(page, 'Globális üzenet mentve')).toBeVisible()
+  expect(
+    await page.evaluate(() =>
+      document.documentElement.style.getPropertyValue('--main-header-extra-offset'),
+    ),
+  ).toBe('40px')
+
+  await page.getByTestId('global-message-button').click()
+  await expect(page.getByTestId('global-message-text')).toHaveValue('Ma csak készpénz')
+  await page.getByTestId('global-message-delete').click()
+  await expect(page.getByTestId('global-message-banner')).toHaveCount(0)
+  await expect(toast(page, 'Globális üzenet törölve')).toBeVisible()
 })
 
 test('the profile menu starts the TV screen, and keeps colour mode but not language', async ({
