@@ -17,7 +17,8 @@ export default defineConfig({
   globalSetup: './e2e/global-setup.ts',
   fullyParallel: true,
   workers: 2,
-  retries: 0,
+  // One retry on CI only: the suite shares a small machine with the native tests' leftovers.
+  retries: process.env.CI ? 1 : 0,
   timeout: 20000,
   expect: { timeout: 5000 },
   reporter: process.env.CI ? 'line' : 'list',

@@ -176,7 +176,8 @@ test('logout in the desktop program shrinks the window and restores the previous
   await page.getByRole('button', { name: 'Online mód' }).click(STARTED)
   await expect(page.getByTestId('not-implemented-view')).toHaveCount(0)
   await expect(page).toHaveURL(/\/root\/dashboard$/, STARTED)
-  await expect(page.getByTestId('logout')).toBeVisible(STARTED)
+  // Logout sits in the profile menu of the main header.
+  await page.getByTestId('profile-avatar').click(STARTED)
   await page.getByTestId('logout').click()
   await expect(page.getByTestId('login-view')).toBeVisible()
 
