@@ -9,6 +9,7 @@
 #include "docs_pages.hpp"
 #include "rg/api/records.hpp"
 #include "rg/api/rest.hpp"
+#include "rg/api/url.hpp"
 #include "rg/job_engine.hpp"
 #include "rg/job_store.hpp"
 #include "rg/journal.hpp"
@@ -49,28 +50,6 @@ std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
     return s;
 }
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-std::string percent_decode(std::string_view s, bool plus_is_space) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (plus_is_space && s[i] == '+') {
-            out += ' ';
-        } else if (s[i] == '%' && i + 2 < s.size() && hex_value(s[i + 1]) >= 0 &&
-                   hex_value(s[i + 2]) >= 0) {
-            out += static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2]));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
 std::vector<std::string> split_path(std::string_view path) {
     std::vector<std::string> parts;
     std::size_t start = 1;
@@ -450,23 +429,6 @@ std::optional<Answer> bearer_check(const ServiceContext& ctx, const HttpRequest&
         return a;
     }
     return std::nullopt;
-}
-
-std::multimap<std::string, std::string> parse_query(std::string_view query) {
-    std::multimap<std::string, std::string> out;
-    while (!query.empty()) {
-        const auto amp = query.find('&');
-        std::string_view pair = query.substr(0, amp);
-        if (!pair.empty()) {
-            const auto eq = pair.find('=');
-            out.emplace(percent_decode(pair.substr(0, eq), true),
-                        eq == std::string_view::npos ? std::string{}
-                                                     : percent_decode(pair.substr(eq + 1), true));
-        }
-        if (amp == std::string_view::npos) break;
-        query.remove_prefix(amp + 1);
-    }
-    return out;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <boost/beast/websocket.hpp>
 #include <deque>
 
+#include "rg/api/url.hpp"
 #include "rg/logging.hpp"
 
 namespace rg::api {
@@ -31,29 +32,6 @@ std::string trim(std::string_view s) {
     return std::string(s.substr(b, e - b + 1));
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string percent_decode(std::string_view s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '+') {
-            out += ' ';
-        } else if (s[i] == '%' && i + 2 < s.size() && hex_value(s[i + 1]) >= 0 &&
-                   hex_value(s[i + 2]) >= 0) {
-            out += static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2]));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string extract_token(const HttpRequest& request) {
@@ -65,18 +43,10 @@ std::string extract_token(const HttpRequest& request) {
     const std::string_view target(request.target().data(), request.target().size());
     const auto q = target.find('?');
     if (q == std::string_view::npos) return {};
-    std::string_view query = target.substr(q + 1);
-    while (!query.empty()) {
-        const auto amp = query.find('&');
-        std::string_view pair = query.substr(0, amp);
-        const auto eq = pair.find('=');
-        if (percent_decode(pair.substr(0, eq)) == "token") {
-            return eq == std::string_view::npos ? std::string{}
-                                                : percent_decode(pair.substr(eq + 1));
-        }
-        if (amp == std::string_view::npos) break;
-        query.remove_prefix(amp + 1);
-    }
+    const auto params = parse_query(target.substr(q + 1));
+    // The first `token` parameter counts, as equal keys keep their order.
+    const auto [first, last] = params.equal_range("token");
+    if (first != last) return first->second;
     return {};
 }
 
