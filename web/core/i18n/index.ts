@@ -4,8 +4,6 @@ import en from './locales/en.json'
 import de from './locales/de.json'
 import ro from './locales/ro.json'
 import pl from './locales/pl.json'
-import desktopHu from './locales/desktop/hu.json'
-import headerHu from './locales/header/hu.json'
 
 export const LANGUAGES = ['hu', 'en', 'de', 'ro', 'pl'] as const
 export type Language = (typeof LANGUAGES)[number]
@@ -25,12 +23,26 @@ function withKeys(base: Catalogue, extra: Catalogue): Catalogue {
   return out
 }
 
+// Each screen group keeps its texts in locales/<group>/<language>.json, so groups
+// built side by side never edit one shared file.
+const groupFiles = import.meta.glob<Catalogue>('./locales/*/*.json', {
+  eager: true,
+  import: 'default',
+})
+
+function withGroups(language: Language, base: Catalogue): Catalogue {
+  return Object.keys(groupFiles)
+    .filter((path) => path.endsWith(`/${language}.json`))
+    .sort()
+    .reduce((out, path) => withKeys(out, groupFiles[path]!), base)
+}
+
 export const catalogues: Record<Language, Catalogue> = {
-  hu: withKeys(withKeys(hu, desktopHu), headerHu),
-  en,
-  de,
-  ro,
-  pl,
+  hu: withGroups('hu', hu),
+  en: withGroups('en', en),
+  de: withGroups('de', de),
+  ro: withGroups('ro', ro),
+  pl: withGroups('pl', pl),
 }
 
 /** The page-wide catalogue instance. Every page load starts in Hungarian; the choice is never stored. */
