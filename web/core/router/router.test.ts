@@ -51,8 +51,12 @@ describe('route table', () => {
 
   it('routes only the built screens to their own component', () => {
     expect(Object.keys(SCREENS).sort()).toEqual([
+      'MachinesList',
+      'NetworkDiscoveryView',
       'NotImplementedView',
       'OfflineModeView',
+      'ReleasesView',
+      'StudioElectricalSettingsView',
       'SyncView',
       'UsbKeyView',
     ])

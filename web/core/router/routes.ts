@@ -151,6 +151,11 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
   NotImplementedView: () => import('./NotImplementedView.vue'),
   OfflineModeView: () => import('@/core/offline/OfflineModeView.vue'),
   UsbKeyView: () => import('@/core/offline/UsbKeyView.vue'),
+  ReleasesView: () => import('@/core/releases/ReleasesView.vue'),
+  MachinesList: () => import('@/core/machines/MachinesList.vue'),
+  NetworkDiscoveryView: () => import('@/core/machines/NetworkDiscoveryView.vue'),
+  StudioElectricalSettingsView: () =>
+    import('@/core/studio-electrical/StudioElectricalSettingsView.vue'),
 }
 
 const pendingScreen: ScreenLoader = () => import('./PendingScreen.vue')
