@@ -1,0 +1,5 @@
+export { default as DeviceElectricalModal } from './DeviceElectricalModal.vue'
+export { default as DeviceImagesModal } from './DeviceImagesModal.vue'
+export { default as DeviceMaintenanceListModal } from './DeviceMaintenanceListModal.vue'
+export { default as DeviceMaintenanceModal } from './DeviceMaintenanceModal.vue'
+export * from './meter-phase-grid'
