@@ -5,6 +5,7 @@
 import { randomUUID } from 'node:crypto'
 import type { Platform, RouteContext, RouteHandler } from './server.ts'
 import { errorBody, HttpError, pageOf, type Entity, type ListQuery } from './store.ts'
+import { registerDeviceRoutes } from './device-routes.ts'
 
 type Answer = { status?: number; body?: unknown; headers?: Record<string, string> }
 
@@ -209,32 +210,31 @@ export function registerServiceRoutes(p: Platform): void {
   p.route('GET', '/devices/cash-registers', ({ store }) => ({
     body: store.all('devices').filter((d) => /cash_register/i.test(String(d.type ?? ''))),
   }))
-  p.route('POST', '/devices/fiscal-cash-registers/sync', ({ store }) => ({
-    status: 201,
-    body: {
-      synced: store.all('devices').filter((d) => /cash_register/i.test(String(d.type ?? '')))
-        .length,
-    },
-  }))
-  p.route('POST', '/devices/cash-register', ({ store, body }) => ({
-    status: 201,
-    body: store.create('devices', { type: 'cash_register', ...record(body), id: randomUUID() }),
-  }))
+  registerDeviceRoutes(p)
   collection(p, '/devices/logs/esp', 'esp-logs', { listOnly: true })
   children(p, '/devices/cash-registers', 'transactions', 'cash-register-transactions', 'deviceId', {
     writable: false,
   })
   children(p, '/devices', 'maintenances', 'device-maintenances', 'deviceId', { writable: false })
-  p.route('POST', '/devices/:id/maintenance', ({ store, params, body }) => {
-    store.get('devices', params.id!)
-    return {
-      status: 201,
-      body: store.create('device-maintenances', {
-        ...record(body),
-        id: randomUUID(),
-        deviceId: params.id,
-      }),
+  p.route('POST', '/devices/:id/maintenance', ({ store, params, body, claims }) => {
+    const device = store.get('devices', params.id!)
+    const entry = record(body)
+    const author = claims ? store.find('accounts', claims.sub) : undefined
+    const lampReset = entry.type === 'lamp_reset'
+    const created = store.create('device-maintenances', {
+      ...entry,
+      id: randomUUID(),
+      deviceId: params.id,
+      runningSeconds: Number(device.runningSeconds ?? 0),
+      createdBy: author
+        ? { id: author.id, firstName: author.firstName, lastName: author.lastName }
+        : null,
+    })
+    if (lampReset) {
+      device.runningSeconds = 0
+      device.lampResetDate = typeof entry.date === 'string' ? entry.date : new Date().toISOString()
     }
+    return { status: 201, body: created }
   })
 
   // Collections under paths of several segments (longer paths first).

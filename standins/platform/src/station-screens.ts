@@ -1,5 +1,5 @@
-// Endpoints of the station screens that need no staff login: the devices of one
-// studio for the customer-facing TV screen, and the gym entry station's
+// Endpoints of the station screens that need no staff login: the tanning machines
+// of one studio for the customer-facing TV screen, and the gym entry station's
 // consumption of one pass occasion.
 import type { Platform } from './server.ts'
 import { errorBody, HttpError, type Entity } from './store.ts'
@@ -15,7 +15,12 @@ export function addStationScreenRoutes(platform: Platform): void {
     ({ headers, store }) => {
       const studioId = headers['x-studio-id'] ?? ''
       if (studioId === '') throw new HttpError(400, errorBody(400, ['X-Studio-Id is required']))
-      return { body: store.all('devices').filter((d) => String(d.studioId) === studioId) }
+      // The customer-facing screens show the tanning machines only.
+      return {
+        body: store
+          .all('devices')
+          .filter((d) => String(d.studioId) === studioId && /tanning_bed$/.test(String(d.type))),
+      }
     },
     { public: true },
   )

@@ -5,9 +5,10 @@ import { startPlatform, type Platform } from '../src/server.ts'
 const seed = {
   studios: [{ id: 's-1', name: 'Egy' }],
   devices: [
-    { id: 'd-1', studioId: 's-1' },
-    { id: 'd-2', studioId: 's-2' },
-    { id: 'd-3', studioId: 's-1' },
+    { id: 'd-1', studioId: 's-1', type: 'lay_down_tanning_bed' },
+    { id: 'd-2', studioId: 's-2', type: 'lay_down_tanning_bed' },
+    { id: 'd-3', studioId: 's-1', type: 'legacy_stand_up_tanning_bed' },
+    { id: 'd-4', studioId: 's-1', type: 'cash_register' },
   ],
   users: [{ id: 'u-1', firstName: 'Anna', lastName: 'Kovács' }],
   passes: [
@@ -34,7 +35,7 @@ afterAll(() => platform.stop())
 beforeEach(() => platform.reset())
 
 describe('station screen endpoints', () => {
-  it('lists the devices of the studio in the header, without a login', async () => {
+  it('lists the tanning machines of the studio in the header, without a login', async () => {
     const res = await call('/public/studios/devices', { headers: { 'X-Studio-Id': 's-1' } })
     expect(res.status).toBe(200)
     expect(res.body.map((d: { id: string }) => d.id)).toEqual(['d-1', 'd-3'])

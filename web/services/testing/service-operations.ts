@@ -398,8 +398,13 @@ export const SERVICE_OPERATIONS: Row[] = [
   ],
   [
     'machine createTanningBed',
-    (s) => s.machineApiService.createTanningBed({ name: 'Á', type: 'bed', x: 1 }),
-    { method: 'POST', path: '/devices', body: { name: 'Á', type: 'bed' }, refresh: true },
+    (s) => s.machineApiService.createTanningBed({ name: 'Á', type: 'lay_down_tanning_bed', x: 1 }),
+    {
+      method: 'POST',
+      path: '/devices',
+      body: { name: 'Á', type: 'lay_down_tanning_bed' },
+      refresh: true,
+    },
   ],
   [
     'deviceMaintenance getAll',

@@ -1,0 +1,423 @@
+// The device screens' endpoints: the studio's device list, the per-aspect edits
+// of one device, the POS binding and test payment, the local network view with
+// its reachability check, and the studio's electrical capacity. Devices belong
+// to the studio of the X-Studio-Id header; one sent without it sees them all.
+import { randomUUID } from 'node:crypto'
+import type { Platform, RouteContext } from './server.ts'
+import { errorBody, HttpError, pageOf, type Entity, type ListQuery } from './store.ts'
+
+const BED_TYPES = new Set([
+  'lay_down_tanning_bed',
+  'stand_up_tanning_bed',
+  'legacy_lay_down_tanning_bed',
+  'legacy_stand_up_tanning_bed',
+])
+const DEVICE_TYPES = new Set([
+  ...BED_TYPES,
+  'kestrow',
+  'kiosk',
+  'fitness',
+  'cash_register',
+  'safe',
+  'fiscal_cash_register',
+  'terminal',
+  'fire_extinguisher',
+])
+const STATIONS = new Set(['kestrow', 'kiosk'])
+// Sort keys the list screens send; the generic paging would read them as filters.
+const SORT_KEYS = ['order', 'sort', 'orderBy', 'direction']
+
+const INFO_FIELDS = ['serialNumber', 'manufacturer', 'model', 'lampManufacturer', 'lampModel']
+const CONFIGURE_FIELDS = [
+  'name',
+  'description',
+  'placeNumber',
+  'tanningBedType',
+  'intensity',
+  'preparationSeconds',
+  'coolingSeconds',
+  'cleaningSeconds',
+  'legacyCommunicationType',
+  'legacyIp',
+  'legacyPort',
+  'legacyBrowningPin',
+  'legacyButtonPin',
+  'legacyCoolingPin',
+  'legacyExtraPin',
+  'legacyExtraPinDelaySeconds',
+]
+
+function bad(message: string): HttpError {
+  return new HttpError(400, errorBody(400, [message]))
+}
+
+function object(body: unknown): Record<string, unknown> {
+  if (body === undefined || body === null) return {}
+  if (typeof body !== 'object' || Array.isArray(body)) throw bad('body must be a JSON object')
+  return body as Record<string, unknown>
+}
+
+function studioOf(ctx: RouteContext): string {
+  return ctx.headers['x-studio-id'] ?? ''
+}
+
+function studioDevices(ctx: RouteContext): Entity[] {
+  const studio = studioOf(ctx)
+  const all = ctx.store.all('devices')
+  return studio === '' ? all : all.filter((d) => String(d.studioId ?? '') === studio)
+}
+
+function device(ctx: RouteContext): Entity {
+  return ctx.store.get('devices', ctx.params.id!)
+}
+
+function stamp(entity: Entity): Entity {
+  entity.updatedAt = new Date().toISOString()
+  return entity
+}
+
+function pick(body: Record<string, unknown>, fields: string[]): Record<string, unknown> {
+  const out: Record<string, unknown> = {}
+  for (const f of fields) if (f in body) out[f] = body[f]
+  return out
+}
+
+function finiteNumber(value: unknown, field: string): number {
+  const n = typeof value === 'string' && value.trim() !== '' ? Number(value) : value
+  if (typeof n !== 'number' || !Number.isFinite(n)) throw bad(`${field} must be a number`)
+  return n
+}
+
+function wholeIn(value: unknown, field: string, low: number, high: number): number {
+  const n = finiteNumber(value, field)
+  if (!Number.isInteger(n) || n < low || n > high) {
+    throw bad(`${field} must be a whole number from ${low} to ${high}`)
+  }
+  return n
+}
+
+function ofType(entity: Entity, types: string[], action: string): void {
+  if (!types.includes(String(entity.type ?? ''))) {
+    throw bad(`${action} is not available for a device of type ${String(entity.type ?? '?')}`)
+  }
+}
+
+function employeeRecord(ctx: RouteContext, id: string): Entity {
+  const e = ctx.store.find('employees', id)
+  if (!e) throw bad(`employee ${id} not found`)
+  const user = (e.user as Entity | undefined) ?? { firstName: e.firstName, lastName: e.lastName }
+  return { ...e, user }
+}
+
+function electricalConnections(value: unknown): Record<string, number>[] {
+  if (!Array.isArray(value)) throw bad('electricalConnections must be a list')
+  return value.map((raw, i) => {
+    const c = object(raw)
+    const amperage = finiteNumber(c.amperage, `electricalConnections.${i}.amperage`)
+    if (amperage < 0) throw bad(`electricalConnections.${i}.amperage must not be negative`)
+    return {
+      meterNumber: wholeIn(c.meterNumber, `electricalConnections.${i}.meterNumber`, 1, 99),
+      phaseNumber: wholeIn(c.phaseNumber, `electricalConnections.${i}.phaseNumber`, 1, 3),
+      amperage,
+    }
+  })
+}
+
+function phaseConfigurations(value: unknown): Record<string, number>[] {
+  if (!Array.isArray(value)) throw bad('electricalPhaseConfigurations must be a list')
+  return value.map((raw, i) => {
+    const c = object(raw)
+    const key = `electricalPhaseConfigurations.${i}`
+    const maxAmpere = finiteNumber(c.maxAmpere, `${key}.maxAmpere`)
+    const usablePercent = finiteNumber(c.usablePercent, `${key}.usablePercent`)
+    if (maxAmpere < 0) throw bad(`${key}.maxAmpere must not be negative`)
+    if (usablePercent < 0 || usablePercent > 100) {
+      throw bad(`${key}.usablePercent must be from 0 to 100`)
+    }
+    return {
+      meterNumber: wholeIn(c.meterNumber, `${key}.meterNumber`, 1, 99),
+      phaseNumber: wholeIn(c.phaseNumber, `${key}.phaseNumber`, 1, 3),
+      maxAmpere,
+      usablePercent,
+    }
+  })
+}
+
+/** The links a studio's local service would report between its devices. */
+function networkConnections(devices: Entity[]): Entity[] {
+  const app = devices.find((d) => d.type === 'kestrow')
+  const ids = new Set(devices.map((d) => String(d.id)))
+  const out: Entity[] = []
+  const link = (from: unknown, to: unknown, type: string) => {
+    if (ids.has(String(from)) && ids.has(String(to))) {
+      out.push({ id: `${String(from)}>${String(to)}`, fromDeviceId: from, toDeviceId: to, type })
+    }
+  }
+  for (const d of devices) {
+    const terminal = d.terminal as Entity | undefined
+    if (STATIONS.has(String(d.type)) && terminal?.id !== undefined) {
+      link(d.id, terminal.id, 'terminal')
+    }
+  }
+  if (!app) return out
+  for (const d of devices) {
+    if (d.id === app.id) continue
+    if (BED_TYPES.has(String(d.type))) link(app.id, d.id, 'executor')
+    else if (d.type === 'kiosk') link(app.id, d.id, 'peer')
+    else if (d.type === 'cash_register') link(app.id, d.id, 'cash_register')
+    else if (d.type === 'safe') link(app.id, d.id, 'safe')
+  }
+  return out
+}
+
+export function registerDeviceRoutes(p: Platform): void {
+  p.route('GET', '/devices', (ctx) => {
+    const query: ListQuery = {}
+    for (const [k, v] of Object.entries(ctx.query)) if (!SORT_KEYS.includes(k)) query[k] = v
+    return { body: pageOf(studioDevices(ctx), query) }
+  })
+
+  p.route('POST', '/devices', (ctx) => {
+    const b = object(ctx.body)
+    const name = typeof b.name === 'string' ? b.name.trim() : ''
+    if (name === '' || name.length > 50) throw bad('name must be 1 to 50 characters')
+    if (!DEVICE_TYPES.has(String(b.type))) throw bad(`unknown device type: ${String(b.type)}`)
+    const created: Record<string, unknown> = { ...b, name, id: randomUUID() }
+    if (studioOf(ctx) !== '') created.studioId = studioOf(ctx)
+    if (BED_TYPES.has(String(b.type)))
+      Object.assign(created, { status: 'ready', runningSeconds: 0 })
+    return { status: 201, body: ctx.store.create('devices', created) }
+  })
+
+  p.route('POST', '/devices/cash-register', (ctx) => {
+    const b = object(ctx.body)
+    const name = typeof b.name === 'string' ? b.name.trim() : ''
+    if (name === '') throw bad('name is required')
+    const type = b.type === undefined ? 'cash_register' : String(b.type)
+    if (type !== 'cash_register' && type !== 'safe')
+      throw bad(`unknown cash register type: ${type}`)
+    const created: Record<string, unknown> = {
+      name,
+      type,
+      resetCashBalanceEachMorning: b.resetCashBalanceEachMorning === true,
+      default: false,
+      taxIncluded: false,
+      id: randomUUID(),
+    }
+    if (studioOf(ctx) !== '') created.studioId = studioOf(ctx)
+    return { status: 201, body: ctx.store.create('devices', created) }
+  })
+
+  // The fiscal registers the cloud knows for this studio: the listed ones and,
+  // on the first sync, one the studio did not list yet.
+  p.route('POST', '/devices/fiscal-cash-registers/sync', (ctx) => {
+    const studio = studioOf(ctx)
+    const fiscal = () => studioDevices(ctx).filter((d) => d.type === 'fiscal_cash_register')
+    const newId = `fcr-synced-${studio || 'all'}`
+    if (!ctx.store.find('devices', newId)) {
+      ctx.store.create('devices', {
+        id: newId,
+        name: `Pénztárgép ${fiscal().length + 1}`,
+        type: 'fiscal_cash_register',
+        ...(studio === '' ? {} : { studioId: studio }),
+        employees: [],
+      })
+    }
+    return { status: 201, body: fiscal() }
+  })
+
+  p.route('POST', '/devices/commands', (ctx) => {
+    const b = object(ctx.body)
+    const target = ctx.store.get('devices', String(b.deviceId ?? ''))
+    if (b.type !== 'reset') throw bad(`unknown command type: ${String(b.type)}`)
+    ofType(target, [...BED_TYPES], 'reset')
+    return {
+      status: 201,
+      body: ctx.store.create('device-commands', {
+        id: randomUUID(),
+        deviceId: target.id,
+        type: b.type,
+        status: 'queued',
+      }),
+    }
+  })
+
+  p.route('POST', '/devices/ping', (ctx) => {
+    const b = object(ctx.body)
+    const ip = typeof b.ip === 'string' ? b.ip.trim() : ''
+    if (ip === '') throw bad('ip is required')
+    const port = wholeIn(b.port, 'port', 1, 65535)
+    const found = ctx.store
+      .all('devices')
+      .find((d) => String(d.legacyIp ?? '') === ip && String(d.legacyPort ?? '') === String(port))
+    if (!found) return { status: 201, body: { success: false, pingable: true } }
+    return {
+      status: 201,
+      body: { success: found.offline !== true, current: found.current === true, pingable: true },
+    }
+  })
+
+  p.route('GET', '/network-discovery', (ctx) => {
+    // Registers and safes hang off the station that runs them, so they are on the map too.
+    const devices = studioDevices(ctx).filter(
+      (d) =>
+        STATIONS.has(String(d.type)) ||
+        d.type === 'cash_register' ||
+        d.type === 'safe' ||
+        d.legacyIp !== undefined ||
+        d.pingable === true,
+    )
+    return {
+      body: {
+        devices: devices.map((d) => ({
+          id: d.id,
+          name: d.name,
+          type: d.type,
+          placeNumber: d.placeNumber,
+          legacyIp: d.legacyIp,
+          legacyPort: d.legacyPort,
+          current: d.current === true,
+          pingable: d.pingable === true,
+        })),
+        connections: networkConnections(devices),
+      },
+    }
+  })
+
+  p.route('POST', '/devices/:id/info', (ctx) => ({
+    status: 201,
+    body: stamp(Object.assign(device(ctx), pick(object(ctx.body), INFO_FIELDS))),
+  }))
+
+  p.route('POST', '/devices/:id/configure', (ctx) => {
+    const target = device(ctx)
+    const changes = pick(object(ctx.body), CONFIGURE_FIELDS)
+    if ('intensity' in changes) wholeIn(changes.intensity, 'intensity', 1, 5)
+    return { status: 201, body: stamp(Object.assign(target, changes)) }
+  })
+
+  p.route('POST', '/devices/:id/pricing', (ctx) => {
+    const target = device(ctx)
+    const b = object(ctx.body)
+    const price = b.minutePrice === undefined || b.minutePrice === null ? null : b.minutePrice
+    if (price !== null && finiteNumber(price, 'minutePrice') < 0) {
+      throw bad('minutePrice must not be negative')
+    }
+    target.minutePrice = price === null ? null : finiteNumber(price, 'minutePrice')
+    return { status: 201, body: stamp(target) }
+  })
+
+  p.route('POST', '/devices/:id/terminal', (ctx) => {
+    const target = device(ctx)
+    const id = object(ctx.body).terminalId
+    if (id === undefined || id === null || id === '') {
+      target.terminal = null
+    } else {
+      const terminal = ctx.store.get('devices', String(id))
+      ofType(terminal, ['terminal'], 'binding as terminal')
+      target.terminal = { id: terminal.id, name: terminal.name }
+    }
+    return { status: 201, body: stamp(target) }
+  })
+
+  p.route('POST', '/devices/:id/expiration', (ctx) => {
+    const target = device(ctx)
+    const value = object(ctx.body).expiresAt
+    if (value !== undefined && value !== null && Number.isNaN(Date.parse(String(value)))) {
+      throw bad('expiresAt must be a date')
+    }
+    target.expiresAt = value ?? null
+    return { status: 201, body: stamp(target) }
+  })
+
+  p.route('POST', '/devices/:id/set-running-seconds', (ctx) => {
+    const target = device(ctx)
+    const given = object(ctx.body).runningHours
+    const hours = given === undefined ? 0 : finiteNumber(given, 'runningHours')
+    const now = Number(target.runningSeconds ?? 0)
+    target.runningSeconds = Math.max(0, Math.round(now + hours * 3600))
+    return { status: 201, body: stamp(target) }
+  })
+
+  p.route('POST', '/devices/:id/default', (ctx) => {
+    const target = device(ctx)
+    ofType(target, ['cash_register'], 'default cash register')
+    for (const d of ctx.store.all('devices')) {
+      if (d.type === 'cash_register' && d.studioId === target.studioId) d.default = d === target
+    }
+    return { status: 201, body: stamp(target) }
+  })
+
+  p.route('POST', '/devices/:id/tax-included', (ctx) => {
+    const target = device(ctx)
+    ofType(target, ['cash_register'], 'VAT calculation')
+    target.taxIncluded = target.taxIncluded !== true
+    return { status: 201, body: stamp(target) }
+  })
+
+  p.route('POST', '/devices/:id/electrical', (ctx) => {
+    const target = device(ctx)
+    const given = object(ctx.body).electricalConnections
+    if (given !== undefined) target.electricalConnections = electricalConnections(given)
+    return { status: 201, body: stamp(target) }
+  })
+
+  p.route('GET', '/devices/:id/images', (ctx) => {
+    const target = device(ctx)
+    return { body: { imageUrls: Array.isArray(target.imageUrls) ? target.imageUrls : [] } }
+  })
+  p.route('POST', '/devices/:id/images', (ctx) => {
+    const target = device(ctx)
+    ofType(target, ['kiosk'], 'kiosk images')
+    const urls = object(ctx.body).imageUrls
+    if (!Array.isArray(urls) || urls.some((u) => typeof u !== 'string' || u.trim() === '')) {
+      throw bad('imageUrls must be a list of addresses')
+    }
+    target.imageUrls = urls.map((u: string) => u.trim())
+    return { status: 201, body: { imageUrls: target.imageUrls } }
+  })
+
+  p.route('PATCH', '/devices/:id/pos', (ctx) => {
+    const target = device(ctx)
+    ofType(target, ['terminal', 'fiscal_cash_register'], 'POS binding')
+    const b = object(ctx.body)
+    if (!Array.isArray(b.employees)) throw bad('employees must be a list of employee ids')
+    const employees = b.employees.map((id) => ({ employee: employeeRecord(ctx, String(id)) }))
+    if (target.type === 'terminal') {
+      if ('ap' in b) target.ap = typeof b.ap === 'string' ? b.ap : null
+      if ('subcompanyId' in b) {
+        const company = ctx.store.get('subcompanies', String(b.subcompanyId))
+        target.subcompanyId = company.id
+        target.subcompany = { id: company.id, name: company.name }
+      }
+    } else if ('ap' in b || 'subcompanyId' in b) {
+      throw bad('a fiscal cash register takes only employees')
+    }
+    target.employees = employees
+    return { body: stamp(target) }
+  })
+
+  p.route('POST', '/devices/:id/start-payment-test', (ctx) => {
+    const target = device(ctx)
+    ofType(target, ['terminal'], 'payment test')
+    const commandId = randomUUID()
+    return {
+      status: 201,
+      body: ctx.store.create('terminal-commands', {
+        id: commandId,
+        deviceId: target.id,
+        type: 'start_payment',
+        status: 'pending',
+        payload: JSON.stringify({ amount: 1, currency: 'HUF', transactionId: `tx-${commandId}` }),
+      }),
+    }
+  })
+
+  p.route('POST', '/studio/current/electrical', (ctx) => {
+    const studio = ctx.store.get('studios', studioOf(ctx))
+    studio.electricalPhaseConfigurations = phaseConfigurations(
+      object(ctx.body).electricalPhaseConfigurations,
+    )
+    return { status: 201, body: stamp(studio) }
+  })
+}
