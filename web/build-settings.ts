@@ -48,6 +48,8 @@ export const WEB_SETTING_KEYS = [
   'ORV_FIRMWARE_REPO_HOST',
   'ORV_FIRMWARE_REPO_ACCOUNT',
   'ORV_FIRMWARE_REPO_TOKEN',
+  'ORV_POS_APP_STORE_URL',
+  'ORV_POS_TERMINAL_ACCOUNT',
 ] as const
 
 export type WebSettingKey = (typeof WEB_SETTING_KEYS)[number]

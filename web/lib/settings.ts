@@ -23,6 +23,8 @@ export const buildSettings = Object.freeze({
   firmwareRepoHost: value('ORV_FIRMWARE_REPO_HOST'),
   firmwareRepoAccount: value('ORV_FIRMWARE_REPO_ACCOUNT'),
   firmwareRepoToken: value('ORV_FIRMWARE_REPO_TOKEN'),
+  posAppStoreUrl: value('ORV_POS_APP_STORE_URL'),
+  posTerminalAccount: value('ORV_POS_TERMINAL_ACCOUNT'),
 })
 
 export type BuildSettings = typeof buildSettings
