@@ -1,0 +1,142 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
+import { createPinia, setActivePinia } from 'pinia'
+import { createCatalogues } from '@/core/i18n'
+import EnvironmentSettingsModal from './EnvironmentSettingsModal.vue'
+import { loadPublicStudios } from './settings-requests'
+
+vi.mock('./settings-requests', () => ({
+  reportDeviceType: vi.fn(async () => {}),
+  loadCurrentStudio: vi.fn(async () => ({})),
+  loadPublicStudios: vi.fn(async () => [
+    { id: 's-1', name: 'Napfény Belváros', address: '1052 Budapest' },
+    { id: 's-2', name: 'INTERNAL_Raktár' },
+  ]),
+}))
+
+let wrapper: VueWrapper | null = null
+
+function station(mode: 'kiosk' | 'kestrow') {
+  localStorage.setItem('kestrow_AppState_mode', mode)
+  localStorage.setItem('kestrow_AppState_company', JSON.stringify({ id: 'c-1' }))
+  localStorage.setItem('kestrow_AppState', JSON.stringify({ id: 's-1', name: 'Napfény Belváros' }))
+  setActivePinia(createPinia())
+}
+
+async function openDialog() {
+  wrapper = mount(EnvironmentSettingsModal, {
+    props: { open: true },
+    global: { plugins: [createCatalogues()] },
+    attachTo: document.body,
+  })
+  await flushPromises()
+}
+
+const $ = <T extends HTMLElement = HTMLElement>(testId: string) =>
+  document.querySelector<T>(`[data-testid="${testId}"]`)
+const press = async (id: string) => {
+  document.querySelector<HTMLButtonElement>(`[data-key="${id}"]`)!.click()
+  await flushPromises()
+}
+const keyboard = () => $('kiosk-keyboard')
+
+beforeEach(() => {
+  localStorage.clear()
+  vi.mocked(loadPublicStudios).mockClear()
+})
+afterEach(() => {
+  wrapper?.unmount()
+  wrapper = null
+  document.body.innerHTML = ''
+})
+
+describe('environment settings on a kiosk', () => {
+  it('types into the company group field at its caret and loads the studios on Enter', async () => {
+    station('kiosk')
+    await openDialog()
+    expect($('settings-pane-kiosk')).not.toBeNull()
+    // The stored company group was loaded at mount; the list labels a studio by its name.
+    expect(loadPublicStudios).toHaveBeenCalledWith('c-1')
+    expect(
+      [...document.querySelectorAll('[data-testid="kiosk-studio"]')].map((e) => e.textContent),
+    ).toEqual(['#Napfény Belváros1052 Budapest'])
+    expect(keyboard()).toBeNull()
+
+    const field = $<HTMLInputElement>('kiosk-company')!
+    field.focus()
+    await flushPromises()
+    expect(keyboard()).not.toBeNull()
+    field.setSelectionRange(1, 1)
+    await press('x')
+    await press('space')
+    expect(field.value).toBe('cx -1')
+    expect([field.selectionStart, document.activeElement]).toEqual([3, field])
+
+    field.setSelectionRange(0, 0)
+    await press('backspace')
+    expect([field.value, field.selectionStart]).toEqual(['cx -1', 0])
+    field.setSelectionRange(2, 5)
+    await press('backspace')
+    expect(field.value).toBe('cx')
+
+    vi.mocked(loadPublicStudios).mockClear()
+    $('kiosk-keyboard-enter')!.click()
+    await flushPromises()
+    expect(loadPublicStudios).toHaveBeenCalledWith('cx')
+    expect(keyboard()).toBeNull()
+
+    // A click on the field brings the keyboard back; clear empties the field.
+    field.click()
+    await flushPromises()
+    await press('clear')
+    expect([field.value, field.selectionStart]).toEqual(['', 0])
+    expect($('kiosk-no-studios')).toBeNull()
+    expect(document.querySelector('[data-testid="settings-pane-kiosk"]')!.textContent).toContain(
+      'Először add meg a cégcsoport azonosítót.',
+    )
+  })
+
+  it('types into the local instance URL, and hides the keyboard on another tab or on close', async () => {
+    station('kiosk')
+    await openDialog()
+    $('settings-tab-network')!.click()
+    await flushPromises()
+    const url = $<HTMLInputElement>('local-url')!
+    url.click()
+    await flushPromises()
+    await press('clear')
+    for (const k of ['h', ':', '_']) await press(k)
+    expect(url.value).toBe('h:_')
+    $('kiosk-keyboard-close')!.click()
+    await flushPromises()
+    expect(keyboard()).toBeNull()
+
+    url.focus()
+    url.click()
+    await flushPromises()
+    expect(keyboard()).not.toBeNull()
+    $('settings-tab-account')!.click()
+    await flushPromises()
+    expect(keyboard()).toBeNull()
+
+    $('settings-tab-network')!.click()
+    await flushPromises()
+    $<HTMLInputElement>('local-url')!.click()
+    await flushPromises()
+    await wrapper!.setProps({ open: false })
+    await flushPromises()
+    await wrapper!.setProps({ open: true })
+    await flushPromises()
+    expect(keyboard()).toBeNull()
+  })
+
+  it('shows no keyboard outside kiosk mode', async () => {
+    station('kestrow')
+    await openDialog()
+    const url = $<HTMLInputElement>('local-url')!
+    url.focus()
+    url.click()
+    await flushPromises()
+    expect(keyboard()).toBeNull()
+  })
+})
