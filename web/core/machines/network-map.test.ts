@@ -86,6 +86,19 @@ describe('network map layout', () => {
     expect(anchorOf({ type: 'terminal' }, links)).toBeUndefined()
   })
 
+  it('lays the devices without a station of their own beside the first station’s, in the answer’s order', () => {
+    const devices = [
+      station('s1'),
+      { id: 'loose', name: 'Széf', type: 'safe' },
+      { id: 'pos', name: 'POS', type: 'terminal' },
+    ]
+    // 124 + 48 + 164 = 336 wide, centred under x = 550.
+    expect(at(devices, [link('pos', 's1', 'terminal')])).toMatchObject({
+      loose: { x: 444, y: 550 },
+      pos: { x: 636, y: 550 },
+    })
+  })
+
   it('clamps a row to the canvas margins', () => {
     expect(rowCentres(220, [124, 124, 124])).toEqual([86, 258, 430])
     expect(rowCentres(880, [124, 124, 124])).toEqual([670, 842, 1014])

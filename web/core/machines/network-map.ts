@@ -272,10 +272,11 @@ export function layoutNetwork(
     if (id !== undefined && !byId.has(id)) byId.set(id, node)
   })
   const anchor = stationNodes.length === 0 ? { x: CENTRE_X, y: STATION_Y } : null
-  const fallbackAnchor = stationNodes[0] ?? anchor!
   const stationIds = new Set(stationNodes.map((n) => idOf(n.device.id)).filter((id) => id))
 
-  // Groups by anchor and row, in the order their first member appears.
+  // One row above and one below each station, in the order their first member appears.
+  // Devices without a station of their own join the rows of the first station (or of
+  // the invisible anchor), so that they never lie on top of that station's devices.
   const groups = new Map<
     string,
     {
@@ -288,10 +289,10 @@ export function layoutNetwork(
     if (isStation(device.type)) return
     const bed = isBed(device.type)
     const anchorId = anchorOf(device, connections)
-    const station =
-      anchorId !== undefined && stationIds.has(anchorId) ? byId.get(anchorId) : undefined
-    const at = station ?? fallbackAnchor
-    const key = `${station ? `station:${anchorId}` : 'fallback'}:${bed ? 'top' : 'bottom'}`
+    const own = anchorId !== undefined && stationIds.has(anchorId) ? byId.get(anchorId) : undefined
+    const station = own ?? stationNodes[0]
+    const at = station ?? anchor!
+    const key = `${station ? stationNodes.indexOf(station) : -1}:${bed ? 'top' : 'bottom'}`
     let group = groups.get(key)
     if (!group) {
       group = { anchor: at, y: at.y + (bed ? BED_ROW_OFFSET : OTHER_ROW_OFFSET), members: [] }
