@@ -64,14 +64,22 @@ const lastToast = () => {
 }
 
 describe('machine list', () => {
-  it('lists the devices: number, name with the default register marked, running time, id', async () => {
+  it('lists the devices: type, number, name with the default register marked, running time, id', async () => {
     const { wrapper } = await mountList()
     expect(machines.getAll).toHaveBeenCalledWith({ page: 1, limit: 20, query: '' }, undefined)
-    expect(rows().map((r) => r.slice(1))).toEqual([
-      ['1', 'Szoli', '1 óra 30 perc', 'd-1'],
-      ['', 'Kassza 1(alapértelmezett)', '0 óra 0 perc', 'c-1'],
-      ['', 'Kassza 2', '0 óra 0 perc', 'c-2'],
-      ['', 'Régi pénztárgép', '0 óra 0 perc', 'f-1'],
+    expect([...document.querySelectorAll('th')].map((h) => h.textContent?.trim())).toEqual([
+      'Típus',
+      'Sorszám',
+      'Eszköz név',
+      'Futási idő (óra)',
+      'Eszköz azonosító',
+      '',
+    ])
+    expect(rows()).toEqual([
+      ['fekvő szoli', '1', 'Szoli', '1 óra 30 perc', 'd-1'],
+      ['kassza', '', 'Kassza 1(alapértelmezett)', '0 óra 0 perc', 'c-1'],
+      ['kassza', '', 'Kassza 2', '0 óra 0 perc', 'c-2'],
+      ['pénztárgép', '', 'Régi pénztárgép', '0 óra 0 perc', 'f-1'],
     ])
     wrapper.unmount()
   })
