@@ -252,6 +252,7 @@ describe('POS binding editor', () => {
     expect(q('pos-edit-ap')).toBeNull()
     expect(saveButton()).toBeNull()
     expect(q('pos-edit-load-failed')).not.toBeNull()
+    expect(qText('pos-edit-load-failed')).toBe('')
     expect(api.calls.filter((c) => c.method === 'PATCH')).toEqual([])
   })
 
