@@ -109,6 +109,41 @@ describe('PaymentGatewayPanel', () => {
     expect(control.calls).toHaveLength(2)
   })
 
+  it('a refresh by hand moves the next poll to 5 s after its own answer', async () => {
+    const control = fake({ get_payment_gateway_status: { result: status() } })
+    const w = mountPanel()
+    await flushPromises()
+    await vi.advanceTimersByTimeAsync(GATEWAY_POLL_MS / 2)
+    await w.find('[data-testid="gateway-refresh"]').trigger('click')
+    await flushPromises()
+    expect(control.calls).toHaveLength(2)
+    await vi.advanceTimersByTimeAsync(GATEWAY_POLL_MS - 1)
+    expect(control.calls).toHaveLength(2)
+    await vi.advanceTimersByTimeAsync(1)
+    expect(control.calls).toHaveLength(3)
+  })
+
+  it('a poll that finds a command outstanding is skipped and the next one still comes', async () => {
+    const control = fake({
+      get_payment_gateway_status: { result: status() },
+      restart_payment_gateway: { result: status(), delayMs: GATEWAY_POLL_MS + 1000 },
+    })
+    const w = mountPanel()
+    await flushPromises()
+    await w.find('[data-testid="gateway-start"]').trigger('click')
+    await vi.advanceTimersByTimeAsync(GATEWAY_POLL_MS)
+    expect(control.calls.map((c) => c.cmd)).toEqual([
+      'get_payment_gateway_status',
+      'restart_payment_gateway',
+    ])
+    await vi.advanceTimersByTimeAsync(GATEWAY_POLL_MS)
+    expect(control.calls.map((c) => c.cmd)).toEqual([
+      'get_payment_gateway_status',
+      'restart_payment_gateway',
+      'get_payment_gateway_status',
+    ])
+  })
+
   it('a failed status drops the status, shows the error and keeps polling', async () => {
     const control = fake({
       get_payment_gateway_status: [{ result: status() }, { error: 'supervisor gone' }],

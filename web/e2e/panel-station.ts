@@ -1,0 +1,280 @@
+// A staff station inside the desktop program (the bridge fake) whose
+// environment settings dialog the tests open the way an administrator does:
+// five presses in the window's top-right corner, then the settings code.
+//
+// The suite's shared build carries no settings code (then nobody may open the
+// dialog), so these suites use a second build of the app with a code of their
+// own: built once per run, by whichever worker comes first, and reused by all.
+import { createHash } from 'node:crypto'
+import { existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { fileURLToPath } from 'node:url'
+import type { Locator, Page } from '@playwright/test'
+import { build } from 'vite'
+import { expect, type Standin } from './support/fixtures'
+import { serveDist } from './support/static-server'
+import { DEMO_COMPANY, prepareStation } from './startup-station'
+import type { ScriptedAnswer } from '../testing/desktop-bridge-fake'
+
+const WEB = fileURLToPath(new URL('..', import.meta.url))
+export const SETTINGS_CODE = '2468'
+export const STUDIO = { id: 's-1', name: 'Napfény Belváros' }
+/** Large enough on both sides for the corner gesture. */
+export const VIEWPORT = { width: 1280, height: 900 }
+export const STARTED = { timeout: 15000 }
+const LOCAL_DATA_SERVICE_PAUSE_MS = 2000 // the start-up's own pause
+const BUILD_WAIT_MS = 180_000
+const STEP_MS = 50
+
+export interface CodedSite {
+  url: string
+  close(): Promise<void>
+}
+
+// One folder per checkout's build folder, so helpers' runs never share it.
+const SHARED_DIST = process.env.ORV_E2E_DIST ?? `${WEB}dist`
+const CODED = join(
+  tmpdir(),
+  `orv-e2e-coded-${createHash('sha256').update(SHARED_DIST).digest('hex').slice(0, 12)}`,
+)
+const OUT = join(CODED, 'dist')
+const LOCK = join(CODED, 'lock')
+const STAMP = join(CODED, 'run')
+// The global set-up serves the shared build on a port of its own each run: the
+// run's mark, so a build from an earlier run (older code) is never reused.
+const RUN = process.env.ORV_E2E_APP_URL ?? String(process.pid)
+
+const builtThisRun = () =>
+  existsSync(STAMP) && readFileSync(STAMP, 'utf8') === RUN && existsSync(join(OUT, 'index.html'))
+
+async function buildCoded() {
+  const saved = process.env.ORV_SETTINGS_CODE
+  process.env.ORV_SETTINGS_CODE = SETTINGS_CODE
+  try {
+    await build({
+      root: WEB,
+      configFile: `${WEB}vite.config.ts`,
+      logLevel: 'warn',
+      build: { outDir: OUT, emptyOutDir: true },
+    })
+  } finally {
+    if (saved === undefined) delete process.env.ORV_SETTINGS_CODE
+    else process.env.ORV_SETTINGS_CODE = saved
+  }
+}
+
+async function ensureCodedBuild() {
+  mkdirSync(CODED, { recursive: true })
+  const deadline = Date.now() + BUILD_WAIT_MS
+  while (!builtThisRun()) {
+    try {
+      mkdirSync(LOCK)
+    } catch {
+      // Another worker builds; a lock left by a killed run is taken over.
+      const lock = statSync(LOCK, { throwIfNoEntry: false })
+      if (lock && Date.now() - lock.mtimeMs > BUILD_WAIT_MS)
+        rmSync(LOCK, { recursive: true, force: true })
+      if (Date.now() > deadline) throw new Error('the coded build did not finish in time')
+      await new Promise((r) => setTimeout(r, 250))
+      continue
+    }
+    try {
+      if (!builtThisRun()) {
+        await buildCoded()
+        writeFileSync(STAMP, RUN)
+      }
+    } finally {
+      rmSync(LOCK, { recursive: true, force: true })
+    }
+  }
+}
+
+/** The app built with the test's settings code, served for this suite. */
+export async function serveCodedBuild(): Promise<CodedSite> {
+  await ensureCodedBuild()
+  return serveDist(OUT)
+}
+
+/** What every desktop station is asked at start-up, answered harmlessly. */
+export const STARTUP_ANSWERS: Record<string, ScriptedAnswer | ScriptedAnswer[]> = {
+  'plugin:window|set_fullscreen': { result: null },
+  'plugin:window|is_fullscreen': { result: true },
+  'plugin:updater|check': { result: null },
+  pull_and_check_image: { result: { hasUpdate: false } },
+}
+
+export interface FakeCall {
+  cmd: string
+  args: Record<string, unknown>
+}
+
+interface FakeControl {
+  calls: FakeCall[]
+  setAnswer(cmd: string, answer: ScriptedAnswer | ScriptedAnswer[]): void
+}
+type FakeWindow = { __ORVANTA_BRIDGE_FAKE__: FakeControl }
+
+/** The calls the page made to the bridge fake so far, optionally of one command. */
+export async function fakeCalls(page: Page, cmd?: string): Promise<FakeCall[]> {
+  const calls = await page.evaluate(
+    () => (window as unknown as FakeWindow).__ORVANTA_BRIDGE_FAKE__.calls,
+  )
+  return cmd === undefined ? calls : calls.filter((c) => c.cmd === cmd)
+}
+
+export async function setFakeAnswer(
+  page: Page,
+  cmd: string,
+  answer: ScriptedAnswer | ScriptedAnswer[],
+) {
+  await page.evaluate(
+    ({ cmd, answer }) =>
+      (window as unknown as FakeWindow).__ORVANTA_BRIDGE_FAKE__.setAnswer(cmd, answer),
+    { cmd, answer },
+  )
+}
+
+/**
+ * Answers that replace the fake's script from the second page load of the test on
+ * (a reload keeps what the page stored, but the fake starts from its script again).
+ */
+export async function answersAfterReload(
+  page: Page,
+  answers: Record<string, ScriptedAnswer | ScriptedAnswer[]>,
+) {
+  await page.addInitScript((answers) => {
+    const loads = Number(sessionStorage.getItem('e2e-panel-loads') ?? '0') + 1
+    sessionStorage.setItem('e2e-panel-loads', String(loads))
+    if (loads < 2) return
+    const fake = (window as unknown as FakeWindow).__ORVANTA_BRIDGE_FAKE__
+    for (const [cmd, answer] of Object.entries(answers)) fake.setAnswer(cmd, answer)
+  }, answers)
+}
+
+/** Lets the start-up's fixed pause before the local data service pass at once. */
+async function passStartupPause(page: Page) {
+  const step = page.getByTestId('startup-step-title')
+  const landed = page.getByTestId('working-area')
+  // A slow machine may be past the pause already by the time the page is looked at.
+  await expect(step.or(landed).first()).toBeVisible(STARTED)
+  if (!(await landed.isVisible())) await page.clock.fastForward(LOCAL_DATA_SERVICE_PAUSE_MS)
+  await expect(landed).toBeVisible(STARTED)
+}
+
+/**
+ * A logged-in cashier's station of a concrete studio, on `path` of the app at
+ * `base` (a served build, or '' for the suite's own). The test clock is
+ * installed and runs; a test pauses it to drive the panels' timers.
+ */
+export async function openStation(page: Page, standin: Standin, base: string, path = '/machines') {
+  await prepareStation(page, standin, {
+    username: 'recepcio',
+    company: DEMO_COMPANY,
+    studio: STUDIO,
+  })
+  await page.clock.install()
+  await page.goto(`${base}${path}`)
+  await passStartupPause(page)
+}
+
+/** Moves the running app to another of its routes, as a link inside it would. */
+export async function goToRoute(page: Page, path: string) {
+  await page.evaluate((path) => {
+    history.pushState(history.state, '', path)
+    dispatchEvent(new PopStateEvent('popstate', { state: history.state }))
+  }, path)
+}
+
+/**
+ * Moves the paused test clock in small steps until `done` holds (a screen
+ * change loads its code and is animated); answers how far the clock moved.
+ */
+export async function stepUntil(page: Page, done: () => Promise<boolean>): Promise<number> {
+  let moved = 0
+  await expect(async () => {
+    if (!(await done())) {
+      await page.clock.runFor(STEP_MS)
+      moved += STEP_MS
+    }
+    expect(await done()).toBe(true)
+  }).toPass({ timeout: 10_000 })
+  return moved
+}
+
+export const shown = (target: Locator) => () => target.isVisible()
+export const gone = (target: Locator) => async () => (await target.count()) === 0
+
+/** Reloads the station; what the page stored stays, the start-up runs again. */
+export async function reloadStation(page: Page) {
+  await page.reload()
+  await passStartupPause(page)
+}
+
+/** Pauses the test clock a moment from now; from there on only the test moves time. */
+export async function pauseClock(page: Page) {
+  await page.clock.pauseAt((await pageNow(page)) + 1000)
+}
+
+/**
+ * Counts, in the page, how many of the given commands are outstanding at once;
+ * `maxOutstanding` reads the highest count seen.
+ */
+export async function watchOverlap(page: Page, commands: string[]) {
+  await page.addInitScript((commands) => {
+    const w = window as unknown as Record<string, unknown>
+    const real = w.__ORVANTA_BRIDGE__ as {
+      label: string
+      invoke(cmd: string, args?: unknown): Promise<unknown>
+      listen(event: string, handler: (p: unknown) => void): () => void
+    }
+    let open = 0
+    w.__panelMaxOutstanding = 0
+    w.__ORVANTA_BRIDGE__ = Object.freeze({
+      label: real.label,
+      listen: (event: string, handler: (p: unknown) => void) => real.listen(event, handler),
+      invoke(cmd: string, args?: unknown) {
+        if (!commands.includes(cmd)) return real.invoke(cmd, args)
+        open += 1
+        w.__panelMaxOutstanding = Math.max(open, w.__panelMaxOutstanding as number)
+        return real.invoke(cmd, args).finally(() => (open -= 1))
+      },
+    })
+  }, commands)
+}
+
+export async function maxOutstanding(page: Page): Promise<number> {
+  return page.evaluate(
+    () => (window as unknown as Record<string, number>).__panelMaxOutstanding ?? 0,
+  )
+}
+
+/** Opens the environment settings dialog with the administrator's gesture and code. */
+export async function openSettings(page: Page) {
+  const x = VIEWPORT.width - 5
+  for (let i = 0; i < 5; i++) await page.mouse.click(x, 100)
+  await expect(page.getByTestId('settings-code-pad')).toBeVisible()
+  await page.keyboard.type(SETTINGS_CODE)
+  await expect(page.getByTestId('environment-settings')).toBeVisible()
+}
+
+/** Shows one tab of the open settings dialog. */
+export async function showTab(page: Page, tab: string) {
+  await page.getByTestId(`settings-tab-${tab}`).click()
+  await expect(page.getByTestId(`settings-pane-${tab}`)).toBeVisible()
+}
+
+/** The page's own notion of now (the test clock's, once installed). */
+export async function pageNow(page: Page): Promise<number> {
+  return page.evaluate(() => Date.now())
+}
+
+/** Markup a tool or the back end might send; it must show as these very characters. */
+export const MARKUP = '<img src=x onerror="window.__panelXss=1">'
+
+export async function markupNeverRan(page: Page) {
+  expect(await page.evaluate(() => (window as unknown as Record<string, unknown>).__panelXss)).toBe(
+    undefined,
+  )
+  await expect(page.locator('img[src="x"]')).toHaveCount(0)
+}
