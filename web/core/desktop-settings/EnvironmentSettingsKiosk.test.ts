@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import { createCatalogues } from '@/core/i18n'
+import { useAppState } from '@/core/stores/app-state'
 import EnvironmentSettingsModal from './EnvironmentSettingsModal.vue'
 import { loadPublicStudios } from './settings-requests'
 
@@ -15,17 +16,18 @@ vi.mock('./settings-requests', () => ({
 }))
 
 let wrapper: VueWrapper | null = null
+const STUDIO = { id: 's-1', name: 'Napfény Belváros' }
 
-function station(mode: 'kiosk' | 'kestrow') {
+function station(mode: 'kiosk' | 'kestrow', studio: Record<string, unknown> = STUDIO) {
   localStorage.setItem('kestrow_AppState_mode', mode)
   localStorage.setItem('kestrow_AppState_company', JSON.stringify({ id: 'c-1' }))
-  localStorage.setItem('kestrow_AppState', JSON.stringify({ id: 's-1', name: 'Napfény Belváros' }))
+  localStorage.setItem('kestrow_AppState', JSON.stringify(studio))
   setActivePinia(createPinia())
 }
 
-async function openDialog() {
+async function openDialog(props: Record<string, unknown> = { open: true }) {
   wrapper = mount(EnvironmentSettingsModal, {
-    props: { open: true },
+    props,
     global: { plugins: [createCatalogues()] },
     attachTo: document.body,
   })
@@ -138,5 +140,38 @@ describe('environment settings on a kiosk', () => {
     url.click()
     await flushPromises()
     expect(keyboard()).toBeNull()
+  })
+
+  it('unselects a studio missing from a newly loaded list', async () => {
+    station('kiosk')
+    await openDialog()
+    const choice = $('kiosk-studio')!
+    expect(choice.getAttribute('aria-pressed')).toBe('true')
+    expect($<HTMLButtonElement>('kiosk-save')!.disabled).toBe(false)
+    vi.mocked(loadPublicStudios).mockResolvedValueOnce([{ id: 's-9', name: 'Napfény Pécs' }])
+    $('kiosk-load')!.click()
+    await flushPromises()
+    expect($('kiosk-studio')!.getAttribute('aria-pressed')).toBe('false')
+    expect($<HTMLButtonElement>('kiosk-save')!.disabled).toBe(true)
+  })
+
+  it.each([
+    ['without a studio', {}, {}, true],
+    ['on the company-wide studio', { id: 'root' }, {}, true],
+    ['without a studio when its holder prevents it', {}, { preventKioskAutoOpen: true }, false],
+    ['with a studio', STUDIO, {}, false],
+  ])('opens by itself %s: %s', async (_, studio, props, opens) => {
+    station('kiosk', studio)
+    await openDialog(props)
+    expect($('environment-settings') !== null).toBe(opens)
+  })
+
+  it('opens whenever the kiosk comes to need its configuration', async () => {
+    station('kiosk')
+    await openDialog({ preventKioskAutoOpen: true })
+    expect($('environment-settings')).toBeNull()
+    useAppState().setStudio({})
+    await flushPromises()
+    expect($('environment-settings')).not.toBeNull()
   })
 })
