@@ -1,6 +1,6 @@
 // The cash-register gateway tab of the environment settings dialog, driven
 // through the bridge fake; the test clock stands in for the 5-second polling.
-import type { Page } from '@playwright/test'
+import type { Locator, Page } from '@playwright/test'
 import { expect, test } from './support/fixtures'
 import {
   MARKUP,
@@ -53,6 +53,12 @@ function status(over: Record<string, unknown> = {}) {
 }
 
 const byId = (page: Page, id: string) => page.getByTestId(id)
+/** The last 100 output lines as the supervisor keeps them. */
+const lines = (tag: string) => Array.from({ length: 100 }, (_, i) => `[stdout] ${tag} ${i + 1}`)
+const scrolledToBottom = (box: Locator) =>
+  box.evaluate(
+    (b) => b.scrollHeight > b.clientHeight && b.scrollTop + b.clientHeight >= b.scrollHeight - 1,
+  )
 const statusCalls = async (page: Page) =>
   (await fakeCalls(page, 'get_payment_gateway_status')).length
 
@@ -86,6 +92,9 @@ test('each answer of the supervisor is worded as it came, and the next one is as
           }),
         },
         { result: status({ supported: false, running: false, healthy: false, pid: null }) },
+        { result: status({ logs: lines('a') }) },
+        { result: status({ logs: lines('b') }) },
+        { result: status({ logs: lines('c') }) },
       ],
     },
   })
@@ -176,10 +185,26 @@ test('each answer of the supervisor is worded as it came, and the next one is as
   await expect(start).toBeDisabled()
   expect(await statusCalls(page)).toBe(6)
 
+  // New lines are followed to the bottom of the box, unless following is off.
+  await page.clock.runFor(5000)
+  await expect(log.locator('div').last()).toHaveText('[stdout] a 100')
+  await expect.poll(() => scrolledToBottom(log)).toBe(true)
+  await byId(page, 'gateway-follow').uncheck()
+  await log.evaluate((box) => (box.scrollTop = 0))
+  await page.clock.runFor(5000)
+  await expect(log.locator('div').last()).toHaveText('[stdout] b 100')
+  expect(await log.evaluate((box) => box.scrollTop)).toBe(0)
+  await byId(page, 'gateway-follow').check()
+  await expect.poll(() => scrolledToBottom(log)).toBe(true)
+  await page.clock.runFor(5000)
+  await expect(log.locator('div').last()).toHaveText('[stdout] c 100')
+  await expect.poll(() => scrolledToBottom(log)).toBe(true)
+
   // Leaving the tab ends the polling.
+  expect(await statusCalls(page)).toBe(9)
   await showTab(page, 'xhr-log')
   await page.clock.runFor(30_000)
-  expect(await statusCalls(page)).toBe(6)
+  expect(await statusCalls(page)).toBe(9)
 })
 
 test('start, restart and stop say what happened; a refused command shows its own text and keeps the last status', async ({

@@ -21,7 +21,7 @@ import {
 } from './panel-station'
 
 let site: CodedSite | undefined
-test.describe.configure({ timeout: 40_000 })
+test.describe.configure({ timeout: 60_000 })
 test.use({ viewport: VIEWPORT })
 test.beforeAll(async () => {
   test.setTimeout(200_000)
@@ -245,6 +245,9 @@ test('deployed stacks list their containers; a refused deployment and the inspec
   await showTab(page, 'xhr-log')
   await page.clock.runFor(30_000)
   expect((await fakeCalls(page, 'get_orvanta_containers')).length).toBe(loads)
+  // Back on the tab, the registry login is still marked.
+  await showTab(page, 'offline')
+  await expect(page.getByTestId('registry-ok')).toBeVisible()
 })
 
 test('a found update stays pending across a reload and a later check until its redeploy succeeds', async ({

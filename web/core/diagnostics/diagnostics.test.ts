@@ -54,6 +54,8 @@ describe('ReplicationStatsPanel', () => {
       schemas: [
         { schema: 'crm', local: { cursor: null, created: '9007199254740993' }, cloud: null },
         { schema: 'pos', local: null, cloud: null },
+        null,
+        'stray',
       ],
     }
     resolvers[2]!(new Response(JSON.stringify(body), { status: 200 }))
@@ -64,6 +66,8 @@ describe('ReplicationStatsPanel', () => {
     expect(boxes[0]!.text().replace(NBSP, ' ')).toContain('9 007 199 254 740 993')
     expect(boxes[0]!.text()).toContain('A felhő adatai nem érhetők el.')
     expect(boxes[1]!.text()).toContain('A helyi replikációs adatok még nem érhetők el.')
+    // Entries that are no schema record are left out instead of breaking the panel.
+    expect(boxes).toHaveLength(2)
 
     await w.find('[data-testid="replication-refresh"]').trigger('click')
     resolvers[3]!(new Response('oops', { status: 500 }))

@@ -60,5 +60,10 @@ export async function fetchReplicationStats(
     !Array.isArray((body as ReplicationStats).schemas)
   )
     throw new Error('not a statistics answer')
-  return body as ReplicationStats
+  const answer = body as ReplicationStats
+  // A broken entry of the list must not take the other schemas' boxes with it.
+  const schemas = (answer.schemas as unknown[]).filter(
+    (s): s is SchemaStats => typeof s === 'object' && s !== null && !Array.isArray(s),
+  )
+  return { ...answer, schemas }
 }

@@ -8,6 +8,7 @@ import {
 } from '@/testing/desktop-bridge-fake'
 import LocalServerStackPanel from './LocalServerStackPanel.vue'
 import { CONTAINER_REFRESH_MS } from './stack-types'
+import { resetRegistryLoginForTests } from './registry-login'
 import { PENDING_STACK_UPDATES_KEY, resetStackUpdatesForTests } from './use-stack-updates'
 
 const container = (name: string, state = 'running') => ({
@@ -65,6 +66,7 @@ const sel = (id: string) => `[data-testid="${id}"]`
 beforeEach(() => {
   localStorage.clear()
   resetStackUpdatesForTests()
+  resetRegistryLoginForTests()
   vi.useFakeTimers()
 })
 afterEach(() => {
@@ -162,6 +164,7 @@ describe('LocalServerStackPanel', () => {
   it('logs in to the registry with a trimmed user and the password as typed', async () => {
     const control = ready({ docker_registry_login: { result: null } })
     const w = await mountChecked()
+    expect(w.find(sel('registry-ok')).exists()).toBe(false)
     await w.find(sel('registry-open')).trigger('click')
     await flushPromises()
     const user = document.querySelector<HTMLInputElement>(sel('registry-user'))!
@@ -179,5 +182,10 @@ describe('LocalServerStackPanel', () => {
     })
     expect(document.querySelector(sel('registry-success'))?.textContent?.trim()).toBe('Sikeres')
     expect(pass.value).toBe('')
+    expect(w.find(sel('registry-ok')).exists()).toBe(true)
+    // The tab's panel is made afresh when the tab is shown again; the mark stays.
+    w.unmount()
+    const again = await mountChecked()
+    expect(again.find(sel('registry-ok')).exists()).toBe(true)
   })
 })
