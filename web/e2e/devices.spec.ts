@@ -439,12 +439,13 @@ test('a cash register, a safe and a fire extinguisher are created through their 
   ])
 })
 
-test('the electrical, image, maintenance and POS dialogs open over the detail and reload it when closed', async ({
+test('the firmware, electrical, image, maintenance and POS dialogs open over the detail and reload it when closed', async ({
   page,
   standin,
 }) => {
   await openList(page, standin)
   const opens: Array<[string, string, string]> = [
+    ['d-1', 'Firmware írása', 'ESP programozása'],
     ['d-1', 'Elektromos beállítás', 'Elektromos beállítás'],
     ['d-1', 'Karbantartás', 'Karbantartás'],
     ['d-kiosk-1', 'Képek', 'Kiosk képek'],
