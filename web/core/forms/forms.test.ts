@@ -86,6 +86,7 @@ describe('validation messages', () => {
     ['wrong type', z.number(), 'x', 'Érvénytelen'],
     ['literal', z.literal('q'), 'r', 'Érvénytelen, várt érték: q'],
     ['enum', z.enum(['a', 'b']), 'c', "Érvénytelen. Értékkészlet: 'a' | 'b', érték: 'c'"],
+    ['enum left empty', z.enum(['a', 'b']), undefined, 'Kötelező'],
     ['email', z.email(), 'x', 'Érvénytelen email'],
     ['url', z.url(), 'x', 'Érvénytelen url'],
     ['uuid', z.uuid(), 'x', 'Érvénytelen uuid'],

@@ -112,6 +112,8 @@ export function hungarianMessage(issue: Issue): string {
       return 'Érvénytelen'
     }
     case 'invalid_value': {
+      // An enumeration left empty is a missing value, not a wrong one.
+      if (issue.input === undefined || issue.input === null) return 'Kötelező'
       const values = issue.values as readonly unknown[]
       if (values.length === 1)
         return fill('Érvénytelen, várt érték: {{expected}}', { expected: String(values[0]) })
