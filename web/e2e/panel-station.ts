@@ -41,9 +41,10 @@ const CODED = join(
 const OUT = join(CODED, 'dist')
 const LOCK = join(CODED, 'lock')
 const STAMP = join(CODED, 'run')
-// The global set-up serves the shared build on a port of its own each run: the
-// run's mark, so a build from an earlier run (older code) is never reused.
-const RUN = process.env.ORV_E2E_APP_URL ?? String(process.pid)
+// The run's mark, so a build from an earlier run (older code) is never reused:
+// the runner's process (every worker's parent) and the port the global set-up
+// serves the shared build on.
+const RUN = `${process.ppid}|${process.env.ORV_E2E_APP_URL ?? ''}`
 
 const builtThisRun = () =>
   existsSync(STAMP) && readFileSync(STAMP, 'utf8') === RUN && existsSync(join(OUT, 'index.html'))
