@@ -65,6 +65,22 @@ bool process_alive(long pid) {
     return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
 }
 
+// The web view's helper processes (web content, network) still running beside this one.
+int webkit_children() {
+    int count = 0;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream children(task.path() / "children");
+        long pid = 0;
+        while (children >> pid) {
+            std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+            std::string name;
+            if (std::getline(comm, name) && name.rfind("WebKit", 0) == 0) ++count;
+        }
+    }
+    return count;
+}
+
 // Pumps the loop until pred holds or the limit passes; a short timer wakes the blocking
 // iteration so that the deadline is looked at even when nothing else happens.
 template <class Pred>
@@ -185,6 +201,9 @@ class GatewayPanel : public ::testing::Test {
     void TearDown() override {
         dispatcher_.reset();
         host_.reset();
+        // The web view's helper processes write the page's storage as they end: the folder is
+        // removed only after them, so that nothing is written into it again.
+        pump_until([] { return webkit_children() == 0; }, std::chrono::seconds(10));
         gateway_.reset();  // ends a gateway a failed test left running
         std::filesystem::remove_all(tmp_);
     }
