@@ -22,6 +22,17 @@ export interface ElectricalPhaseConfiguration extends GridPosition {
   usablePercent: number
 }
 
+/** One editable figure of a grid row, as a column of the grid's table. */
+export interface GridField<Row extends GridPosition> {
+  key: Exclude<keyof Row & string, keyof GridPosition>
+  label: string
+  testid: string
+  /** What the typed text reads as. */
+  read: (value: unknown) => number
+  step: string
+  max?: string
+}
+
 /** A decimal number from what was typed or stored; anything that does not read as one is 0. */
 export function readDecimal(value: unknown): number {
   if (typeof value === 'number') return Number.isFinite(value) ? value : 0
