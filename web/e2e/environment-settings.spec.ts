@@ -12,21 +12,11 @@ import {
   fakeCalls,
   openSettings,
   openStation,
-  serveCodedBuild,
   setFakeAnswer,
   showTab,
-  type CodedSite,
 } from './panel-station'
 
-let site: CodedSite | undefined
 test.use({ viewport: VIEWPORT })
-test.beforeAll(async () => {
-  test.setTimeout(200_000)
-  site = await serveCodedBuild()
-})
-test.afterAll(async () => {
-  await site?.close()
-})
 
 const LOCAL_URL_KEY = 'kestrow-local-instance-url'
 const OFFERED = { version: '26.10.0', currentVersion: '26.9.9', body: '', date: '' }
@@ -56,7 +46,7 @@ async function loggedOutStation(
     },
     { lds: standin.lds, state },
   )
-  await page.goto(`${site!.url}/`)
+  await page.goto('/')
 }
 
 const byId = (page: Page, id: string) => page.getByTestId(id)
@@ -228,7 +218,7 @@ test('inside the desktop program a logged-in station keeps its mode, checks the 
     answers: { ...STARTUP_ANSWERS, get_usb_devices: { result: ['/dev/ttyUSB0', '/dev/ttyACM0'] } },
   })
   await useStandin(page)
-  await openStation(page, standin, site!.url)
+  await openStation(page, standin)
   await openSettings(page)
   await expect(page.getByRole('tab')).toHaveText([
     'Általános',
@@ -298,7 +288,7 @@ test('inside the desktop program the update tab reports the latest version, an o
     answers: { ...STARTUP_ANSWERS, 'plugin:dialog|ask': { result: false } },
   })
   await useStandin(page)
-  await openStation(page, standin, site!.url)
+  await openStation(page, standin)
   await openSettings(page)
   await showTab(page, 'updates')
   const updates = byId(page, 'settings-pane-updates')
@@ -346,7 +336,7 @@ test('an update of unknown size installs at 0 percent with its total as 0', asyn
     },
   })
   await useStandin(page)
-  await openStation(page, standin, site!.url)
+  await openStation(page, standin)
   await openSettings(page)
   await showTab(page, 'updates')
   const run = byId(page, 'update-run')

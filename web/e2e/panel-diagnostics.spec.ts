@@ -12,21 +12,11 @@ import {
   openSettings,
   openStation,
   pauseClock,
-  serveCodedBuild,
   showTab,
-  type CodedSite,
 } from './panel-station'
 
-let site: CodedSite | undefined
 test.describe.configure({ timeout: 40_000 })
 test.use({ viewport: VIEWPORT, timezoneId: 'Europe/Budapest' })
-test.beforeAll(async () => {
-  test.setTimeout(200_000)
-  site = await serveCodedBuild()
-})
-test.afterAll(async () => {
-  await site?.close()
-})
 
 /** A response the test lets go when it chooses. */
 function gate() {
@@ -43,7 +33,7 @@ async function desktopStation(
 ) {
   await desktopBridge(page, { answers: STARTUP_ANSWERS })
   await useStandin(page)
-  await openStation(page, standin, site!.url)
+  await openStation(page, standin)
   await openSettings(page)
 }
 

@@ -12,23 +12,13 @@ import {
   openSettings,
   openStation,
   pauseClock,
-  serveCodedBuild,
   setFakeAnswer,
   showTab,
   watchOverlap,
-  type CodedSite,
 } from './panel-station'
 
-let site: CodedSite | undefined
 test.describe.configure({ timeout: 40_000 })
 test.use({ viewport: VIEWPORT })
-test.beforeAll(async () => {
-  test.setTimeout(200_000)
-  site = await serveCodedBuild()
-})
-test.afterAll(async () => {
-  await site?.close()
-})
 
 const GATEWAY_COMMANDS = [
   'get_payment_gateway_status',
@@ -99,7 +89,7 @@ test('each answer of the supervisor is worded as it came, and the next one is as
     },
   })
   await useStandin(page)
-  await openStation(page, standin, site!.url)
+  await openStation(page, standin)
   await openSettings(page)
   await pauseClock(page)
   await showTab(page, 'payment-gateway')
@@ -231,7 +221,7 @@ test('start, restart and stop say what happened; a refused command shows its own
   })
   await watchOverlap(page, GATEWAY_COMMANDS)
   await useStandin(page)
-  await openStation(page, standin, site!.url)
+  await openStation(page, standin)
   await openSettings(page)
   await pauseClock(page)
   await showTab(page, 'payment-gateway')

@@ -16,20 +16,10 @@ import {
   markupNeverRan,
   openStation,
   pauseClock,
-  serveCodedBuild,
-  type CodedSite,
 } from './panel-station'
 
-let site: CodedSite | undefined
 test.describe.configure({ timeout: 40_000 })
 test.use({ viewport: VIEWPORT })
-test.beforeAll(async () => {
-  test.setTimeout(200_000)
-  site = await serveCodedBuild()
-})
-test.afterAll(async () => {
-  await site?.close()
-})
 
 const settings = readBuildSettings(process.env)
 
@@ -90,7 +80,7 @@ test('offline mode: without the container engine it offers the download and a re
     },
   })
   await useStandin(page)
-  await openStation(page, standin, site!.url)
+  await openStation(page, standin)
   await goToRoute(page, '/offline-mode')
   await expect(header(page).locator('h3')).toHaveText('Offline mód')
   await expect(header(page)).toContainText(
@@ -169,7 +159,7 @@ test('USB key: "Ellenőrzés..." for the first 5 s, then the key as the local da
   })
   await useStandin(page)
   await standin.control('POST', 'health', { usbPort: '/dev/ttyUSB0' })
-  await openStation(page, standin, site!.url)
+  await openStation(page, standin)
   await pauseClock(page)
   await goToRoute(page, '/usb-key')
   const view = page.getByTestId('usb-key-view')

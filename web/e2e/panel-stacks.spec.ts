@@ -15,21 +15,11 @@ import {
   openStation,
   pauseClock,
   reloadStation,
-  serveCodedBuild,
   showTab,
-  type CodedSite,
 } from './panel-station'
 
-let site: CodedSite | undefined
 test.describe.configure({ timeout: 60_000 })
 test.use({ viewport: VIEWPORT })
-test.beforeAll(async () => {
-  test.setTimeout(200_000)
-  site = await serveCodedBuild()
-})
-test.afterAll(async () => {
-  await site?.close()
-})
 
 const settings = readBuildSettings(process.env)
 const REGISTRY = settings.ORV_CONTAINER_REGISTRY_HOST!
@@ -86,7 +76,7 @@ test('without the container engine the tab says so; a re-check finds it, and swa
     },
   })
   await useStandin(page)
-  await openStation(page, standin, site!.url)
+  await openStation(page, standin)
   await openSettings(page)
   await showTab(page, 'offline')
 
@@ -160,7 +150,7 @@ test('deployed stacks list their containers; a refused deployment and the inspec
     },
   })
   await useStandin(page)
-  await openStation(page, standin, site!.url)
+  await openStation(page, standin)
   await openSettings(page)
   await pauseClock(page)
   await showTab(page, 'offline')
@@ -299,7 +289,7 @@ test('a found update stays pending across a reload and a later check until its r
     ],
   })
   await useStandin(page)
-  await openStation(page, standin, site!.url)
+  await openStation(page, standin)
   await openSettings(page)
   await showTab(page, 'offline')
   await expect(row(page, 'orvanta-api').getByTestId('stack-update-badge')).toHaveText(

@@ -1,101 +1,20 @@
 // A staff station inside the desktop program (the bridge fake) whose
 // environment settings dialog the tests open the way an administrator does:
-// five presses in the window's top-right corner, then the settings code.
-//
-// The suite's shared build carries no settings code (then nobody may open the
-// dialog), so these suites use a second build of the app with a code of their
-// own: built once per run, by whichever worker comes first, and reused by all.
-import { createHash } from 'node:crypto'
-import { existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs'
-import { tmpdir } from 'node:os'
-import { join } from 'node:path'
-import { fileURLToPath } from 'node:url'
+// five presses in the window's top-right corner, then the settings code (the
+// tests' build carries one; see support/test-build.ts).
 import type { Locator, Page } from '@playwright/test'
-import { build } from 'vite'
 import { expect, type Standin } from './support/fixtures'
-import { serveDist } from './support/static-server'
+import { SETTINGS_CODE } from './support/test-build'
 import { DEMO_COMPANY, prepareStation } from './startup-station'
 import type { ScriptedAnswer } from '../testing/desktop-bridge-fake'
 
-const WEB = fileURLToPath(new URL('..', import.meta.url))
-export const SETTINGS_CODE = '2468'
+export { SETTINGS_CODE }
 export const STUDIO = { id: 's-1', name: 'Napfény Belváros' }
 /** Large enough on both sides for the corner gesture. */
 export const VIEWPORT = { width: 1280, height: 900 }
 export const STARTED = { timeout: 15000 }
 const LOCAL_DATA_SERVICE_PAUSE_MS = 2000 // the start-up's own pause
-const BUILD_WAIT_MS = 180_000
 const STEP_MS = 50
-
-export interface CodedSite {
-  url: string
-  close(): Promise<void>
-}
-
-// One folder per checkout's build folder, so helpers' runs never share it.
-const SHARED_DIST = process.env.ORV_E2E_DIST ?? `${WEB}dist`
-const CODED = join(
-  tmpdir(),
-  `orv-e2e-coded-${createHash('sha256').update(SHARED_DIST).digest('hex').slice(0, 12)}`,
-)
-const OUT = join(CODED, 'dist')
-const LOCK = join(CODED, 'lock')
-const STAMP = join(CODED, 'run')
-// The run's mark, so a build from an earlier run (older code) is never reused:
-// the runner's process (every worker's parent) and the port the global set-up
-// serves the shared build on.
-const RUN = `${process.ppid}|${process.env.ORV_E2E_APP_URL ?? ''}`
-
-const builtThisRun = () =>
-  existsSync(STAMP) && readFileSync(STAMP, 'utf8') === RUN && existsSync(join(OUT, 'index.html'))
-
-async function buildCoded() {
-  const saved = process.env.ORV_SETTINGS_CODE
-  process.env.ORV_SETTINGS_CODE = SETTINGS_CODE
-  try {
-    await build({
-      root: WEB,
-      configFile: `${WEB}vite.config.ts`,
-      logLevel: 'warn',
-      build: { outDir: OUT, emptyOutDir: true },
-    })
-  } finally {
-    if (saved === undefined) delete process.env.ORV_SETTINGS_CODE
-    else process.env.ORV_SETTINGS_CODE = saved
-  }
-}
-
-async function ensureCodedBuild() {
-  mkdirSync(CODED, { recursive: true })
-  const deadline = Date.now() + BUILD_WAIT_MS
-  while (!builtThisRun()) {
-    try {
-      mkdirSync(LOCK)
-    } catch {
-      // Another worker builds; a lock left by a killed run is taken over.
-      const lock = statSync(LOCK, { throwIfNoEntry: false })
-      if (lock && Date.now() - lock.mtimeMs > BUILD_WAIT_MS)
-        rmSync(LOCK, { recursive: true, force: true })
-      if (Date.now() > deadline) throw new Error('the coded build did not finish in time')
-      await new Promise((r) => setTimeout(r, 250))
-      continue
-    }
-    try {
-      if (!builtThisRun()) {
-        await buildCoded()
-        writeFileSync(STAMP, RUN)
-      }
-    } finally {
-      rmSync(LOCK, { recursive: true, force: true })
-    }
-  }
-}
-
-/** The app built with the test's settings code, served for this suite. */
-export async function serveCodedBuild(): Promise<CodedSite> {
-  await ensureCodedBuild()
-  return serveDist(OUT)
-}
 
 /** What every desktop station is asked at start-up, answered harmlessly. */
 export const STARTUP_ANSWERS: Record<string, ScriptedAnswer | ScriptedAnswer[]> = {
@@ -164,18 +83,17 @@ async function passStartupPause(page: Page) {
 }
 
 /**
- * A logged-in cashier's station of a concrete studio, on `path` of the app at
- * `base` (a served build, or '' for the suite's own). The test clock is
- * installed and runs; a test pauses it to drive the panels' timers.
+ * A logged-in cashier's station of a concrete studio, on `path` of the app. The
+ * test clock is installed and runs; a test pauses it to drive the panels' timers.
  */
-export async function openStation(page: Page, standin: Standin, base: string, path = '/machines') {
+export async function openStation(page: Page, standin: Standin, path = '/machines') {
   await prepareStation(page, standin, {
     username: 'recepcio',
     company: DEMO_COMPANY,
     studio: STUDIO,
   })
   await page.clock.install()
-  await page.goto(`${base}${path}`)
+  await page.goto(path)
   await passStartupPause(page)
 }
 

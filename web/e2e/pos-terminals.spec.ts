@@ -1,44 +1,13 @@
-import { mkdtempSync, rmSync } from 'node:fs'
-import { tmpdir } from 'node:os'
-import { join } from 'node:path'
-import { fileURLToPath } from 'node:url'
 import type { Page } from '@playwright/test'
-import { build } from 'vite'
 import { expect, test, type RecordedRequest, type Standin } from './support/fixtures'
-import { serveDist } from './support/static-server'
+import { TOOL_PAGES } from './support/test-build'
 import { DEMO_COMPANY, prepareStation } from './startup-station'
 import { readBuildSettings } from '../build-settings'
 
-// The POS dialogs open from the device screens; this suite builds a page of its
-// own that shows one dialog by itself against the stand-in platform.
-const WEB = fileURLToPath(new URL('..', import.meta.url))
+// The POS dialogs open from the device screens; the tests' build has a page that
+// shows one dialog by itself, driven here against the stand-in platform.
 const SETTINGS = readBuildSettings(process.env)
 const STUDIO = { id: 's-1', name: 'Napfény Belváros' }
-let out = ''
-let site: Awaited<ReturnType<typeof serveDist>> | undefined
-
-test.describe.configure({ mode: 'serial' })
-
-test.beforeAll(async () => {
-  test.setTimeout(90000)
-  out = mkdtempSync(join(tmpdir(), 'orv-pos-terminals-'))
-  await build({
-    root: WEB,
-    configFile: `${WEB}vite.config.ts`,
-    logLevel: 'warn',
-    build: {
-      outDir: out,
-      emptyOutDir: true,
-      rollupOptions: { input: `${WEB}core/pos-terminals/harness/pos-terminals.html` },
-    },
-  })
-  site = await serveDist(out)
-})
-
-test.afterAll(async () => {
-  await site?.close()
-  if (out) rmSync(out, { recursive: true, force: true })
-})
 
 async function openDialog(page: Page, standin: Standin, query: string) {
   await prepareStation(page, standin, {
@@ -46,7 +15,7 @@ async function openDialog(page: Page, standin: Standin, query: string) {
     company: DEMO_COMPANY,
     studio: STUDIO,
   })
-  await page.goto(`${site!.url}/core/pos-terminals/harness/pos-terminals.html?${query}`)
+  await page.goto(`${TOOL_PAGES.posTerminals}?${query}`)
 }
 
 /** What the dialog asked the back end (the stand-in's local data service port), in order. */

@@ -1,58 +1,9 @@
-import { mkdtempSync, rmSync } from 'node:fs'
-import { tmpdir } from 'node:os'
-import { join } from 'node:path'
-import { fileURLToPath } from 'node:url'
-import { build } from 'vite'
 import { expect, test } from './support/fixtures'
-import { serveDist } from './support/static-server'
+import { FIRMWARE_REPO_TOKEN as TOKEN, TOOL_PAGES } from './support/test-build'
 
-// The USB tools open from dialogs of other screens; this suite builds a page of
-// its own that shows one tool by itself, and drives it through the bridge fake.
-const WEB = fileURLToPath(new URL('..', import.meta.url))
-const TOKEN = 'ghp_E2eTokenE2eToken12'
-let out = ''
-let site: Awaited<ReturnType<typeof serveDist>> | undefined
-const SAVED = {
-  account: process.env.ORV_FIRMWARE_REPO_ACCOUNT,
-  token: process.env.ORV_FIRMWARE_REPO_TOKEN,
-}
-
-function restore(key: string, value: string | undefined) {
-  if (value === undefined) delete process.env[key]
-  else process.env[key] = value
-}
-
-test.describe.configure({ mode: 'serial' })
-
-test.beforeAll(async () => {
-  test.setTimeout(90000)
-  out = mkdtempSync(join(tmpdir(), 'orv-usb-tools-'))
-  process.env.ORV_FIRMWARE_REPO_ACCOUNT = 'flasher'
-  process.env.ORV_FIRMWARE_REPO_TOKEN = TOKEN
-  try {
-    await build({
-      root: WEB,
-      configFile: `${WEB}vite.config.ts`,
-      logLevel: 'warn',
-      build: {
-        outDir: out,
-        emptyOutDir: true,
-        rollupOptions: { input: `${WEB}core/firmware/harness/usb-tools.html` },
-      },
-    })
-  } finally {
-    restore('ORV_FIRMWARE_REPO_ACCOUNT', SAVED.account)
-    restore('ORV_FIRMWARE_REPO_TOKEN', SAVED.token)
-  }
-  site = await serveDist(out)
-})
-
-test.afterAll(async () => {
-  await site?.close()
-  if (out) rmSync(out, { recursive: true, force: true })
-})
-
-const pageUrl = (query: string) => `${site!.url}/core/firmware/harness/usb-tools.html?${query}`
+// The USB tools open from dialogs of other screens; the tests' build has a page
+// that shows one tool by itself, driven here through the bridge fake.
+const pageUrl = (query: string) => `${TOOL_PAGES.usbTools}?${query}`
 
 type Fake = { setAnswer(cmd: string, answer: unknown): void; emit(e: string, p: unknown): void }
 
