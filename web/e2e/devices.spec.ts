@@ -1,11 +1,9 @@
 import type { Page } from '@playwright/test'
 import { expect, test, type RecordedRequest, type Standin } from './support/fixtures'
-import { DEMO_COMPANY, prepareStation } from './startup-station'
+import { goToRoute, startStation } from './startup-station'
 
 // The device dialogs as a manager reaches them: from the machine list of the
 // back-office settings. What they asked for is read from the stand-in's record.
-const STUDIO = { id: 's-1', name: 'Napfény Belváros' }
-const STARTED = { timeout: 15000 }
 
 test.beforeEach(async ({ page, useStandin }) => {
   test.setTimeout(60000)
@@ -14,17 +12,8 @@ test.beforeEach(async ({ page, useStandin }) => {
 
 /** The start-up lands on the front desk; the settings page is opened inside the running app. */
 async function openList(page: Page, standin: Standin) {
-  await prepareStation(page, standin, {
-    username: 'menedzser',
-    company: DEMO_COMPANY,
-    studio: STUDIO,
-  })
-  await page.goto('/machines')
-  await expect(page.getByTestId('menu-bar')).toBeVisible(STARTED)
-  await page.evaluate(() => {
-    history.pushState(history.state, '', '/settings/machines')
-    dispatchEvent(new PopStateEvent('popstate', { state: history.state }))
-  })
+  await startStation(page, standin, 'menedzser')
+  await goToRoute(page, '/settings/machines')
   await expect(page.getByTestId('data-table-row').first()).toBeVisible()
   // Only what the dialogs ask for counts from here on.
   await standin.control('DELETE', 'requests')

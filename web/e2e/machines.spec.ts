@@ -1,24 +1,13 @@
 import type { Page } from '@playwright/test'
 import { expect, test, type Standin } from './support/fixtures'
-import { DEMO_COMPANY, prepareStation } from './startup-station'
+import { goToRoute, startStation } from './startup-station'
 
-const STUDIO = { id: 's-1', name: 'Napfény Belváros' }
-const STARTED = { timeout: 15000 }
 const SEEDED_ROWS = 13
 
 /** The start-up lands on the front desk; the settings page is opened inside the running app. */
 async function openList(page: Page, standin: Standin) {
-  await prepareStation(page, standin, {
-    username: 'menedzser',
-    company: DEMO_COMPANY,
-    studio: STUDIO,
-  })
-  await page.goto('/machines')
-  await expect(page.getByTestId('menu-bar')).toBeVisible(STARTED)
-  await page.evaluate(() => {
-    history.pushState(history.state, '', '/settings/machines')
-    dispatchEvent(new PopStateEvent('popstate', { state: history.state }))
-  })
+  await startStation(page, standin, 'menedzser')
+  await goToRoute(page, '/settings/machines')
   await expect(page.getByTestId('data-table-row')).toHaveCount(SEEDED_ROWS)
 }
 

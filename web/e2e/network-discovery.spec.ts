@@ -1,9 +1,7 @@
 import type { Page, Route } from '@playwright/test'
 import { expect, test, type Standin } from './support/fixtures'
-import { DEMO_COMPANY, prepareStation } from './startup-station'
+import { STARTED, goToRoute, prepareDemoStation } from './startup-station'
 
-const STUDIO = { id: 's-1', name: 'Napfény Belváros' }
-const STARTED = { timeout: 15000 }
 const PATH = '/settings/machines/network-discovery'
 
 // Where the seeded studio's devices stand: the kiosk and the staff station share the
@@ -20,22 +18,16 @@ const SEEDED_POSITIONS: Record<string, [number, number]> = {
   'd-app-1': [880, 320],
 }
 
+/** Not waiting for the start-up to finish: a test may have to answer one of its steps. */
 async function startStation(page: Page, standin: Standin) {
-  await prepareStation(page, standin, {
-    username: 'menedzser',
-    company: DEMO_COMPANY,
-    studio: STUDIO,
-  })
+  await prepareDemoStation(page, standin, 'menedzser')
   await page.goto('/machines')
 }
 
 /** The start-up lands on the front desk; the map is opened inside the running app. */
 async function showMap(page: Page) {
   await expect(page.getByTestId('menu-bar')).toBeVisible(STARTED)
-  await page.evaluate((path) => {
-    history.pushState(history.state, '', path)
-    dispatchEvent(new PopStateEvent('popstate', { state: history.state }))
-  }, PATH)
+  await goToRoute(page, PATH)
   await expect(page.getByTestId('page-header')).toContainText('Hálózati felderítés')
 }
 

@@ -5,14 +5,12 @@
 import type { Locator, Page } from '@playwright/test'
 import { expect, type Standin } from './support/fixtures'
 import { SETTINGS_CODE } from './support/test-build'
-import { DEMO_COMPANY, prepareStation } from './startup-station'
+import { STARTED, STUDIO, goToRoute, prepareDemoStation } from './startup-station'
 import type { ScriptedAnswer } from '../testing/desktop-bridge-fake'
 
-export { SETTINGS_CODE }
-export const STUDIO = { id: 's-1', name: 'Napfény Belváros' }
+export { SETTINGS_CODE, STARTED, STUDIO, goToRoute }
 /** Large enough on both sides for the corner gesture. */
 export const VIEWPORT = { width: 1280, height: 900 }
-export const STARTED = { timeout: 15000 }
 const LOCAL_DATA_SERVICE_PAUSE_MS = 2000 // the start-up's own pause
 const STEP_MS = 50
 
@@ -87,22 +85,10 @@ async function passStartupPause(page: Page) {
  * test clock is installed and runs; a test pauses it to drive the panels' timers.
  */
 export async function openStation(page: Page, standin: Standin, path = '/machines') {
-  await prepareStation(page, standin, {
-    username: 'recepcio',
-    company: DEMO_COMPANY,
-    studio: STUDIO,
-  })
+  await prepareDemoStation(page, standin, 'recepcio')
   await page.clock.install()
   await page.goto(path)
   await passStartupPause(page)
-}
-
-/** Moves the running app to another of its routes, as a link inside it would. */
-export async function goToRoute(page: Page, path: string) {
-  await page.evaluate((path) => {
-    history.pushState(history.state, '', path)
-    dispatchEvent(new PopStateEvent('popstate', { state: history.state }))
-  }, path)
 }
 
 /**

@@ -1,20 +1,15 @@
 import type { Page } from '@playwright/test'
 import { expect, test, type RecordedRequest, type Standin } from './support/fixtures'
 import { TOOL_PAGES } from './support/test-build'
-import { DEMO_COMPANY, prepareStation } from './startup-station'
+import { prepareDemoStation } from './startup-station'
 import { readBuildSettings } from '../build-settings'
 
 // The POS dialogs open from the device screens; the tests' build has a page that
 // shows one dialog by itself, driven here against the stand-in platform.
 const SETTINGS = readBuildSettings(process.env)
-const STUDIO = { id: 's-1', name: 'Napfény Belváros' }
 
 async function openDialog(page: Page, standin: Standin, query: string) {
-  await prepareStation(page, standin, {
-    username: 'recepcio',
-    company: DEMO_COMPANY,
-    studio: STUDIO,
-  })
+  await prepareDemoStation(page, standin, 'recepcio')
   await page.goto(`${TOOL_PAGES.posTerminals}?${query}`)
 }
 

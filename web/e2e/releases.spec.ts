@@ -1,19 +1,10 @@
 import type { Page } from '@playwright/test'
 import { expect, test, type Standin } from './support/fixtures'
-import { DEMO_COMPANY, prepareStation } from './startup-station'
-
-const STUDIO = { id: 's-1', name: 'Napfény Belváros' }
-const STARTED = { timeout: 15000 }
+import { startStation } from './startup-station'
 
 /** Starts a cashier's station and opens the release notes from the profile menu. */
 async function openReleases(page: Page, standin: Standin) {
-  await prepareStation(page, standin, {
-    username: 'recepcio',
-    company: DEMO_COMPANY,
-    studio: STUDIO,
-  })
-  await page.goto('/machines')
-  await expect(page.getByTestId('menu-bar')).toBeVisible(STARTED)
+  await startStation(page, standin, 'recepcio')
   await showReleases(page)
 }
 

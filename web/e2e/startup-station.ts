@@ -1,13 +1,18 @@
 // Puts a station into a known stored state before the page loads: token, mode,
 // company group, studio.
 import type { Page } from '@playwright/test'
-import type { Standin } from './support/fixtures'
+import { expect, type Standin } from './support/fixtures'
 
 export const DEMO_COMPANY = {
   id: 'c0a80001-0000-4000-8000-000000000001',
   name: 'Napfény Stúdiók Kft.',
   primaryColor: '328 93% 46%',
 }
+
+/** The demo company's first studio. */
+export const STUDIO = { id: 's-1', name: 'Napfény Belváros' }
+/** How long a station's whole start-up may take on a busy machine. */
+export const STARTED = { timeout: 15000 }
 
 export interface StationState {
   /** Account whose token the station holds; none means logged out. */
@@ -47,4 +52,27 @@ export async function askedPaths(standin: Standin, port: string, method?: string
   return (await standin.requests())
     .filter((r) => r.port === port && (method === undefined || r.method === method))
     .map((r) => r.path)
+}
+
+/** The stored state of a station of the demo studio where `username` is logged in. */
+export function prepareDemoStation(page: Page, standin: Standin, username: string) {
+  return prepareStation(page, standin, { username, company: DEMO_COMPANY, studio: STUDIO })
+}
+
+/**
+ * A station of the demo studio started with `username` logged in. The start-up
+ * always lands on the front desk; this waits for its menu bar.
+ */
+export async function startStation(page: Page, standin: Standin, username: string) {
+  await prepareDemoStation(page, standin, username)
+  await page.goto('/machines')
+  await expect(page.getByTestId('menu-bar')).toBeVisible(STARTED)
+}
+
+/** Moves the running app to another of its routes, as a link inside it would. */
+export async function goToRoute(page: Page, path: string) {
+  await page.evaluate((path) => {
+    history.pushState(history.state, '', path)
+    dispatchEvent(new PopStateEvent('popstate', { state: history.state }))
+  }, path)
 }

@@ -1,35 +1,18 @@
 import type { Page } from '@playwright/test'
 import { expect, test, type Standin } from './support/fixtures'
-import { DEMO_COMPANY, prepareStation } from './startup-station'
+import { STARTED, goToRoute, startStation } from './startup-station'
 
-const STUDIO = { id: 's-1', name: 'Napfény Belváros' }
 const PATH = '/studio/current/electrical'
-const STARTED = { timeout: 15000 }
 
-/**
- * The start-up always lands on the front desk; the settings page is then opened
- * inside the running app, as the back-office settings link does.
- */
-async function navigate(page: Page, path: string) {
-  await page.evaluate((to) => {
-    history.pushState(history.state, '', to)
-    dispatchEvent(new PopStateEvent('popstate', { state: history.state }))
-  }, path)
-}
-
+/** From the front desk, opens the settings page inside the running app, as the back-office link does. */
 async function showSettings(page: Page) {
   await expect(page.getByTestId('menu-bar')).toBeVisible(STARTED)
-  await navigate(page, '/settings/studio-electrical')
+  await goToRoute(page, '/settings/studio-electrical')
   await expect(page.getByTestId('studio-electrical-row')).toHaveCount(9)
 }
 
 async function openPage(page: Page, standin: Standin) {
-  await prepareStation(page, standin, {
-    username: 'menedzser',
-    company: DEMO_COMPANY,
-    studio: STUDIO,
-  })
-  await page.goto('/machines')
+  await startStation(page, standin, 'menedzser')
   await showSettings(page)
 }
 
@@ -106,7 +89,7 @@ test('the stored rows load, typed values are clamped, and all nine rows are save
   })
 
   // Opened again, the page shows what the back end kept.
-  await navigate(page, '/machines')
+  await goToRoute(page, '/machines')
   await expect(page.getByTestId('studio-electrical')).toBeHidden()
   await showSettings(page)
   expect(await values(page)).toEqual({
@@ -119,13 +102,7 @@ test('a failed load offers no save; a refused save shows the back end message', 
   page,
   standin,
 }) => {
-  await prepareStation(page, standin, {
-    username: 'menedzser',
-    company: DEMO_COMPANY,
-    studio: STUDIO,
-  })
-  await page.goto('/machines')
-  await expect(page.getByTestId('menu-bar')).toBeVisible(STARTED)
+  await startStation(page, standin, 'menedzser')
   await standin.control('POST', 'fail', {
     path: '/studio/current',
     method: 'GET',
@@ -133,13 +110,13 @@ test('a failed load offers no save; a refused save shows the back end message', 
     body: { statusCode: 503, message: 'A stúdió nem érhető el' },
     times: 1,
   })
-  await navigate(page, '/settings/studio-electrical')
+  await goToRoute(page, '/settings/studio-electrical')
   await expect(toast(page, 'A stúdió nem érhető el')).toBeVisible()
   await expect(page.getByTestId('studio-electrical-load-failed')).toBeVisible()
   await expect(page.getByTestId('studio-electrical-row')).toHaveCount(0)
   await expect(page.getByTestId('studio-electrical-save')).toHaveCount(0)
 
-  await navigate(page, '/machines')
+  await goToRoute(page, '/machines')
   await expect(page.getByTestId('studio-electrical')).toBeHidden()
   await showSettings(page)
   await standin.control('POST', 'fail', {
