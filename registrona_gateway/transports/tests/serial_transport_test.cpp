@@ -67,7 +67,7 @@ TEST(SerialTransport, OpeningDiscardsWhatAlreadyWaits) {
     FakeRegister reg(LineKind::Pty, std::make_shared<Answering>());
     reg.push("stale answer\r\n");
     // The stale line sits in the pty before anyone opens it.
-    std::this_thread::sleep_for(Millis(50));
+    ASSERT_TRUE(reg.wait_line_holds(std::string("stale answer\r\n").size()));
     rg::SerialTransport t(settings_for(reg));
     rg::TransportScope scope(t);
     t.send("X\r\n");

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 namespace fakereg {
 namespace {
@@ -123,6 +124,19 @@ int FakeRegister::connections() const {
 bool FakeRegister::wait_requests(std::size_t n, Millis limit) const {
     std::unique_lock lock(mu_);
     return cv_.wait_for(lock, limit, [&] { return requests_.size() >= n; });
+}
+
+bool FakeRegister::wait_line_holds(std::size_t n, Millis limit) const {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int waiting = 0;
+        if (slave_keep_fd_ >= 0 && ::ioctl(slave_keep_fd_, FIONREAD, &waiting) == 0 &&
+            static_cast<std::size_t>(waiting) >= n) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(Millis(2));
+    }
 }
 
 void FakeRegister::clear_records() {

@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
 #include <tuple>
 
 #include "blind_test_support.hpp"
@@ -213,7 +215,13 @@ TEST_P(FiscatOverLine, DayOfOperationsWithEstimates) {
     EXPECT_EQ(requests[4], "fiscat/AEE|PO|35|||0|LOCA|20000|");
     EXPECT_EQ(requests[6], "fiscat/AEE|DC|0|0|0|0");
 
+    // The register records a request before its emulator has printed it.
     auto st = emu->state();
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         st.printed.size() < steps.size() && std::chrono::steady_clock::now() < until;
+         st = emu->state()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     EXPECT_TRUE(st.rejected.empty());
     ASSERT_EQ(st.printed.size(), steps.size());
     EXPECT_EQ(st.printed[3].fields[6], "Győr|Moson");

@@ -92,6 +92,9 @@ class FakeRegister {
     int connections() const;
     // Waits until at least `n` requests arrived; false at the limit.
     bool wait_requests(std::size_t n, Millis limit = Millis{5000}) const;
+    // Pseudo-terminal lines: waits until at least `n` bytes wait unread on the station's side
+    // of the line (what `push` sent has reached the line's queue).
+    bool wait_line_holds(std::size_t n, Millis limit = Millis{5000}) const;
     void clear_records();
 
   private:
