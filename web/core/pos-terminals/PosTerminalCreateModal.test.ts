@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
-import { flushPromises, mount } from '@vue/test-utils'
+import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import QRCode from 'qrcode'
 import { createCatalogues } from '@/core/i18n'
 import { buildSettings } from '@/lib/settings'
@@ -8,6 +8,9 @@ import PosTerminalCreateModal from './PosTerminalCreateModal.vue'
 import PosTerminalDeveloperModeModal from './PosTerminalDeveloperModeModal.vue'
 import { station } from './test-backend'
 
+// Every dialog is unmounted after its test: a focus trap left mounted would still watch the
+// page after the test environment is gone.
+const mounted: VueWrapper[] = []
 const q = (id: string) => document.querySelector<HTMLElement>(`[data-testid="${id}"]`)
 const body = () => document.body.textContent ?? ''
 
@@ -17,6 +20,7 @@ async function dialog(id = 'create') {
     global: { plugins: [createCatalogues()] },
     attachTo: document.body,
   })
+  mounted.push(w)
   await flushPromises()
   return w
 }
@@ -32,6 +36,7 @@ function desktop(supported: boolean) {
 
 beforeEach(() => station())
 afterEach(() => {
+  for (const w of mounted.splice(0)) w.unmount()
   removeDesktopBridgeFake()
   document.body.innerHTML = ''
 })
@@ -109,6 +114,7 @@ describe('developer-mode handbook dialog', () => {
       global: { plugins: [createCatalogues()] },
       attachTo: document.body,
     })
+    mounted.push(w)
     await flushPromises()
     expect(body()).toContain('POS Developer mode kézikönyv')
     expect(body()).toContain(
