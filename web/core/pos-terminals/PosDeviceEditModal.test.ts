@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { flushPromises, mount } from '@vue/test-utils'
+import { enableAutoUnmount, flushPromises, mount } from '@vue/test-utils'
 import { createCatalogues } from '@/core/i18n'
 import { Select } from '@/core/ui/select'
 import { REFRESH_DATA_TABLE_EVENT } from '@/services/api-service'
@@ -95,6 +95,9 @@ afterEach(() => {
   vi.useRealTimers()
   document.body.innerHTML = ''
 })
+// Registered last so it runs first: a dialog left mounted keeps its focus trap watching the
+// page after the test has ended, and it must unmount before the page is cleared.
+enableAutoUnmount(afterEach)
 
 describe('POS binding editor', () => {
   it('loads a terminal with its companies and saves the changed binding', async () => {

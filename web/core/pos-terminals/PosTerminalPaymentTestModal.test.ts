@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { flushPromises, mount } from '@vue/test-utils'
+import { enableAutoUnmount, flushPromises, mount } from '@vue/test-utils'
 import { createCatalogues } from '@/core/i18n'
 import { useToast } from '@/core/components'
 import PosTerminalPaymentTestModal from './PosTerminalPaymentTestModal.vue'
@@ -32,6 +32,9 @@ beforeEach(() => {
 afterEach(() => {
   document.body.innerHTML = ''
 })
+// Registered last so it runs first: a dialog left mounted keeps its focus trap watching the
+// page after the test has ended, and it must unmount before the page is cleared.
+enableAutoUnmount(afterEach)
 
 describe('POS test payment', () => {
   it('starts one test payment without a body and shows what the start answered', async () => {
