@@ -2,6 +2,7 @@
 // lock and a clean exit when the window is closed.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +40,9 @@ class Program {
         log_ = home_ / log_name;
         const pid_t pid = fork();
         if (pid == 0) {
+            // If the test process dies (a failed assertion, a crash), the program must not live
+            // on holding the test runner's output open until its time limit.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             setenv("HOME", home_.c_str(), 1);
             setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
             setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
@@ -87,9 +91,14 @@ struct Geometry {
     int x, y, width, height;
 };
 
+// Other tests share the display, so a window met in the tree walk may be gone by the time its
+// properties are read. Xlib's default handler ends the process on that; here the call simply
+// fails and the walk goes on.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
 class X11 {
   public:
-    X11() : d_(XOpenDisplay(nullptr)) {}
+    X11() : d_(XOpenDisplay(nullptr)) { XSetErrorHandler(ignore_x_error); }
     ~X11() {
         if (d_) {
             XCloseDisplay(d_);
