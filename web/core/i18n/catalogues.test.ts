@@ -73,6 +73,22 @@ describe('message catalogues', () => {
     }
   })
 
+  it('has an English text for every Hungarian key, with the same placeholders and plural forms', () => {
+    const placeholders = (text: string) =>
+      [...new Set([...text.matchAll(/\{\s*([\w.]+)\s*\}/g)].map((m) => m[1]!))].sort().join(',')
+    const forms = (text: string) => text.split('|').length
+    const en = flatten(catalogues.en)
+    const missing: string[] = []
+    const mismatched: string[] = []
+    for (const [key, huText] of hu) {
+      const enText = en.get(key)
+      if (enText === undefined) missing.push(key)
+      else if (placeholders(enText) !== placeholders(huText) || forms(enText) !== forms(huText))
+        mismatched.push(key)
+    }
+    expect({ missing, mismatched }).toEqual({ missing: [], mismatched: [] })
+  })
+
   it('keys texts of the auto namespace by source path and running number', () => {
     for (const lang of LANGUAGES) {
       for (const key of flatten(catalogues[lang]).keys()) {
