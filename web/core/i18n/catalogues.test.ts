@@ -49,7 +49,7 @@ describe('message catalogues', () => {
     ['en', 'actions.retry', 'Retry'],
     ['hu', 'actions.retry', 'Újrapróbálkozás'],
     ['hu', 'lang.de', 'German'], // Hungarian names only its own two languages
-    ['en', 'other', 'other'], // a namespace English lacks shows its key
+    ['de', 'devices.model.title', 'Machine model number'], // German lacks it, so English answers
     ['pl', 'no.such.key', 'no.such.key'],
   ])('%s: %s -> %s', (lang, key, text) => {
     i18n.global.locale.value = lang as Language
