@@ -37,6 +37,11 @@ test('lists the studio’s devices with their type, number, name, running time a
 }) => {
   await openList(page, standin)
   await expect(page.getByTestId('page-header')).toContainText('Gépek beállítása')
+  await expect(
+    page.locator(
+      '[data-testid="machines-sync"], [data-testid="machines-network"], [data-testid="machines-new"]',
+    ),
+  ).toHaveText(['Pénztárgépek szinkronizálása', 'Hálózati felderítés', 'Új eszköz'])
   await expect(page.locator('th')).toHaveText([
     'Típus',
     'Sorszám',
@@ -97,6 +102,20 @@ test('the "Új eszköz" menu opens each creation dialog; a created device reache
 }) => {
   await openList(page, standin)
   const dialog = page.getByRole('dialog')
+  await page.getByTestId('machines-new').click()
+  await expect(page.getByRole('menuitem')).toHaveText([
+    'Új szolárium létrehozása',
+    'Új POS létrehozása',
+    'Új kassza létrehozása',
+    'Új poroltó regisztrálása',
+  ])
+  // The menu is 16 rem wide and ends where the button ends.
+  const button = (await page.getByTestId('machines-new').boundingBox())!
+  const menu = (await page.getByRole('menu').boundingBox())!
+  expect(menu.width).toBe(256)
+  expect(Math.abs(menu.x + menu.width - (button.x + button.width))).toBeLessThan(1)
+  await page.keyboard.press('Escape')
+  await expect(page.getByRole('menu')).toHaveCount(0)
   for (const [item, title] of [
     ['Új szolárium létrehozása', 'Szoláriumgép alapadatok'],
     ['Új POS létrehozása', 'Új POS létrehozása'],

@@ -154,6 +154,18 @@ test('zooms between 45 and 250 percent, on the wheel without scrolling the page,
   await showMap(page)
   await expect(nodes(page)).toHaveCount(9)
   await expect(zoom(page)).toHaveText('Zoom: 100%')
+  const toolbar = page.getByTestId('network-toolbar').locator(':scope > *')
+  expect(await toolbar.evaluateAll((els) => els.map((e) => e.getAttribute('data-testid')))).toEqual(
+    [
+      'network-zoom',
+      'network-zoom-out',
+      'network-reset',
+      'network-zoom-in',
+      'network-refresh',
+      'network-raw',
+    ],
+  )
+  await expect(toolbar).toHaveText(['Zoom: 100%', '', 'Alaphelyzet', '', 'Frissítés', 'Raw JSON'])
   for (let i = 0; i < 10; i++) await page.getByTestId('network-zoom-in').click()
   await expect(zoom(page)).toHaveText('Zoom: 250%')
   for (let i = 0; i < 14; i++) await page.getByTestId('network-zoom-out').click()
