@@ -155,6 +155,32 @@ describe('environment settings on a kiosk', () => {
     expect($<HTMLButtonElement>('kiosk-save')!.disabled).toBe(true)
   })
 
+  it('Enter in the company group field loads nothing more while a load is out', async () => {
+    station('kiosk')
+    await openDialog()
+    vi.mocked(loadPublicStudios).mockClear()
+    let answer: (value: unknown) => void = () => {}
+    vi.mocked(loadPublicStudios).mockImplementationOnce(
+      () => new Promise((resolve) => (answer = resolve)),
+    )
+    const field = $<HTMLInputElement>('kiosk-company')!
+    field.focus()
+    const enter = async () => {
+      field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }))
+      await flushPromises()
+    }
+    await enter()
+    expect($<HTMLButtonElement>('kiosk-load')!.disabled).toBe(true)
+    await enter()
+    $('kiosk-keyboard-enter')!.click()
+    await flushPromises()
+    expect(loadPublicStudios).toHaveBeenCalledTimes(1)
+    answer([{ id: 's-1', name: 'Napfény Belváros' }])
+    await flushPromises()
+    await enter()
+    expect(loadPublicStudios).toHaveBeenCalledTimes(2)
+  })
+
   it.each([
     ['without a studio', {}, {}, true],
     ['on the company-wide studio', { id: 'root' }, {}, true],
