@@ -2,10 +2,18 @@ import { afterEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import { createCatalogues } from '@/core/i18n'
+import { useAppState } from '@/core/stores/app-state'
 import { XhrLog, clearXhrLog, type XhrLogEntry } from '@/services/api-client'
+import { listBeacons } from './beacon-requests'
+import BeaconProgrammerPanel from './BeaconProgrammerPanel.vue'
 import { formatCounter } from './replication-stats'
 import ReplicationStatsPanel from './ReplicationStatsPanel.vue'
 import XhrLogPanel from './XhrLogPanel.vue'
+
+vi.mock('./beacon-requests', () => ({
+  listBeacons: vi.fn(async () => [{ port: '/dev/ttyUSB0', status: { ble_active: true } }]),
+  programBeacon: vi.fn(async () => ({ uuid: 'u' })),
+}))
 
 const plugins = () => [createCatalogues()]
 const NBSP = /\s/g
@@ -24,6 +32,22 @@ describe('formatCounter', () => {
     [0, '0'],
   ])('%s -> %s', (value, text) => {
     expect(formatCounter(value).replace(NBSP, ' ')).toBe(text)
+  })
+})
+
+describe('BeaconProgrammerPanel', () => {
+  it('lists the beacons without a studio id but programs only once the station has one', async () => {
+    setActivePinia(createPinia())
+    const w = mount(BeaconProgrammerPanel, { global: { plugins: plugins() } })
+    await flushPromises()
+    expect(listBeacons).toHaveBeenCalledTimes(1)
+    await w.find('[data-testid="beacon-card"]').trigger('click')
+    const program = () => w.find('[data-testid="beacon-program"]')
+    expect(program().attributes('disabled')).toBeDefined()
+    useAppState().setStudio({ id: 'studio-1' })
+    await flushPromises()
+    expect(program().attributes('disabled')).toBeUndefined()
+    w.unmount()
   })
 })
 

@@ -86,6 +86,8 @@ const logLines = () =>
 
 beforeEach(() => vi.useFakeTimers())
 afterEach(() => {
+  Reflect.deleteProperty(navigator, 'clipboard')
+  Reflect.deleteProperty(document, 'execCommand')
   removeDesktopBridgeFake()
   document.body.innerHTML = ''
   vi.useRealTimers()
@@ -121,6 +123,25 @@ describe('DeviceWriteModal', () => {
     $('device-write-continue')!.click()
     await flushPromises()
     expect($('device-write-done')!.textContent).toContain('A telepítés sikeresen befejeződött!')
+
+    // The desktop program's pages may lack the clipboard API; the log is copied all the same.
+    Object.defineProperty(navigator, 'clipboard', { value: undefined, configurable: true })
+    let copied = ''
+    const exec = vi.fn(() => {
+      copied = document.querySelector('textarea')?.value ?? ''
+      return true
+    })
+    Object.defineProperty(document, 'execCommand', { value: exec, configurable: true })
+    $('device-write-copy')!.click()
+    await flushPromises()
+    expect(exec).toHaveBeenCalledWith('copy')
+    const copiedLines = copied.split('\n')
+    expect(copiedLines).toHaveLength(9)
+    expect(copiedLines[2]).toMatch(/^\[\d\d:\d\d:\d\d\] \[stdout\] stderr: Cloning into /)
+    expect(copiedLines[3]).toMatch(
+      /^\[\d\d:\d\d:\d\d\] \[cmd\] git clone 'https:\/\/flasher:\*\*\*\*@/,
+    )
+    expect(copied).not.toContain(TOKEN)
     w.unmount()
   })
 
