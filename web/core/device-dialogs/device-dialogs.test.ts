@@ -339,7 +339,7 @@ describe('maintenance log', () => {
   it('a new entry goes with the prefilled day as year-month-day, then the list reloads', async () => {
     const { f } = await withForm()
     const date = document.querySelector<HTMLInputElement>('[data-testid="modal-form"] input')!
-    expect(date.value).toBe('20240131')
+    expect(date.value).toBe('2024-01-31') // the prefilled digits, through the field's mask
     await submit(saved)
     expect(posts(f.calls).map((c) => [c.path, c.body])).toEqual([
       ['/devices/d-1/maintenance', { date: '2024-01-31', type: 'other', comment: '', cost: 0 }],
