@@ -8,6 +8,7 @@ import { provideApiServices } from '@/services/api-service-factory'
 import { startupHooks } from '@/core/startup/page-startup'
 import { authHooks } from '@/core/auth'
 import { applyKioskDisplayMode } from '@/core/desktop-settings/kiosk-display-mode'
+import { RichTextEditor } from '@/core/components'
 import './style.css'
 
 // Page bootstrap: the application store first (the router's guard reads it on the
@@ -23,4 +24,5 @@ useAppState(pinia)
 app.use(i18n)
 app.use(router)
 provideApiServices(app)
+app.component('RichTextEditor', RichTextEditor)
 app.mount('#app')

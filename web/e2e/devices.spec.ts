@@ -169,12 +169,6 @@ test('a bed is described, configured, priced, corrected and reset through its ow
   await detail(page).getByRole('button', { name: 'Konfiguráció' }).click()
   const configure = sub(page)
   await expect(configure.getByLabel('Erősség')).toHaveValue('4')
-  const description =
-    '<p>Új <b>gép</b><img src="x" onerror="window.__hit=1"><script>alert(1)</script></p>'
-  await configure.getByTestId('rich-text-source').fill(description)
-  const preview = configure.getByTestId('rich-text-preview')
-  await expect(preview.locator('b')).toHaveText('gép')
-  expect(await preview.innerHTML()).not.toMatch(/script|onerror/)
   await configure.getByLabel('Erősség').fill('6')
   await submit(page)
   await expect(
@@ -233,7 +227,7 @@ test('a bed is described, configured, priced, corrected and reset through its ow
       '/devices/d-1/configure',
       {
         name: 'Szolárium 1',
-        description,
+        description: '<p>Fekvő gép <strong>arcbarnítóval</strong></p>',
         placeNumber: 1,
         intensity: 5,
         preparationSeconds: 120,
@@ -257,7 +251,68 @@ test('a bed is described, configured, priced, corrected and reset through its ow
   )
   expect(asked.every((r) => r.headers['x-studio-id'] === 's-1')).toBe(true)
   expect(alerts).toBe(0)
+})
+
+test('a bed description is written in the rich-text editor and saved as markup; stored script never runs', async ({
+  page,
+  standin,
+}) => {
+  // A record whose stored description carries script, as only another writer could leave it.
+  const stored =
+    '<p>Régi <strong>leírás</strong><img src="x" onerror="window.__hit=1"></p><script>window.__hit=2</script>'
+  await page.route(
+    (url) => url.pathname === '/devices/d-1',
+    async (route) => {
+      if (route.request().method() !== 'GET') return route.fallback()
+      const response = await route.fetch()
+      const record = (await response.json()) as Record<string, unknown>
+      await route.fulfill({ response, json: { ...record, description: stored } })
+    },
+  )
+  await openList(page, standin)
+  await openDevice(page, 'd-1')
+  await detail(page).getByRole('button', { name: 'Konfiguráció' }).click()
+  const configure = sub(page)
+  const editor = configure.getByRole('textbox', { name: 'Eszköz leírása' })
+  await expect(editor.locator('strong')).toHaveText('leírás')
+  expect(await editor.innerHTML()).not.toMatch(/script|onerror|<img/)
+
+  await editor.click()
+  await page.keyboard.press('ControlOrMeta+a')
+  await page.keyboard.type('Új gép erős')
+  for (let i = 0; i < 'erős'.length; i++) await page.keyboard.press('Shift+ArrowLeft')
+  const bold = configure.getByRole('button', { name: 'Félkövér' })
+  await bold.click()
+  await expect(bold).toHaveAttribute('aria-pressed', 'true')
+  await page.keyboard.press('End')
+  await bold.click()
+  await page.keyboard.type(' csövekkel')
+  await expect(editor.locator('strong')).toHaveText('erős')
+  await submit(page)
+  await subClosed(page)
+
+  expect(await changes(standin)).toEqual([
+    [
+      'POST',
+      '/devices/d-1/configure',
+      {
+        name: 'Szolárium 1',
+        description: '<p>Új gép <strong>erős</strong> csövekkel</p>',
+        placeNumber: 1,
+        intensity: 4,
+        preparationSeconds: 120,
+        coolingSeconds: 180,
+        cleaningSeconds: 300,
+        legacyCommunicationType: 'network',
+        legacyIp: '192.168.10.21',
+        legacyPort: '8080',
+        id: 'd-1',
+      },
+    ],
+  ])
   expect(await page.evaluate(() => (window as { __hit?: number }).__hit)).toBeUndefined()
+  // The detail dialog reloads the record once the form closes; the test may end meanwhile.
+  await page.unrouteAll({ behavior: 'ignoreErrors' })
 })
 
 test('the cash register confirmations and the delete send their request; labels follow the new record', async ({

@@ -8,6 +8,7 @@ export { default as ModalBase } from './ModalBase.vue'
 export { default as ModalForm } from './ModalForm.vue'
 export { default as OnlineGuard } from './OnlineGuard.vue'
 export { default as PageHeader } from './PageHeader.vue'
+export { default as RichTextEditor } from './RichTextEditor.vue'
 export { default as SearchableMultiSelect } from './SearchableMultiSelect.vue'
 export { default as SearchableSelect } from './SearchableSelect.vue'
 export { default as StudioSelector } from './StudioSelector.vue'
@@ -16,3 +17,10 @@ export type { ContentModalButton } from './content-modal'
 export type { CellContext, RowRecord, TableColumn, TableRowContext } from './table-types'
 export { useToast, type ToastInput, type ToastRecord } from './use-toast'
 export { emailSuggestion, KNOWN_EMAIL_DOMAINS } from './email-suggestion'
+
+// Registered for the whole application at start-up, so templates may use it unimported.
+declare module 'vue' {
+  interface GlobalComponents {
+    RichTextEditor: (typeof import('./RichTextEditor.vue'))['default']
+  }
+}

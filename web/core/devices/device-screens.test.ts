@@ -6,7 +6,7 @@ import { useAppState } from '@/core/stores/app-state'
 import { useToast } from '@/core/components'
 import { resetToasts } from '@/core/components/use-toast'
 import { REFRESH_DATA_TABLE_EVENT } from '@/services/api-service'
-// The preview must come out of the sanitiser; what the sanitiser removes is checked in
+// The editor must show the description as the sanitiser gave it; what it removes is checked in
 // the browser tests (this test DOM does not run it faithfully).
 vi.mock('@/lib/sanitize', () => ({
   sanitizeHtml: (html: string) => `<em>clean</em>${html.length}`,
@@ -243,8 +243,8 @@ describe('device form dialogs', () => {
     })
     const wrapper = open(DeviceConfigureModal, { id: 'd-1', open: true })
     await flushPromises()
-    const preview = one('[data-testid="rich-text-preview"]')!
-    expect(preview.innerHTML).toBe(`<em>clean</em>${BED.description.length}`)
+    const editor = one('[data-testid="rich-text-editor"]')!
+    expect(editor.innerHTML).toBe(`<p><em>clean</em>${BED.description.length}</p>`)
     await type('Erősség', '6')
     await submit()
     expect(sent(f.calls)).toEqual([])
