@@ -20,7 +20,7 @@ test('the page shell carries its title, icons, manifest and mount point', async 
   }
 })
 
-test('a deep route opens the login first and its screen after a reload with a token', async ({
+test('a deep route opens the login first; after a reload with a token the start-up lands on the studio’s home', async ({
   page,
   standin,
   useStandin,
@@ -43,9 +43,13 @@ test('a deep route opens the login first and its screen after a reload with a to
     { t: token, company: JSON.stringify(DEMO_COMPANY) },
   )
   await page.reload()
-  await expect(page.getByTestId('pending-screen')).toHaveAttribute('data-screen', 'DashboardView', {
-    timeout: 15000,
-  })
+  // Start-up always ends on the home of the stored studio, whatever route the page was on.
+  await expect(page.getByTestId('pending-screen')).toHaveAttribute(
+    'data-screen',
+    'MachinesDashboard',
+    { timeout: 15000 },
+  )
+  await expect(page).toHaveURL(/\/machines$/)
 })
 
 test('inside the desktop program the page sees its window label and native events', async ({

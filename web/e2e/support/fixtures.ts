@@ -115,8 +115,15 @@ export const test = base.extend<Fixtures, WorkerFixtures>({
             })
             return
           }
-          const response = await route.fetch({ url })
-          await route.fulfill({ response })
+          // A request whose page moved on (a navigation, a reload, the test's end) while it was
+          // forwarded cannot be answered any more; it is dropped instead of failing the test.
+          try {
+            const response = await route.fetch({ url })
+            await route.fulfill({ response })
+          } catch (failure) {
+            await route.abort().catch(() => undefined)
+            if (!/disposed|closed|detached/i.test(String(failure))) throw failure
+          }
         })
       }
     })
