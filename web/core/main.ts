@@ -1,4 +1,4 @@
-import { createApp } from 'vue'
+import { createApp, defineAsyncComponent } from 'vue'
 import { createPinia } from 'pinia'
 import App from './App.vue'
 import { router } from './router'
@@ -8,7 +8,6 @@ import { provideApiServices } from '@/services/api-service-factory'
 import { startupHooks } from '@/core/startup/page-startup'
 import { authHooks } from '@/core/auth'
 import { applyKioskDisplayMode } from '@/core/desktop-settings/kiosk-display-mode'
-import { RichTextEditor } from '@/core/components'
 import './style.css'
 
 // Page bootstrap: the application store first (the router's guard reads it on the
@@ -24,5 +23,9 @@ useAppState(pinia)
 app.use(i18n)
 app.use(router)
 provideApiServices(app)
-app.component('RichTextEditor', RichTextEditor)
+// Fetched on first use: its library would otherwise load with every page.
+app.component(
+  'RichTextEditor',
+  defineAsyncComponent(() => import('@/core/components/RichTextEditor.vue')),
+)
 app.mount('#app')

@@ -243,7 +243,12 @@ describe('device form dialogs', () => {
     })
     const wrapper = open(DeviceConfigureModal, { id: 'd-1', open: true })
     await flushPromises()
-    const editor = one('[data-testid="rich-text-editor"]')!
+    // The editor is fetched when the dialog first shows it.
+    const editor = await vi.waitFor(() => {
+      const shown = one('[data-testid="rich-text-editor"]')
+      if (!shown) throw new Error('no editor yet')
+      return shown
+    })
     expect(editor.innerHTML).toBe(`<p><em>clean</em>${BED.description.length}</p>`)
     await type('Erősség', '6')
     await submit()
