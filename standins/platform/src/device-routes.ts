@@ -4,7 +4,7 @@
 // to the studio of the X-Studio-Id header; one sent without it sees them all.
 import { randomUUID } from 'node:crypto'
 import type { Platform, RouteContext } from './server.ts'
-import { errorBody, HttpError, pageOf, type Entity, type ListQuery } from './store.ts'
+import { errorBody, HttpError, pageOf, type Entity } from './store.ts'
 
 const BED_TYPES = new Set([
   'lay_down_tanning_bed',
@@ -24,8 +24,6 @@ const DEVICE_TYPES = new Set([
   'fire_extinguisher',
 ])
 const STATIONS = new Set(['kestrow', 'kiosk'])
-// Sort keys the list screens send; the generic paging would read them as filters.
-const SORT_KEYS = ['order', 'sort', 'orderBy', 'direction']
 
 const INFO_FIELDS = ['serialNumber', 'manufacturer', 'model', 'lampManufacturer', 'lampModel']
 const CONFIGURE_FIELDS = [
@@ -171,11 +169,7 @@ function networkConnections(devices: Entity[]): Entity[] {
 }
 
 export function registerDeviceRoutes(p: Platform): void {
-  p.route('GET', '/devices', (ctx) => {
-    const query: ListQuery = {}
-    for (const [k, v] of Object.entries(ctx.query)) if (!SORT_KEYS.includes(k)) query[k] = v
-    return { body: pageOf(studioDevices(ctx), query) }
-  })
+  p.route('GET', '/devices', (ctx) => ({ body: pageOf(studioDevices(ctx), ctx.query) }))
 
   p.route('POST', '/devices', (ctx) => {
     const b = object(ctx.body)
@@ -294,6 +288,16 @@ export function registerDeviceRoutes(p: Platform): void {
     const changes = pick(object(ctx.body), CONFIGURE_FIELDS)
     if ('intensity' in changes) wholeIn(changes.intensity, 'intensity', 1, 5)
     return { status: 201, body: stamp(Object.assign(target, changes)) }
+  })
+
+  p.route('POST', '/devices/:id/reset-lamp', (ctx) => {
+    const target = device(ctx)
+    const date = object(ctx.body).date
+    if (date !== undefined && Number.isNaN(Date.parse(String(date))))
+      throw bad('date must be a date')
+    target.runningSeconds = 0
+    target.lampResetDate = date === undefined ? new Date().toISOString() : String(date)
+    return { status: 201, body: stamp(target) }
   })
 
   p.route('POST', '/devices/:id/pricing', (ctx) => {

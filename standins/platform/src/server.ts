@@ -36,6 +36,8 @@ export interface RecordedRequest {
   headers: Record<string, string>
   body: unknown
   at: string
+  /** The status the stand-in answered; absent while the request is open or hanging. */
+  status?: number
 }
 
 export interface Rule {
@@ -374,24 +376,25 @@ export class Platform {
     }
     const headers = flatHeaders(req)
     const query = parseQuery(url.searchParams)
-    let body: unknown
+    const recorded: RecordedRequest = {
+      port,
+      method,
+      path,
+      query,
+      headers,
+      body: null,
+      at: new Date().toISOString(),
+    }
+    this.requests.push(recorded)
+    res.on('finish', () => (recorded.status = res.statusCode))
     try {
-      body = await readBody(req)
+      recorded.body = await readBody(req)
     } catch (error) {
       if (!(error instanceof HttpError)) throw error
-      this.requests.push({
-        port,
-        method,
-        path,
-        query,
-        headers,
-        body: null,
-        at: new Date().toISOString(),
-      })
       send(res, error.status, error.body)
       return
     }
-    this.requests.push({ port, method, path, query, headers, body, at: new Date().toISOString() })
+    const body = recorded.body
 
     const rule = this.takeRule(port, method, path)
     if (rule?.kind === 'hang') {
@@ -504,10 +507,9 @@ export class Platform {
       throw new HttpError(404, errorBody(404, `Cannot ${method} /${collection}`))
     }
     if (action.length > 0) {
-      if (method !== 'POST')
-        throw new HttpError(404, errorBody(404, `Cannot ${method} /${segments.join('/')}`))
-      // An action the stand-in has no special endpoint for: the entity must exist, and the answer is it.
-      return { status: 201, body: this.store.get(collection, entityId) }
+      // An action (POST /x/{id}/<verb>) is answered only by the route module that registers it:
+      // one the platform does not have must fail the caller, not pass as done.
+      throw new HttpError(404, errorBody(404, `Cannot ${method} /${segments.join('/')}`))
     }
     switch (method) {
       case 'GET':

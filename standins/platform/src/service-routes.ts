@@ -4,7 +4,7 @@
 // lists, media files and barcode pictures.
 import { randomUUID } from 'node:crypto'
 import type { Platform, RouteContext, RouteHandler } from './server.ts'
-import { errorBody, HttpError, pageOf, type Entity, type ListQuery } from './store.ts'
+import { errorBody, HttpError, pageOf, type Entity, type ListParams } from './store.ts'
 import { registerDeviceRoutes } from './device-routes.ts'
 
 type Answer = { status?: number; body?: unknown; headers?: Record<string, string> }
@@ -23,16 +23,14 @@ function header(ctx: RouteContext, name: string): string {
   return value
 }
 
-/** The list parameters without the ones this side pages by itself. */
-function filters(query: ListQuery, drop: string[] = []): ListQuery {
-  const out: ListQuery = {}
-  for (const [k, v] of Object.entries(query)) if (!drop.includes(k)) out[k] = v
-  return out
-}
-
 /** A collection under a path of several segments, with the generic CRUD's behaviour. */
-function collection(p: Platform, base: string, name: string, opts: { listOnly?: boolean } = {}) {
-  p.route('GET', base, ({ store, query }) => ({ body: store.list(name, query) }))
+function collection(
+  p: Platform,
+  base: string,
+  name: string,
+  opts: { listOnly?: boolean; params?: ListParams } = {},
+) {
+  p.route('GET', base, ({ store, query }) => ({ body: store.list(name, query, opts.params) }))
   if (opts.listOnly) return
   p.route('POST', base, ({ store, body }) => ({ status: 201, body: store.create(name, body) }))
   p.route('GET', `${base}/:id`, ({ store, params }) => ({ body: store.get(name, params.id!) }))
@@ -41,10 +39,6 @@ function collection(p: Platform, base: string, name: string, opts: { listOnly?: 
   }))
   p.route('DELETE', `${base}/:id`, ({ store, params }) => ({
     body: store.remove(name, params.id!),
-  }))
-  p.route('POST', `${base}/:id/:verb`, ({ store, params }) => ({
-    status: 201,
-    body: store.get(name, params.id!),
   }))
 }
 
@@ -58,12 +52,12 @@ function children(
   sub: string,
   name: string,
   field: string,
-  opts: { array?: boolean; writable?: boolean; one?: boolean } = {},
+  opts: { array?: boolean; writable?: boolean; one?: boolean; params?: ListParams } = {},
 ) {
   const list = `${parent}/:pid/${sub}`
   p.route('GET', list, ({ store, params, query }) => {
     const rows = store.all(name).filter((e) => String(e[field]) === params.pid)
-    return { body: opts.array ? rows : pageOf(rows, filters(query)) }
+    return { body: opts.array ? rows : pageOf(rows, query, opts.params) }
   })
   if (opts.one !== false) {
     p.route('GET', `${list}/:id`, ({ store, params }) => {
@@ -135,6 +129,45 @@ function multipartFile(text: string): { name: string; type: string; content: str
   const content = start >= 0 && end > start ? text.slice(start + 4, end) : ''
   return { name, type, content }
 }
+
+type ActionEffect = (target: Entity, values: Record<string, unknown>, ctx: RouteContext) => void
+
+/** Keeps the action's values on the record. */
+const keep: ActionEffect = (target, values) => {
+  const { id: _id, ...changes } = values
+  Object.assign(target, changes)
+}
+
+/**
+ * An action on one record, POST `{base}/{id}/{verb}`: the record must exist and
+ * the body be a JSON object; the effect changes the record, which is the answer.
+ * Only actions registered this way are answered; any other verb is a 404.
+ */
+function action(p: Platform, base: string, name: string, verb: string, effect = keep) {
+  p.route('POST', `${base}/:id/${verb}`, (ctx) => {
+    const target = ctx.store.get(name, ctx.params.id!)
+    effect(target, record(ctx.body), ctx)
+    target.updatedAt = new Date().toISOString()
+    return { status: 201, body: target }
+  })
+}
+
+function isoDate(value: unknown, field: string): string {
+  if (typeof value !== 'string' || Number.isNaN(Date.parse(value))) {
+    throw new HttpError(400, errorBody(400, [`${field} must be an ISO 8601 date`]))
+  }
+  return new Date(value).toISOString()
+}
+
+/** A pass's balance changes are kept as its history, which the pass screens list. */
+const passChange =
+  (type: string): ActionEffect =>
+  (target, values, ctx) => {
+    if ('amount' in values && !(Number(values.amount) >= 0)) {
+      throw new HttpError(400, errorBody(400, ['amount must be a number of at least 0']))
+    }
+    ctx.store.create('pass-history', { ...values, id: randomUUID(), passId: target.id, type })
+  }
 
 const PROFILE_LOCKED = new Set(['id', 'username', 'password', 'roles', 'enabled'])
 
@@ -341,6 +374,47 @@ export function registerServiceRoutes(p: Platform): void {
         projectId: params.id,
       }),
     }
+  })
+
+  // Actions on one record.
+  action(p, '/subcompanies', 'subcompanies', 'billingo', (target, values) => {
+    if (typeof values.apiKey !== 'string' || values.apiKey.trim() === '') {
+      throw new HttpError(400, errorBody(400, ['apiKey is required']))
+    }
+    // The invoicing key goes to the invoicing service; the record only says that one is set.
+    target.billingoConfigured = true
+  })
+  action(p, '/users', 'users', 'address', (target, values) => {
+    target.address = values
+  })
+  action(p, '/employees', 'employees', 'set-employee-type')
+  action(p, '/products', 'products', 'category')
+  action(p, '/product-stocks', 'product-stocks', 'limits')
+  action(p, '/product-delivery-notes', 'product-delivery-notes', 'schedule', (target, values) => {
+    target.deliveryDate = isoDate(values.deliveryDate, 'deliveryDate')
+    target.status = 'scheduled'
+  })
+  action(p, '/product-delivery-notes', 'product-delivery-notes', 'deliver', (target, values) => {
+    target.finalDeliveryDate = isoDate(values.deliveryDate, 'deliveryDate')
+    target.status = 'delivered'
+  })
+  action(p, '/passes', 'passes', 'add', passChange('add'))
+  action(p, '/passes', 'passes', 'deduct', passChange('deduct'))
+  action(p, '/passes', 'passes', 'expiration')
+  action(p, '/passes', 'passes', 'change-type', (target, values, ctx) => {
+    if (values.passTypeId !== undefined) ctx.store.get('pass-types', String(values.passTypeId))
+    keep(target, values, ctx)
+  })
+  action(p, '/pass-types', 'pass-types', 'constraints')
+  action(p, '/browning-sessions', 'browning-sessions', 'change-device', (target, values, ctx) => {
+    const device = ctx.store.find('devices', String(values.deviceId ?? ''))
+    if (!device) throw new HttpError(400, errorBody(400, ['deviceId must name a device']))
+    target.deviceId = device.id
+  })
+  action(p, '/incidents', 'incidents', 'resolve', (target, values, ctx) => {
+    keep(target, values, ctx)
+    target.status = 'resolved'
+    target.resolvedAt = new Date().toISOString()
   })
 
   // Customers, passes, purchases and sessions.

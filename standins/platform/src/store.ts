@@ -85,17 +85,56 @@ function matchesFilter(entity: Entity, field: string, wanted: string | string[])
   return list.includes(String(value))
 }
 
-/** Pages a list as the back end does: page from 1, `limit` per page, `query` searches every text field. */
-export function pageOf<T extends Entity>(all: T[], q: ListQuery): PagedList<T> {
+/**
+ * What a list route does with a query parameter of its own: the rows that are
+ * left for the value. Routes declare such parameters by name (a list key
+ * without its "[]") when they mean more than "this field has this value".
+ */
+export type ListParam<T extends Entity = Entity> = (rows: T[], value: string | string[]) => T[]
+export type ListParams<T extends Entity = Entity> = Record<string, ListParam<T>>
+
+function compareValues(a: unknown, b: unknown): number {
+  // Rows without the field go last, as the back end's NULLS LAST ordering puts them.
+  if (a === undefined || a === null) return b === undefined || b === null ? 0 : 1
+  if (b === undefined || b === null) return -1
+  if (typeof a === 'number' && typeof b === 'number') return a - b
+  return String(a).localeCompare(String(b), 'hu')
+}
+
+/** `order` names the field the list is sorted by, ascending; equal values keep their order. */
+function ordered<T extends Entity>(rows: T[], wanted: string | string[]): T[] {
+  const field = Array.isArray(wanted) ? wanted[0] : wanted
+  if (!field || !rows.some((e) => Object.hasOwn(e, field))) return rows
+  return [...rows].sort((a, b) => compareValues(a[field], b[field]))
+}
+
+const LIST_KEYS: ListParams = { order: ordered }
+
+/**
+ * Pages a list as the back end does: page from 1, `limit` per page, `query`
+ * searches every text field, `order` sorts by a field. Any other key filters
+ * only when it names a field of the records (`key[]` matches any of its
+ * values) or is one of the route's own `params`; the back end ignores
+ * parameters it does not know, so they must not empty the list.
+ */
+export function pageOf<T extends Entity>(
+  all: T[],
+  q: ListQuery,
+  params: ListParams<T> = {},
+): PagedList<T> {
   const page = positiveInt(q.page, 1, 'page')
   const limit = Math.min(positiveInt(q.limit, DEFAULT_LIMIT, 'limit'), MAX_LIMIT)
   let rows = all
   const search = typeof q.query === 'string' ? q.query.trim() : ''
   if (search !== '') rows = rows.filter((e) => matchesSearch(e, search))
+  const own: ListParams<T> = { ...(LIST_KEYS as ListParams<T>), ...params }
   for (const [key, wanted] of Object.entries(q)) {
     if (key === 'page' || key === 'limit' || key === 'query' || wanted === undefined) continue
-    const field = key.endsWith('[]') ? key.slice(0, -2) : key
-    rows = rows.filter((e) => matchesFilter(e, field, wanted))
+    const name = key.endsWith('[]') ? key.slice(0, -2) : key
+    const handler = Object.hasOwn(own, name) ? own[name] : undefined
+    if (handler) rows = handler(rows, wanted)
+    else if (all.some((e) => Object.hasOwn(e, name)))
+      rows = rows.filter((e) => matchesFilter(e, name, wanted))
   }
   const totalItems = rows.length
   const items = rows.slice((page - 1) * limit, page * limit)
@@ -149,8 +188,8 @@ export class Store {
     return rows
   }
 
-  list(collection: string, q: ListQuery): PagedList<Entity> {
-    return pageOf(this.all(collection), q)
+  list(collection: string, q: ListQuery, params: ListParams = {}): PagedList<Entity> {
+    return pageOf(this.all(collection), q, params)
   }
 
   find(collection: string, id: string): Entity | undefined {

@@ -119,6 +119,49 @@ describe('paging', () => {
   })
 })
 
+describe('list parameters', () => {
+  const rows = [
+    { id: 1, name: 'Cserepes', categoryId: 'c-1', order: 3, tags: ['a', 'b'] },
+    { id: 2, name: 'Barnító', categoryId: 'c-2', order: 1 },
+    { id: 3, name: 'Alap', categoryId: 'c-1' },
+    { id: 4, name: 'Dió', order: 1, tags: ['b'] },
+  ] as Entity[]
+  const ids = (q: Record<string, string | string[]>, params = {}) =>
+    pageOf(rows, q, params).items.map((e) => e.id)
+
+  it.each([
+    ['a key that names a field filters', { categoryId: 'c-1' }, [1, 3]],
+    ['a repeated list key matches any of its values', { 'id[]': ['2', '4'] }, [2, 4]],
+    ['a list key matches inside a list field', { 'tags[]': ['b'] }, [1, 4]],
+    ['a boolean the records do not carry is ignored', { uncategorized: 'false' }, [1, 2, 3, 4]],
+    ['so is a flag', { all: 'true', onlyInStock: 'true' }, [1, 2, 3, 4]],
+    ['so is a list of a field they lack', { 'productIds[]': ['p-1', 'p-2'] }, [1, 2, 3, 4]],
+    ['order sorts by the named field, rows without it last', { order: 'order' }, [2, 4, 1, 3]],
+    ['order by text sorts in Hungarian', { order: 'name' }, [3, 2, 1, 4]],
+    ['order by a field they lack keeps the order', { order: '' }, [1, 2, 3, 4]],
+  ])('%s', (_what, q, expected) => {
+    expect(ids(q)).toEqual(expected)
+  })
+
+  it('applies the parameters a route declares, before the field filters', () => {
+    const uncategorized = (list: Entity[], v: string | string[]) =>
+      v === 'true' ? list.filter((e) => e.categoryId === undefined) : list
+    expect(ids({ uncategorized: 'true' }, { uncategorized })).toEqual([4])
+    expect(ids({ uncategorized: 'false', categoryId: 'c-2' }, { uncategorized })).toEqual([2])
+    // A declared parameter wins over a field of the same name.
+    expect(ids({ categoryId: 'c-1' }, { categoryId: (list: Entity[]) => list })).toEqual([
+      1, 2, 3, 4,
+    ])
+  })
+
+  it('reaches the generic lists: an unknown key leaves the list whole', async () => {
+    const res = await call(`${api}/studios?uncategorized=false&all=true&limit=100`, {
+      headers: authed(),
+    })
+    expect(res.body.meta.totalItems).toBe(45)
+  })
+})
+
 describe('generic CRUD', () => {
   it('creates, reads, updates and deletes under any resource path', async () => {
     const created = await call(`${api}/pass-types`, {
@@ -159,6 +202,100 @@ describe('generic CRUD', () => {
     ).toBe('s-7')
     await call(`${api}/devices/d-1/unreserve`, { method: 'POST', headers: authed() })
     expect(platform.store.get('devices', 'd-1').reserved).toBe(false)
+  })
+
+  it('answers an action only where a route registers it; any other is a 404, recorded', async () => {
+    const created = await call(`${api}/incidents`, {
+      method: 'POST',
+      headers: authed(),
+      ...json({ id: 'i-9', title: 'Csöpög a zuhany' }),
+    })
+    expect(created.status).toBe(201)
+    for (const path of [
+      '/incidents/i-9/frobnicate',
+      '/pass-types/x/resolve',
+      '/root/studios/s-1/x',
+    ]) {
+      const res = await call(api + path, { method: 'POST', headers: authed(), ...json({}) })
+      expect(res.status).toBe(404)
+      expect(res.body).toMatchObject({ error: 'Not Found', statusCode: 404 })
+      expect(res.body.message).toContain(path.replace('/root', ''))
+    }
+    expect(platform.store.get('incidents', 'i-9')).not.toHaveProperty('status')
+    const resolved = await call(`${api}/incidents/i-9/resolve`, {
+      method: 'POST',
+      headers: authed(),
+      ...json({ note: 'Tömítés cserélve' }),
+    })
+    expect(resolved.status).toBe(201)
+    expect(platform.store.get('incidents', 'i-9')).toMatchObject({
+      status: 'resolved',
+      note: 'Tömítés cserélve',
+    })
+    const recorded = (await call(`${api}/__control/requests`)).body as any[]
+    expect(
+      recorded
+        .filter((r) => r.path.startsWith('/incidents/i-9/'))
+        .map((r) => [r.path, r.status, r.body]),
+    ).toEqual([
+      ['/incidents/i-9/frobnicate', 404, {}],
+      ['/incidents/i-9/resolve', 201, { note: 'Tömítés cserélve' }],
+    ])
+  })
+
+  it.each([
+    ['/browning-sessions/b-1/change-device', { deviceId: 'nincs' }, 'deviceId must name a device'],
+    ['/product-delivery-notes/n-1/schedule', { deliveryDate: 'holnap' }, 'deliveryDate must'],
+    ['/passes/p-1/deduct', { amount: -5 }, 'amount must be a number'],
+    ['/subcompanies/sc-1/billingo', { apiKey: ' ' }, 'apiKey is required'],
+    ['/users/u-1/address', [1], 'body must be a JSON object'],
+  ])('refuses a bad body for %s', async (path, body, message) => {
+    platform.store.load({
+      'browning-sessions': [{ id: 'b-1', deviceId: 'd-1' }],
+      'product-delivery-notes': [{ id: 'n-1' }],
+      passes: [{ id: 'p-1' }],
+      subcompanies: [{ id: 'sc-1' }],
+      users: [{ id: 'u-1' }],
+      accounts: seed.accounts,
+    })
+    const before = structuredClone(platform.store.all(path.split('/')[1]!))
+    const res = await call(api + path, { method: 'POST', headers: authed(), ...json(body) })
+    expect(res.status).toBe(400)
+    expect(String(res.body.message)).toContain(message)
+    expect(platform.store.all(path.split('/')[1]!)).toEqual(before)
+    expect(platform.store.all('pass-history')).toEqual([])
+  })
+
+  it('keeps the effect of the actions it answers', async () => {
+    platform.store.load({
+      devices: [{ id: 'd-1', runningSeconds: 9000 }, { id: 'd-2' }],
+      'browning-sessions': [{ id: 'b-1', deviceId: 'd-1' }],
+      'product-delivery-notes': [{ id: 'n-1' }],
+      passes: [{ id: 'p-1' }],
+      subcompanies: [{ id: 'sc-1' }],
+      accounts: seed.accounts,
+    })
+    const post = (path: string, body: unknown) =>
+      call(api + path, { method: 'POST', headers: authed(), ...json(body) })
+    await post('/browning-sessions/b-1/change-device', { deviceId: 'd-2' })
+    await post('/product-delivery-notes/n-1/deliver', { deliveryDate: '2024-05-02T08:00:00Z' })
+    await post('/passes/p-1/add', { amount: 10, reason: 'Ajándék' })
+    const billingo = await post('/subcompanies/sc-1/billingo', { apiKey: 'titkos' })
+    await post('/devices/d-1/reset-lamp', { date: '2024-05-03' })
+    expect(platform.store.get('browning-sessions', 'b-1').deviceId).toBe('d-2')
+    expect(platform.store.get('product-delivery-notes', 'n-1')).toMatchObject({
+      status: 'delivered',
+      finalDeliveryDate: '2024-05-02T08:00:00.000Z',
+    })
+    const history = await call(`${api}/passes/p-1/history`, { headers: authed() })
+    expect(history.body.items).toEqual([
+      expect.objectContaining({ passId: 'p-1', type: 'add', amount: 10, reason: 'Ajándék' }),
+    ])
+    expect(JSON.stringify(billingo.body)).not.toContain('titkos')
+    expect(platform.store.get('devices', 'd-1')).toMatchObject({
+      runningSeconds: 0,
+      lampResetDate: '2024-05-03',
+    })
   })
 
   it('rejects a body that is not JSON', async () => {
