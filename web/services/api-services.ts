@@ -913,6 +913,13 @@ export class BrowningSessionApiService extends ApiService {
   async changeDevice(id: Id, values: Values): Promise<Entity> {
     return thenRefresh(postBody<Entity>(`/browning-sessions/${seg(id)}/change-device`, values))
   }
+  async getRefundable(id: Id): Promise<{ refundable?: boolean }> {
+    return getBody(`/browning-sessions/${seg(id)}/refundable`)
+  }
+  /** Gives the session's minutes back to the customer as pass balance. */
+  async refund(id: Id): Promise<unknown> {
+    return thenRefresh(postBody(`/browning-sessions/${seg(id)}/refund`))
+  }
 }
 
 export class DutyTemplateApiService extends ApiService {

@@ -71,6 +71,47 @@ export interface User {
   [field: string]: unknown
 }
 
+/** One pass a tanning session used, as the back end writes it. */
+export interface PassUsageRecord {
+  passId?: Id | null
+  id?: Id | null
+  seconds?: number | string | null
+  usedSeconds?: number | string | null
+  pass?: { id?: Id | null; passType?: PassTypeRef | null; [field: string]: unknown } | null
+  passType?: PassTypeRef | null
+  passTypeName?: string | null
+  passTypeType?: string | null
+  [field: string]: unknown
+}
+
+export interface PassTypeRef {
+  name?: string | null
+  type?: string | null
+  [field: string]: unknown
+}
+
+/** One run of one customer on one bed. */
+export interface BrowningSession {
+  id?: Id
+  status?: string | null
+  createdAt?: string | null
+  /** Absent for a guest. */
+  user?: User | null
+  device?: { name?: string | null; [field: string]: unknown } | null
+  seconds?: number | null
+  cleaningDurationSeconds?: number | null
+  sequenceNumber?: number | string | null
+  /** A list of usages, or the JSON text of one; `usage` and `parts` are older names. */
+  usages?: PassUsageRecord[] | string | null
+  usage?: PassUsageRecord[] | string | null
+  parts?: PassUsageRecord[] | string | null
+  /** The one pass that paid an older session. */
+  pass?: { id?: Id | null; passType?: PassTypeRef | null; [field: string]: unknown } | null
+  passId?: Id | null
+  passSeconds?: number | null
+  [field: string]: unknown
+}
+
 export interface PageMeta {
   totalItems: number
   itemCount: number

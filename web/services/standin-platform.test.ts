@@ -30,7 +30,8 @@ const seed = {
   products: [{ id: 'pr-1' }, { id: 'p-1' }],
   'product-stocks': [{ id: 'ps-1' }],
   'product-delivery-notes': [{ id: 'n-1' }],
-  'browning-sessions': [{ id: 'b-1' }],
+  // Not started and paid in cash: it may change its bed and then be refunded.
+  'browning-sessions': [{ id: 'b-1', status: 'created', seconds: 600, user: { id: 'u-1' } }],
   transactions: [{ id: 't-1' }],
   'shift-types': [{ id: 't-1' }],
   'shift-job-types': [{ id: 't-1' }],

@@ -5,6 +5,7 @@
 import { randomUUID } from 'node:crypto'
 import type { Platform, RouteContext, RouteHandler } from './server.ts'
 import { errorBody, HttpError, pageOf, type Entity, type ListParams } from './store.ts'
+import { registerBrowningSessionRoutes } from './browning-session-routes.ts'
 import { registerDeviceRoutes } from './device-routes.ts'
 
 type Answer = { status?: number; body?: unknown; headers?: Record<string, string> }
@@ -406,11 +407,6 @@ export function registerServiceRoutes(p: Platform): void {
     keep(target, values, ctx)
   })
   action(p, '/pass-types', 'pass-types', 'constraints')
-  action(p, '/browning-sessions', 'browning-sessions', 'change-device', (target, values, ctx) => {
-    const device = ctx.store.find('devices', String(values.deviceId ?? ''))
-    if (!device) throw new HttpError(400, errorBody(400, ['deviceId must name a device']))
-    target.deviceId = device.id
-  })
   action(p, '/incidents', 'incidents', 'resolve', (target, values, ctx) => {
     keep(target, values, ctx)
     target.status = 'resolved'
@@ -418,6 +414,7 @@ export function registerServiceRoutes(p: Platform): void {
   })
 
   // Customers, passes, purchases and sessions.
+  registerBrowningSessionRoutes(p)
   p.route('GET', '/loyalty/:userId/points/history', ({ store, params, query }) => ({
     body: pageOf(
       store.all('point-history').filter((e) => String(e.userId) === params.userId),

@@ -251,7 +251,7 @@ describe('generic CRUD', () => {
     ['/users/u-1/address', [1], 'body must be a JSON object'],
   ])('refuses a bad body for %s', async (path, body, message) => {
     platform.store.load({
-      'browning-sessions': [{ id: 'b-1', deviceId: 'd-1' }],
+      'browning-sessions': [{ id: 'b-1', status: 'created', deviceId: 'd-1' }],
       'product-delivery-notes': [{ id: 'n-1' }],
       passes: [{ id: 'p-1' }],
       subcompanies: [{ id: 'sc-1' }],
@@ -268,8 +268,12 @@ describe('generic CRUD', () => {
 
   it('keeps the effect of the actions it answers', async () => {
     platform.store.load({
-      devices: [{ id: 'd-1', runningSeconds: 9000 }, { id: 'd-2' }],
-      'browning-sessions': [{ id: 'b-1', deviceId: 'd-1' }],
+      devices: [
+        { id: 'd-1', runningSeconds: 9000 },
+        { id: 'd-2', type: 'stand_up_tanning_bed' },
+      ],
+      // Only a session that has not ended moves, and only to a bed.
+      'browning-sessions': [{ id: 'b-1', status: 'created', deviceId: 'd-1' }],
       'product-delivery-notes': [{ id: 'n-1' }],
       passes: [{ id: 'p-1' }],
       subcompanies: [{ id: 'sc-1' }],

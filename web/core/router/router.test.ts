@@ -51,6 +51,7 @@ describe('route table', () => {
 
   it('routes only the built screens to their own component', () => {
     expect(Object.keys(SCREENS).sort()).toEqual([
+      'BrowningSessionsList',
       'MachinesList',
       'NetworkDiscoveryView',
       'NotImplementedView',

@@ -792,13 +792,23 @@ export const SERVICE_OPERATIONS: Row[] = [
   ],
   [
     'browningSession changeDevice',
-    (s) => s.browningSessionApiService.changeDevice('b-1', { deviceId: 'd-2' }),
+    (s) => s.browningSessionApiService.changeDevice('b-1', { deviceId: 'd-1' }),
     {
       method: 'POST',
       path: '/browning-sessions/b-1/change-device',
-      body: { deviceId: 'd-2' },
+      body: { deviceId: 'd-1' },
       refresh: true,
     },
+  ],
+  [
+    'browningSession getRefundable',
+    (s) => s.browningSessionApiService.getRefundable('b-1'),
+    { method: 'GET', path: '/browning-sessions/b-1/refundable' },
+  ],
+  [
+    'browningSession refund',
+    (s) => s.browningSessionApiService.refund('b-1'),
+    { method: 'POST', path: '/browning-sessions/b-1/refund', body: undefined, refresh: true },
   ],
   [
     'cashFlow save',

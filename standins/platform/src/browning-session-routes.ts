@@ -1,0 +1,71 @@
+// The tanning-session screens' endpoints: the studio's sessions, whether one can
+// give its minutes back to the customer's pass, the refund itself, and moving a
+// session to another bed.
+import type { Platform, RouteContext } from './server.ts'
+import { errorBody, HttpError, type Entity } from './store.ts'
+
+const SESSIONS = 'browning-sessions'
+// Until it has ended a session may still move to another bed.
+const MOVABLE = new Set(['created', 'queued', 'started', 'starting'])
+
+function bad(message: string): HttpError {
+  return new HttpError(400, errorBody(400, [message]))
+}
+
+function session(ctx: RouteContext): Entity {
+  return ctx.store.get(SESSIONS, ctx.params.id!)
+}
+
+function isSet(value: unknown): boolean {
+  return value !== undefined && value !== null && value !== ''
+}
+
+/** A customer's session not yet started and not paid with a pass can go back onto a pass. */
+function refundable(s: Entity): boolean {
+  const user = s.user as Entity | null | undefined
+  const pass = s.pass as Entity | null | undefined
+  return s.status === 'created' && Number(s.seconds ?? 0) > 0 && isSet(user?.id) && !isSet(pass?.id)
+}
+
+function noBody(body: unknown): void {
+  const empty =
+    body === undefined ||
+    body === null ||
+    (typeof body === 'object' && !Array.isArray(body) && Object.keys(body).length === 0)
+  if (!empty) throw bad('this request takes no body')
+}
+
+export function registerBrowningSessionRoutes(p: Platform): void {
+  p.route('GET', `/${SESSIONS}/:id/refundable`, (ctx) => ({
+    body: { refundable: refundable(session(ctx)) },
+  }))
+
+  p.route('POST', `/${SESSIONS}/:id/refund`, (ctx) => {
+    noBody(ctx.body)
+    const s = session(ctx)
+    if (!refundable(s)) throw bad('A szolizás nem téríthető vissza.')
+    s.status = 'refunded'
+    s.updatedAt = new Date(ctx.platform.now() * 1000).toISOString()
+    return { status: 201, body: s }
+  })
+
+  p.route('POST', `/${SESSIONS}/:id/change-device`, (ctx) => {
+    const b = ctx.body
+    if (typeof b !== 'object' || b === null || Array.isArray(b)) {
+      throw bad('body must be a JSON object')
+    }
+    const deviceId = (b as Record<string, unknown>).deviceId
+    const s = session(ctx)
+    const bed = isSet(deviceId) ? ctx.store.find('devices', String(deviceId)) : undefined
+    if (!bed) throw bad('deviceId must name a device')
+    // The same beds the bed list offers.
+    if (!/bed/i.test(String(bed.type ?? ''))) throw bad('deviceId must name a device that is a bed')
+    if (!MOVABLE.has(String(s.status ?? ''))) {
+      throw bad(`a session in status ${String(s.status ?? '?')} cannot change its bed`)
+    }
+    s.deviceId = bed.id
+    s.device = { id: bed.id, name: bed.name }
+    s.updatedAt = new Date(ctx.platform.now() * 1000).toISOString()
+    return { status: 201, body: s }
+  })
+}

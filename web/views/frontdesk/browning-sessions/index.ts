@@ -1,0 +1,14 @@
+// The tanning-session screens, and the parts other front-desk screens show of a session.
+export { default as BrowningSessionDetailsModal } from './BrowningSessionDetailsModal.vue'
+export { default as BrowningSessionPassComponent } from './BrowningSessionPassComponent.vue'
+export { default as BrowningSessionTicketBadge } from './BrowningSessionTicketBadge.vue'
+export {
+  canChangeDevice,
+  canRefund,
+  hasTicket,
+  passUsages,
+  ticketText,
+  usageRecords,
+  type PassUsage,
+  type PassUsageVariant,
+} from './pass-usages'
