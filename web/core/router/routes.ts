@@ -156,7 +156,8 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
   NetworkDiscoveryView: () => import('@/core/machines/NetworkDiscoveryView.vue'),
   StudioElectricalSettingsView: () =>
     import('@/core/studio-electrical/StudioElectricalSettingsView.vue'),
-  BrowningSessionsList: () => import('@/views/frontdesk/browning-sessions/BrowningSessionsList.vue'),
+  BrowningSessionsList: () =>
+    import('@/views/frontdesk/browning-sessions/BrowningSessionsList.vue'),
 }
 
 const pendingScreen: ScreenLoader = () => import('./PendingScreen.vue')

@@ -7,6 +7,7 @@ export {
   canRefund,
   hasTicket,
   passUsages,
+  shownSeconds,
   ticketText,
   usageRecords,
   type PassUsage,

@@ -1,10 +1,17 @@
 import { describe, expect, it } from 'vitest'
 import { mount } from '@vue/test-utils'
 import { createCatalogues } from '@/core/i18n'
-import type { BrowningSession } from '@/services/models'
+import type { BrowningSession, PassUsageRecord } from '@/services/models'
 import BrowningSessionPassComponent from './BrowningSessionPassComponent.vue'
 import BrowningSessionTicketBadge from './BrowningSessionTicketBadge.vue'
-import { canChangeDevice, canRefund, passUsages, ticketText, type PassUsage } from './pass-usages'
+import {
+  canChangeDevice,
+  canRefund,
+  passUsages,
+  shownSeconds,
+  ticketText,
+  type PassUsage,
+} from './pass-usages'
 
 const OCCASION_PASS = { id: 'p-9', passType: { name: 'Tíz alkalom', type: 'occasion' } }
 
@@ -48,7 +55,8 @@ describe('pass usages of a session', () => {
     ],
     [
       'parts, the id as pass id, and usages without any id are dropped',
-      { parts: [{ id: 'p-3', seconds: 'x' }, { seconds: 60 }, 'p-4', null] },
+      // What is no record at all is dropped too.
+      { parts: [{ id: 'p-3', seconds: 'x' }, { seconds: 60 }, 'p-4', null] as PassUsageRecord[] },
       [{ passId: 'p-3', seconds: 0 }],
       [{ passId: 'p-3', seconds: 0 }],
     ],
@@ -62,6 +70,19 @@ describe('pass usages of a session', () => {
   ])('%s', (_name, session, list, dialog) => {
     expect(passUsages(session, 'list')).toEqual(list)
     expect(passUsages(session, 'dialog')).toEqual(dialog)
+  })
+
+  it.each<[string, PassUsage, number]>([
+    ['a time usage with its seconds', { passId: 'p', seconds: 120, passTypeType: 'time' }, 120],
+    ['a time usage without seconds counts the session', { passId: 'p', seconds: 0 }, 600],
+    ['an occasion keeps its own count', { passId: 'p', seconds: 0, passTypeType: 'occasion' }, 0],
+    [
+      'an unlimited occasion keeps its own count',
+      { passId: 'p', seconds: 0, passTypeType: 'unlimited_occasion' },
+      0,
+    ],
+  ])('the dialog counts %s', (_name, usage, seconds) => {
+    expect(shownSeconds(usage, { seconds: 600 })).toBe(seconds)
   })
 
   it('gives none for no session', () => {

@@ -100,6 +100,21 @@ export function passUsages(
   return own ? [own] : []
 }
 
+const OCCASION_KINDS = new Set(['occasion', 'unlimited_occasion'])
+
+/**
+ * What a usage line counts in the detail dialog: a time usage that recorded no
+ * seconds counts the session's time. An occasion usage counts occasions, so the
+ * session's seconds would read as hundreds of occasions; it keeps its own count.
+ */
+export function shownSeconds(
+  usage: PassUsage,
+  session: BrowningSession | null | undefined,
+): number {
+  if (usage.seconds !== 0 || OCCASION_KINDS.has(usage.passTypeType ?? '')) return usage.seconds
+  return count(session?.seconds)
+}
+
 /** "#" and the running number, at least two digits: 5 gives "#05", 123 gives "#123". */
 export function ticketText(sequenceNumber: number | string): string {
   return `#${String(sequenceNumber).padStart(2, '0')}`
