@@ -1,0 +1,1 @@
+export { default as FiscalDeviceStatusPanel } from './FiscalDeviceStatusPanel.vue'
