@@ -4,6 +4,8 @@
 //   --stats-port N   replication statistics (default 24016)
 //   --seed FILE      seed data (default: the demo seed beside this folder)
 //   --no-auth        answer back-end requests without a bearer token
+// ORV_GATEWAY_BINARY names the cash-register gateway program that the fiscal
+// endpoints relay to; the stand-in starts it on first use and stops it with itself.
 // Port 0 picks a free port. Once listening it prints one JSON line with the
 // ports, so a test harness can read them; it stops on SIGINT or SIGTERM.
 import { readFileSync } from 'node:fs'
@@ -40,6 +42,7 @@ const platform = await startPlatform({
   seed,
   clientSecret: readSetting('ORV_IDENTITY_CLIENT_SECRET'),
   requireAuth: !args.includes('--no-auth'),
+  gatewayBinary: process.env.ORV_GATEWAY_BINARY || undefined,
 })
 process.stdout.write(`${JSON.stringify({ ready: true, ...platform.ports })}\n`)
 

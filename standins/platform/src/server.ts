@@ -11,6 +11,8 @@ import { TokenMinter, type TokenClaims } from './jwt.ts'
 import { errorBody, HttpError, Store, type Entity, type ListQuery, type Seed } from './store.ts'
 import { addStationScreenRoutes } from './station-screens.ts'
 import { registerServiceRoutes } from './service-routes.ts'
+import { FiscalGateway } from './fiscal-gateway.ts'
+import { registerFiscalRoutes } from './fiscal-routes.ts'
 
 export type PortName = 'api' | 'lds' | 'stats'
 
@@ -26,6 +28,8 @@ export interface PlatformOptions {
   requireAuth?: boolean
   /** Seconds since the epoch; tests move it instead of waiting. */
   now?: () => number
+  /** The cash-register gateway program the fiscal endpoints relay to; none when absent. */
+  gatewayBinary?: string
 }
 
 export interface RecordedRequest {
@@ -68,6 +72,8 @@ export interface RouteContext {
 
 export type RouteAnswer = { status?: number; body?: unknown; headers?: Record<string, string> }
 export type RouteHandler = (ctx: RouteContext) => RouteAnswer | Promise<RouteAnswer>
+/** A test control of a route module, under /__control/{name}. */
+export type ControlHandler = (body: Record<string, unknown>) => RouteAnswer | Promise<RouteAnswer>
 
 interface Route {
   method: string
@@ -184,7 +190,7 @@ export class Platform {
   readonly store: Store
   readonly requests: RecordedRequest[] = []
   readonly ports: Record<PortName, number> = { api: 0, lds: 0, stats: 0 }
-  private readonly options: Required<Omit<PlatformOptions, 'ports' | 'now'>> & {
+  private readonly options: Required<Omit<PlatformOptions, 'ports' | 'now' | 'gatewayBinary'>> & {
     ports: Record<PortName, number>
   }
   private rules: Rule[] = []
@@ -198,6 +204,9 @@ export class Platform {
   private requireAuth: boolean
   private readonly seed: Seed
   private keepAlive: NodeJS.Timeout | undefined
+  private controls = new Map<string, ControlHandler>()
+  private resetHooks: Array<() => void> = []
+  private stopHooks: Array<() => Promise<void>> = []
 
   constructor(options: PlatformOptions = {}) {
     this.seed = options.seed ?? {}
@@ -215,6 +224,7 @@ export class Platform {
     this.store = new Store(this.seed)
     this.builtinRoutes()
     registerServiceRoutes(this)
+    registerFiscalRoutes(this, new FiscalGateway(options.gatewayBinary))
   }
 
   now(): number {
@@ -241,6 +251,21 @@ export class Platform {
       handler,
       public: opts.public ?? false,
     })
+  }
+
+  /** Adds a test control, answered at `/__control/{name}` for the given method. */
+  controlRoute(method: string, name: string, handler: ControlHandler): void {
+    this.controls.set(`${method.toUpperCase()} /__control/${name}`, handler)
+  }
+
+  /** Runs with every reset, so a route module's own state starts afresh too. */
+  onReset(hook: () => void): void {
+    this.resetHooks.push(hook)
+  }
+
+  /** Runs when the platform stops, before its servers close. */
+  onStop(hook: () => Promise<void>): void {
+    this.stopHooks.push(hook)
   }
 
   addRule(rule: Rule): void {
@@ -276,6 +301,7 @@ export class Platform {
     this.clockOffset = 0
     this.requireAuth = this.options.requireAuth
     this.releaseHanging()
+    for (const hook of this.resetHooks) hook()
   }
 
   mintToken(account: Entity): string {
@@ -316,6 +342,7 @@ export class Platform {
 
   async stop(): Promise<void> {
     if (this.keepAlive) clearInterval(this.keepAlive)
+    await Promise.all(this.stopHooks.map((hook) => hook()))
     for (const client of this.sse) client.res.end()
     this.sse.clear()
     this.releaseHanging()
@@ -728,8 +755,17 @@ export class Platform {
       case 'POST /__control/reset':
         this.reset()
         return send(res, 204, undefined)
-      default:
-        return send(res, 404, errorBody(404, `unknown control ${key}`))
+      default: {
+        const handler = this.controls.get(key)
+        if (!handler) return send(res, 404, errorBody(404, `unknown control ${key}`))
+        try {
+          const answer = await handler(body)
+          return send(res, answer.status ?? 200, answer.body, answer.headers)
+        } catch (error) {
+          if (error instanceof HttpError) return send(res, error.status, error.body)
+          throw error
+        }
+      }
     }
   }
 }
