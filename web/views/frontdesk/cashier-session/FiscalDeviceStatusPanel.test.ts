@@ -132,7 +132,9 @@ describe('without a session', () => {
 describe('the dialog', () => {
   it('shows the facts and the journal cards, with a box only where the cashier must act', async () => {
     backEnd({
-      [`GET ${STATUS}`]: { body: { ...status, gatewayDevice: { ...status.gatewayDevice, brand: '' } } },
+      [`GET ${STATUS}`]: {
+        body: { ...status, gatewayDevice: { ...status.gatewayDevice, brand: '' } },
+      },
       [`GET ${JOURNAL}`]: {
         body: [
           { ...waiting, data: { state: 'AWAITING_OPERATOR' } },

@@ -48,7 +48,12 @@ describe('the operator-action rule', () => {
       true,
     ],
     ['queued', entry({ data: { state: 'QUEUED' } }), assigned, false],
-    ['a waiting word in job_state', entry({ data: { job_state: 'Pending_Operator' } }), assigned, true],
+    [
+      'a waiting word in job_state',
+      entry({ data: { job_state: 'Pending_Operator' } }),
+      assigned,
+      true,
+    ],
     ['a waiting word on the entry', entry({ state: 'needs_action' }), assigned, true],
     ['an action on the entry only', entry({ operatorAction: { type: 'PAPER' } }), assigned, true],
     [
@@ -85,7 +90,12 @@ describe('the operator-action rule', () => {
 
 describe('the connection', () => {
   it.each<[string, StatusView, string, string]>([
-    ['loading keeps the colour', { record: assigned, loading: true, unreachable: false }, 'loading', 'emerald'],
+    [
+      'loading keeps the colour',
+      { record: assigned, loading: true, unreachable: false },
+      'loading',
+      'emerald',
+    ],
     ['connected', { record: assigned, loading: false, unreachable: false }, 'connected', 'emerald'],
     [
       'assigned but not connected',
