@@ -73,6 +73,20 @@ async function openPanel(page: Page, standin: Standin, session: string) {
   await page.goto(`${TOOL_PAGES.fiscalDeviceStatus}?session=${session}`)
 }
 
+/** A receipt waiting for the cashier, and the panel of its session loaded on the page. */
+async function panelWithReceipt(
+  page: Page,
+  standin: Standin,
+  useStandin: (p: Page) => Promise<void>,
+): Promise<{ gw: Gateway; receipt: GatewayJob }> {
+  const gw = await gatewayOf(standin)
+  const receipt = await unconfirmedReceipt(gw)
+  await useStandin(page)
+  await openPanel(page, standin, SESSION)
+  await expect(page.getByTestId('fiscal-device-connection')).toHaveText('Kapcsolódva', LOADED)
+  return { gw, receipt }
+}
+
 const fiscalCalls = async (standin: Standin): Promise<RecordedRequest[]> =>
   (await standin.requests()).filter((r) => r.path.includes('/fiscal-'))
 
@@ -103,11 +117,7 @@ test('a receipt the register may have printed is marked failed with the trimmed 
   standin,
   useStandin,
 }) => {
-  const gw = await gatewayOf(standin)
-  const receipt = await unconfirmedReceipt(gw)
-  await useStandin(page)
-  await openPanel(page, standin, SESSION)
-  await expect(page.getByTestId('fiscal-device-connection')).toHaveText('Kapcsolódva', LOADED)
+  const { gw, receipt } = await panelWithReceipt(page, standin, useStandin)
   await expect(page.getByTestId('fiscal-device-name')).toHaveText(DEVICE_NAME)
   await page.getByTestId('fiscal-device-tile').click()
   // The blind register's day open waits for the cashier too, so the gateway cannot know the day yet.
@@ -138,10 +148,7 @@ test('a receipt the register may have printed is marked failed with the trimmed 
 })
 
 test('a quick double "Elfogadás" sends one confirmation', async ({ page, standin, useStandin }) => {
-  const gw = await gatewayOf(standin)
-  const receipt = await unconfirmedReceipt(gw)
-  await useStandin(page)
-  await openPanel(page, standin, SESSION)
+  const { gw, receipt } = await panelWithReceipt(page, standin, useStandin)
   await page.getByTestId('fiscal-device-tile').click()
   await stateCard(page, receipt.job_id).getByTestId('fiscal-job-done').dblclick()
   await expect(page.getByTestId('toast')).toContainText('Fiscal job frissítve', LOADED)
@@ -155,10 +162,7 @@ test('"Elutasítás" of a job already sent shows the gateway’s refusal', async
   standin,
   useStandin,
 }) => {
-  const gw = await gatewayOf(standin)
-  const receipt = await unconfirmedReceipt(gw)
-  await useStandin(page)
-  await openPanel(page, standin, SESSION)
+  const { gw, receipt } = await panelWithReceipt(page, standin, useStandin)
   await page.getByTestId('fiscal-device-tile').click()
   const card = stateCard(page, receipt.job_id)
   await card.getByTestId('fiscal-job-cancel').click()
@@ -174,11 +178,7 @@ test('a stopped gateway reads "Nincs kapcsolat" in red and keeps the last record
   standin,
   useStandin,
 }) => {
-  const gw = await gatewayOf(standin)
-  const receipt = await unconfirmedReceipt(gw)
-  await useStandin(page)
-  await openPanel(page, standin, SESSION)
-  await expect(page.getByTestId('fiscal-device-connection')).toHaveText('Kapcsolódva', LOADED)
+  const { receipt } = await panelWithReceipt(page, standin, useStandin)
   await page.getByTestId('fiscal-device-tile').click()
   await expect(page.getByTestId('fiscal-fact-brand')).toContainText('sim')
 
