@@ -8,6 +8,9 @@ const BINARY = process.env.ORV_GATEWAY_BINARY ?? ''
 const BLIND = 'MOCKBLIND4B1D'
 const ACK = 'MOCKACK4B1D'
 
+// Starting the gateway program takes seconds on a busy machine.
+const SLOW = { timeout: 60_000 }
+
 const fiscalDevice = { id: 'fd-1', name: 'Pénztárgép 2', gatewayDeviceId: BLIND }
 const seed = {
   'cashier-sessions': [
@@ -30,7 +33,7 @@ async function call(base: string, method: string, path: string, body?: unknown, 
   return { status: res.status, body: text ? (JSON.parse(text) as any) : undefined }
 }
 
-describe('without a gateway program', () => {
+describe('without a gateway program', SLOW, () => {
   let platform: Platform
   const api = (method: string, path: string, body?: unknown, studio?: string) =>
     call(platform.url('api'), method, path, body, studio)
@@ -79,7 +82,7 @@ describe('without a gateway program', () => {
   })
 })
 
-describe.skipIf(BINARY === '' && !process.env.CI)('relayed to the real gateway', () => {
+describe.skipIf(BINARY === '' && !process.env.CI)('relayed to the real gateway', SLOW, () => {
   let platform: Platform
   let gateway = { url: '', token: '' }
   const api = (method: string, path: string, body?: unknown) =>
@@ -110,13 +113,13 @@ describe.skipIf(BINARY === '' && !process.env.CI)('relayed to the real gateway',
       requireAuth: false,
       gatewayBinary: BINARY,
     })
-  })
-  afterAll(() => platform.stop())
+  }, SLOW.timeout)
+  afterAll(() => platform.stop(), SLOW.timeout)
   beforeEach(async () => {
     platform.reset()
     const started = await fetch(`${platform.url('api')}/__control/gateway`, { method: 'POST' })
     gateway = (await started.json()) as typeof gateway
-  })
+  }, SLOW.timeout)
 
   it('builds the status from the gateway’s device and health records', async () => {
     const { status, body } = await api('GET', '/cashier-sessions/cs-1/fiscal-device-status')
