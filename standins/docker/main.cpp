@@ -10,7 +10,8 @@
 //   [names, besides <stack>_<stack> of every stack], containers [{id, image_id, ps {...},
 //   stats {...}}], service_containers {service: [ids]}, registry_users {user: password},
 //   faults [{args [prefix], times, sleep_ms, hang, exit, stdout, stderr, stdout_bytes,
-//   stderr_bytes}] (the byte lists for output that is not UTF-8)
+//   stderr_bytes}] (the byte lists for output that is not UTF-8), stack_images {stack: [the
+//   images of its file, variables filled in from the environment as the tool does]}
 // calls.jsonl: one {"argv": [...], "stdin": "..."} per call.
 
 #include <fcntl.h>
@@ -25,6 +26,8 @@
 #include <iostream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,6 +67,50 @@ void erase(json& list, const std::string& v) {
         if (e != v) kept.push_back(e);
     list = kept;
 }
+// The tool fills ${NAME}, ${NAME:-default}, ${NAME-default}, ${NAME:?message} and
+// ${NAME?message} in a stack file from its own environment ("$$" is a dollar sign). Answers the
+// text, or the tool's error for a required variable that has no value.
+std::optional<std::string> interpolate(const std::string& text, std::string& error) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '$') {
+            out += text[i];
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == '$') {
+            out += '$';
+            ++i;
+            continue;
+        }
+        if (i + 1 >= text.size() || text[i + 1] != '{') {
+            out += '$';
+            continue;
+        }
+        const std::size_t close = text.find('}', i);
+        if (close == std::string::npos) {
+            error = "invalid interpolation format: \"" + text.substr(i) + "\"";
+            return std::nullopt;
+        }
+        const std::string inner = text.substr(i + 2, close - i - 2);
+        const std::size_t op = inner.find_first_of(":-?");
+        const std::string name = inner.substr(0, op);
+        const char* raw = std::getenv(name.c_str());
+        const bool colon = op != std::string::npos && inner[op] == ':';
+        const std::size_t kind_at = op == std::string::npos ? op : op + (colon ? 1 : 0);
+        const char kind =
+            kind_at == std::string::npos || kind_at >= inner.size() ? 0 : inner[kind_at];
+        const std::string arg = kind == 0 ? "" : inner.substr(kind_at + 1);
+        const bool missing = raw == nullptr || (colon && *raw == '\0');
+        if (missing && kind == '?') {
+            error = "required variable " + name + " is missing a value: " + arg;
+            return std::nullopt;
+        }
+        out += missing && kind == '-' ? arg : (raw ? raw : "");
+        i = close;
+    }
+    return out;
+}
+
 std::string opt(const Args& a, const std::string& name) {
     for (std::size_t i = 0; i + 1 < a.size(); ++i)
         if (a[i] == name) return a[i + 1];
@@ -158,13 +205,30 @@ Reply handle(json& s, const Args& a) {
             const std::string name = a.back();
             std::ifstream in(file);
             if (!in) return fail("open " + file + ": no such file or directory\n");
-            const std::string text{std::istreambuf_iterator<char>(in), {}};
+            std::string error;
+            const auto filled =
+                interpolate(std::string{std::istreambuf_iterator<char>(in), {}}, error);
+            if (!filled) return fail(error + "\n");
+            const std::string& text = *filled;
             if (text.find("orvanta-default") != std::string::npos &&
                 !has(arr(s, "networks"), "orvanta-default")) {
                 return fail(
                     "network \"orvanta-default\" is declared as external, but could not be found. "
                     "You need to create a swarm-scoped network before the stack is deployed\n");
             }
+            json images = json::array();
+            std::istringstream lines(text);
+            for (std::string line; std::getline(lines, line);) {
+                const auto at = line.find("image:");
+                if (at == std::string::npos || line.find_first_not_of(' ') != at) continue;
+                std::string image = line.substr(at + 6);
+                image.erase(0, image.find_first_not_of(' '));
+                if (image.size() >= 2 && image.front() == '"' && image.back() == '"') {
+                    image = image.substr(1, image.size() - 2);
+                }
+                images.push_back(image);
+            }
+            obj(s, "stack_images")[name] = images;
             const bool update = has(arr(s, "stacks"), name);
             if (!update) arr(s, "stacks").push_back(name);
             obj(s, "removing").erase(name);

@@ -114,7 +114,8 @@ DockerOptions default_options() {
 }
 
 std::string run_docker(const std::vector<std::string>& args, RunKind kind,
-                       const DockerOptions& options) {
+                       const DockerOptions& options,
+                       const std::map<std::string, std::string>& env) {
     const auto limit = limit_for(kind, options);
     for (const auto& candidate : options.candidates) {
         platform::RunResult r;
@@ -122,6 +123,7 @@ std::string run_docker(const std::vector<std::string>& args, RunKind kind,
             platform::ProcessSpec spec;
             spec.program = candidate;
             spec.args = args;
+            spec.env_set = env;
             r = platform::run(spec, limit);
         } catch (const platform::SpawnError&) {
             continue;
@@ -171,12 +173,14 @@ bool is_known_service(std::string_view name) {
     return false;
 }
 
-const std::string& registry_host() {
+const std::string& default_registry_host() {
     static const std::string host = ORV_CONTAINER_REGISTRY_HOST;
     return host;
 }
 
-std::string api_image_ref() { return registry_host() + "/brenmoor/brenmoor-api:develop"; }
+std::string api_image_ref(const DockerOptions& options) {
+    return options.registry_host + "/brenmoor/brenmoor-api:develop";
+}
 
 std::pair<std::string, std::string> split_image_ref(std::string_view ref) {
     if (const auto at = ref.find('@'); at != std::string_view::npos) ref = ref.substr(0, at);
@@ -315,8 +319,10 @@ std::string deploy_known_stack(const platform::AppPaths& paths, const std::strin
     }
     const std::string path_text = file.string();
     if (validate_utf8(path_text)) throw CommandError("Érvénytelen fájlút");
+    // The stack files name their images' registry through this variable, so the one setting
+    // decides it for them and for the local API image alike.
     return run_docker({"stack", "deploy", "-c", path_text, "--with-registry-auth", name},
-                      RunKind::slow, options);
+                      RunKind::slow, options, {{kRegistryHostVariable, options.registry_host}});
 }
 
 std::vector<std::string> list_stack_names(const DockerOptions& options) {
@@ -599,7 +605,7 @@ OrderedJson redeploy_service(const std::string& image, const std::string& servic
 }
 
 OrderedJson pull_orvanta_api_image(const DockerOptions& options) {
-    const std::string image = api_image_ref();
+    const std::string image = api_image_ref(options);
     std::string out = run_docker({"pull", image}, RunKind::slow, options);
     OrderedJson result;
     result["image"] = image;
@@ -608,7 +614,7 @@ OrderedJson pull_orvanta_api_image(const DockerOptions& options) {
 }
 
 OrderedJson restart_orvanta_api_service(const DockerOptions& options) {
-    const std::string image = api_image_ref();
+    const std::string image = api_image_ref(options);
     const std::vector<std::string> ids = trimmed_lines(
         run_docker({"ps", "-a", "--filter",
                     std::string("label=com.docker.swarm.service.name=") + kApiServiceName,
@@ -636,7 +642,7 @@ OrderedJson refresh_orvanta_api_service(const DockerOptions& options) {
     OrderedJson pull = pull_orvanta_api_image(options);
     OrderedJson restart = restart_orvanta_api_service(options);
     OrderedJson result;
-    result["image"] = api_image_ref();
+    result["image"] = api_image_ref(options);
     result["pull"] = std::move(pull);
     result["restart"] = std::move(restart);
     result["service"] = kApiServiceName;

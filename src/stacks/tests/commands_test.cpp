@@ -148,6 +148,11 @@ TEST_F(StackCommands, RegistryLoginSendsThePasswordOnStandardInput) {
               "denied by policy");
 }
 
+std::string read_text(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
 class StackDeployment : public DockerFixture {};
 
 TEST_F(StackDeployment, UnknownNamesAreRefusedBeforeAnyRun) {
@@ -241,6 +246,31 @@ TEST_F(StackDeployment, ReplicationNeedsTheCloudDatabase) {
     write_file(file, "CLOUD_DB_URL: postgres://127.0.0.1:" + std::to_string(closed_port) + "\n");
     EXPECT_EQ(deploy_stack(paths_, "orvanta-replication", options_),
               OrderedJson("Updating service orvanta-replication_orvanta-replication\n"));
+}
+
+// The stack files as installed name their images' registry through the one setting that also
+// names the local API image: a changed setting cannot deploy from two registries.
+TEST_F(StackDeployment, TheRegistrySettingDecidesTheImagesOfTheInstalledStackFiles) {
+    const std::filesystem::path repo = std::filesystem::path(ORV_REPO_RESOURCES) / "stacks";
+    for (const auto& name : known_stacks()) {
+        std::string text = read_text(repo / (name + ".yml"));
+        // No cloud database to reach here: an address without user information skips the check.
+        if (const auto url = find_cloud_db_url(text)) {
+            text.replace(text.find(*url), url->size(), "postgres://127.0.0.1/orvanta");
+        }
+        write_file(paths_.resource_dir / "stacks" / (name + ".yml"), text);
+    }
+    set_state({{"swarm", "active"}, {"networks", {"orvanta-default"}}});
+    options_.registry_host = "registry.studio.example";
+    for (const auto& name : known_stacks()) {
+        EXPECT_EQ(rejected([&] { deploy_stack(paths_, name, options_); }), std::nullopt) << name;
+    }
+    const Json images = state()["stack_images"];
+    EXPECT_EQ(api_image_ref(options_), "registry.studio.example/brenmoor/brenmoor-api:develop");
+    EXPECT_EQ(images["orvanta-api"], Json::array({api_image_ref(options_)}));
+    EXPECT_EQ(images["orvanta-replication"],
+              Json::array({"registry.studio.example/orvanta/replication:latest"}));
+    EXPECT_EQ(images["orvanta-db"], Json::array({"postgres:16-alpine"}));
 }
 
 class ContainerListing : public DockerFixture {};
@@ -592,11 +622,6 @@ TEST_F(ApiService, FailuresStopTheRemainingSteps) {
 
 namespace orv::stacks {
 namespace {
-
-std::string read_text(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 TEST(RepositoryStackFiles, EveryKnownStackHasItsFile) {
     const std::filesystem::path dir = std::filesystem::path(ORV_REPO_RESOURCES) / "stacks";

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,9 +20,17 @@ namespace orv::stacks {
 
 using namespace std::chrono_literals;
 
+// The maker's registry host: the build setting that the web build reads as well.
+const std::string& default_registry_host();
+// The variable through which the stack files name the registry host; the deployment sets it.
+inline constexpr const char* kRegistryHostVariable = "ORV_CONTAINER_REGISTRY_HOST";
+
 // How the tool is found and how long it may take. Commands take a copy of default_options()
 // unless a test hands its own.
 struct DockerOptions {
+    // The registry of every image of ours: the local API image and, through the stack files,
+    // the images that the stacks deploy.
+    std::string registry_host = default_registry_host();
     // Tried in order; a bare name is looked up on PATH.
     std::vector<std::filesystem::path> candidates;
     // Runs the engine answers at once: queries, listings, statistics, login, removals.
@@ -47,7 +56,8 @@ enum class RunKind { quick, slow };
 // "docker not found", the tool's standard error (exit code not 0), "UTF-8 error: ..." or the
 // time-out text.
 std::string run_docker(const std::vector<std::string>& args, RunKind kind,
-                       const DockerOptions& options = default_options());
+                       const DockerOptions& options = default_options(),
+                       const std::map<std::string, std::string>& env = {});
 
 // Output readers.
 std::vector<Json> parse_json_lines(std::string_view text);
@@ -59,9 +69,8 @@ bool is_known_stack(std::string_view name);
 // The swarm services of those stacks: the stack name, "_" and the stack name again.
 bool is_known_service(std::string_view name);
 
-// The maker's registry host (build setting) and the local API image and service.
-const std::string& registry_host();
-std::string api_image_ref();
+// The local API image and service.
+std::string api_image_ref(const DockerOptions& options = default_options());
 inline constexpr const char* kApiServiceName = "orvanta-api_orvanta-api";
 
 // Image reference split into name and tag ("latest" when there is none).
