@@ -23,6 +23,7 @@
 #include "orv/platform/paths.hpp"
 #include "orv/platform/single_instance.hpp"
 #include "orv/terminal_adb/installer.hpp"
+#include "page_bridge.hpp"
 
 extern const orv::platform::AssetTableData orv_web_asset_table;
 
@@ -50,19 +51,6 @@ orv::platform::WindowSpec main_window_spec(const orv::config::WindowRecord& w) {
     spec.fullscreen = w.fullscreen;
     return spec;
 }
-
-class BridgeResponder {
-  public:
-    static orv::lib::Responder wrap(orv::platform::ResponderPtr r) {
-        return [r = std::move(r)](orv::lib::CommandOutcome outcome) {
-            if (outcome.ok) {
-                r->resolve(nlohmann::json::parse(outcome.value.dump()));
-            } else {
-                r->reject(outcome.error);
-            }
-        };
-    }
-};
 
 int run() {
     setup_logging();
@@ -104,17 +92,7 @@ int run() {
     orv::lib::CommandDispatcher dispatcher(orv::lib::CommandContext{
         host, runtime, gateway, installer, orv::lib::BarcodeListener::process_wide(),
         orv::lib::default_shell_settings()});
-    host.set_command_handler(
-        [&dispatcher](const orv::platform::PageCall& call, orv::platform::ResponderPtr r) {
-            orv::lib::CallPayload payload;
-            if (call.bytes_payload) {
-                payload = orv::lib::RawBytes{};
-            } else {
-                payload = call.args;
-            }
-            return dispatcher.dispatch(call.command, std::move(payload),
-                                       BridgeResponder::wrap(std::move(r)));
-        });
+    host.set_command_handler(orv::app::page_command_handler(dispatcher));
     host.set_on_page_loaded([&host](const std::string& label, const std::string& uri) {
         spdlog::debug("page loaded in {}: {}", label, uri);
         if (spdlog::get_level() <= spdlog::level::debug) {
@@ -139,6 +117,9 @@ int run() {
     instance->watch(
         [&host](const orv::platform::SecondStart&) { orv::lib::on_second_instance(host); });
     host.set_setup([&] { orv::lib::on_setup(host, runtime, gateway); });
+    // A logout, a shutdown or Ctrl-C ends the program through its final exit, which stops the
+    // gateway; the instance lock goes when run() returns.
+    host.exit_on_termination_signals();
     host.set_final_exit([&] { orv::lib::on_exit(runtime, gateway); });
 
     std::vector<orv::platform::WindowSpec> windows;

@@ -1,19 +1,29 @@
 // Black-box tests of the orvanta program under a display: the main window, the single-instance
-// lock and a clean exit when the window is closed.
+// lock, a clean exit when the window is closed or a termination signal comes, and no gateway
+// left behind however the program ends.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 // Xlib's macros clash with the test framework's names, so it comes last.
 #include <X11/Xatom.h>
@@ -47,6 +57,7 @@ class Program {
             setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
             setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
             setenv("ORVANTA_LOG", "debug", 1);
+            setenv("GATEWAY_MOCK", "1", 1);
             setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
             FILE* f = std::freopen(log_.c_str(), "w", stderr);
             (void)f;
@@ -57,6 +68,7 @@ class Program {
         return pid;
     }
     std::string log() const { return read_file(log_); }
+    const fs::path& home() const { return home_; }
 
   private:
     fs::path home_;
@@ -239,6 +251,147 @@ TEST_F(AppTest, MainWindowSecondInstanceAndClose) {
     pid_ = -1;
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0) << first.log();
+}
+
+constexpr std::uint16_t kGatewayPort = 8780;
+
+bool port_answers(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// The gateway processes running from the copy that the program under `home` started, not yet
+// ended (a zombie has ended; it only waits for its reaper).
+std::vector<pid_t> gateways_under(const fs::path& home) {
+    std::vector<pid_t> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code link_ec;
+        const fs::path exe = fs::read_symlink(entry.path() / "exe", link_ec);
+        // A copy replaced under a running process reads "... (deleted)".
+        if (link_ec || exe.string().rfind(home.string(), 0) != 0 ||
+            exe.filename().string().rfind("registrona-gateway-linux-x64", 0) != 0) {
+            continue;
+        }
+        const std::string stat = read_file(entry.path() / "stat");
+        const auto paren = stat.rfind(')');
+        if (paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z') {
+            found.push_back(static_cast<pid_t>(std::stol(name)));
+        }
+    }
+    return found;
+}
+
+// Port 8780 is fixed in the program, and other programs on this machine may use it: each test
+// runs in a network namespace of its own, so the port it looks at is its program's alone.
+bool own_loopback() {
+    if (::unshare(CLONE_NEWNET) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) {
+        return false;
+    }
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq ifr{};
+    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
+    bool up = fd >= 0 && ::ioctl(fd, SIOCGIFFLAGS, &ifr) == 0;
+    ifr.ifr_flags |= IFF_UP;
+    up = up && ::ioctl(fd, SIOCSIFFLAGS, &ifr) == 0;
+    if (fd >= 0) ::close(fd);
+    return up;
+}
+
+// The program with its gateway, ended in the ways a station's program ends.
+class ProgramEnd : public AppTest {
+  protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        if (!own_loopback() && port_answers(kGatewayPort)) {
+            GTEST_SKIP() << "no network namespace here, and port 8780 is taken on this machine";
+        }
+        // A gateway left behind is handed to this process, which then ends it at tear-down.
+        ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    }
+    void TearDown() override {
+        for (const pid_t pid : gateways_under(home_)) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        AppTest::TearDown();
+    }
+
+    // Starts the program and waits until its gateway serves; answers the gateway's pid.
+    pid_t start_with_gateway(Program& program, const std::string& log_name) {
+        pid_ = program.start(log_name);
+        std::vector<pid_t> gateways;
+        EXPECT_TRUE(eventually([&] {
+            gateways = gateways_under(home_);
+            return gateways.size() == 1 && port_answers(kGatewayPort);
+        })) << program.log();
+        return gateways.empty() ? -1 : gateways.front();
+    }
+
+    // Waits until no gateway of the program runs and nothing listens on its port; reaps the
+    // gateway when it came to this process.
+    ::testing::AssertionResult gateway_gone(pid_t gateway, std::chrono::seconds limit) {
+        const bool gone = eventually(
+            [&] {
+                ::waitpid(gateway, nullptr, WNOHANG);
+                return gateways_under(home_).empty() && !port_answers(kGatewayPort);
+            },
+            limit);
+        if (gone) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << gateways_under(home_).size() << " gateway process(es) left, port 8780 "
+               << (port_answers(kGatewayPort) ? "still served" : "free");
+    }
+};
+
+class TerminationSignal : public ProgramEnd, public ::testing::WithParamInterface<int> {};
+
+// A logout, a shutdown, Ctrl-C or `timeout` end the program through its final exit: the gateway
+// is stopped, the program ends with 0, and the next start gets the port.
+TEST_P(TerminationSignal, EndsTheProgramAndItsGateway) {
+    Program program(home_);
+    const pid_t gateway = start_with_gateway(program, "first.log");
+    ASSERT_GT(gateway, 0);
+    ASSERT_TRUE(eventually([&] {
+        return program.log().find("page loaded in main: orvanta://app/") != std::string::npos;
+    }));
+
+    ASSERT_EQ(::kill(pid_, GetParam()), 0);
+    const auto code = wait_exit(pid_, 30s);
+    ASSERT_TRUE(code.has_value()) << "the program did not end\n" << program.log();
+    pid_ = -1;
+    EXPECT_EQ(*code, 0) << program.log();
+    EXPECT_TRUE(gateway_gone(gateway, 0s));
+
+    // The instance lock and the port are free again: a new start runs its own gateway.
+    Program next(home_);
+    const pid_t next_gateway = start_with_gateway(next, "next.log");
+    EXPECT_GT(next_gateway, 0);
+    EXPECT_EQ(next.log().find("8780-as portot"), std::string::npos) << next.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(sigabbrev_np(info.param));
+                         });
+
+// Killed without any exit work (SIGKILL, a crash): the gateway still ends on its own, soon.
+TEST_F(ProgramEnd, AKilledProgramTakesItsGatewayAlong) {
+    Program program(home_);
+    const pid_t gateway = start_with_gateway(program, "killed.log");
+    ASSERT_GT(gateway, 0);
+    ASSERT_EQ(::kill(pid_, SIGKILL), 0);
+    ASSERT_TRUE(wait_exit(pid_, 10s).has_value());
+    pid_ = -1;
+    EXPECT_TRUE(gateway_gone(gateway, 10s));
 }
 
 }  // namespace

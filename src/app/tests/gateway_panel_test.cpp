@@ -24,6 +24,7 @@
 #include "orv/payment_gateway/gateway.hpp"
 #include "orv/platform/gtk_host.hpp"
 #include "orv/terminal_adb/installer.hpp"
+#include "page_bridge.hpp"
 
 extern const orv::platform::AssetTableData orv_web_asset_table;
 
@@ -184,16 +185,14 @@ class GatewayPanel : public ::testing::Test {
         gateway_ = std::make_unique<payment_gateway::Gateway>(paths_, gateway_settings_);
         dispatcher_ = std::make_unique<lib::CommandDispatcher>(lib::CommandContext{
             *host_, runtime_, *gateway_, installer_, barcode_, lib::default_shell_settings()});
-        host_->set_command_handler(
-            [this](const platform::PageCall& call, platform::ResponderPtr r) {
-                if (kPageCommands.count(call.command) == 0) {
-                    r->reject("not available in this test: " + call.command);
-                    return true;
-                }
-                return dispatcher_->dispatch(call.command, call.args, [r](lib::CommandOutcome o) {
-                    o.ok ? r->resolve(json::parse(o.value.dump())) : r->reject(o.error);
-                });
-            });
+        host_->set_command_handler([bridge = app::page_command_handler(*dispatcher_)](
+                                       const platform::PageCall& call, platform::ResponderPtr r) {
+            if (kPageCommands.count(call.command) == 0) {
+                r->reject("not available in this test: " + call.command);
+                return true;
+            }
+            return bridge(call, std::move(r));
+        });
         host_->set_on_page_loaded(
             [this](const std::string& label, const std::string&) { loaded_.insert(label); });
     }

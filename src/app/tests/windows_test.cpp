@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -17,13 +18,18 @@
 #include "orv/lib/runtime.hpp"
 #include "orv/payment_gateway/gateway.hpp"
 #include "orv/platform/gtk_host.hpp"
+#include "orv/standins/default_browser.hpp"
 #include "orv/terminal_adb/installer.hpp"
+#include "page_bridge.hpp"
 
 extern const orv::platform::AssetTableData orv_test_asset_table;
 
 namespace {
 
 using namespace orv;
+
+// Before GLib reads the XDG folders: the desktop's default browser is the stand-in.
+const standins::DefaultBrowser browser;
 
 std::uint16_t free_port() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -67,10 +73,10 @@ class WindowCommands : public ::testing::Test {
         std::filesystem::remove_all(tmp_);
     }
 
-    lib::CommandOutcome call(const std::string& name) {
+    lib::CommandOutcome call(const std::string& name, const Json& args = Json::object()) {
         std::optional<lib::CommandOutcome> out;
-        EXPECT_TRUE(dispatcher_->dispatch(name, Json::object(),
-                                          [&](lib::CommandOutcome o) { out = std::move(o); }));
+        EXPECT_TRUE(
+            dispatcher_->dispatch(name, args, [&](lib::CommandOutcome o) { out = std::move(o); }));
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!out && std::chrono::steady_clock::now() < end) {
             g_main_context_iteration(nullptr, FALSE);
@@ -118,40 +124,76 @@ TEST_F(WindowCommands, CheckInWindowShowsTheOutsidePage) {
     EXPECT_TRUE(host_->window_exists("aycm-entry"));
 }
 
-// The payment gateway panel's commands from a page in window `main`, against the real gateway.
-TEST_F(WindowCommands, PageStartsWatchesAndStopsTheRealGateway) {
-    const auto dir = paths_.resource_dir / "payment-gateway";
-    std::filesystem::create_directories(dir);
-    std::filesystem::copy_file(REGISTRONA_GATEWAY_PATH, dir / gateway_settings_.executable_name);
-    std::set<std::string> loaded;
-    host_->set_on_page_loaded(
-        [&](const std::string& label, const std::string&) { loaded.insert(label); });
-    host_->set_command_handler([this](const platform::PageCall& call, platform::ResponderPtr r) {
-        return dispatcher_->dispatch(call.command, call.args, [r](lib::CommandOutcome o) {
-            o.ok ? r->resolve(nlohmann::json::parse(o.value.dump())) : r->reject(o.error);
-        });
-    });
-    platform::WindowSpec spec;
-    spec.label = "main";
-    spec.url = "/";
-    spec.title = "Orvanta";
-    host_->create_window(spec);
-    auto pump_until = [](auto pred) {
+// `open_url` hands the address to the desktop's default handler and prints it only when that
+// worked; an address no program takes is not printed. The answer is null either way.
+TEST_F(WindowCommands, OpenUrlPrintsTheAddressOnlyWhenItOpened) {
+    const std::string web = "https://docs.orvanta.example/kassza?lap=1";
+    const std::size_t before = browser.opened().size();
+    ::testing::internal::CaptureStdout();
+    const auto opened = call("open_url", {{"url", web}});
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(opened.ok);
+    EXPECT_EQ(opened.value, nullptr);
+    EXPECT_EQ(printed, web + "\n");
+    const auto handed = browser.wait_for(before + 1, std::chrono::seconds(20));
+    ASSERT_EQ(handed.size(), before + 1);
+    EXPECT_EQ(handed.back(), web);
+
+    // No handler for these here: opening fails, silently towards the page.
+    for (const std::string url : {"tel:+3612345678", "mailto:recepcio@orvanta.example"}) {
+        SCOPED_TRACE(url);
+        ::testing::internal::CaptureStdout();
+        const auto failed = call("open_url", {{"url", url}});
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        EXPECT_TRUE(failed.ok);
+        EXPECT_EQ(failed.value, nullptr);
+    }
+    EXPECT_EQ(browser.opened().size(), before + 1);
+}
+
+// A page in window `main` of the real host, calling the program's commands as the program
+// passes them on.
+class PageCommands : public WindowCommands {
+  protected:
+    void SetUp() override {
+        WindowCommands::SetUp();
+        host_->set_on_page_loaded(
+            [this](const std::string& label, const std::string&) { loaded_.insert(label); });
+        host_->set_command_handler(app::page_command_handler(*dispatcher_));
+        platform::WindowSpec spec;
+        spec.label = "main";
+        spec.url = "/";
+        spec.title = "Orvanta";
+        host_->create_window(spec);
+        ASSERT_TRUE(pump_until([&] { return loaded_.count("main") > 0; }));
+    }
+
+    template <class Pred>
+    bool pump_until(Pred pred) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!pred() && std::chrono::steady_clock::now() < end) {
             g_main_context_iteration(nullptr, FALSE);
         }
         return pred();
-    };
-    ASSERT_TRUE(pump_until([&] { return loaded.count("main") > 0; }));
-    auto page = [&](const std::string& body) {
+    }
+
+    nlohmann::json page(const std::string& body) {
         std::optional<nlohmann::json> out;
         host_->evaluate("main", body, [&](bool ok, const std::string& text) {
             out = ok ? nlohmann::json::parse(text) : nlohmann::json(text);
         });
         EXPECT_TRUE(pump_until([&] { return out.has_value(); }));
         return out.value_or(nlohmann::json());
-    };
+    }
+
+    std::set<std::string> loaded_;
+};
+
+// The payment gateway panel's commands from a page in window `main`, against the real gateway.
+TEST_F(PageCommands, PageStartsWatchesAndStopsTheRealGateway) {
+    const auto dir = paths_.resource_dir / "payment-gateway";
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(REGISTRONA_GATEWAY_PATH, dir / gateway_settings_.executable_name);
     const auto started =
         page("return await window.__ORVANTA_BRIDGE__.invoke('restart_payment_gateway');");
     ASSERT_EQ(started["running"], true) << started.dump();
@@ -167,6 +209,27 @@ TEST_F(WindowCommands, PageStartsWatchesAndStopsTheRealGateway) {
         page("return await window.__ORVANTA_BRIDGE__.invoke('stop_payment_gateway');");
     EXPECT_EQ(stopped["running"], false);
     EXPECT_EQ(stopped["pid"], nullptr);
+}
+
+// Records reach the page with their members in the order their owner defines, not sorted.
+TEST_F(PageCommands, RecordsReachThePageInTheirOwnKeyOrder) {
+    const auto state = tmp_ / "adb-state";
+    std::filesystem::create_directories(state);
+    std::ofstream(state / "devices.txt")
+        << "List of devices attached\nR58M123ABC device usb:1-1 product:pos model:POS_Terminal "
+           "device:pos transport_id:3\n\n";
+    ::setenv("ORV_ADB_STANDIN_STATE", state.c_str(), 1);
+    std::filesystem::create_symlink(ORV_ADB_STANDIN, paths_.exe_dir / terminal_adb::kAdbToolName);
+
+    const auto keys = page(
+        "const b = window.__ORVANTA_BRIDGE__;"
+        "const status = await b.invoke('get_payment_gateway_status');"
+        "const devices = await b.invoke('list_terminal_usb_devices');"
+        "return {status: Object.keys(status), devices: devices.map((d) => Object.keys(d))};");
+    ::unsetenv("ORV_ADB_STANDIN_STATE");
+    EXPECT_EQ(keys["status"], nlohmann::json({"supported", "running", "healthy", "pid", "health",
+                                              "healthError", "error", "logs"}));
+    EXPECT_EQ(keys["devices"], nlohmann::json::array({{"serial", "model", "state"}}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "orv/arg_errors.hpp"
 #include "orv/lib/runtime.hpp"
 
 #ifndef ORV_AYCM_SITE
@@ -16,42 +17,10 @@ ShellSettings default_shell_settings() {
     return s;
 }
 
-std::string describe_type_mismatch(const Json& value) {
-    std::string found;
-    switch (value.type()) {
-        case Json::value_t::null:
-            found = "null";
-            break;
-        case Json::value_t::boolean:
-            found = std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-            break;
-        case Json::value_t::number_integer:
-            found = "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
-            break;
-        case Json::value_t::number_unsigned:
-            found = "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
-            break;
-        case Json::value_t::number_float:
-            found = "floating point `" + value.dump() + "`";
-            break;
-        case Json::value_t::array:
-            found = "sequence";
-            break;
-        case Json::value_t::object:
-            found = "map";
-            break;
-        default:
-            found = "value";
-            break;
-    }
-    return "invalid type: " + found + ", expected a string";
-}
-
 std::string decode_text_arg(const CallPayload& payload, std::string_view command,
                             std::string_view key) {
     auto reject = [&](const std::string& detail) {
-        throw CommandError("invalid args `" + std::string(key) + "` for command `" +
-                           std::string(command) + "`: " + detail);
+        throw CommandError(invalid_args_text(command, key, detail));
     };
     const Json* object = std::get_if<Json>(&payload);
     if (object == nullptr) {
@@ -66,10 +35,10 @@ std::string decode_text_arg(const CallPayload& payload, std::string_view command
         }
     }
     if (value == nullptr) {
-        reject("command " + std::string(command) + " missing required key " + std::string(key));
+        reject(missing_key_detail(command, key));
     }
     if (!value->is_string()) {
-        reject(describe_type_mismatch(*value));
+        reject(describe_type_mismatch(*value, "a string"));
     }
     return value->get<std::string>();
 }

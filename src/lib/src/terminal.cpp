@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "orv/lib/channel.hpp"
 #include "orv/lib/runtime.hpp"
@@ -81,10 +82,25 @@ OrderedJson open_terminal_with_command(platform::DesktopHost& host, Runtime& run
     runtime.spawn([pump] { pump->read(false); });
     runtime.spawn([pump] { pump->read(true); });
 
-    while (auto line = pump->channel->receive()) {
-        std::string payload = (line->is_stderr ? "stderr: " : "stdout: ") + line->text;
+    // The lines go to the page in batches of what the channel holds, each only once the page has
+    // taken the one before: the channel then stays full, the pump waits, and a chatty process
+    // waits on its pipe, so neither memory nor the window thread's work grows with its output.
+    const auto payload = [](const OutputLine& line) {
+        return Json((line.is_stderr ? "stderr: " : "stdout: ") + line.text);
+    };
+    std::vector<Json> batch;
+    while (auto first = pump->channel->receive()) {
+        batch.clear();
+        batch.push_back(payload(*first));
+        while (batch.size() < kOutputChannelCapacity) {
+            auto next = pump->channel->try_receive();
+            if (!next) {
+                break;
+            }
+            batch.push_back(payload(*next));
+        }
         try {
-            host.emit(std::string(kMainLabel), kOutputEvent, payload);
+            host.emit_and_wait(std::string(kMainLabel), kOutputEvent, batch);
         } catch (const std::exception& e) {
             pump->channel->drop_receiver();
             throw CommandError(e.what());

@@ -79,6 +79,30 @@ TEST(StreamingCommand, FastProducerLosesNothing) {
     }
 }
 
+// A page that takes its events slowly holds the command back: the lines it has not yet taken
+// never exceed one channel's worth, and the process waits on its pipe meanwhile. None is lost.
+TEST(StreamingCommand, WaitsForThePageToTakeItsEvents) {
+    CommandHarness h;
+    h.host.hold_page();
+    constexpr std::size_t kLines = 20000;
+    auto call =
+        h.send("open_terminal_with_command", Json{{"command", "seq 1 " + std::to_string(kLines)}});
+    std::size_t taken = 0;
+    while (taken < kLines) {
+        ASSERT_TRUE(h.host.wait_for_sender(std::chrono::seconds(20), kOutputChannelCapacity))
+            << "after " << taken << " lines the command neither waits for the page nor ends";
+        ASSERT_LE(h.host.pending(), kOutputChannelCapacity) << "after " << taken << " lines";
+        taken += h.host.take_pending();
+    }
+    auto r = CommandHarness::wait(call, std::chrono::seconds(20));
+    ASSERT_TRUE(r.ok) << r.error;
+    auto got = payloads(h.host);
+    ASSERT_EQ(got.size(), kLines);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i], "stdout: " + std::to_string(i + 1));
+    }
+}
+
 TEST(StreamingCommand, InterleavedStreamsKeepTheirOwnOrder) {
     CommandHarness h;
     auto r = stream(h, "i=0; while [ $i -lt 2000 ]; do echo o$i; echo e$i >&2; i=$((i+1)); done");

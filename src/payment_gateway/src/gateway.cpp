@@ -16,6 +16,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <regex>
 #include <system_error>
@@ -429,6 +430,9 @@ std::optional<std::string> Gateway::start(bool replace) {
         if (auto err = kill_gateway_child(*state_.child)) return fail(*err);
         state_.child.reset();
     }
+    // A start that was still on its way when the program began to exit must not leave a gateway
+    // behind the exit-time stop.
+    if (exiting_) return fail("A program kilépés közben nem indítja a NAV kasszát.");
 
     if (port_taken(settings_.port, settings_.port_probe_timeout)) {
         return fail("A " + std::to_string(settings_.port) +
@@ -464,6 +468,9 @@ std::optional<std::string> Gateway::start(bool replace) {
     spec.program = running_copy;
     spec.args = {"serve"};
     spec.cwd = work_dir;
+    // Should this program end without its exit work (killed, crashed), the gateway still ends,
+    // and SIGTERM lets it finish the exchange with a register that it is in.
+    spec.parent_death_signal = SIGTERM;
     std::shared_ptr<platform::Child> child;
     try {
         child = platform::Child::spawn(spec);
@@ -494,6 +501,14 @@ std::optional<std::string> Gateway::stop() {
     state_.child.reset();
     state_.last_error.reset();
     return std::nullopt;
+}
+
+std::optional<std::string> Gateway::stop_for_exit() {
+    {
+        std::lock_guard state_lock(state_lock_);
+        exiting_ = true;
+    }
+    return stop();
 }
 
 OrderedJson Gateway::probe() {
@@ -538,6 +553,6 @@ void start_gateway_at_launch(Gateway& gateway) {
     if (auto err = gateway.start(false)) log_error("NAV kassza: " + *err);
 }
 
-void stop_gateway_at_exit(Gateway& gateway) { (void)gateway.stop(); }
+void stop_gateway_at_exit(Gateway& gateway) { (void)gateway.stop_for_exit(); }
 
 }  // namespace orv::payment_gateway

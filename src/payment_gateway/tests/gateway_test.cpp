@@ -407,6 +407,17 @@ TEST_F(GatewayTest, ExitStopsTheGatewayTree) {
     exit_program();  // nothing held: returns at once
 }
 
+// The start-up task may still be on its way when the program already exits (a signal right
+// after launch): it must not start a gateway behind the exit-time stop.
+TEST_F(GatewayTest, AStartAfterTheExitStopStartsNothing) {
+    exit_program();
+    launch();
+    const OrderedJson record = status();
+    EXPECT_EQ(record["running"], false);
+    EXPECT_EQ(record["pid"], nullptr);
+    EXPECT_FALSE(fs::exists(running_copy()));
+}
+
 TEST_F(GatewayTest, OutputBufferKeepsTheLast100LinesWithoutCarriageReturns) {
     script("crlf=1\nstdout_lines=150\nlisten=0\n");
     launch();

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "framework_args.hpp"
 #include "orv/config/config.hpp"
 #include "orv/platform/file_scope.hpp"
 #include "orv/platform/minisign.hpp"
@@ -12,14 +13,6 @@
 namespace orv::platform {
 
 namespace {
-
-std::string text_arg(const nlohmann::json& args, const char* key,
-                     const std::string& fallback = {}) {
-    if (args.is_object() && args.contains(key) && args[key].is_string()) {
-        return args[key].get<std::string>();
-    }
-    return fallback;
-}
 
 GtkWindow* parent_window() {
     GList* tops = gtk_window_list_toplevels();
@@ -43,13 +36,14 @@ struct FrameworkPlugins::Impl : std::enable_shared_from_this<Impl> {
     Impl(GtkHost& h, FrameworkSettings s)
         : host(h), settings(std::move(s)), updater(settings.updater) {}
 
+    // Throws with the rejection text on bad arguments (the host answers the page with it).
     bool handle(const PageCall& call, const ResponderPtr& r) {
         const std::string& op = call.command;
-        const nlohmann::json& args = call.args;
+        const FrameworkArgs args(call);
         if (op == "app|version") {
             r->resolve(settings.version);
         } else if (op == "shell|open") {
-            const std::string url = text_arg(args, "path");
+            const std::string url = args.text("path");
             if (!config::shell_open_allowed(url)) {
                 r->reject("Not allowed to open path " + url);
                 return true;
@@ -66,10 +60,7 @@ struct FrameworkPlugins::Impl : std::enable_shared_from_this<Impl> {
             r->resolve(nullptr);
             host.restart();
         } else if (op == "process|exit") {
-            const int code =
-                args.is_object() && args.contains("code") && args["code"].is_number_integer()
-                    ? args["code"].get<int>()
-                    : 0;
+            const int code = args.optional_integer("code").value_or(0);
             r->resolve(nullptr);
             host.exit(code);
         } else if (op == "updater|check") {
@@ -109,24 +100,16 @@ struct FrameworkPlugins::Impl : std::enable_shared_from_this<Impl> {
     }
 
     void write_file(const PageCall& call, const ResponderPtr& r) {
-        try {
-            const auto target =
-                check_documents_scope(host.paths().documents_dir, text_arg(call.args, "path"));
-            if (!call.args.is_object() || !call.args.contains("data") ||
-                !call.args["data"].is_string()) {
-                r->reject("invalid args `data` for command `" + call.command + "`");
-                return;
-            }
-            const std::string data = call.args["data"].get<std::string>();
-            if (call.command == "fs|write_file") {
-                write_file_atomically(target, base64_decode(data));  // bytes travel as Base64
-            } else {
-                write_file_atomically(target, data);
-            }
-            r->resolve(nullptr);
-        } catch (const std::exception& e) {
-            r->reject(e.what());
+        const FrameworkArgs args(call);
+        const std::string path = args.text("path");
+        const std::string data = args.text("data");
+        const auto target = check_documents_scope(host.paths().documents_dir, path);
+        if (call.command == "fs|write_file") {
+            write_file_atomically(target, base64_decode(data));  // bytes travel as Base64
+        } else {
+            write_file_atomically(target, data);
         }
+        r->resolve(nullptr);
     }
 
     struct DialogCall {
@@ -135,25 +118,25 @@ struct FrameworkPlugins::Impl : std::enable_shared_from_this<Impl> {
     };
 
     void message_dialog(const PageCall& call, const ResponderPtr& r) {
-        const std::string kind = text_arg(call.args, "kind", "info");
+        // Every argument is read before the dialog exists, so a bad one leaves nothing open.
+        const FrameworkArgs args(call);
+        const std::string message = args.text("message");
+        const std::string title = args.text_or("title", "Orvanta");
+        const std::string kind = args.text_or("kind", "info");
+        const bool ask = call.command == "dialog|ask";
+        const std::string ok_label = args.text_or("okLabel", ask ? "Igen" : "OK");
+        const std::string cancel_label = args.text_or("cancelLabel", ask ? "Nem" : "Mégse");
         const GtkMessageType type = kind == "warning" ? GTK_MESSAGE_WARNING
                                     : kind == "error" ? GTK_MESSAGE_ERROR
                                                       : GTK_MESSAGE_INFO;
-        GtkWidget* d =
-            gtk_message_dialog_new(parent_window(), GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s",
-                                   text_arg(call.args, "message").c_str());
-        gtk_window_set_title(GTK_WINDOW(d), text_arg(call.args, "title", "Orvanta").c_str());
+        GtkWidget* d = gtk_message_dialog_new(parent_window(), GTK_DIALOG_MODAL, type,
+                                              GTK_BUTTONS_NONE, "%s", message.c_str());
+        gtk_window_set_title(GTK_WINDOW(d), title.c_str());
         if (call.command == "dialog|message") {
-            gtk_dialog_add_button(GTK_DIALOG(d), text_arg(call.args, "okLabel", "OK").c_str(),
-                                  GTK_RESPONSE_OK);
+            gtk_dialog_add_button(GTK_DIALOG(d), ok_label.c_str(), GTK_RESPONSE_OK);
         } else {
-            const bool ask = call.command == "dialog|ask";
-            gtk_dialog_add_button(GTK_DIALOG(d),
-                                  text_arg(call.args, "cancelLabel", ask ? "Nem" : "Mégse").c_str(),
-                                  GTK_RESPONSE_CANCEL);
-            gtk_dialog_add_button(GTK_DIALOG(d),
-                                  text_arg(call.args, "okLabel", ask ? "Igen" : "OK").c_str(),
-                                  GTK_RESPONSE_OK);
+            gtk_dialog_add_button(GTK_DIALOG(d), cancel_label.c_str(), GTK_RESPONSE_CANCEL);
+            gtk_dialog_add_button(GTK_DIALOG(d), ok_label.c_str(), GTK_RESPONSE_OK);
         }
         auto* dc = new DialogCall{r, call.command};
         g_signal_connect_data(
@@ -171,14 +154,42 @@ struct FrameworkPlugins::Impl : std::enable_shared_from_this<Impl> {
         gtk_widget_show_all(d);
     }
 
+    struct SaveFilter {
+        std::string name;
+        std::vector<std::string> extensions;
+    };
+
+    static std::vector<SaveFilter> save_filters(const PageCall& call) {
+        std::vector<SaveFilter> out;
+        for (const Json& f : FrameworkArgs(call).optional_objects("filters")) {
+            PageCall item{call.window_label, call.command, f, false};
+            const FrameworkArgs fa(item);
+            SaveFilter filter{fa.text_or("name", ""), {}};
+            const Json* exts = f.contains("extensions") ? &f["extensions"] : nullptr;
+            if (exts != nullptr && !exts->is_null()) {
+                if (!exts->is_array())
+                    fa.fail("extensions", describe_type_mismatch(*exts, "a sequence"));
+                for (const auto& e : *exts) {
+                    if (!e.is_string())
+                        fa.fail("extensions", describe_type_mismatch(e, "a string"));
+                    filter.extensions.push_back(e.get<std::string>());
+                }
+            }
+            out.push_back(std::move(filter));
+        }
+        return out;
+    }
+
     void save_dialog(const PageCall& call, const ResponderPtr& r) {
-        GtkWidget* d = gtk_file_chooser_dialog_new(text_arg(call.args, "title", "Mentés").c_str(),
-                                                   parent_window(), GTK_FILE_CHOOSER_ACTION_SAVE,
-                                                   "Mégse", GTK_RESPONSE_CANCEL, "Mentés",
-                                                   GTK_RESPONSE_ACCEPT, nullptr);
+        const FrameworkArgs args(call);
+        const std::string title = args.text_or("title", "Mentés");
+        const std::string def = args.text_or("defaultPath", "");
+        const std::vector<SaveFilter> filters = save_filters(call);
+        GtkWidget* d = gtk_file_chooser_dialog_new(
+            title.c_str(), parent_window(), GTK_FILE_CHOOSER_ACTION_SAVE, "Mégse",
+            GTK_RESPONSE_CANCEL, "Mentés", GTK_RESPONSE_ACCEPT, nullptr);
         auto* chooser = GTK_FILE_CHOOSER(d);
         gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-        const std::string def = text_arg(call.args, "defaultPath");
         const auto docs = host.paths().documents_dir;
         if (!def.empty() && def.find('/') == std::string::npos) {
             gtk_file_chooser_set_current_folder(chooser, docs.c_str());
@@ -188,24 +199,13 @@ struct FrameworkPlugins::Impl : std::enable_shared_from_this<Impl> {
         } else {
             gtk_file_chooser_set_current_folder(chooser, docs.c_str());
         }
-        if (call.args.is_object() && call.args.contains("filters") &&
-            call.args["filters"].is_array()) {
-            for (const auto& f : call.args["filters"]) {
-                if (!f.is_object()) {
-                    continue;
-                }
-                GtkFileFilter* filter = gtk_file_filter_new();
-                gtk_file_filter_set_name(filter, text_arg(f, "name", "").c_str());
-                if (f.contains("extensions") && f["extensions"].is_array()) {
-                    for (const auto& e : f["extensions"]) {
-                        if (e.is_string()) {
-                            gtk_file_filter_add_pattern(filter,
-                                                        ("*." + e.get<std::string>()).c_str());
-                        }
-                    }
-                }
-                gtk_file_chooser_add_filter(chooser, filter);
+        for (const auto& f : filters) {
+            GtkFileFilter* filter = gtk_file_filter_new();
+            gtk_file_filter_set_name(filter, f.name.c_str());
+            for (const auto& e : f.extensions) {
+                gtk_file_filter_add_pattern(filter, ("*." + e).c_str());
             }
+            gtk_file_chooser_add_filter(chooser, filter);
         }
         auto* dc = new DialogCall{r, call.command};
         g_signal_connect_data(

@@ -1,5 +1,6 @@
 #include "orv/platform/gtk_host.hpp"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <jsc/jsc.h>
 #include <spdlog/spdlog.h>
@@ -7,12 +8,14 @@
 
 #include <atomic>
 #include <cctype>
+#include <csignal>
 #include <future>
 #include <map>
 #include <mutex>
 #include <set>
 #include <thread>
 
+#include "framework_args.hpp"
 #include "orv/config/config.hpp"
 #include "orv/config/permissions.hpp"
 
@@ -76,6 +79,7 @@ struct GtkHost::Impl {
     std::atomic<bool> restart{false};
     bool running = false;
     bool quitting = false;
+    std::vector<guint> signal_sources;
 
     struct Window {
         std::string label;
@@ -155,23 +159,23 @@ struct GtkHost::Impl {
         }
         ~ScriptResponder() override {
             if (!done_.exchange(true)) {
-                finish(nlohmann::json{{"ok", false}, {"error", "no answer"}});
+                finish(nlohmann::ordered_json{{"ok", false}, {"error", "no answer"}});
             }
             release();
         }
-        void resolve(const nlohmann::json& value) override {
+        void resolve(const nlohmann::ordered_json& value) override {
             if (!done_.exchange(true)) {
-                finish(nlohmann::json{{"ok", true}, {"value", value}});
+                finish(nlohmann::ordered_json{{"ok", true}, {"value", value}});
             }
         }
         void reject(const std::string& text) override {
             if (!done_.exchange(true)) {
-                finish(nlohmann::json{{"ok", false}, {"error", text}});
+                finish(nlohmann::ordered_json{{"ok", false}, {"error", text}});
             }
         }
 
       private:
-        void finish(const nlohmann::json& envelope) {
+        void finish(const nlohmann::ordered_json& envelope) {
             // The reply belongs to the window thread; hand it over with its own reference.
             struct Task {
                 WebKitScriptMessageReply* reply;
@@ -249,7 +253,18 @@ struct GtkHost::Impl {
         return TRUE;
     }
 
+    // Nothing that goes wrong in a call may leave this callback: it would end the program.
     void dispatch(PageCall call, const ResponderPtr& responder) {
+        try {
+            route(std::move(call), responder);
+        } catch (const std::exception& e) {
+            responder->reject(e.what());
+        } catch (...) {
+            responder->reject("internal error");
+        }
+    }
+
+    void route(PageCall call, const ResponderPtr& responder) {
         constexpr std::string_view plugin_prefix = "plugin:";
         if (call.command.starts_with(plugin_prefix)) {
             const std::string op = call.command.substr(plugin_prefix.size());
@@ -274,81 +289,63 @@ struct GtkHost::Impl {
         }
     }
 
+    // Answers the operations of events, the application and the page's own window; false for
+    // the others. Throws with the rejection text on bad arguments.
     bool builtin_framework_operation(const PageCall& call, const ResponderPtr& r) {
         const auto& op = call.command;
+        const FrameworkArgs args(call);
         Window* w = find(call.window_label);
+        GtkWindow* window = GTK_WINDOW(w->window);
         if (op == "event|listen" || op == "event|unlisten") {
-            if (!call.args.is_object() || !call.args.contains("event") ||
-                !call.args["event"].is_string()) {
-                r->reject("invalid args `event` for command `" + op + "`");
-                return true;
-            }
-            const auto ev = call.args["event"].get<std::string>();
+            const auto ev = args.text("event");
             if (op == "event|listen") {
                 w->listened.insert(ev);
             } else {
                 w->listened.erase(ev);
             }
             r->resolve(nullptr);
-            return true;
-        }
-        if (op == "app|name") {
+        } else if (op == "app|name") {
             r->resolve("Orvanta");
-            return true;
-        }
-        if (op == "window|is_fullscreen") {
+        } else if (op == "window|is_fullscreen") {
             GdkWindow* gw = gtk_widget_get_window(w->window);
             r->resolve(gw != nullptr &&
                        (gdk_window_get_state(gw) & GDK_WINDOW_STATE_FULLSCREEN) != 0);
-            return true;
-        }
-        if (op == "window|set_fullscreen") {
-            const bool on = call.args.is_object() && call.args.value("value", false);
-            on ? gtk_window_fullscreen(GTK_WINDOW(w->window))
-               : gtk_window_unfullscreen(GTK_WINDOW(w->window));
+        } else if (op == "window|set_fullscreen") {
+            args.flag("value") ? gtk_window_fullscreen(window) : gtk_window_unfullscreen(window);
             r->resolve(nullptr);
-            return true;
-        }
-        if (op == "window|set_resizable") {
-            gtk_window_set_resizable(GTK_WINDOW(w->window), call.args.value("value", true));
+        } else if (op == "window|set_resizable") {
+            gtk_window_set_resizable(window, args.flag("value"));
             r->resolve(nullptr);
-            return true;
-        }
-        if (op == "window|is_resizable") {
-            r->resolve(static_cast<bool>(gtk_window_get_resizable(GTK_WINDOW(w->window))));
-            return true;
-        }
-        if (op == "window|set_maximizable" || op == "window|is_maximizable") {
+        } else if (op == "window|is_resizable") {
+            r->resolve(static_cast<bool>(gtk_window_get_resizable(window)));
+        } else if (op == "window|set_maximizable") {
             // GTK 3 has no separate maximise switch; the window manager follows resizability.
-            r->resolve(op == "window|is_maximizable" ? nlohmann::json(true)
-                                                     : nlohmann::json(nullptr));
-            return true;
-        }
-        if (op == "window|set_size") {
-            const int width = call.args.value("width", 0);
-            const int height = call.args.value("height", 0);
-            if (width <= 0 || height <= 0) {
+            (void)args.flag("value");
+            r->resolve(nullptr);
+        } else if (op == "window|is_maximizable") {
+            r->resolve(true);
+        } else if (op == "window|set_size") {
+            const double width = args.number("width");
+            const double height = args.number("height");
+            if (!(width >= 1 && height >= 1 && width <= 100000 && height <= 100000)) {
                 r->reject("invalid size");
                 return true;
             }
-            gtk_window_resize(GTK_WINDOW(w->window), width, height);
+            gtk_window_resize(window, static_cast<int>(width), static_cast<int>(height));
             r->resolve(nullptr);
-            return true;
-        }
-        if (op == "window|inner_size" || op == "window|outer_size") {
+        } else if (op == "window|inner_size" || op == "window|outer_size") {
             int width = 0;
             int height = 0;
-            gtk_window_get_size(GTK_WINDOW(w->window), &width, &height);
+            gtk_window_get_size(window, &width, &height);
             r->resolve({{"width", width}, {"height", height}});
-            return true;
-        }
-        if (op == "window|center") {
-            gtk_window_set_position(GTK_WINDOW(w->window), GTK_WIN_POS_CENTER_ALWAYS);
-            gtk_window_set_position(GTK_WINDOW(w->window), GTK_WIN_POS_NONE);
+        } else if (op == "window|center") {
+            gtk_window_set_position(window, GTK_WIN_POS_CENTER_ALWAYS);
+            gtk_window_set_position(window, GTK_WIN_POS_NONE);
             r->resolve(nullptr);
-            return true;
+        } else {
+            return false;
         }
-        return false;
+        return true;
     }
 
     // --- windows ---------------------------------------------------------------------------
@@ -374,21 +371,46 @@ struct GtkHost::Impl {
         }
     }
 
+    // Addresses a page may go to inside an app window without leaving the app: its own origin,
+    // and the local documents that pages and libraries make for themselves (blank frames,
+    // generated data and blobs). Nothing from a server elsewhere.
+    static bool stays_in_app(const char* uri) {
+        if (is_app_uri(uri)) {
+            return true;
+        }
+        const std::string_view u(uri);
+        return u.starts_with("about:") || u.starts_with("data:") || u.starts_with("blob:");
+    }
+
+    // App windows keep to the app: a link (or a script) that would take one elsewhere is not
+    // followed; an address the shell may open goes to the user's default browser instead, and
+    // the window stays where it was. Links that ask for a new window go the same way from every
+    // window. Outside pages (the check-in window) browse as they like.
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer user) {
-        if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
             return FALSE;
         }
-        // Links that ask for a new window go to the user's default handler, when allowed.
         auto* ctx = static_cast<std::pair<Impl*, std::string>*>(user);
         auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
         WebKitNavigationAction* action =
             webkit_navigation_policy_decision_get_navigation_action(nav);
-        WebKitURIRequest* req = webkit_navigation_action_get_request(action);
-        const char* uri = webkit_uri_request_get_uri(req);
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+            const Window* w = ctx->first->find(ctx->second);
+            if (w == nullptr || w->external || (uri != nullptr && stays_in_app(uri))) {
+                return FALSE;
+            }
+            spdlog::debug("window {} kept from leaving the app for {}", ctx->second,
+                          uri ? uri : "");
+        }
         webkit_policy_decision_ignore(decision);
         if (uri != nullptr && config::shell_open_allowed(uri)) {
-            ctx->first->self->open_external(uri);
+            try {
+                ctx->first->self->open_external(uri);
+            } catch (const std::exception& e) {
+                spdlog::warn("could not open {} in the default browser: {}", uri, e.what());
+            }
         }
         return TRUE;
     }
@@ -466,6 +488,9 @@ GtkHost::GtkHost(GtkHostOptions options) : impl_(std::make_unique<Impl>()) {
 }
 
 GtkHost::~GtkHost() {
+    for (const guint id : impl_->signal_sources) {
+        g_source_remove(id);
+    }
     for (auto& [label, w] : impl_->windows) {
         g_signal_handlers_disconnect_matched(w.window, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
                                              reinterpret_cast<gpointer>(&Impl::on_destroy),
@@ -523,6 +548,21 @@ void GtkHost::exit(int code) {
         impl->exit_code = code;
         impl->quit();
     });
+}
+
+void GtkHost::exit_on_termination_signals() {
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        impl_->signal_sources.push_back(g_unix_signal_add(
+            sig,
+            [](gpointer data) -> gboolean {
+                auto* impl = static_cast<Impl*>(data);
+                spdlog::debug("termination signal: ending the loop");
+                impl->exit_code = 0;
+                impl->quit();
+                return G_SOURCE_CONTINUE;
+            },
+            impl_.get()));
+    }
 }
 
 void GtkHost::restart() {
@@ -717,29 +757,82 @@ std::vector<MonitorInfo> GtkHost::monitors() {
     return out;
 }
 
+namespace {
+
+std::string dispatch_script(const std::string& event, const std::vector<nlohmann::json>& payloads) {
+    std::string list = "[";
+    for (std::size_t i = 0; i < payloads.size(); ++i) {
+        list += (i == 0 ? "" : ",") +
+                payloads[i].dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+    list += "]";
+    return "(() => { const b = window.__ORVANTA_BRIDGE__; if (!b) return null; for (const p of " +
+           list + ") b.__dispatch(" +
+           nlohmann::json(event).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+           ", p); return null; })()";
+}
+
+// Counts the pages that still run a delivery; the last one to finish lets the sender go on.
+struct Delivery {
+    std::shared_ptr<std::promise<void>> done;  // null: nobody waits
+    int pages_left = 0;
+    void page_finished() {
+        if (--pages_left == 0) {
+            if (done) {
+                done->set_value();
+            }
+            delete this;
+        }
+    }
+};
+
+}  // namespace
+
+// On the window thread: hands the script to every app page in a window that listens to the
+// event. A page that fails to run it (it went away, it is loading another document) counts as
+// finished: its listeners are gone with it.
+static void deliver_script(GtkHost::Impl* impl, const std::optional<std::string>& label,
+                           const std::string& event, const std::string& script,
+                           std::shared_ptr<std::promise<void>> done) {
+    auto* delivery = new Delivery{std::move(done), 1};
+    for (auto& [l, w] : impl->windows) {
+        if ((label && *label != l) || w.external || w.listened.count(event) == 0 ||
+            !is_app_uri(webkit_web_view_get_uri(w.view))) {
+            continue;
+        }
+        ++delivery->pages_left;
+        webkit_web_view_evaluate_javascript(
+            w.view, script.c_str(), -1, nullptr, nullptr, nullptr,
+            [](GObject* view, GAsyncResult* result, gpointer data) {
+                GError* err = nullptr;
+                JSCValue* value =
+                    webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &err);
+                if (value != nullptr) {
+                    g_object_unref(value);
+                }
+                if (err != nullptr) {
+                    spdlog::debug("event not delivered: {}", err->message);
+                    g_error_free(err);
+                }
+                static_cast<Delivery*>(data)->page_finished();
+            },
+            delivery);
+    }
+    delivery->page_finished();  // the count's own share: done at once when no page listens
+}
+
 void GtkHost::emit(const std::optional<std::string>& label, const std::string& event,
                    const nlohmann::json& payload) {
-    const std::string script =
-        "window.__ORVANTA_BRIDGE__&&window.__ORVANTA_BRIDGE__.__dispatch(" +
-        nlohmann::json(event).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "," +
-        payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ")";
     auto* impl = impl_.get();
-    auto deliver = [impl, label, event, script] {
-        for (auto& [l, w] : impl->windows) {
-            if ((label && *label != l) || w.external || w.listened.count(event) == 0 ||
-                !is_app_uri(webkit_web_view_get_uri(w.view))) {
-                continue;
-            }
-            webkit_web_view_evaluate_javascript(w.view, script.c_str(), -1, nullptr, nullptr,
-                                                nullptr, nullptr, nullptr);
-        }
-    };
+    std::string script = dispatch_script(event, {payload});
     if (std::this_thread::get_id() == impl->window_thread) {
-        deliver();
+        deliver_script(impl, label, event, script, nullptr);
         return;
     }
-    // Events are queued in order on the window thread without making the emitter wait.
-    auto* fn = new std::function<void()>(std::move(deliver));
+    // Queued in order on the window thread without making the emitter wait.
+    auto* fn = new std::function<void()>([impl, label, event, script = std::move(script)] {
+        deliver_script(impl, label, event, script, nullptr);
+    });
     g_main_context_invoke(
         nullptr,
         [](gpointer data) -> gboolean {
@@ -751,14 +844,28 @@ void GtkHost::emit(const std::optional<std::string>& label, const std::string& e
         fn);
 }
 
+void GtkHost::emit_and_wait(const std::optional<std::string>& label, const std::string& event,
+                            const std::vector<nlohmann::json>& payloads) {
+    auto* impl = impl_.get();
+    const std::string script = dispatch_script(event, payloads);
+    if (std::this_thread::get_id() == impl->window_thread) {
+        deliver_script(impl, label, event, script, nullptr);
+        return;
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    auto delivered = done->get_future();
+    run_on_window_thread([&] { deliver_script(impl, label, event, script, done); });
+    delivered.wait();
+}
+
 void GtkHost::open_external(const std::string& url) {
-    // Handing off to the desktop's default handler; failures are silent by design.
     GError* err = nullptr;
     if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &err)) {
-        spdlog::debug("open_external failed: {}", err ? err->message : "");
-        if (err) {
+        const std::string reason = err != nullptr ? err->message : "no handler for this address";
+        if (err != nullptr) {
             g_error_free(err);
         }
+        throw std::runtime_error(reason);
     }
 }
 

@@ -4,13 +4,18 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <future>
 #include <mutex>
+#include <thread>
 
 extern char** environ;
 
@@ -138,19 +143,32 @@ struct Spawned {
     Fd err;
 };
 
-// Starts the child in a new process group of its own, stdin on /dev/null, stdout and stderr on
-// fresh pipes.
-Spawned spawn_piped(const ProcessSpec& spec) {
-    std::filesystem::path program = resolve_program(spec.program);
+// Signals whose disposition a child must not inherit from us: the program of the child decides.
+constexpr int kDefaultedSignals[] = {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGCHLD};
+
+// What both ways of starting a child need, prepared before the child exists.
+struct Prepared {
+    std::filesystem::path program;
+    std::vector<std::string> argv_items;
+    std::vector<std::string> env_items;
+};
+
+Prepared prepare(const ProcessSpec& spec) {
+    Prepared p;
+    p.program = resolve_program(spec.program);
     if (spec.cwd) {
         struct stat st {};
         if (::stat(spec.cwd->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
             throw SpawnError(spec.cwd->string() + ": " + std::strerror(errno ? errno : ENOTDIR));
         }
     }
-    Pipe out = make_pipe();
-    Pipe err = make_pipe();
+    p.argv_items.push_back(spec.program.string());
+    p.argv_items.insert(p.argv_items.end(), spec.args.begin(), spec.args.end());
+    p.env_items = build_environment(spec.env_set);
+    return p;
+}
 
+Spawned spawn_posix(const ProcessSpec& spec, Prepared& p, Pipe& out, Pipe& err) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -164,10 +182,9 @@ Spawned spawn_piped(const ProcessSpec& spec) {
     posix_spawnattr_init(&attr);
     sigset_t defaults;
     sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
-    sigaddset(&defaults, SIGCHLD);
+    for (int sig : kDefaultedSignals) {
+        sigaddset(&defaults, sig);
+    }
     sigset_t no_mask;
     sigemptyset(&no_mask);
     posix_spawnattr_setsigdefault(&attr, &defaults);
@@ -176,21 +193,141 @@ Spawned spawn_piped(const ProcessSpec& spec) {
     posix_spawnattr_setflags(
         &attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-    std::vector<std::string> argv_items;
-    argv_items.push_back(spec.program.string());
-    argv_items.insert(argv_items.end(), spec.args.begin(), spec.args.end());
-    std::vector<std::string> env_items = build_environment(spec.env_set);
-    auto argv = as_argv(argv_items);
-    auto envp = as_argv(env_items);
-
+    auto argv = as_argv(p.argv_items);
+    auto envp = as_argv(p.env_items);
     pid_t pid = -1;
-    int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
+    int rc = ::posix_spawn(&pid, p.program.c_str(), &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
-        throw SpawnError(program.string() + ": " + std::strerror(rc));
+        throw SpawnError(p.program.string() + ": " + std::strerror(rc));
     }
     return Spawned{pid, std::move(out.read), std::move(err.read)};
+}
+
+// The kernel sends the parent-death signal when the *thread* that forked the child ends, not
+// when the process does. The runtime's workers come and go, so children with that signal are
+// forked by one thread that lives as long as the process.
+class ForkingThread {
+  public:
+    static ForkingThread& instance() {
+        // Never destroyed: it must outlive every caller, up to the process's very end. A process
+        // forked from this one (without exec) has no copy of the thread and makes its own.
+        static std::mutex mu;
+        static ForkingThread* thread = nullptr;
+        std::lock_guard lock(mu);
+        if (thread == nullptr || thread->owner_ != ::getpid()) {
+            thread = new ForkingThread();
+        }
+        return *thread;
+    }
+
+    template <typename Fn>
+    auto run(Fn&& fn) -> decltype(fn()) {
+        std::packaged_task<decltype(fn())()> task(std::forward<Fn>(fn));
+        auto result = task.get_future();
+        {
+            std::lock_guard lock(mu_);
+            queue_.emplace_back([&task] { task(); });
+        }
+        cv_.notify_one();
+        return result.get();
+    }
+
+  private:
+    ForkingThread() : owner_(::getpid()) {
+        std::thread([this] {
+            for (;;) {
+                std::function<void()> job;
+                {
+                    std::unique_lock lock(mu_);
+                    cv_.wait(lock, [&] { return !queue_.empty(); });
+                    job = std::move(queue_.front());
+                    queue_.pop_front();
+                }
+                job();
+            }
+        }).detach();
+    }
+    const pid_t owner_;
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::deque<std::function<void()>> queue_;
+};
+
+// In a forked child: tells the parent why the program could not be started, and ends.
+[[noreturn]] void report_exec_failure(int fd, int code) {
+    (void)!::write(fd, &code, sizeof code);
+    ::_exit(127);
+}
+
+// fork and exec, for what posix_spawn cannot do: the parent-death signal must be set in the
+// child itself. Between fork and exec the child calls only async-signal-safe functions.
+Spawned spawn_forked(const ProcessSpec& spec, Prepared& p, Pipe& out, Pipe& err) {
+    Pipe exec_error = make_pipe();  // close-on-exec: it reads end of file once exec succeeded
+    auto argv = as_argv(p.argv_items);
+    auto envp = as_argv(p.env_items);
+    const char* cwd = spec.cwd ? spec.cwd->c_str() : nullptr;
+    const int death_signal = *spec.parent_death_signal;
+
+    return ForkingThread::instance().run([&]() -> Spawned {
+        const pid_t parent = ::getpid();
+        const pid_t pid = ::fork();
+        if (pid < 0) {
+            throw SpawnError(p.program.string() + ": " + std::strerror(errno));
+        }
+        if (pid == 0) {
+            const int report = exec_error.write.get();
+            ::setpgid(0, 0);
+            struct sigaction dfl {};
+            dfl.sa_handler = SIG_DFL;
+            for (int sig : kDefaultedSignals) {
+                ::sigaction(sig, &dfl, nullptr);
+            }
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            if (::prctl(PR_SET_PDEATHSIG, death_signal) != 0) {
+                report_exec_failure(report, errno);
+            }
+            // We may have ended between fork and prctl, and then no signal will ever come.
+            if (::getppid() != parent) {
+                ::_exit(127);
+            }
+            const int null_fd = ::open("/dev/null", O_RDONLY);
+            if (null_fd < 0 || ::dup2(null_fd, 0) < 0 || ::dup2(out.write.get(), 1) < 0 ||
+                ::dup2(err.write.get(), 2) < 0) {
+                report_exec_failure(report, errno);
+            }
+            if (cwd != nullptr && ::chdir(cwd) != 0) {
+                report_exec_failure(report, errno);
+            }
+            ::execve(p.program.c_str(), argv.data(), envp.data());
+            report_exec_failure(report, errno);
+        }
+        exec_error.write.reset();
+        int code = 0;
+        ssize_t n = 0;
+        while ((n = ::read(exec_error.read.get(), &code, sizeof code)) < 0 && errno == EINTR) {
+        }
+        if (n > 0) {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            throw SpawnError(p.program.string() + ": " + std::strerror(code));
+        }
+        return Spawned{pid, std::move(out.read), std::move(err.read)};
+    });
+}
+
+// Starts the child in a new process group of its own, stdin on /dev/null, stdout and stderr on
+// fresh pipes.
+Spawned spawn_piped(const ProcessSpec& spec) {
+    Prepared p = prepare(spec);
+    Pipe out = make_pipe();
+    Pipe err = make_pipe();
+    return spec.parent_death_signal ? spawn_forked(spec, p, out, err)
+                                    : spawn_posix(spec, p, out, err);
 }
 
 // Splits a byte stream into lines: LF ends a line, one CR right before it goes with it.

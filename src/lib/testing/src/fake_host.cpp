@@ -102,19 +102,71 @@ std::vector<platform::MonitorInfo> FakeHost::monitors() {
     return monitor_list;
 }
 
+void FakeHost::emit_locked(const std::optional<std::string>& label, const std::string& event,
+                           const nlohmann::json& payload) {
+    if (emits_before_failure) {
+        if (*emits_before_failure == 0) {
+            throw std::runtime_error(failure_text);
+        }
+        --*emits_before_failure;
+    }
+    events_.push_back({label, event, payload});
+    if (page_held_) {
+        ++pending_;
+    }
+}
+
 void FakeHost::emit(const std::optional<std::string>& label, const std::string& event,
                     const nlohmann::json& payload) {
     {
         std::lock_guard lock(mu_);
-        if (emits_before_failure) {
-            if (*emits_before_failure == 0) {
-                throw std::runtime_error(failure_text);
-            }
-            --*emits_before_failure;
-        }
-        events_.push_back({label, event, payload});
+        emit_locked(label, event, payload);
     }
     emitted_.notify_all();
+}
+
+void FakeHost::emit_and_wait(const std::optional<std::string>& label, const std::string& event,
+                             const std::vector<nlohmann::json>& payloads) {
+    std::unique_lock lock(mu_);
+    struct Notify {
+        std::condition_variable& cv;
+        ~Notify() { cv.notify_all(); }
+    } notify{emitted_};
+    for (const auto& payload : payloads) {
+        emit_locked(label, event, payload);
+    }
+    if (page_held_) {
+        ++waiting_senders_;
+        emitted_.notify_all();
+        taken_.wait(lock, [&] { return pending_ == 0; });
+        --waiting_senders_;
+    }
+}
+
+void FakeHost::hold_page() {
+    std::lock_guard lock(mu_);
+    page_held_ = true;
+}
+
+std::size_t FakeHost::pending() const {
+    std::lock_guard lock(mu_);
+    return pending_;
+}
+
+std::size_t FakeHost::take_pending() {
+    std::size_t taken = 0;
+    {
+        std::lock_guard lock(mu_);
+        taken = pending_;
+        pending_ = 0;
+    }
+    taken_.notify_all();
+    return taken;
+}
+
+bool FakeHost::wait_for_sender(std::chrono::milliseconds limit, std::size_t bound) {
+    std::unique_lock lock(mu_);
+    return emitted_.wait_for(lock, limit, [&] { return waiting_senders_ > 0 || pending_ > bound; });
 }
 
 void FakeHost::open_external(const std::string& url) {

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "orv/platform/framework_plugins.hpp"
+#include "orv/standins/default_browser.hpp"
 #include "orv/standins/minisign_keys.hpp"
 #include "orv/standins/update_server.hpp"
 
@@ -23,6 +24,9 @@ namespace {
 
 using namespace orv::platform;
 using nlohmann::json;
+
+// Before GLib reads the XDG folders: the desktop's default browser is the stand-in.
+const orv::standins::DefaultBrowser browser;
 
 // A loopback web server that answers every request with one small page.
 class OutsideServer {
@@ -43,6 +47,10 @@ class OutsideServer {
                 if (c < 0) {
                     return;
                 }
+                // The web view may open a connection early and never send on it (a preconnect):
+                // waiting on it for long would hold up the server's end.
+                timeval limit{1, 0};
+                ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
                 char buf[4096];
                 (void)::read(c, buf, sizeof buf);
                 const std::string body = "<!doctype html><title>outside</title><p>outside</p>";
@@ -229,6 +237,33 @@ TEST_F(GtkHostTest, FrameworkOperationsOnlyInMainAndEventsReachListeners) {
     EXPECT_EQ(eval("tv-screen", "return window.__got;"), json::array());
 }
 
+// A sender that waits for delivery is let go once the listening page has run its handlers for
+// the whole batch, and at once when nobody listens or the window is gone.
+TEST_F(GtkHostTest, EmitAndWaitReturnsOnceThePageTookTheEvents) {
+    open("main", "/");
+    open("tv-screen", "/");
+    eval("main",
+         "const b = window.__ORVANTA_BRIDGE__; window.__got = [];"
+         "b.listen('command-output', (p) => window.__got.push(p));"
+         "await b.invoke('plugin:app|name'); return null;");
+    const auto send = [this](const std::string& label, const std::vector<json>& payloads) {
+        std::atomic<bool> done{false};
+        std::thread sender([&] {
+            host_->emit_and_wait(label, "command-output", payloads);
+            done = true;
+        });
+        const bool returned = pump_until([&] { return done.load(); });
+        sender.join();
+        return returned;
+    };
+    ASSERT_TRUE(send("main", {"stdout: 1", "stdout: 2", "stderr: 3"}));
+    EXPECT_EQ(eval("main", "return window.__got;"), json({"stdout: 1", "stdout: 2", "stderr: 3"}));
+    EXPECT_TRUE(send("tv-screen", {"stdout: nobody listens"}));
+    EXPECT_TRUE(send("no-such-window", {"stdout: x"}));
+    host_->close_window("main");
+    EXPECT_TRUE(send("main", {"stdout: gone"}));
+}
+
 TEST_F(GtkHostTest, OutsidePagesGetNoBridge) {
     OutsideServer server;
     open("aycm-entry", server.url(), true);
@@ -237,29 +272,45 @@ TEST_F(GtkHostTest, OutsidePagesGetNoBridge) {
                    "window.webkit.messageHandlers "
                    "&& window.webkit.messageHandlers.orvanta)];"),
               json({"undefined", "undefined"}));
-    // An app window that was led to an outside page loses the bridge and its channel refuses.
+}
+
+// An app window keeps to the app's origin: a plain link in back-end or customer content, or a
+// script, that would lead it to a server elsewhere is not followed (an outside page posing as
+// the login must never replace the staff interface); the address goes to the default browser.
+TEST_F(GtkHostTest, AppWindowsStayOnTheAppAndOutsideLinksOpenInTheBrowser) {
+    OutsideServer server;
     open("main", "/");
+    const std::size_t before = browser.opened().size();
+    const std::string link = server.url() + "?via=link";
+    const std::string script = server.url() + "?via=script";
+    eval("main",
+         "window.__same_page = true;"
+         "const a = document.createElement('a'); a.href = '" +
+             link +
+             "'; a.textContent = 'Belépés';"
+             "document.body.appendChild(a); a.click(); return null;");
+    ASSERT_TRUE(pump_until([&] { return browser.opened().size() >= before + 1; }));
+    auto opened = browser.opened();
+    ASSERT_EQ(opened.size(), before + 1);
+    EXPECT_EQ(opened.back(), link);
+    eval("main", "location.href = '" + script + "'; return null;");
+    ASSERT_TRUE(pump_until([&] { return browser.opened().size() >= before + 2; }));
+    opened = browser.opened();
+    ASSERT_EQ(opened.size(), before + 2);
+    EXPECT_EQ(opened.back(), script);
+
+    // The window is still on the same app page, with its bridge.
+    const json page = eval("main",
+                           "return {href: location.href, same: window.__same_page === true,"
+                           " bridge: typeof window.__ORVANTA_BRIDGE__};");
+    EXPECT_EQ(page["href"], "orvanta://app/");
+    EXPECT_EQ(page["same"], true);
+    EXPECT_EQ(page["bridge"], "object");
+    // Moving inside the app is still fine.
     loaded_.clear();
-    host_->navigate("main", "/");
+    eval("main", "location.href = '/root/dashboard'; return null;");
     ASSERT_TRUE(pump_until([&] { return loaded_.count("main") > 0; }));
-    loaded_.clear();
-    eval("main", "location.href = '" + server.url() + "'; return null;");
-    ASSERT_TRUE(pump_until([&] { return loaded_.count("main") > 0; }));
-    ASSERT_EQ(eval("main", "return location.protocol;"), "http:");
-    const json r =
-        eval("main",
-             "const out = {bridge: typeof window.__ORVANTA_BRIDGE__};"
-             "const ch = window.webkit && window.webkit.messageHandlers && "
-             "window.webkit.messageHandlers.orvanta;"
-             "if (ch) out.reply = JSON.parse(await ch.postMessage({cmd: 'echo', args: {}}));"
-             "return out;");
-    EXPECT_EQ(r["bridge"], "undefined");
-    if (r.contains("reply")) {
-        EXPECT_EQ(r["reply"]["ok"], false);
-    }
-    const auto echoes = std::count_if(calls_.begin(), calls_.end(),
-                                      [](const PageCall& c) { return c.command == "echo"; });
-    EXPECT_EQ(echoes, 0);
+    EXPECT_EQ(eval("main", "return location.href;"), "orvanta://app/root/dashboard");
 }
 
 TEST_F(GtkHostTest, PageChecksInstallsSignedUpdateAndRestarts) {
@@ -326,6 +377,104 @@ TEST_F(GtkHostTest, PageChecksInstallsSignedUpdateAndRestarts) {
     // The page asks for the restart last: the loop ends and the program is marked to start again.
     eval("main", "window.__ORVANTA_BRIDGE__.invoke('plugin:process|restart'); return null;");
     EXPECT_TRUE(pump_until([&] { return host_->restart_requested(); }));
+}
+
+// Wrongly typed or missing values of every framework operation that takes any: each call is
+// rejected with a text naming the key and the operation, nothing is done, and the window and
+// its bridge live on.
+TEST_F(GtkHostTest, BadFrameworkArgumentsAreRejectedAndTheWindowLivesOn) {
+    FrameworkSettings fs;
+    std::vector<std::string> opened;
+    fs.open_external = [&](const std::string& url) { opened.push_back(url); };
+    FrameworkPlugins plugins(*host_, fs);
+    open("main", "/");
+    const std::string doc = (tmp_ / "Documents" / "x.txt").string();
+    struct Case {
+        std::string op;
+        json args;
+        std::string key;
+    };
+    const std::vector<Case> cases = {
+        {"event|listen", json::object(), "event"},
+        {"event|listen", {{"event", 5}}, "event"},
+        {"event|unlisten", {{"event", nullptr}}, "event"},
+        {"window|set_fullscreen", {{"value", "yes"}}, "value"},
+        {"window|set_fullscreen", json::object(), "value"},
+        {"window|set_resizable", {{"value", "no"}}, "value"},
+        {"window|set_resizable", {{"value", 1}}, "value"},
+        {"window|set_maximizable", {{"value", "yes"}}, "value"},
+        {"window|set_maximizable", json::object(), "value"},
+        {"window|set_size", {{"width", "1120"}, {"height", 800}}, "width"},
+        {"window|set_size", {{"width", 1120}}, "height"},
+        {"window|set_size", {{"width", 1120}, {"height", true}}, "height"},
+        {"shell|open", {{"path", 5}}, "path"},
+        {"shell|open", json::object(), "path"},
+        {"fs|write_file", {{"path", 5}, {"data", "eA=="}}, "path"},
+        {"fs|write_file", {{"path", doc}, {"data", 3}}, "data"},
+        {"fs|write_text_file", {{"path", doc}}, "data"},
+        {"fs|write_text_file", {{"data", "x"}}, "path"},
+        {"dialog|message", json::object(), "message"},
+        {"dialog|message", {{"message", 5}}, "message"},
+        {"dialog|message", {{"message", "x"}, {"title", 5}}, "title"},
+        {"dialog|ask", {{"message", "x"}, {"okLabel", 1}}, "okLabel"},
+        {"dialog|confirm", {{"message", "x"}, {"kind", json::array()}}, "kind"},
+        {"dialog|confirm", {{"message", "x"}, {"cancelLabel", false}}, "cancelLabel"},
+        {"dialog|save", {{"title", 5}}, "title"},
+        {"dialog|save", {{"defaultPath", json::object()}}, "defaultPath"},
+        {"dialog|save", {{"filters", "csv"}}, "filters"},
+        {"dialog|save", {{"filters", json::array({"csv"})}}, "filters"},
+        {"dialog|save",
+         {{"filters", json::array({{{"name", "CSV"}, {"extensions", "csv"}}})}},
+         "extensions"},
+        {"dialog|save",
+         {{"filters", json::array({{{"name", 1}, {"extensions", json::array({"csv"})}}})}},
+         "name"},
+        {"process|exit", {{"code", "0"}}, "code"},
+        {"process|exit", {{"code", 1.5}}, "code"},
+    };
+    json calls = json::array();
+    for (const auto& c : cases) {
+        calls.push_back({{"cmd", "plugin:" + c.op}, {"args", c.args}});
+    }
+    const json answers = eval("main",
+                              "const b = window.__ORVANTA_BRIDGE__; const out = [];"
+                              "for (const c of " +
+                                  calls.dump() +
+                                  ") { try { await b.invoke(c.cmd, c.args); out.push({ok: true}); }"
+                                  " catch (e) { out.push({error: e}); } }"
+                                  "return out;");
+    ASSERT_EQ(answers.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].op + " " + cases[i].args.dump());
+        ASSERT_TRUE(answers[i].contains("error")) << answers[i].dump();
+        const std::string prefix =
+            "invalid args `" + cases[i].key + "` for command `" + cases[i].op + "`: ";
+        EXPECT_EQ(answers[i]["error"].get<std::string>().rfind(prefix, 0), 0u)
+            << answers[i]["error"];
+    }
+    EXPECT_EQ(answers[3]["error"],
+              "invalid args `value` for command `window|set_fullscreen`: invalid type: string "
+              "\"yes\", expected a boolean");
+    EXPECT_EQ(answers[4]["error"],
+              "invalid args `value` for command `window|set_fullscreen`: command "
+              "window|set_fullscreen missing required key value");
+
+    // Nothing was done: no dialog, no file, nothing opened, no exit; the bridge still answers.
+    int dialogs = 0;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l; l = l->next) {
+        dialogs += GTK_IS_DIALOG(l->data) ? 1 : 0;
+    }
+    g_list_free(tops);
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_FALSE(std::filesystem::exists(doc));
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(host_->window_exists("main"));
+    EXPECT_EQ(eval("main",
+                   "await window.__ORVANTA_BRIDGE__.invoke('plugin:window|set_fullscreen', "
+                   "{value: false}); return await "
+                   "window.__ORVANTA_BRIDGE__.invoke('plugin:window|is_fullscreen');"),
+              false);
 }
 
 TEST_F(GtkHostTest, QuestionDialogAnswersThePage) {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 using namespace orv::platform;
@@ -132,6 +135,89 @@ TEST(Child, DestructorKillsRunningChild) {
         pid = child->pid();
     }
     EXPECT_FALSE(group_alive(pid));
+}
+
+// A child with a parent-death signal is started another way (fork and exec); it must behave as
+// the others do in every other respect.
+TEST(Child, WithParentDeathSignalStartsAsTheOthers) {
+    auto dir = std::filesystem::temp_directory_path();
+    ProcessSpec spec = sh("pwd; printf \"$ORV_T\\n\" >&2; read x || echo eof; exit 5");
+    spec.cwd = dir;
+    spec.env_set["ORV_T"] = "vált";
+    spec.parent_death_signal = SIGTERM;
+    auto child = Child::spawn(spec);
+    EXPECT_EQ(::getpgid(child->pid()), child->pid());
+    std::vector<std::string> out;
+    std::vector<std::string> err;
+    std::thread t([&] { child->read_stderr_lines([&](std::string&& l) { err.push_back(l); }); });
+    child->read_stdout_lines([&](std::string&& l) { out.push_back(l); });
+    t.join();
+    EXPECT_EQ(out, (std::vector<std::string>{std::filesystem::canonical(dir).string(), "eof"}));
+    EXPECT_EQ(err, (std::vector<std::string>{"vált"}));
+    EXPECT_EQ(child->wait().code, 5);
+
+    for (const char* program : {"orv-no-such-program-xyz", "/nonexistent/prog"}) {
+        ProcessSpec missing;
+        missing.program = program;
+        missing.parent_death_signal = SIGTERM;
+        EXPECT_THROW(Child::spawn(missing), SpawnError) << program;
+    }
+    ProcessSpec bad_cwd = sh("true");
+    bad_cwd.cwd = "/nonexistent/dir";
+    bad_cwd.parent_death_signal = SIGTERM;
+    EXPECT_THROW(Child::spawn(bad_cwd), SpawnError);
+}
+
+// The signal comes when the program that started the child ends, even by SIGKILL, and not when
+// the (short-lived) thread that happened to start it ends.
+TEST(Child, ParentDeathSignalComesWhenTheProgramEnds) {
+    // Orphans come to this process, so the test can see how the child ended.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        ::close(report[0]);
+        pid_t child_pid = -1;
+        std::thread([&] {
+            ProcessSpec spec = sh("exec sleep 60");
+            spec.parent_death_signal = SIGTERM;
+            child_pid = Child::spawn(spec).release()->pid();  // kept running, never reaped here
+        }).join();
+        (void)!::write(report[1], &child_pid, sizeof child_pid);
+        for (;;) {
+            ::pause();
+        }
+    }
+    ::close(report[1]);
+    pid_t child = -1;
+    ASSERT_EQ(::read(report[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
+    ::close(report[0]);
+    // The starting thread has ended: the child runs on while its program lives.
+    std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+    std::string line;
+    ASSERT_TRUE(std::getline(stat, line));
+    EXPECT_NE(line[line.rfind(')') + 2], 'Z') << line;
+    int status = 0;
+
+    ASSERT_EQ(::kill(program, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(program, &status, 0), program);
+    // This process took the orphan over, so it can see how it ended.
+    const auto give_up = std::chrono::steady_clock::now() + 10s;
+    pid_t reaped = 0;
+    while ((reaped = ::waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(10ms);
+    }
+    if (reaped == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the child outlived its program";
+    }
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 TEST(Processes, KillProcessTreeAndPathLookup) {

@@ -31,13 +31,13 @@ class BoundedChannel {
     std::optional<T> receive() {
         std::unique_lock lock(mu_);
         not_empty_.wait(lock, [&] { return closed_ || !queue_.empty(); });
-        if (queue_.empty()) {
-            return std::nullopt;
-        }
-        T value = std::move(queue_.front());
-        queue_.pop_front();
-        not_full_.notify_one();
-        return value;
+        return pop_locked();
+    }
+
+    // The next message when one is queued, without waiting.
+    std::optional<T> try_receive() {
+        std::lock_guard lock(mu_);
+        return pop_locked();
     }
 
     void close() {
@@ -59,6 +59,16 @@ class BoundedChannel {
     }
 
   private:
+    std::optional<T> pop_locked() {
+        if (queue_.empty()) {
+            return std::nullopt;
+        }
+        T value = std::move(queue_.front());
+        queue_.pop_front();
+        not_full_.notify_one();
+        return value;
+    }
+
     const std::size_t capacity_;
     mutable std::mutex mu_;
     std::condition_variable not_full_;

@@ -83,8 +83,6 @@ const CommandRow* find_command(std::string_view name);
 // The argument-decoding rejection texts.
 std::string decode_text_arg(const CallPayload& payload, std::string_view command,
                             std::string_view key);
-// "invalid type: integer `5`, expected a string" and its kin.
-std::string describe_type_mismatch(const Json& value);
 
 class CommandDispatcher {
   public:

@@ -86,6 +86,8 @@ class Gateway {
     std::optional<std::string> start(bool replace);
     // Stop sequence: kills the held gateway's process tree and clears the state.
     std::optional<std::string> stop();
+    // The exit-time stop: as stop(), and no later start runs a gateway any more.
+    std::optional<std::string> stop_for_exit();
     // The status record; never fails.
     OrderedJson probe();
 
@@ -97,6 +99,7 @@ class Gateway {
     GatewaySettings settings_;
     FifoMutex state_lock_;
     GatewayState state_;
+    bool exiting_ = false;  // guarded by the state lock
     std::shared_ptr<GatewayLogBuffer> log_;
 };
 

@@ -65,8 +65,16 @@ class DesktopHost {
     // Events to pages: payload is one JSON value; label nullopt means every window.
     virtual void emit(const std::optional<std::string>& label, const std::string& event,
                       const nlohmann::json& payload) = 0;
+    // One event per payload, in order, and back only once the listening pages have run their
+    // handlers for all of them: a sender that emits in a loop goes no faster than the pages
+    // take its events, so nothing piles up between them. Called from the window thread it
+    // cannot wait and returns once the events are on their way. Throws std::runtime_error with
+    // the reason when the events cannot be delivered.
+    virtual void emit_and_wait(const std::optional<std::string>& label, const std::string& event,
+                               const std::vector<nlohmann::json>& payloads) = 0;
 
     // Opens an address in the user's default handler (scheme already checked by the caller).
+    // Throws std::runtime_error with the reason when it could not be handed over.
     virtual void open_external(const std::string& url) = 0;
 };
 

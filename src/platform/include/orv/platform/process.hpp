@@ -22,6 +22,9 @@ struct ProcessSpec {
     std::vector<std::string> args;  // argv[1..], each one argument, never re-split
     std::optional<std::filesystem::path> cwd;
     std::map<std::string, std::string> env_set;  // added to / overriding the inherited environment
+    // Sent to the child when this program ends, however it ends (a crash, SIGKILL): a child that
+    // must not outlive the program. Linux only; set in the child before it runs the program.
+    std::optional<int> parent_death_signal;
 };
 
 struct ExitStatus {

@@ -14,11 +14,12 @@
 
 namespace orv::platform {
 
-// Answers one page call exactly once; may be called from any thread.
+// Answers one page call exactly once; may be called from any thread. An answered object reaches
+// the page with its members in the order they have here.
 class Responder {
   public:
     virtual ~Responder() = default;
-    virtual void resolve(const nlohmann::json& value) = 0;
+    virtual void resolve(const nlohmann::ordered_json& value) = 0;
     virtual void reject(const std::string& text) = 0;
 };
 using ResponderPtr = std::shared_ptr<Responder>;
@@ -69,6 +70,10 @@ class GtkHost final : public DesktopHost {
     // exit() is called. Returns the exit code.
     int run(const std::vector<WindowSpec>& initial_windows);
     void exit(int code);  // any thread
+    // SIGTERM, SIGINT and SIGHUP (a logout, a shutdown, Ctrl-C, `timeout`) end the loop as
+    // exit(0) does, so the final exit work runs instead of the process just ending. Call once,
+    // before run(); a signal that comes before the loop runs ends it as soon as it starts.
+    void exit_on_termination_signals();
     // Ends the loop like exit(0) and marks that the program is to start again afterwards.
     void restart();
     bool restart_requested() const;
@@ -95,6 +100,8 @@ class GtkHost final : public DesktopHost {
     std::vector<MonitorInfo> monitors() override;
     void emit(const std::optional<std::string>& label, const std::string& event,
               const nlohmann::json& payload) override;
+    void emit_and_wait(const std::optional<std::string>& label, const std::string& event,
+                       const std::vector<nlohmann::json>& payloads) override;
     void open_external(const std::string& url) override;
 
     struct Impl;

@@ -67,7 +67,18 @@ class FakeHost : public platform::DesktopHost {
     std::vector<platform::MonitorInfo> monitors() override;
     void emit(const std::optional<std::string>& label, const std::string& event,
               const nlohmann::json& payload) override;
+    void emit_and_wait(const std::optional<std::string>& label, const std::string& event,
+                       const std::vector<nlohmann::json>& payloads) override;
     void open_external(const std::string& url) override;
+
+    // A page that takes events only when the test lets it. While held, every event emitted is
+    // pending until take_pending(), and emit_and_wait waits for that.
+    void hold_page();
+    std::size_t pending() const;
+    std::size_t take_pending();  // the page takes every pending event; answers how many
+    // Waits until a sender waits for the page, or more than `bound` events are pending; false
+    // when neither happened within the limit.
+    bool wait_for_sender(std::chrono::milliseconds limit, std::size_t bound);
 
     // Emits fail after this many succeeded (nullopt: never).
     std::optional<std::size_t> emits_before_failure;
@@ -75,9 +86,16 @@ class FakeHost : public platform::DesktopHost {
   private:
     void record(const std::string& op, const std::string& label);
     platform::AppPaths paths_;
+    // Records one event; the caller holds mu_.
+    void emit_locked(const std::optional<std::string>& label, const std::string& event,
+                     const nlohmann::json& payload);
     mutable std::mutex mu_;
     std::condition_variable emitted_;
+    std::condition_variable taken_;
     std::vector<EmittedEvent> events_;
+    bool page_held_ = false;
+    std::size_t pending_ = 0;
+    std::size_t waiting_senders_ = 0;
 };
 
 }  // namespace orv::lib::testing
