@@ -2,13 +2,30 @@ import { fileURLToPath, URL } from 'node:url'
 import { defineConfig } from 'vitest/config'
 import vue from '@vitejs/plugin-vue'
 import tailwindcss from '@tailwindcss/vite'
+import VueI18nPlugin from '@intlify/unplugin-vue-i18n/vite'
 import { readBuildSettings, webBuildSettings } from './build-settings.ts'
+import { bundleReport } from './scripts/bundle-report.ts'
 
 const settings = webBuildSettings(readBuildSettings(process.env))
+const catalogueFiles = fileURLToPath(new URL('./core/i18n/locales/**', import.meta.url))
 
-export default defineConfig({
+export default defineConfig(({ command }) => ({
   base: '/',
-  plugins: [vue(), tailwindcss()],
+  plugins: [
+    vue(),
+    tailwindcss(),
+    // The built page gets its messages compiled ahead, so the message compiler is not
+    // shipped; tests and the development server read the catalogues as plain texts.
+    command === 'build' &&
+      VueI18nPlugin({
+        include: [catalogueFiles],
+        runtimeOnly: true,
+        compositionOnly: true,
+        fullInstall: false,
+        dropMessageCompiler: true,
+      }),
+    bundleReport(),
+  ],
   resolve: {
     alias: {
       '@': fileURLToPath(new URL('.', import.meta.url)),
@@ -24,7 +41,6 @@ export default defineConfig({
     emptyOutDir: true,
     // The desktop program embeds dist/ byte for byte; source maps would only bloat it.
     sourcemap: false,
-    chunkSizeWarningLimit: 4096,
     reportCompressedSize: false,
   },
   server: {
@@ -36,5 +52,6 @@ export default defineConfig({
     include: ['**/*.test.ts', '../standins/platform/**/*.test.ts'],
     exclude: ['node_modules/**', 'dist/**', 'e2e/**'],
     restoreMocks: true,
+    setupFiles: ['testing/catalogues-setup.ts'],
   },
-})
+}))

@@ -1,9 +1,17 @@
 // @vitest-environment node
-import { readdirSync, readFileSync, statSync } from 'node:fs'
+import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs'
 import { join, relative } from 'node:path'
 import { fileURLToPath } from 'node:url'
-import { afterEach, describe, expect, it } from 'vitest'
-import { catalogues, createCatalogues, LANGUAGES, type Catalogue, type Language } from '.'
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import {
+  catalogueFiles,
+  createCatalogues,
+  LANGUAGES,
+  loadAllCatalogues,
+  mergeCatalogueFiles,
+  type Catalogue,
+  type Language,
+} from '.'
 
 const WEB_ROOT = fileURLToPath(new URL('../..', import.meta.url))
 const SOURCE_DIRS = ['core', 'lib', 'services', 'views']
@@ -31,7 +39,9 @@ function sourceFiles(dir: string): string[] {
 // Literal keys handed to the lookup functions, or marked with messageKey().
 const KEY_USE = /(?:\$t|\bt|\bte|\bmessageKey)\(\s*['"]([^'"`$]+)['"]/g
 
+const catalogues = await loadAllCatalogues()
 const hu = flatten(catalogues.hu)
+const LOCALES = fileURLToPath(new URL('./locales', import.meta.url))
 
 describe('message catalogues', () => {
   const i18n = createCatalogues()
@@ -120,5 +130,77 @@ describe('message catalogues', () => {
     }
     expect(seen).toBeGreaterThan(0)
     expect(missing).toEqual([])
+  })
+
+  it('takes every group folder, and finds no key in two files of one language', async () => {
+    const groups = readdirSync(LOCALES).filter((name) =>
+      statSync(join(LOCALES, name)).isDirectory(),
+    )
+    expect(groups.length).toBeGreaterThan(0)
+    for (const lang of LANGUAGES) {
+      const onDisk = [`${lang}.json`, ...groups.map((g) => `${g}/${lang}.json`)]
+        .filter((file) => existsSync(join(LOCALES, file)))
+        .sort()
+      const files = await catalogueFiles(lang)
+      const taken = Object.keys(files).map((path) => path.replace(/^.*\/locales\//, ''))
+      expect(taken.sort(), lang).toEqual(onDisk)
+      expect(mergeCatalogueFiles(files).doubled, lang).toEqual([])
+    }
+  })
+})
+
+describe('merging the files of one language', () => {
+  it.each([
+    ['distinct keys', { a: { x: 'X' } }, { a: { y: 'Y' } }, [], { a: { x: 'X', y: 'Y' } }],
+    ['the same text twice', { a: { x: 'X' } }, { a: { x: 'X' } }, ['a.x'], { a: { x: 'X' } }],
+    ['two texts for one key', { a: { x: 'X' } }, { a: { x: 'Z' } }, ['a.x'], { a: { x: 'X' } }],
+    ['a group where a text is', { a: 'A' }, { a: { x: 'X' } }, ['a'], { a: 'A' }],
+    ['a text where a group is', { a: { x: 'X' } }, { a: 'A' }, ['a'], { a: { x: 'X' } }],
+  ] as [string, Catalogue, Catalogue, string[], Catalogue][])(
+    '%s',
+    (_case, first, second, doubled, catalogue) => {
+      // Files merge in path order: the a group's file comes first whatever the listing order.
+      const merged = mergeCatalogueFiles({
+        './locales/b/en.json': second,
+        './locales/a/en.json': first,
+      })
+      expect(merged).toEqual({ catalogue, doubled })
+    },
+  )
+})
+
+describe('loading the languages', () => {
+  async function freshPage() {
+    vi.resetModules()
+    return import('.')
+  }
+
+  it('starts with Hungarian alone and fetches a chosen language with the fallback before it switches', async () => {
+    const page = await freshPage()
+    expect(Object.keys(page.catalogues)).toEqual(['hu'])
+    expect(page.i18n.global.availableLocales).toEqual(['hu'])
+    const switching = page.setLanguage('de')
+    expect(page.currentLanguage()).toBe('hu')
+    await switching
+    expect(page.currentLanguage()).toBe('de')
+    expect([...page.i18n.global.availableLocales].sort()).toEqual(['de', 'en', 'hu'])
+    // German lacks it, so the fallback answers instead of the bare key.
+    expect(page.t('devices.model.title')).toBe('Machine model number')
+  })
+
+  it('lets the later of two overlapping choices win', async () => {
+    const page = await freshPage()
+    const first = page.setLanguage('pl')
+    const second = page.setLanguage('en')
+    await Promise.all([first, second])
+    expect(page.currentLanguage()).toBe('en')
+  })
+
+  it('tells a view when the fallback has arrived', async () => {
+    const page = await freshPage()
+    const ready = page.useLanguageReady('en')
+    expect(ready.value).toBe(false)
+    await vi.waitFor(() => expect(ready.value).toBe(true))
+    expect(page.t('lang.de')).toBe('German')
   })
 })

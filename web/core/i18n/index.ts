@@ -1,9 +1,7 @@
-import { createI18n } from 'vue-i18n'
-import hu from './locales/hu.json'
-import en from './locales/en.json'
-import de from './locales/de.json'
-import ro from './locales/ro.json'
-import pl from './locales/pl.json'
+import { ref, type Ref } from 'vue'
+import { createI18n, type Composer } from 'vue-i18n'
+// The start language's files come with the page (START_LANGUAGE below).
+import startLanguageFiles from './languages/hu'
 
 export const LANGUAGES = ['hu', 'en', 'de', 'ro', 'pl'] as const
 export type Language = (typeof LANGUAGES)[number]
@@ -11,54 +9,168 @@ export const START_LANGUAGE: Language = 'hu'
 export const FALLBACK_LANGUAGE: Language = 'en'
 
 export type Catalogue = { [key: string]: string | Catalogue }
+export type CatalogueFiles = Record<string, Catalogue>
 
-/** Adds the keys of a screen group's own catalogue file; existing keys keep their text. */
-function withKeys(base: Catalogue, extra: Catalogue): Catalogue {
-  const out: Catalogue = { ...base }
-  for (const [key, value] of Object.entries(extra)) {
-    const have = out[key]
-    if (have === undefined) out[key] = value
-    else if (typeof have !== 'string' && typeof value !== 'string') out[key] = withKeys(have, value)
-  }
-  return out
+// The built page holds messages compiled ahead (objects whose node kind is a number,
+// under `t` or `type`) where the source holds texts; source catalogues hold no numbers.
+function isBranch(value: unknown): value is Catalogue {
+  if (typeof value !== 'object' || value === null || Array.isArray(value)) return false
+  const node = value as Record<string, unknown>
+  return typeof node.t !== 'number' && typeof node.type !== 'number'
 }
 
-// Each screen group keeps its texts in locales/<group>/<language>.json, so groups
-// built side by side never edit one shared file.
-const groupFiles = import.meta.glob<Catalogue>('./locales/*/*.json', {
-  eager: true,
+/**
+ * One language's catalogue from its files (the core file and one per screen group), in path
+ * order. A key may be defined in one file only; every key found a second time is listed in
+ * `doubled` and keeps its first text.
+ */
+export function mergeCatalogueFiles(files: CatalogueFiles): {
+  catalogue: Catalogue
+  doubled: string[]
+} {
+  const doubled: string[] = []
+  const into = (out: Catalogue, extra: Catalogue, prefix: string) => {
+    for (const [key, value] of Object.entries(extra)) {
+      const path = prefix ? `${prefix}.${key}` : key
+      const have = out[key]
+      if (have === undefined) out[key] = isBranch(value) ? into({}, value, path) : value
+      else if (isBranch(have) && isBranch(value)) into(have, value, path)
+      else doubled.push(path)
+    }
+    return out
+  }
+  const catalogue: Catalogue = {}
+  for (const path of Object.keys(files).sort()) into(catalogue, files[path]!, '')
+  return { catalogue, doubled }
+}
+
+// Each screen group keeps its texts in locales/<group>/<language>.json beside the core
+// file locales/<language>.json, so groups built side by side never edit one shared file;
+// every folder is taken as it is found (languages/<language>.ts). Only the start
+// language comes with the page; each other one is fetched, as one piece, when first needed.
+const startFiles = startLanguageFiles
+const laterFiles = import.meta.glob<CatalogueFiles>(['./languages/*.ts', '!./languages/hu.ts'], {
   import: 'default',
 })
 
-function withGroups(language: Language, base: Catalogue): Catalogue {
-  return Object.keys(groupFiles)
-    .filter((path) => path.endsWith(`/${language}.json`))
-    .sort()
-    .reduce((out, path) => withKeys(out, groupFiles[path]!), base)
+function laterLoader(language: Language): () => Promise<CatalogueFiles> {
+  const load = laterFiles[`./languages/${language}.ts`]
+  if (!load) throw new Error(`no catalogue for the language ${language}`)
+  return load
 }
 
-export const catalogues: Record<Language, Catalogue> = {
-  hu: withGroups('hu', hu),
-  en: withGroups('en', en),
-  de: withGroups('de', de),
-  ro: withGroups('ro', ro),
-  pl: withGroups('pl', pl),
+const loaded: Partial<Record<Language, Catalogue>> = {
+  [START_LANGUAGE]: mergeCatalogueFiles(startFiles).catalogue,
+}
+const loading = new Map<Language, Promise<Catalogue>>()
+
+/** The catalogues loaded so far, by language; the start language's is always there. */
+export const catalogues = loaded as { readonly hu: Catalogue } & Readonly<
+  Partial<Record<Language, Catalogue>>
+>
+
+/** Fetches one language's files (once) and merges them. */
+export function loadCatalogue(language: Language): Promise<Catalogue> {
+  const have = loaded[language]
+  if (have) return Promise.resolve(have)
+  let pending = loading.get(language)
+  if (!pending) {
+    pending = laterLoader(language)().then(
+      (files) => {
+        const { catalogue } = mergeCatalogueFiles(files)
+        loaded[language] = catalogue
+        loading.delete(language)
+        return catalogue
+      },
+      (failure: unknown) => {
+        // A later attempt may succeed: the failed fetch is not remembered.
+        loading.delete(language)
+        throw failure
+      },
+    )
+    loading.set(language, pending)
+  }
+  return pending
 }
 
-/** The page-wide catalogue instance. Every page load starts in Hungarian; the choice is never stored. */
+/** Every language's catalogue, for tests that look at all of them. */
+export async function loadAllCatalogues(): Promise<Record<Language, Catalogue>> {
+  await Promise.all(LANGUAGES.map((language) => loadCatalogue(language)))
+  return loaded as Record<Language, Catalogue>
+}
+
+/** One language's files as they are, unmerged, so a check can see which file holds what. */
+export function catalogueFiles(language: Language): Promise<CatalogueFiles> {
+  return language === START_LANGUAGE ? Promise.resolve(startFiles) : laterLoader(language)()
+}
+
+/**
+ * A catalogue instance over the languages loaded so far. Every page load starts in
+ * Hungarian; the choice is never stored.
+ */
 export function createCatalogues() {
   return createI18n({
     legacy: false,
     globalInjection: true,
     locale: START_LANGUAGE,
     fallbackLocale: FALLBACK_LANGUAGE,
-    messages: catalogues,
+    messages: { ...loaded },
     missingWarn: false,
     fallbackWarn: false,
   })
 }
 
+/** The page-wide catalogue instance. */
 export const i18n = createCatalogues()
+
+type Texts = Pick<Composer, 'locale' | 'availableLocales' | 'setLocaleMessage'>
+
+function holds(texts: Texts, language: Language): boolean {
+  return texts.availableLocales.includes(language)
+}
+
+/** Puts a language (fetched if need be) into a catalogue instance. */
+export async function ensureLanguage(
+  language: Language,
+  texts: Texts = i18n.global,
+): Promise<void> {
+  if (holds(texts, language)) return
+  const catalogue = await loadCatalogue(language)
+  if (!holds(texts, language)) texts.setLocaleMessage(language, catalogue as never)
+}
+
+/**
+ * True once the language's texts are in the page-wide instance; starts fetching them.
+ * A view that shows texts only another language holds waits for this, so it never
+ * shows a bare key.
+ */
+export function useLanguageReady(language: Language): Ref<boolean> {
+  const ready = ref(holds(i18n.global, language))
+  if (!ready.value)
+    ensureLanguage(language).then(
+      () => (ready.value = true),
+      () => {},
+    )
+  return ready
+}
+
+let chosen = 0
+
+/**
+ * Switches every visible text at once, after the language and the fallback are loaded,
+ * so no text shows as its key meanwhile. When two choices overlap, the later one wins.
+ */
+export function setLanguage(language: Language, texts: Texts = i18n.global): Promise<void> {
+  const mine = ++chosen
+  const needed = [language, FALLBACK_LANGUAGE].filter((l) => !holds(texts, l))
+  if (needed.length === 0) {
+    texts.locale.value = language
+    return Promise.resolve()
+  }
+  return Promise.all(needed.map((l) => ensureLanguage(l, texts))).then(() => {
+    if (mine === chosen) texts.locale.value = language
+  })
+}
 
 /** Lookup for code outside components; sees the one page-wide language. */
 export function t(key: string, params?: Record<string, unknown>): string {
@@ -67,11 +179,6 @@ export function t(key: string, params?: Record<string, unknown>): string {
 
 export function currentLanguage(): Language {
   return i18n.global.locale.value as Language
-}
-
-/** Switches every visible text at once. */
-export function setLanguage(language: Language): void {
-  i18n.global.locale.value = language
 }
 
 /** Marks a literal as a message key for code that passes keys around as data. */

@@ -1,0 +1,7 @@
+// The Hungarian files of the core catalogue and of every screen group: one piece to fetch.
+import type { CatalogueFiles } from '..'
+
+export default import.meta.glob(['../locales/hu.json', '../locales/*/hu.json'], {
+  eager: true,
+  import: 'default',
+}) as CatalogueFiles

@@ -1,0 +1,7 @@
+// The Polish files of the core catalogue and of every screen group: one piece to fetch.
+import type { CatalogueFiles } from '..'
+
+export default import.meta.glob(['../locales/pl.json', '../locales/*/pl.json'], {
+  eager: true,
+  import: 'default',
+}) as CatalogueFiles
