@@ -6,6 +6,7 @@ import { apiClient, attachXhrLogger, sharedHttpClient } from '@/services/api-cli
 import type { HttpClient } from '@/services/http-client'
 import { Environment } from '@/services/environment'
 import { isRecord, type Rec } from './machines'
+import { tvIdentity } from './identity'
 
 export const AVAILABILITY_TIMEOUT_MS = 1500
 export const AVAILABILITY_TTL_MS = 10_000
@@ -59,10 +60,7 @@ function listOf(body: unknown, fields: readonly string[]): unknown[] {
   return []
 }
 
-export function tvIdentity(): { companyId: string; studioId: string } {
-  const app = useAppState()
-  return { companyId: idText(app.company?.id), studioId: idText(app.studio.id) }
-}
+export { tvIdentity } from './identity'
 
 /** The public record of the station's studio. */
 export async function fetchStudio(): Promise<Rec> {
