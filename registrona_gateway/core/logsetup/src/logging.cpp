@@ -5,11 +5,11 @@
 #include <spdlog/spdlog.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
 #include <mutex>
-#include <regex>
 #include <shared_mutex>
 #include <stdexcept>
 #include <typeinfo>
@@ -205,10 +205,60 @@ void describe_into(std::exception_ptr error, std::vector<std::string>& lines, bo
 
 std::string_view level_name(Level level) { return kLevelNames[static_cast<int>(level)]; }
 
+namespace {
+
+bool ends_key(char c) {
+    return c == '&' || c == '?' || c == '=' || c == ';' || c == '"' || c == '\'' ||
+           std::isspace(static_cast<unsigned char>(c));
+}
+bool ends_value(char c) {
+    return c == '&' || c == '"' || c == '\'' || std::isspace(static_cast<unsigned char>(c));
+}
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+// A query key as the server reads it: %XX sequences decoded.
+std::string decoded_key(std::string_view key) {
+    std::string out;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        if (key[i] == '%' && i + 2 < key.size() && hex_digit(key[i + 1]) >= 0 &&
+            hex_digit(key[i + 2]) >= 0) {
+            out += static_cast<char>(hex_digit(key[i + 1]) * 16 + hex_digit(key[i + 2]));
+            i += 2;
+        } else {
+            out += key[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string mask_tokens(std::string_view text) {
-    if (text.find("token=") == std::string_view::npos) return std::string(text);
-    static const std::regex pattern(R"(token=[^&\s"']+)");
-    return std::regex_replace(std::string(text), pattern, "token=***");
+    // The server decodes query keys, so `%74oken=` carries the token as well as `token=`: the
+    // key before each `=` is judged decoded, and its value masked when it ends in `token`.
+    if (text.find('=') == std::string_view::npos) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t copied = 0;
+    for (std::size_t eq = text.find('='); eq != std::string_view::npos;
+         eq = text.find('=', eq + 1)) {
+        std::size_t key_start = eq;
+        while (key_start > copied && !ends_key(text[key_start - 1])) --key_start;
+        if (!decoded_key(text.substr(key_start, eq - key_start)).ends_with("token")) continue;
+        std::size_t value_end = eq + 1;
+        while (value_end < text.size() && !ends_value(text[value_end])) ++value_end;
+        if (value_end == eq + 1) continue;
+        out.append(text.substr(copied, eq + 1 - copied));
+        out += "***";
+        copied = value_end;
+        eq = value_end - 1;
+    }
+    out.append(text.substr(copied));
+    return out;
 }
 
 std::string format_json(const Record& r) {

@@ -57,6 +57,12 @@ TEST_F(RgLogging, MaskTable) {
         {"access_token=xyz", "access_token=***"},
         {"a token=one b token=two'q", "a token=*** b token=***'q"},
         {"no secret here", "no secret here"},
+        // The server decodes query keys, so an encoded key carries the token just the same.
+        {"GET /v1/events?%74oken=abc&x=1 HTTP/1.1", "GET /v1/events?%74oken=***&x=1 HTTP/1.1"},
+        {"GET /v1/events?to%6Ben=abc HTTP/1.1", "GET /v1/events?to%6Ben=*** HTTP/1.1"},
+        {"GET /v1/events?%74%6F%6B%65%6E=abc", "GET /v1/events?%74%6F%6B%65%6E=***"},
+        {"GET /v1/events?x=1&%74oken=abc", "GET /v1/events?x=1&%74oken=***"},
+        {"GET /v1/events?%54OKEN=abc", "GET /v1/events?%54OKEN=abc"},
     };
     for (const auto& c : cases) EXPECT_EQ(mask_tokens(c.in), c.out) << c.in;
 }
