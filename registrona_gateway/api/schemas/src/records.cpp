@@ -64,6 +64,17 @@ Field le(Field f, double v) {
 }
 Field ref_field() { return len(text("ref"), 1, 64); }
 
+// What any register can take, so that no sum or rounding of valid input can overflow and no
+// list is longer than a document a register prints: nine-digit forint amounts, quantities up
+// to a million, and bounded line, payment and price-list counts.
+constexpr double kMaxAmount = 999'999'999;
+constexpr double kMaxQty = 1'000'000;
+constexpr std::size_t kMaxReceiptLines = 1000;
+constexpr std::size_t kMaxPaymentParts = 20;
+constexpr std::size_t kMaxPluItems = 10000;
+
+Field amount(std::string name) { return le(integer(std::move(name)), kMaxAmount); }
+
 Field describe(Field f, std::string d) {
     f.description = std::move(d);
     return f;
@@ -121,8 +132,8 @@ namespace records {
 const Record& receipt_item() {
     static const Record r{
         "ReceiptItem",
-        {len(text("name"), 1, 200), opt(gt(number("qty"), 0), 1.0),
-         ge(integer("gross_unit_price"), 0), choice("vat_code", vat_codes(), "VatCode"),
+        {len(text("name"), 1, 200), opt(le(gt(number("qty"), 0), kMaxQty), 1.0),
+         ge(amount("gross_unit_price"), 0), choice("vat_code", vat_codes(), "VatCode"),
          le(ge(nullable(number("discount_pct")), 0), 100)},
         "Egy bizonylatsor."};
     return r;
@@ -131,7 +142,7 @@ const Record& payment_part() {
     static const Record r{
         "PaymentPart",
         {choice("method", payment_methods(), "PaymentMethod"),
-         describe(ge(nullable(integer("amount")), 0), "null: a végösszeg fennmaradó része")},
+         describe(ge(nullable(amount("amount")), 0), "null: a végösszeg fennmaradó része")},
         "A fizetés egy része."};
     return r;
 }
@@ -147,7 +158,8 @@ const Record& receipt_request() {
     static const Record r{
         "ReceiptRequest",
         {describe(ref_field(), "Idempotencia-kulcs, minden jobra egyedi"),
-         len(list_of("items", receipt_item()), 1), len(list_of("payments", payment_part()), 1),
+         len(list_of("items", receipt_item()), 1, kMaxReceiptLines),
+         len(list_of("payments", payment_part()), 1, kMaxPaymentParts),
          nullable(record("customer", customer_block())), opt(object("meta"), Json::object())},
         "Nyugta."};
     return r;
@@ -155,7 +167,7 @@ const Record& receipt_request() {
 const Record& day_open_request() {
     static const Record r{
         "DayOpenRequest",
-        {ref_field(), describe(ge(integer("float_amount"), 0), "A fiókba tett váltópénz")},
+        {ref_field(), describe(ge(amount("float_amount"), 0), "A fiókba tett váltópénz")},
         "Napnyitás."};
     return r;
 }
@@ -175,8 +187,9 @@ const Record& storno_request() {
     static const Record r{
         "StornoRequest",
         {ref_field(), record("original", original_receipt_ref()), opt(integer("reason_code"), 8),
-         record("customer", customer_block()), nullable(list_of("items", receipt_item())),
-         nullable(list_of("payments", payment_part()))},
+         record("customer", customer_block()),
+         nullable(len(list_of("items", receipt_item()), std::nullopt, kMaxReceiptLines)),
+         nullable(len(list_of("payments", payment_part()), std::nullopt, kMaxPaymentParts))},
         "Sztornó vagy visszáru."};
     return r;
 }
@@ -184,20 +197,21 @@ const Record& cash_movement_request() {
     static const Record r{
         "CashMovementRequest",
         {ref_field(), choice("direction", {"in", "out"}),
-         choice("reason_code", {"FLOAT", "SKIM", "WAGE", "OTHER"}), gt(integer("amount"), 0)},
+         choice("reason_code", {"FLOAT", "SKIM", "WAGE", "OTHER"}), gt(amount("amount"), 0)},
         "Pénzbetét vagy pénzkivét."};
     return r;
 }
 const Record& plu_item() {
     static const Record r{"PluItem",
-                          {integer("plu_no"), text("name"), ge(integer("gross_price"), 0),
+                          {integer("plu_no"), text("name"), ge(amount("gross_price"), 0),
                            choice("vat_code", vat_codes(), "VatCode")},
                           "A gép árlistájának egy tétele."};
     return r;
 }
 const Record& plu_sync_request() {
-    static const Record r{
-        "PluSyncRequest", {ref_field(), len(list_of("items", plu_item()), 1)}, "Árlista-szinkron."};
+    static const Record r{"PluSyncRequest",
+                          {ref_field(), len(list_of("items", plu_item()), 1, kMaxPluItems)},
+                          "Árlista-szinkron."};
     return r;
 }
 const Record& confirm_request() {
@@ -361,6 +375,24 @@ std::vector<const Record*> all_records() {
             &engine_error_out()};
 }
 
+void add_problem(std::vector<Problem>& problems, Problem problem) {
+    if (problems.size() < kMaxProblems) {
+        problems.push_back(std::move(problem));
+        return;
+    }
+    // Past the cap only the count grows, in one closing entry.
+    std::size_t hidden = 1;
+    if (problems.size() > kMaxProblems) {
+        hidden = problems.back().ctx["hidden"].get<std::size_t>() + 1;
+        problems.pop_back();
+    }
+    problems.push_back(Problem{"too_many_problems",
+                               Json::array(),
+                               std::to_string(hidden) + " more problems not listed",
+                               nullptr,
+                               {{"listed", kMaxProblems}, {"hidden", hidden}}});
+}
+
 Json problem_json(const Problem& p) {
     Json j = Json::object();
     j["type"] = p.type;
@@ -407,7 +439,7 @@ Json with(const Json& loc, const Json& key) {
 
 void add(std::vector<Problem>& problems, std::string type, const Json& loc, std::string msg,
          const Json& input, Json ctx = nullptr) {
-    problems.push_back(Problem{std::move(type), loc, std::move(msg), input, std::move(ctx)});
+    add_problem(problems, Problem{std::move(type), loc, std::move(msg), input, std::move(ctx)});
 }
 
 bool check_number_bounds(const Field& f, double v, const Json& loc, const Json& input,
@@ -518,6 +550,17 @@ Json validate_value(const Field& f, Kind kind, const Record* rec, const Json& in
         case Kind::List: {
             if (!input.is_array()) {
                 add(problems, "list_type", loc, "Input should be a valid list", input);
+                return nullptr;
+            }
+            // A list longer than any document is refused whole, before its items are read.
+            if (f.max_length && input.size() > *f.max_length) {
+                add(problems, "too_long", loc,
+                    "List should have at most " + plural(*f.max_length, "item") +
+                        " after validation, not " + std::to_string(input.size()),
+                    nullptr,
+                    Json{{"field_type", "List"},
+                         {"max_length", *f.max_length},
+                         {"actual_length", input.size()}});
                 return nullptr;
             }
             Json out = Json::array();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -110,6 +111,17 @@ std::vector<Payment> read_payments(const Json& payload) {
 
 std::string str(std::int64_t v) { return std::to_string(v); }
 
+// The API bounds every amount and quantity, but a sum of many large lines (or a caller that
+// skips the API) can still leave the range an amount is held in: that is a refusal, not a fault.
+std::int64_t rounded(double amount) {
+    try {
+        return round_half_even(amount);
+    } catch (const std::out_of_range&) {
+        throw ValidationError(ErrorCode::LIMIT_EXCEEDED,
+                              "Az összeg meghaladja a pénztárgép által kezelhető értéket");
+    }
+}
+
 }  // namespace
 
 Json validate_receipt(const Json& payload, VatProfile profile, const Limits& limits) {
@@ -144,7 +156,7 @@ Json validate_receipt(const Json& payload, VatProfile profile, const Limits& lim
                                       "): " + first_chars(item.name, 30) + "…");
         }
         // Checked before the discount: the register limits the line it prints first.
-        std::int64_t line_total = round_half_even(static_cast<double>(item.price) * item.qty);
+        std::int64_t line_total = rounded(static_cast<double>(item.price) * item.qty);
         if (limited(limits.max_item_amount) && line_total > *limits.max_item_amount) {
             throw ValidationError(
                 ErrorCode::LIMIT_EXCEEDED,
@@ -167,7 +179,7 @@ Json validate_receipt(const Json& payload, VatProfile profile, const Limits& lim
         if (item.discount_pct != 0.0) line = line * (1.0 - item.discount_pct / 100.0);
         sum += line;
     }
-    const std::int64_t total = round_half_even(sum);
+    const std::int64_t total = rounded(sum);
 
     std::int64_t fixed = 0;
     const Payment* remainder = nullptr;

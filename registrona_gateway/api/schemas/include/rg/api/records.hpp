@@ -97,6 +97,12 @@ struct Problem {
 };
 Json problem_json(const Problem& p);
 
+// A 422 answer lists at most this many problems, then one `too_many_problems` entry that counts
+// the rest: a large body of bad items must not cost a large answer.
+inline constexpr std::size_t kMaxProblems = 50;
+// Appends a problem, or past the cap counts it in the closing entry.
+void add_problem(std::vector<Problem>& problems, Problem problem);
+
 // Checks `input` against `record`; problems are appended with `loc` starting at `loc_prefix`.
 // Gives the shaped record (every declared field in order, defaults filled, unknown dropped);
 // its content is meaningful only when no problem was added.
