@@ -1,5 +1,6 @@
 #include "rg/job_engine.hpp"
 
+#include <algorithm>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -9,8 +10,12 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "rg/logging.hpp"
 
@@ -120,6 +125,222 @@ class JobEngine::DeviceLock {
     std::deque<std::shared_ptr<asio::steady_timer>> waiters_;
 };
 
+// The journal lines of one durable write. Each line is also put in the store's outbox in the
+// write's own transaction, so that a crash between the commit and the journal cannot lose it.
+class JobEngine::Lines {
+  public:
+    Lines(JobStore& store, Journal& journal, std::vector<Json>& entries,
+          std::vector<std::int64_t>& seqs)
+        : store_(store), journal_(journal), entries_(entries), seqs_(seqs) {}
+
+    void add(std::string_view kind, const JobRecord& job, const Json& data,
+             std::optional<std::string> device_id = std::nullopt,
+             std::optional<Op> op = std::nullopt) {
+        Json entry =
+            journal_.entry(kind, job.job_id, job.ref, device_id ? *device_id : job.device_id,
+                           op ? *op : job.op, data);
+        seqs_.push_back(store_.outbox_add(entry));
+        entries_.push_back(std::move(entry));
+    }
+
+  private:
+    JobStore& store_;
+    Journal& journal_;
+    std::vector<Json>& entries_;
+    std::vector<std::int64_t>& seqs_;
+};
+
+// The durable writes, off the event loop. One thread takes everything queued, runs it as one
+// store batch (each write a step of its own, one commit and one sync for all), writes the
+// batch's journal lines with one flush per file, and only then hands each result back to the
+// loop, in the order the writes were queued: nothing is announced before its data and its
+// journal line are on disk, and devices finishing together share the syncs.
+class JobEngine::Writer {
+  public:
+    using Work = std::function<void(Lines&)>;
+    using Done = std::function<void(std::exception_ptr)>;
+
+    Writer(JobStore& store, Journal& journal, asio::any_io_executor loop,
+           const EngineOptions& options)
+        : store_(store), journal_(journal), loop_(std::move(loop)), options_(options) {
+        thread_ = std::thread([this] { thread_main(); });
+    }
+    ~Writer() { stop(); }
+
+    void stop() {
+        {
+            std::lock_guard<std::mutex> lock(queue_lock_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+        // What was queued and never written is not announced; the next start finds it as the
+        // store left it.
+        std::lock_guard<std::mutex> lock(queue_lock_);
+        queue_.clear();
+    }
+
+    // Queues `work`; `done` runs on the loop once its writes and lines are on disk, with the
+    // error that `work` (or the batch) raised, if any.
+    void enqueue(Work work, Done done) {
+        {
+            std::lock_guard<std::mutex> lock(queue_lock_);
+            if (stopping_) return;
+            queue_.push_back(Task{std::move(work), std::move(done), asio::make_work_guard(loop_)});
+        }
+        wake_.notify_one();
+    }
+
+    // True while a change of the job is stored but its journal line is not yet on disk: until
+    // then nobody may hear of the change, through an event, an answer or a read.
+    bool unjournaled(const std::string& job_id) const {
+        std::lock_guard<std::mutex> lock(unjournaled_lock_);
+        return unjournaled_.count(job_id) != 0;
+    }
+
+    // The same on the calling thread, after the batch being written.
+    void run_here(const Work& work) {
+        std::lock_guard<std::mutex> exec(exec_lock_);
+        Task task{work, nullptr, asio::make_work_guard(loop_)};
+        std::vector<Task*> tasks{&task};
+        auto errors = execute(tasks);
+        if (errors[0]) std::rethrow_exception(errors[0]);
+    }
+
+  private:
+    struct Task {
+        Work work;
+        Done done;
+        asio::executor_work_guard<asio::any_io_executor> guard;
+    };
+    struct Stopped : std::runtime_error {
+        Stopped() : std::runtime_error("a gateway leáll, az írás félbemaradt") {}
+    };
+
+    void thread_main() {
+        for (;;) {
+            std::deque<Task> batch;
+            {
+                std::unique_lock<std::mutex> lock(queue_lock_);
+                wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+                if (stopping_) return;
+                const std::size_t n = std::min<std::size_t>(queue_.size(), 256);
+                for (std::size_t i = 0; i < n; ++i) {
+                    batch.push_back(std::move(queue_.front()));
+                    queue_.pop_front();
+                }
+            }
+            std::vector<Task*> tasks;
+            for (auto& t : batch) tasks.push_back(&t);
+            std::vector<std::exception_ptr> errors;
+            {
+                std::lock_guard<std::mutex> exec(exec_lock_);
+                errors = execute(tasks);
+            }
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                asio::post(loop_, [done = std::move(batch[i].done), error = errors[i],
+                                   guard = std::move(batch[i].guard)]() mutable {
+                    if (done) done(error);
+                });
+            }
+        }
+    }
+
+    std::vector<std::exception_ptr> execute(std::vector<Task*>& tasks) {
+        std::vector<std::exception_ptr> errors(tasks.size());
+        std::vector<Json> entries;
+        std::vector<std::int64_t> seqs;
+        try {
+            JobStore::Batch batch(store_);
+            for (std::size_t i = 0; i < tasks.size(); ++i) {
+                const std::size_t entries_before = entries.size();
+                const std::size_t seqs_before = seqs.size();
+                try {
+                    Lines lines(store_, journal_, entries, seqs);
+                    store_.atomically([&] { tasks[i]->work(lines); });
+                } catch (...) {
+                    errors[i] = std::current_exception();
+                    entries.resize(entries_before);
+                    seqs.resize(seqs_before);
+                }
+            }
+            // Marked before the commit, so that a reader who sees the change sees the mark.
+            mark(entries, true);
+            try {
+                batch.commit();
+            } catch (...) {
+                mark(entries, false);
+                throw;
+            }
+        } catch (...) {
+            // Nothing of the batch was stored.
+            for (auto& e : errors)
+                if (!e) e = std::current_exception();
+            return errors;
+        }
+        if (!entries.empty()) {
+            try {
+                write_journal(entries);
+            } catch (...) {
+                for (auto& e : errors)
+                    if (!e) e = std::current_exception();
+                return errors;
+            }
+            mark(entries, false);
+            store_.outbox_written(seqs);
+        }
+        return errors;
+    }
+
+    // The store holds the change already: the journal must get its line before anyone hears
+    // of it, so a failed write is tried again (the outbox keeps the line should we die first).
+    void write_journal(const std::vector<Json>& entries) {
+        auto delay = options_.retry_first;
+        for (int attempt = 1;; ++attempt) {
+            try {
+                journal_.write(entries);
+                if (attempt > 1) {
+                    log().warning("Journal-írás sikerült " + std::to_string(attempt) +
+                                  ". próbálkozásra");
+                }
+                return;
+            } catch (const std::exception& e) {
+                log().error("Journal-írási hiba (" + std::to_string(attempt) +
+                            ". próbálkozás), újra " + std::to_string(delay.count()) +
+                            " ms múlva: " + e.what());
+            }
+            std::unique_lock<std::mutex> lock(queue_lock_);
+            if (wake_.wait_for(lock, delay, [&] { return stopping_; })) throw Stopped();
+            delay = std::min(delay * 2, options_.retry_longest);
+        }
+    }
+
+    void mark(const std::vector<Json>& entries, bool on) {
+        std::lock_guard<std::mutex> lock(unjournaled_lock_);
+        for (const auto& e : entries) {
+            const std::string id = e["job_id"].get<std::string>();
+            if (on) {
+                unjournaled_.insert(id);
+            } else if (auto it = unjournaled_.find(id); it != unjournaled_.end()) {
+                unjournaled_.erase(it);
+            }
+        }
+    }
+
+    JobStore& store_;
+    Journal& journal_;
+    asio::any_io_executor loop_;
+    const EngineOptions& options_;
+    mutable std::mutex unjournaled_lock_;
+    std::multiset<std::string> unjournaled_;
+    std::mutex exec_lock_;
+    std::mutex queue_lock_;
+    std::condition_variable wake_;
+    std::deque<Task> queue_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
 Json job_public(const JobRecord& job) {
     Json j = Json::object();
     j["job_id"] = job.job_id;
@@ -180,9 +401,17 @@ JobEngine::JobEngine(asio::any_io_executor loop, JobStore& store, Journal& journ
     std::size_t threads = options_.worker_threads;
     if (threads == 0) threads = std::max<std::size_t>(2, order_.size() + 1);
     workers_ = std::make_unique<asio::thread_pool>(threads);
+    writer_ = std::make_unique<Writer>(store_, journal_, loop_, options_);
 }
 
-JobEngine::~JobEngine() { workers_->join(); }
+JobEngine::~JobEngine() {
+    shutdown();
+    workers_->join();
+}
+
+void JobEngine::shutdown() {
+    if (writer_) writer_->stop();
+}
 
 void JobEngine::subscribe(EventListener listener) { listeners_.push_back(std::move(listener)); }
 
@@ -196,6 +425,29 @@ Driver& JobEngine::get_driver(const std::string& device_id) const {
 
 std::optional<JobRecord> JobEngine::get_job(const std::string& job_id) const {
     return store_.get(job_id);
+}
+
+// Until the engine announces a change of the job, or the poll interval passes.
+asio::awaitable<void> JobEngine::next_change(const std::string& job_id,
+                                             std::shared_ptr<asio::steady_timer> timer) {
+    waiters_[job_id].push_back(timer);
+    timer->expires_after(options_.wait_poll);
+    boost::system::error_code ec;
+    co_await timer->async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    auto it = waiters_.find(job_id);
+    if (it != waiters_.end()) {
+        std::erase(it->second, timer);
+        if (it->second.empty()) waiters_.erase(it);
+    }
+}
+
+asio::awaitable<std::optional<JobRecord>> JobEngine::read_job(std::string job_id) {
+    auto timer = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor);
+    while (true) {
+        auto job = store_.get(job_id);
+        if (!job || !writer_->unjournaled(job_id)) co_return job;
+        co_await next_change(job_id, timer);
+    }
 }
 
 void JobEngine::emit_event(const Json& event) {
@@ -221,21 +473,59 @@ void JobEngine::send_job_update(const JobRecord& job) {
                                   {"state", job.state},
                                   {"error_code", error_code}});
     emit_event(Json{{"type", "job.update"}, {"job", job_public(job)}});
-}
-
-void JobEngine::journal_line(std::string_view kind, const JobRecord& job, const Json& data,
-                             std::optional<std::string> device_id, std::optional<Op> op) {
-    try {
-        journal_.append(kind, job.job_id, job.ref, device_id ? *device_id : job.device_id,
-                        op ? *op : job.op, data);
-    } catch (...) {
-        // The change itself is stored; a journal that cannot be written must be seen at once.
-        log().exception("Journal-írási hiba: job=" + job.job_id + " (" + std::string(kind) + ")");
+    if (auto it = waiters_.find(job.job_id); it != waiters_.end()) {
+        for (auto& timer : it->second) timer->cancel();
     }
 }
 
-SubmitResult JobEngine::submit(const std::string& device_id, Op op, const Json& payload,
-                               const std::string& ref) {
+template <class R, class Work, class Done>
+void JobEngine::write_then(Work work, Done done) {
+    auto result = std::make_shared<std::optional<R>>();
+    writer_->enqueue(
+        [result, work = std::move(work)](Lines& lines) mutable { result->emplace(work(lines)); },
+        [result, done = std::move(done)](std::exception_ptr error) mutable {
+            done(error, error ? nullptr : &**result);
+        });
+}
+
+// Queues the durable write and resumes once it is on disk (or failed), with its result.
+template <class R, class Work>
+asio::awaitable<R> JobEngine::durable(Work work) {
+    auto result = std::make_shared<std::optional<R>>();
+    // Every argument of a co_await here is named: GCC 12 destroys a temporary one twice.
+    auto initiate = [this, result, work = std::move(work)](auto handler) mutable {
+        auto h = std::make_shared<decltype(handler)>(std::move(handler));
+        write_then<R>(std::move(work), [result, h](std::exception_ptr error, R* value) {
+            if (value) result->emplace(std::move(*value));
+            std::move (*h)(error);
+        });
+    };
+    co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(std::exception_ptr)>(
+        std::move(initiate), asio::use_awaitable);
+    co_return std::move(**result);
+}
+
+template <class R, class Work>
+R JobEngine::durable_here(Work work) {
+    std::optional<R> result;
+    writer_->run_here([&](Lines& lines) { result.emplace(work(lines)); });
+    return std::move(*result);
+}
+
+asio::awaitable<void> JobEngine::pause(int attempt) {
+    auto delay = options_.retry_first;
+    for (int i = 1; i < attempt && delay < options_.retry_longest; ++i) delay *= 2;
+    asio::steady_timer timer(loop_, std::min(delay, options_.retry_longest));
+    boost::system::error_code ec;
+    co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+}
+
+void JobEngine::log_retry(const std::string& what, const std::string& job_id, int attempt) {
+    log().exception(what + ": job=" + job_id + " (" + std::to_string(attempt) +
+                    ". próbálkozás, újrapróbálva)");
+}
+
+Json JobEngine::prepare_submit(const std::string& device_id, Op op, const Json& payload) {
     Driver& driver = get_driver(device_id);
     auto flag = required_capability(op, payload);
     if (!driver.capabilities().flag(flag)) {
@@ -243,42 +533,68 @@ SubmitResult JobEngine::submit(const std::string& device_id, Op op, const Json& 
                               "Az eszköz (" + device_id +
                                   ") nem támogatja ezt a műveletet: " + std::string(to_string(op)));
     }
-    Json body = payload;
-    if (op == Op::RECEIPT) {
-        try {
-            body = validate_receipt(payload, vat_profile_, driver.limits());
-        } catch (const std::invalid_argument& e) {
-            throw ValidationError(ErrorCode::INPUT_REJECTED, e.what());
-        }
+    if (op != Op::RECEIPT) return payload;
+    try {
+        return validate_receipt(payload, vat_profile_, driver.limits());
+    } catch (const std::invalid_argument& e) {
+        throw ValidationError(ErrorCode::INPUT_REJECTED, e.what());
+    } catch (const std::out_of_range& e) {
+        throw ValidationError(ErrorCode::LIMIT_EXCEEDED, e.what());
     }
+}
 
+// On the writer: the job stored, or found by its ref, with its journal line.
+JobEngine::Submission JobEngine::store_submission(Lines& lines, const std::string& device_id, Op op,
+                                                  const Json& body, const std::string& ref) {
     auto created = store_.create(ref, device_id, op, body);
-    if (created.duplicate) {
-        const JobRecord& existing = created.job;
-        // A ref names one fiscal document: sent again for another device or operation it must
-        // not run (or re-run) anything there.
-        if (existing.device_id != device_id || existing.op != op) {
-            throw ConflictError(ErrorCode::INTERNAL,
-                                "A ref (" + ref + ") már egy másik művelethez tartozik (job: " +
-                                    existing.job_id + ", eszköz: " + existing.device_id +
-                                    ", művelet: " + std::string(to_string(existing.op)) + ")");
-        }
-        if (existing.state == JobState::FAILED || existing.state == JobState::CANCELLED) {
-            JobRecord job = store_.reset_for_retry(existing.job_id, body);
-            journal_line(journal_kind::JOB_RETRY, job, Json{{"payload", body}}, device_id, op);
-            send_job_update(job);
-            start_run(job.job_id);
-            return {job, false};
-        }
-        log().info("Idempotens találat: ref=" + ref + " -> job=" + existing.job_id + " (" +
-                   std::string(to_string(existing.state)) + ")");
-        return {existing, true};
+    if (!created.duplicate) {
+        lines.add(journal_kind::JOB_CREATED, created.job, Json{{"payload", created.job.payload}});
+        return {created.job, false};
     }
-    const JobRecord& job = created.job;
-    journal_line(journal_kind::JOB_CREATED, job, Json{{"payload", job.payload}});
-    send_job_update(job);
-    start_run(job.job_id);
-    return {job, false};
+    const JobRecord& existing = created.job;
+    // A ref names one fiscal document: sent again for another device or operation it must
+    // not run (or re-run) anything there.
+    if (existing.device_id != device_id || existing.op != op) {
+        throw ConflictError(ErrorCode::INTERNAL,
+                            "A ref (" + ref + ") már egy másik művelethez tartozik (job: " +
+                                existing.job_id + ", eszköz: " + existing.device_id +
+                                ", művelet: " + std::string(to_string(existing.op)) + ")");
+    }
+    if (existing.state == JobState::FAILED || existing.state == JobState::CANCELLED) {
+        JobRecord job = store_.reset_for_retry(existing.job_id, body);
+        lines.add(journal_kind::JOB_RETRY, job, Json{{"payload", body}}, device_id, op);
+        return {job, false};
+    }
+    return {existing, true};
+}
+
+SubmitResult JobEngine::announce_submission(const Submission& s, const std::string& ref) {
+    if (s.duplicate) {
+        log().info("Idempotens találat: ref=" + ref + " -> job=" + s.job.job_id + " (" +
+                   std::string(to_string(s.job.state)) + ")");
+        return {s.job, true};
+    }
+    send_job_update(s.job);
+    start_run(s.job.job_id);
+    return {s.job, false};
+}
+
+SubmitResult JobEngine::submit(const std::string& device_id, Op op, const Json& payload,
+                               const std::string& ref) {
+    const Json body = prepare_submit(device_id, op, payload);
+    auto s = durable_here<Submission>(
+        [&](Lines& lines) { return store_submission(lines, device_id, op, body, ref); });
+    return announce_submission(s, ref);
+}
+
+asio::awaitable<SubmitResult> JobEngine::submit_async(std::string device_id, Op op, Json payload,
+                                                      std::string ref) {
+    Json body = prepare_submit(device_id, op, payload);
+    auto work = [this, device_id, op, body, ref](Lines& lines) {
+        return store_submission(lines, device_id, op, body, ref);
+    };
+    auto s = co_await durable<Submission>(std::move(work));
+    co_return announce_submission(s, ref);
 }
 
 void JobEngine::start_run(const std::string& job_id) {
@@ -321,33 +637,47 @@ asio::awaitable<Json> JobEngine::call_blocking(std::shared_ptr<Driver> driver,
 
 void JobEngine::on_progress(const std::string& job_id, const std::string& state) {
     if (state != "PRINTING") return;
-    try {
-        JobRecord job = store_.transition(job_id, JobState::PRINTING);
-        send_job_update(job);
-    } catch (...) {
-        // A report that does not fit the job's state (printing reported twice) changes nothing;
-        // the driver's outcome still decides how the job ends.
-        log().exception("Progress-jelentés elutasítva: job=" + job_id);
-    }
+    // Queued at once, so that it is written before the outcome the driver hands over later.
+    write_then<JobRecord>(
+        [this, job_id](Lines&) { return store_.transition(job_id, JobState::PRINTING); },
+        [this, job_id](std::exception_ptr error, JobRecord* job) {
+            if (job) {
+                send_job_update(*job);
+                return;
+            }
+            // A report that does not fit the job's state (printing reported twice) changes
+            // nothing; the driver's outcome still decides how the job ends.
+            log().exception("Progress-jelentés elutasítva: job=" + job_id, error);
+        });
 }
 
 asio::awaitable<void> JobEngine::run_job(std::string job_id) {
     std::shared_ptr<Driver> driver;
     DeviceLock* lock = nullptr;
-    try {
-        auto job = store_.get(job_id);
-        if (!job) co_return;
-        auto it = drivers_.find(job->device_id);
-        if (it == drivers_.end()) {
-            log().warning("A job eszköze nincs konfigurálva, a job QUEUED marad: " + job_id,
-                          Json{{"job_id", job_id}, {"device_id", job->device_id}});
+    // The job is read until it can be: a store that cannot be opened for a moment (no file
+    // descriptors left, a busy disk) must not leave the job queued for ever.
+    for (int attempt = 1;; ++attempt) {
+        bool retry = false;
+        try {
+            auto job = store_.get(job_id);
+            if (!job) co_return;
+            auto it = drivers_.find(job->device_id);
+            if (it == drivers_.end()) {
+                log().warning("A job eszköze nincs konfigurálva, a job QUEUED marad: " + job_id,
+                              Json{{"job_id", job_id}, {"device_id", job->device_id}});
+                co_return;
+            }
+            driver = it->second;
+            lock = locks_.at(job->device_id).get();
+        } catch (const StoreError&) {
+            log_retry("Job-indítási hiba", job_id, attempt);
+            retry = true;
+        } catch (...) {
+            log().exception("Job-indítási hiba: job=" + job_id);
             co_return;
         }
-        driver = it->second;
-        lock = locks_.at(job->device_id).get();
-    } catch (...) {
-        log().exception("Job-indítási hiba: job=" + job_id);
-        co_return;
+        if (!retry) break;
+        co_await pause(attempt);
     }
 
     co_await lock->lock();
@@ -357,15 +687,28 @@ asio::awaitable<void> JobEngine::run_job(std::string job_id) {
     } release{lock};
 
     std::optional<JobRecord> job;
-    try {
-        job = store_.get(job_id);
-        if (!job || job->state != JobState::QUEUED) co_return;
-        job = store_.transition(job_id, JobState::SENDING);
-        send_job_update(*job);
-    } catch (...) {
-        log().exception("Job-indítási hiba: job=" + job_id);
-        co_return;
+    for (int attempt = 1;; ++attempt) {
+        bool retry = false;
+        try {
+            // Checked on the writer, so no cancellation can slip in between.
+            auto start = [this, job_id](Lines&) -> std::optional<JobRecord> {
+                auto current = store_.get(job_id);
+                if (!current || current->state != JobState::QUEUED) return std::nullopt;
+                return store_.transition(job_id, JobState::SENDING);
+            };
+            job = co_await durable<std::optional<JobRecord>>(std::move(start));
+            if (!job) co_return;
+        } catch (const StoreError&) {
+            log_retry("Job-indítási hiba", job_id, attempt);
+            retry = true;
+        } catch (...) {
+            log().exception("Job-indítási hiba: job=" + job_id);
+            co_return;
+        }
+        if (!retry) break;
+        co_await pause(attempt);
     }
+    send_job_update(*job);
 
     std::optional<DriverOutcome> outcome;
     try {
@@ -373,19 +716,35 @@ asio::awaitable<void> JobEngine::run_job(std::string job_id) {
     } catch (...) {
         log().exception("Driver-kivétel: job=" + job_id);
     }
+    update_contact(*driver, outcome);
 
-    try {
-        job = store_.get(job_id);
-        if (!job) co_return;
-        apply_outcome(*driver, *job, outcome);
-    } catch (...) {
-        log().exception("Outcome-alkalmazás hiba: job=" + job_id);
+    // The outcome is kept until it is stored: a failed write is tried again, never dropped and
+    // never turned into a failure (the register may have printed).
+    bool hold = false;
+    for (int attempt = 1;; ++attempt) {
+        bool retry = false;
         try {
-            auto current = store_.get(job_id);
-            if (current && !is_stable(current->state)) hold_for_operator(*current, kApplyFault);
+            auto apply = [this, job_id, outcome, hold](Lines& lines) {
+                return hold ? store_hold(lines, job_id, kApplyFault)
+                            : store_outcome(lines, job_id, outcome);
+            };
+            Changes changes = co_await durable<Changes>(std::move(apply));
+            co_await announce(changes);
+            co_return;
+        } catch (const StoreError&) {
+            log_retry(hold ? "A job nem zárható le" : "Outcome-alkalmazás hiba", job_id, attempt);
+            retry = true;
         } catch (...) {
-            log().error("A job nem zárható le: " + job_id);
+            if (hold) {
+                log().error("A job nem zárható le: " + job_id);
+                co_return;
+            }
+            log().exception("Outcome-alkalmazás hiba: job=" + job_id);
+            hold = true;
+            attempt = 0;
+            continue;
         }
+        if (retry) co_await pause(attempt);
     }
 }
 
@@ -401,12 +760,17 @@ void JobEngine::update_contact(Driver& driver, const std::optional<DriverOutcome
     if (!offline) device.connection["last_seen"] = now_local_iso(options_.clock);
 }
 
-void JobEngine::apply_outcome(Driver& driver, const JobRecord& job,
-                              const std::optional<DriverOutcome>& outcome) {
-    update_contact(driver, outcome);
+// On the writer: the outcome's changes, read against the job as it is now (a printing report
+// may have moved it meanwhile). One step: all of it is stored, or nothing.
+JobEngine::Changes JobEngine::store_outcome(Lines& lines, const std::string& job_id,
+                                            const std::optional<DriverOutcome>& outcome) {
+    Changes changes;
+    auto current = store_.get(job_id);
+    if (!current) return changes;
+    const JobRecord& job = *current;
     if (!outcome) {
-        hold_for_operator(job, kDriverFault);
-        return;
+        hold_for_operator(lines, changes, job, kDriverFault);
+        return changes;
     }
     const auto& o = *outcome;
     TransitionFields fields;
@@ -414,67 +778,103 @@ void JobEngine::apply_outcome(Driver& driver, const JobRecord& job,
         Json result = o.result && o.result->is_object() ? *o.result : Json::object();
         if (!result.contains("confirmed")) result["confirmed"] = true;
         fields.result = result;
-        finish(job, JobState::DONE, fields);
+        finish(lines, changes, job, JobState::DONE, fields);
     } else if (o.status == outcome_status::FAILED) {
         fields.error = o.error;
-        finish(job, JobState::FAILED, fields);
+        finish(lines, changes, job, JobState::FAILED, fields);
     } else if (o.status == outcome_status::SENT_UNCONFIRMED ||
                o.status == outcome_status::AWAITING_OPERATOR) {
         fields.action = o.action;
         fields.pending_result = empty_object(o.pending_result) ? o.result : o.pending_result;
-        JobRecord current = job;
         if (o.status == outcome_status::SENT_UNCONFIRMED && job.state == JobState::SENDING) {
-            finish(current, JobState::SENT_UNCONFIRMED, fields);
-            return;
+            finish(lines, changes, job, JobState::SENT_UNCONFIRMED, fields);
+            return changes;
         }
         // A one-way send after a printing report may still have printed: it waits for the
         // operator like any stalled document instead of failing into a possible reprint.
-        if (current.state == JobState::SENDING) {
-            current = store_.transition(job.job_id, JobState::PRINTING);
-            send_job_update(current);
+        JobRecord at = job;
+        if (at.state == JobState::SENDING) {
+            at = store_.transition(job.job_id, JobState::PRINTING);
+            changes.jobs.push_back(at);
         }
-        finish(current, JobState::AWAITING_OPERATOR, fields);
+        finish(lines, changes, at, JobState::AWAITING_OPERATOR, fields);
     } else {
-        hold_for_operator(job, "Ismeretlen driver-kimenet: " + o.status);
+        hold_for_operator(lines, changes, job, "Ismeretlen driver-kimenet: " + o.status);
     }
+    return changes;
+}
+
+JobEngine::Changes JobEngine::store_hold(Lines& lines, const std::string& job_id,
+                                         const std::string& message_hu) {
+    Changes changes;
+    auto current = store_.get(job_id);
+    if (current && !is_stable(current->state))
+        hold_for_operator(lines, changes, *current, message_hu);
+    return changes;
 }
 
 // Whatever went wrong, the register may have printed: the job waits for the operator's word
 // (done, or failed and then resendable) and is never failed on a guess.
-void JobEngine::hold_for_operator(const JobRecord& job, const std::string& message_hu) {
+void JobEngine::hold_for_operator(Lines& lines, Changes& changes, const JobRecord& job,
+                                  const std::string& message_hu) {
     JobRecord current = job;
     if (current.state == JobState::SENDING) {
         current = store_.transition(job.job_id, JobState::PRINTING);
-        send_job_update(current);
+        changes.jobs.push_back(current);
     }
     TransitionFields fields;
     fields.error = ErrorInfo{ErrorCode::INTERNAL, message_hu, std::nullopt,
                              OperatorActionCode::CONFIRM_PRINTED};
     fields.action = OperatorAction{
         OperatorActionCode::CONFIRM_PRINTED, message_hu + "\n" + kCheckPrinted, {"done", "failed"}};
-    finish(current, JobState::AWAITING_OPERATOR, fields);
+    finish(lines, changes, current, JobState::AWAITING_OPERATOR, fields);
 }
 
-void JobEngine::finish(const JobRecord& job, JobState state, const TransitionFields& fields) {
+void JobEngine::finish(Lines& lines, Changes& changes, const JobRecord& job, JobState state,
+                       const TransitionFields& fields) {
     JobRecord after = store_.transition(job.job_id, state, fields);
-    journal_line(
-        journal_kind::JOB_STATE, after,
-        Json{{"state", state}, {"result", opt(after.result)}, {"error", opt(after.error)}});
-    send_job_update(after);
-    if (state == JobState::DONE) update_day_state(after);
+    lines.add(journal_kind::JOB_STATE, after,
+              Json{{"state", state}, {"result", opt(after.result)}, {"error", opt(after.error)}});
+    changes.jobs.push_back(std::move(after));
 }
 
-void JobEngine::update_day_state(const JobRecord& job) {
+// On the loop, once the changes are on disk: each job's event in order, then the day state of
+// a job that ended DONE.
+asio::awaitable<void> JobEngine::announce(const Changes& changes) {
+    for (const auto& job : changes.jobs) send_job_update(job);
+    if (changes.jobs.empty() || changes.jobs.back().state != JobState::DONE) co_return;
+    const JobRecord done = changes.jobs.back();
+    for (int attempt = 1;; ++attempt) {
+        bool retry = false;
+        try {
+            auto day = [this, done](Lines&) { return store_day_state(done); };
+            DayChange change = co_await durable<DayChange>(std::move(day));
+            announce_day(done, change);
+            co_return;
+        } catch (const StoreError&) {
+            log_retry("Napállapot-írási hiba", done.job_id, attempt);
+            retry = true;
+        } catch (...) {
+            log().exception("Napállapot-írási hiba: job=" + done.job_id);
+            co_return;
+        }
+        if (retry) co_await pause(attempt);
+    }
+}
+
+// On the writer: the day state after a DONE job, and the event that tells of it.
+JobEngine::DayChange JobEngine::store_day_state(const JobRecord& job) {
     const std::string& dev = job.device_id;
+    DayChange change;
     if (job.op == Op::RECEIPT) {
-        if (store_.day_get(dev).state == "open") return;
+        if (store_.day_get(dev).state == "open") return change;
         DayState ds = store_.day_set(dev, "open", job.updated_at);
-        log().info("day.inferred_open", Json{{"device_id", dev}, {"ref", job.ref}});
-        emit_event(Json{{"type", "day.update"},
-                        {"device_id", dev},
-                        {"day_state", ds.to_json()},
-                        {"inferred", true}});
-        return;
+        change.inferred = true;
+        change.event = Json{{"type", "day.update"},
+                            {"device_id", dev},
+                            {"day_state", ds.to_json()},
+                            {"inferred", true}};
+        return change;
     }
     DayState ds;
     if (job.op == Op::DAY_OPEN) {
@@ -485,31 +885,36 @@ void JobEngine::update_day_state(const JobRecord& job) {
         if (!z || *z == 0) z = whole(result, "z_no_estimated");
         ds = store_.day_set(dev, "closed", std::nullopt, std::nullopt, z);
     } else {
-        return;
+        return change;
     }
-    emit_event(Json{{"type", "day.update"}, {"device_id", dev}, {"day_state", ds.to_json()}});
+    change.event = Json{{"type", "day.update"}, {"device_id", dev}, {"day_state", ds.to_json()}};
+    return change;
+}
+
+void JobEngine::announce_day(const JobRecord& job, const DayChange& change) {
+    if (change.inferred)
+        log().info("day.inferred_open", Json{{"device_id", job.device_id}, {"ref", job.ref}});
+    if (change.event) emit_event(*change.event);
 }
 
 asio::awaitable<JobRecord> JobEngine::wait_stable(std::string job_id, double timeout_s) {
     auto deadline =
         options_.steady_clock() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                       std::chrono::duration<double>(std::max(0.0, timeout_s)));
-    asio::steady_timer timer(co_await asio::this_coro::executor);
+    auto timer = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor);
     while (true) {
         auto job = store_.get(job_id);
         if (!job) throw NotFoundError(ErrorCode::INTERNAL, "Nincs ilyen job: " + job_id);
-        if (is_stable(job->state) || options_.steady_clock() >= deadline) co_return *job;
-        timer.expires_after(std::chrono::milliseconds(20));
-        co_await timer.async_wait(asio::use_awaitable);
+        // A change whose journal line is not on disk yet is not told, not even at the deadline.
+        const bool told = !writer_->unjournaled(job_id);
+        if (told && (is_stable(job->state) || options_.steady_clock() >= deadline)) co_return *job;
+        co_await next_change(job_id, timer);
     }
 }
 
-JobRecord JobEngine::confirm(const std::string& job_id, const std::string& outcome,
-                             const std::string& note) {
-    if (outcome != "done" && outcome != "failed") {
-        throw ValidationError(ErrorCode::INTERNAL,
-                              "Érvénytelen confirm-outcome: '" + outcome + "'");
-    }
+// On the writer: the checks and the change of a confirmation, with its line.
+JobRecord JobEngine::store_confirm(Lines& lines, const std::string& job_id,
+                                   const std::string& outcome, const std::string& note) {
     auto job = store_.get(job_id);
     if (!job) throw NotFoundError(ErrorCode::INTERNAL, "Nincs ilyen job: " + job_id);
     if (!is_confirmable(job->state)) {
@@ -532,14 +937,52 @@ JobRecord JobEngine::confirm(const std::string& job_id, const std::string& outco
             ErrorInfo{ErrorCode::OPERATOR_REPORTED_FAILURE, message, std::nullopt, std::nullopt};
         after = store_.transition(job_id, JobState::FAILED, fields);
     }
-    // The line is on disk before any event tells of the confirmation (the day's, then the job's).
-    journal_line(journal_kind::CONFIRM, after, Json{{"outcome", outcome}, {"note", note}});
-    if (outcome == "done") update_day_state(after);
+    lines.add(journal_kind::CONFIRM, after, Json{{"outcome", outcome}, {"note", note}});
+    return after;
+}
+
+namespace {
+
+void check_outcome(const std::string& outcome) {
+    if (outcome != "done" && outcome != "failed") {
+        throw ValidationError(ErrorCode::INTERNAL,
+                              "Érvénytelen confirm-outcome: '" + outcome + "'");
+    }
+}
+
+}  // namespace
+
+// The line is on disk before any event tells of the confirmation (the day's, then the job's).
+JobRecord JobEngine::confirm(const std::string& job_id, const std::string& outcome,
+                             const std::string& note) {
+    check_outcome(outcome);
+    JobRecord after = durable_here<JobRecord>(
+        [&](Lines& lines) { return store_confirm(lines, job_id, outcome, note); });
+    if (outcome == "done") {
+        announce_day(after,
+                     durable_here<DayChange>([&](Lines&) { return store_day_state(after); }));
+    }
     send_job_update(after);
     return after;
 }
 
-JobRecord JobEngine::cancel(const std::string& job_id) {
+asio::awaitable<JobRecord> JobEngine::confirm_async(std::string job_id, std::string outcome,
+                                                    std::string note) {
+    check_outcome(outcome);
+    auto work = [this, job_id, outcome, note](Lines& lines) {
+        return store_confirm(lines, job_id, outcome, note);
+    };
+    JobRecord after = co_await durable<JobRecord>(std::move(work));
+    if (outcome == "done") {
+        auto day = [this, after](Lines&) { return store_day_state(after); };
+        DayChange change = co_await durable<DayChange>(std::move(day));
+        announce_day(after, change);
+    }
+    send_job_update(after);
+    co_return after;
+}
+
+JobRecord JobEngine::store_cancel(Lines& lines, const std::string& job_id) {
     auto job = store_.get(job_id);
     if (!job) throw NotFoundError(ErrorCode::INTERNAL, "Nincs ilyen job: " + job_id);
     if (job->state != JobState::QUEUED) {
@@ -547,16 +990,76 @@ JobRecord JobEngine::cancel(const std::string& job_id) {
                                                      std::string(to_string(job->state)) + ")");
     }
     JobRecord after = store_.transition(job_id, JobState::CANCELLED);
-    journal_line(journal_kind::JOB_STATE, after, Json{{"state", JobState::CANCELLED}});
+    lines.add(journal_kind::JOB_STATE, after, Json{{"state", JobState::CANCELLED}});
+    return after;
+}
+
+JobRecord JobEngine::cancel(const std::string& job_id) {
+    JobRecord after =
+        durable_here<JobRecord>([&](Lines& lines) { return store_cancel(lines, job_id); });
     send_job_update(after);
     return after;
 }
 
+asio::awaitable<JobRecord> JobEngine::cancel_async(std::string job_id) {
+    auto work = [this, job_id](Lines& lines) { return store_cancel(lines, job_id); };
+    JobRecord after = co_await durable<JobRecord>(std::move(work));
+    send_job_update(after);
+    co_return after;
+}
+
+// Lines the store holds in its outbox but the journal lacks (a crash came between the commit
+// and the journal's flush) are written now, with their own times and marked as recovered.
+void JobEngine::reconcile_journal() {
+    const std::vector<OutboxLine> pending = store_.outbox_pending();
+    if (pending.empty()) return;
+    auto key = [](const Json& e) {
+        return e.value("job_id", std::string()) + "\n" + e.value("kind", std::string()) + "\n" +
+               e.value("ts", std::string()) + "\n" + dump_compact(e.value("data", Json::object()));
+    };
+    std::string first_day = "9999-99-99", last_day;
+    for (const auto& line : pending) {
+        const std::string day = line.entry.value("ts", std::string()).substr(0, 10);
+        first_day = std::min(first_day, day);
+        last_day = std::max(last_day, day);
+    }
+    std::multiset<std::string> present;
+    for (const Json& e : journal_.query(first_day, last_day)) present.insert(key(e));
+    std::vector<Json> missing;
+    std::vector<std::int64_t> seqs;
+    const std::string now = now_local_iso(options_.clock);
+    for (const auto& line : pending) {
+        seqs.push_back(line.seq);
+        auto it = present.find(key(line.entry));
+        if (it != present.end()) {
+            present.erase(it);
+            continue;
+        }
+        Json entry = line.entry;
+        if (!entry["data"].is_object()) entry["data"] = Json::object();
+        entry["data"]["recovered_at"] = now;
+        missing.push_back(std::move(entry));
+    }
+    if (!missing.empty()) {
+        journal_.write(missing);
+        log().warning("Journal-helyreállítás: " + std::to_string(missing.size()) +
+                      " hiányzó sor pótolva a tárolóból");
+    }
+    store_.outbox_clear(seqs);
+}
+
 void JobEngine::startup_recovery() {
-    for (const auto& job : store_.recovery_scan()) {
+    reconcile_journal();
+    auto moved = durable_here<std::vector<JobRecord>>([this](Lines& lines) {
+        auto jobs = store_.recovery_scan();
+        for (const auto& job : jobs) {
+            lines.add(journal_kind::JOB_STATE, job,
+                      Json{{"state", JobState::UNKNOWN}, {"reason", "recovery_scan"}});
+        }
+        return jobs;
+    });
+    for (const auto& job : moved) {
         log().warning("Recovery: job " + job.job_id + " (ref=" + job.ref + ") -> UNKNOWN");
-        journal_line(journal_kind::JOB_STATE, job,
-                     Json{{"state", JobState::UNKNOWN}, {"reason", "recovery_scan"}});
         send_job_update(job);
     }
 }

@@ -8,7 +8,9 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <map>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -110,7 +112,8 @@ class ScriptedDriver : public Driver {
 };
 
 struct Harness {
-    explicit Harness(std::vector<std::shared_ptr<Driver>> drivers, fs::path reuse = {}) {
+    explicit Harness(std::vector<std::shared_ptr<Driver>> drivers, fs::path reuse = {},
+                     std::function<void(EngineOptions&, StoreOptions&)> tune = {}) {
         if (reuse.empty()) {
             static std::atomic<int> seq{0};
             dir = fs::temp_directory_path() /
@@ -119,15 +122,16 @@ struct Harness {
         } else {
             dir = reuse;
         }
-        store =
-            std::make_unique<JobStore>(dir / "gateway.db", StoreOptions{.clock = clock.clock()});
-        journal = std::make_unique<Journal>(dir / "journal", clock.clock());
         EngineOptions opts;
         opts.clock = clock.clock();
         opts.steady_clock = [this] {
-            steady += 30ms;
+            steady += steady_step;
             return steady;
         };
+        StoreOptions store_opts{.clock = clock.clock()};
+        if (tune) tune(opts, store_opts);
+        store = std::make_unique<JobStore>(dir / "gateway.db", store_opts);
+        journal = std::make_unique<Journal>(dir / "journal", clock.clock());
         engine = std::make_unique<JobEngine>(io.get_executor(), *store, *journal,
                                              std::move(drivers), VatProfile::normal, opts);
         engine->subscribe([this](const Json& e) { events.push_back(e); });
@@ -178,6 +182,7 @@ struct Harness {
 
     FakeClock clock;
     std::chrono::steady_clock::time_point steady{};
+    std::chrono::milliseconds steady_step{30};
     fs::path dir;
     bool owns = true;
     asio::io_context io;
@@ -790,6 +795,217 @@ TEST(RgJobEngine, DeviceCallsWaitForTheRunningJob) {
                           [&](std::exception_ptr e, Json) { unknown_device = e != nullptr; });
     h.drain();
     EXPECT_TRUE(unknown_device);
+}
+
+}  // namespace
+
+namespace {
+
+// The waiting request is woken by the engine's own announcement: with a poll interval of an
+// hour it still answers as soon as the job is DONE.
+TEST(RgJobEngine, WaitStableWakesOnTheJobsOwnTransition) {
+    std::promise<void> release;
+    auto d = std::make_shared<ScriptedDriver>("d1");
+    d->push({1, false, DriverOutcome::done(Json::object()), release.get_future().share()});
+    Harness h({d}, {},
+              [](EngineOptions& o, StoreOptions&) { o.wait_poll = std::chrono::hours(1); });
+    h.steady_step = 0ms;  // the deadline never passes on its own
+    auto job = h.engine->submit("d1", Op::STORNO, Json::object(), "w").job;
+    std::optional<JobRecord> answered;
+    boost::asio::co_spawn(h.io, h.engine->wait_stable(job.job_id, 300),
+                          [&](std::exception_ptr, JobRecord j) { answered = j; });
+    h.run_until([&] { return h.job(job.job_id).state == JobState::PRINTING; });
+    EXPECT_FALSE(answered);
+    release.set_value();
+    h.run_until([&] { return answered.has_value(); });
+    EXPECT_EQ(answered->state, JobState::DONE);
+    EXPECT_EQ(h.engine->get_job(job.job_id)->updated_at, answered->updated_at);
+}
+
+// Many jobs on several devices at once share the writer's batches: each ends stable with its
+// own two journal lines and its events in order, and the lines are on disk before the events.
+TEST(RgJobEngine, BurstOnSeveralDevicesEndsStableWithOneLineEach) {
+    std::vector<std::shared_ptr<Driver>> drivers;
+    for (int i = 0; i < 4; ++i) {
+        auto s = sim("dev" + std::to_string(i), i == 3 ? "blind" : "ack");
+        s->execute(Op::DAY_OPEN, Json::object(), {});
+        drivers.push_back(s);
+    }
+    Harness h(drivers);
+    std::vector<Json> lines_seen_at_event;
+    h.engine->subscribe([&](const Json& e) {
+        if (e["type"] != "job.update") return;
+        const std::string id = e["job"]["job_id"].get<std::string>();
+        if (is_stable(*job_state_from_string(e["job"]["state"].get<std::string>())))
+            lines_seen_at_event.push_back(Json{{"job", id}, {"lines", h.journal_of(id).size()}});
+    });
+    std::vector<std::optional<SubmitResult>> results(40);
+    for (int n = 0; n < 40; ++n) {
+        const std::string ref = "burst-" + std::to_string(n);
+        boost::asio::co_spawn(
+            h.io,
+            h.engine->submit_async("dev" + std::to_string(n % 4), Op::RECEIPT, receipt(ref), ref),
+            [&, n](std::exception_ptr e, SubmitResult r) {
+                ASSERT_FALSE(e);
+                results[static_cast<std::size_t>(n)] = r;
+            });
+    }
+    h.drain();
+    for (int n = 0; n < 40; ++n) {
+        ASSERT_TRUE(results[static_cast<std::size_t>(n)]) << n;
+        const std::string id = results[static_cast<std::size_t>(n)]->job.job_id;
+        const bool blind = n % 4 == 3;
+        EXPECT_EQ(h.journal_of(id),
+                  (Strings{"job.created", blind ? "job.state:SENT_UNCONFIRMED" : "job.state:DONE"}))
+            << n;
+        EXPECT_EQ(h.states_of(id), blind ? (Strings{"QUEUED", "SENDING", "SENT_UNCONFIRMED"})
+                                         : (Strings{"QUEUED", "SENDING", "PRINTING", "DONE"}))
+            << n;
+    }
+    ASSERT_EQ(lines_seen_at_event.size(), 40u);
+    for (const auto& seen : lines_seen_at_event) EXPECT_EQ(seen["lines"], 2) << seen.dump();
+}
+
+// A journal that cannot be written holds the change's event (and a waiting answer) until a
+// later attempt succeeds; the line is then there exactly once.
+TEST(RgJobEngine, FailedJournalAppendHoldsTheEventUntilTheRetrySucceeds) {
+    auto d = std::make_shared<ScriptedDriver>("d1");
+    Harness h({d}, {}, [](EngineOptions& o, StoreOptions&) {
+        o.retry_first = 1ms;
+        o.retry_longest = 1ms;
+    });
+    auto job = h.engine->submit("d1", Op::STORNO, Json::object(), "j").job;
+    std::mutex m;
+    std::condition_variable cv;
+    int failures = 0;
+    bool disk_full = true;
+    h.journal->set_fault([&] {
+        std::unique_lock<std::mutex> lock(m);
+        if (!disk_full) return;
+        ++failures;
+        cv.notify_all();
+        throw JournalError("journal: write: No space left on device");
+    });
+    std::optional<JobRecord> answered;
+    boost::asio::co_spawn(h.io, h.engine->wait_stable(job.job_id, 300),
+                          [&](std::exception_ptr, JobRecord j) { answered = j; });
+    // The run reaches DONE in the store, but its line does not reach the journal.
+    h.run_until([&] {
+        std::lock_guard<std::mutex> lock(m);
+        return failures >= 3;
+    });
+    EXPECT_EQ(h.store->get(job.job_id)->state, JobState::DONE);
+    EXPECT_EQ(h.states_of(job.job_id), (Strings{"QUEUED", "SENDING"}));
+    EXPECT_TRUE(!answered || answered->state != JobState::DONE);
+    {
+        std::lock_guard<std::mutex> lock(m);
+        disk_full = false;
+    }
+    h.drain();
+    EXPECT_EQ(h.states_of(job.job_id), (Strings{"QUEUED", "SENDING", "DONE"}));
+    EXPECT_EQ(h.journal_of(job.job_id), (Strings{"job.created", "job.state:DONE"}));
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->state, JobState::DONE);
+}
+
+// A crash after the store committed a change and before the journal had its line: the next
+// start writes the line from the store, with its own time and marked as recovered, before
+// anything else; lines the journal already has are not written twice.
+TEST(RgJobEngine, StartRestoresLinesAStopBetweenCommitAndJournalLost) {
+    fs::path dir;
+    std::string job_id, created_ts;
+    {
+        auto d = std::make_shared<ScriptedDriver>("d1");
+        Harness h({d}, {}, [](EngineOptions& o, StoreOptions&) {
+            o.retry_first = 1ms;
+            o.retry_longest = 1ms;
+        });
+        h.owns = false;
+        dir = h.dir;
+        auto first = h.engine->submit("d1", Op::STORNO, Json::object(), "kept");
+        h.drain();
+        bool crashed = false;
+        h.journal->set_fault([&] {
+            crashed = true;
+            throw JournalError("journal: killed");
+        });
+        boost::asio::co_spawn(h.io,
+                              h.engine->submit_async("d1", Op::STORNO, Json::object(), "lost"),
+                              [&](std::exception_ptr e, SubmitResult) {
+                                  if (!e) ADD_FAILURE() << "announced without its journal line";
+                              });
+        h.run_until([&] { return crashed; });
+        // The process dies here: nothing after the commit happens.
+        h.engine->shutdown();
+        auto lost = h.store->list_in_states({JobState::QUEUED});
+        ASSERT_EQ(lost.size(), 1u);
+        job_id = lost[0].job_id;
+        created_ts = lost[0].created_at;
+        h.journal->set_fault(nullptr);
+        EXPECT_EQ(h.journal_of(job_id), Strings{});
+        (void)first;
+    }
+    Harness again({std::make_shared<ScriptedDriver>("d1")}, dir);
+    again.clock.advance(std::chrono::minutes(5));
+    again.engine->startup_recovery();
+    EXPECT_EQ(again.journal_of(job_id), (Strings{"job.created"}));
+    const auto lines = again.journal->query();
+    const Json restored = lines.back();
+    EXPECT_EQ(restored["job_id"], job_id);
+    EXPECT_EQ(restored["ts"], created_ts);
+    EXPECT_EQ(restored["data"]["recovered_at"], now_local_iso(again.clock.clock()));
+    EXPECT_EQ(restored["data"]["payload"], (Json::object()));
+    // Every other job has its lines once; a second start adds nothing.
+    std::map<std::string, int> per_kind;
+    for (const auto& l : lines)
+        per_kind[l["ref"].get<std::string>() + " " + l["kind"].get<std::string>()]++;
+    EXPECT_EQ(per_kind["kept job.created"], 1);
+    EXPECT_EQ(per_kind["lost job.created"], 1);
+    again.engine->startup_recovery();
+    EXPECT_EQ(again.journal->query().size(), lines.size());
+    EXPECT_TRUE(again.store->outbox_pending().empty());
+}
+
+// A store that refuses writes for a while (no descriptors left, a held lock) delays a job's
+// start and outcome; both are tried again until stored, so the job never stays behind.
+TEST(RgJobEngine, FailedStartAndOutcomeWritesAreRetriedUntilStored) {
+    auto d = std::make_shared<ScriptedDriver>("d1");
+    std::atomic<int> refusals{0};
+    std::atomic<bool> refusing{false};
+    Harness h({d}, {}, [&](EngineOptions& o, StoreOptions& so) {
+        o.retry_first = 1ms;
+        o.retry_longest = 1ms;
+        so.fault = [&](std::string_view op) {
+            if (refusing && (op == "transition" || op == "batch")) {
+                ++refusals;
+                throw StoreError("job store: unable to open database file", 14);
+            }
+        };
+    });
+    auto a = h.engine->submit("d1", Op::STORNO, Json::object(), "a").job;
+    refusing = true;
+    h.run_until([&] { return refusals >= 5; });
+    EXPECT_EQ(h.job(a.job_id).state, JobState::QUEUED);
+    refusing = false;
+    h.drain();
+    EXPECT_EQ(h.job(a.job_id).state, JobState::DONE);
+    EXPECT_EQ(h.states_of(a.job_id), (Strings{"QUEUED", "SENDING", "DONE"}));
+
+    // The same for the outcome: the driver has answered, the write of DONE is refused first.
+    std::promise<void> release;
+    d->push({0, false, DriverOutcome::done(Json::object()), release.get_future().share()});
+    auto b = h.engine->submit("d1", Op::STORNO, Json::object(), "b").job;
+    h.run_until([&] { return h.job(b.job_id).state == JobState::SENDING; });
+    refusing = true;
+    refusals = 0;
+    release.set_value();
+    h.run_until([&] { return refusals >= 5; });
+    EXPECT_EQ(h.job(b.job_id).state, JobState::SENDING);
+    refusing = false;
+    h.drain();
+    EXPECT_EQ(h.job(b.job_id).state, JobState::DONE);
+    EXPECT_EQ(h.journal_of(b.job_id), (Strings{"job.created", "job.state:DONE"}));
+    EXPECT_EQ(d->calls(), 2);
 }
 
 }  // namespace

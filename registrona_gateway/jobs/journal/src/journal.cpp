@@ -27,12 +27,6 @@ class Fd {
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
-    // Closing reports the last deferred write error on some file systems, so it is checked.
-    int release_and_close() {
-        int fd = fd_;
-        fd_ = -1;
-        return ::close(fd);
-    }
 
   private:
     int fd_;
@@ -90,57 +84,96 @@ fs::path Journal::file_for_year(int year) const {
     return folder_ / name;
 }
 
-Json Journal::append(std::string_view kind, const std::string& job_id, const std::string& ref,
-                     const std::string& device_id, Op op, const Json& data) {
+Journal::~Journal() {
+    if (open_fd_ >= 0) ::close(open_fd_);
+}
+
+void Journal::set_fault(std::function<void()> fault) {
+    std::lock_guard<std::mutex> lock(append_lock_);
+    fault_ = std::move(fault);
+}
+
+Json Journal::entry(std::string_view kind, const std::string& job_id, const std::string& ref,
+                    const std::string& device_id, Op op, const Json& data) const {
     if (!data.is_null() && !data.is_object()) {
         throw std::invalid_argument("journal data must be an object");
     }
-    const TimePoint now = clock_();
-    Json entry = Json::object();
-    entry["ts"] = format_local_iso(now);
-    entry["kind"] = kind;
-    entry["job_id"] = job_id;
-    entry["ref"] = ref;
-    entry["device_id"] = device_id;
-    entry["op"] = op;
-    entry["data"] = data.is_null() ? Json::object() : data;
-    std::string line = dump_spaced(entry);
-    line += '\n';
+    Json e = Json::object();
+    e["ts"] = format_local_iso(clock_());
+    e["kind"] = kind;
+    e["job_id"] = job_id;
+    e["ref"] = ref;
+    e["device_id"] = device_id;
+    e["op"] = op;
+    e["data"] = data.is_null() ? Json::object() : data;
+    return e;
+}
 
-    const fs::path path = file_for_year(local_year(now));
-    std::lock_guard<std::mutex> lock(append_lock_);
+Json Journal::append(std::string_view kind, const std::string& job_id, const std::string& ref,
+                     const std::string& device_id, Op op, const Json& data) {
+    Json e = entry(kind, job_id, ref, device_id, op, data);
+    write({e});
+    return e;
+}
+
+// Called under the append lock.
+int Journal::file_for_append(const fs::path& path) {
+    if (open_fd_ >= 0 && open_path_ == path) return open_fd_;
     int raw = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (raw < 0) {
         throw JournalError("journal " + path.string() + ": " + errno_text(errno));
     }
-    Fd fd(raw);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
-        throw JournalError("journal " + path.string() + ": " + errno_text(errno));
-    }
-    const off_t before = st.st_size;
-    if (before == 0) {
-        sync_folder(folder_);
-    } else {
-        // A power cut can leave the last line without its line feed; starting ours on a fresh
-        // line keeps it readable instead of gluing it to the torn one.
-        char last = '\n';
-        if (::pread(fd.get(), &last, 1, before - 1) != 1) last = '\n';
-        if (last != '\n') line.insert(line.begin(), '\n');
-    }
+    if (open_fd_ >= 0) ::close(open_fd_);
+    open_fd_ = raw;
+    open_path_ = path;
+    return raw;
+}
 
-    auto fail = [&](const char* what) {
-        int err = errno;
-        // Leave no fragment of a line the caller was told failed.
-        if (::ftruncate(fd.get(), before) == 0) (void)::fdatasync(fd.get());
-        throw JournalError("journal " + path.string() + ": " + what + ": " + errno_text(err));
-    };
-    if (!write_all(fd.get(), line.data(), line.size())) fail("write");
-    if (::fdatasync(fd.get()) != 0) fail("flush");
-    if (fd.release_and_close() != 0) {
-        throw JournalError("journal " + path.string() + ": close: " + errno_text(errno));
+void Journal::write(const std::vector<Json>& entries) {
+    // The lines of each year's file, in order.
+    std::vector<std::pair<fs::path, std::string>> files;
+    for (const Json& e : entries) {
+        const std::string ts = e.value("ts", std::string());
+        int year = 0;
+        if (ts.size() < 4 || std::sscanf(ts.c_str(), "%4d", &year) != 1) {
+            throw std::invalid_argument("journal entry without a time stamp");
+        }
+        const fs::path path = file_for_year(year);
+        if (files.empty() || files.back().first != path) files.emplace_back(path, std::string());
+        files.back().second += dump_spaced(e);
+        files.back().second += '\n';
     }
-    return entry;
+    std::lock_guard<std::mutex> lock(append_lock_);
+    if (fault_) fault_();
+    for (auto& [path, text] : files) {
+        const int fd = file_for_append(path);
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            throw JournalError("journal " + path.string() + ": " + errno_text(errno));
+        }
+        const off_t before = st.st_size;
+        if (before == 0) {
+            sync_folder(folder_);
+        } else {
+            // A power cut can leave the last line without its line feed; starting ours on a
+            // fresh line keeps it readable instead of gluing it to the torn one.
+            char last = '\n';
+            if (::pread(fd, &last, 1, before - 1) != 1) last = '\n';
+            if (last != '\n') text.insert(text.begin(), '\n');
+        }
+        auto fail = [&, fd](const char* what) {
+            int err = errno;
+            // Leave no fragment of lines the caller was told failed; the descriptor is opened
+            // afresh next time.
+            if (::ftruncate(fd, before) == 0) (void)::fdatasync(fd);
+            ::close(open_fd_);
+            open_fd_ = -1;
+            open_path_.clear();
+            throw JournalError("journal " + path.string() + ": " + what + ": " + errno_text(err));
+        };
+        if (!write_all(fd, text.data(), text.size())) fail("write");
+        if (::fdatasync(fd) != 0) fail("flush");
+    }
 }
 
 std::vector<Json> Journal::query(const std::optional<std::string>& date_from,

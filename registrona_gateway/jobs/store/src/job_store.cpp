@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
+#include <unordered_map>
 #include <utility>
 
 namespace rg {
@@ -60,11 +62,14 @@ constexpr const char* SCHEMA =
     " opened_at TEXT,"
     " float_amount INTEGER,"
     " last_z_no INTEGER,"
-    " updated_at TEXT NOT NULL);";
+    " updated_at TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS journal_outbox ("
+    " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " line TEXT NOT NULL);";
 
-// Every operation opens a fresh connection, so SQLite opens the WAL file anew each time and,
-// because it opens it with "create", syncs the folder after the commit as if the file had just
-// been made: a second disk flush on every write. This VFS drops "create" when the WAL file
+// Readers open connections of their own now and then (the pool grows with the threads that
+// read), and SQLite opens the WAL file with "create" for each, then syncs the folder after the
+// first commit as if the file had just been made. This VFS drops "create" when the WAL file
 // already exists (and retries with it should the file vanish in between), so the folder is
 // synced only when the WAL file really is new.
 constexpr const char* VFS_NAME = "rg-unix-wal";
@@ -98,62 +103,70 @@ const char* store_vfs() {
     return ok ? VFS_NAME : nullptr;
 }
 
-// One connection for one operation. A write runs in an IMMEDIATE transaction so that the read
-// deciding it sees the state it changes; anything not committed is rolled back on close.
-class Conn {
-  public:
-    Conn(const fs::path& path, std::chrono::milliseconds busy_timeout) {
-        int rc = sqlite3_open_v2(path.c_str(), &db_,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                 store_vfs());
-        if (rc != SQLITE_OK) {
-            std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-            sqlite3_close_v2(db_);
-            db_ = nullptr;
-            throw StoreError("job store " + path.string() + ": " + msg, rc);
-        }
-        sqlite3_extended_result_codes(db_, 1);
-        sqlite3_busy_timeout(db_, static_cast<int>(busy_timeout.count()));
-        exec("PRAGMA foreign_keys = ON; PRAGMA synchronous = FULL;");
-    }
-    ~Conn() {
-        if (db_ == nullptr) return;
-        if (sqlite3_get_autocommit(db_) == 0)
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close_v2(db_);
-    }
-    Conn(const Conn&) = delete;
-    Conn& operator=(const Conn&) = delete;
+// A failure after which the connection is not trusted again: the next operation reopens it.
+bool connection_broken(int rc) {
+    const int primary = rc & 0xFF;
+    return primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_NOTADB ||
+           primary == SQLITE_CORRUPT || primary == SQLITE_NOMEM;
+}
 
-    sqlite3* db() const { return db_; }
+}  // namespace
+
+// One connection with its prepared statements, kept for the store's life.
+struct JobStore::Db {
+    sqlite3* db = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> statements;
+
+    ~Db() {
+        for (auto& [sql, st] : statements) sqlite3_finalize(st);
+        if (db == nullptr) return;
+        if (sqlite3_get_autocommit(db) == 0)
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(db);
+    }
 
     void exec(const char* sql) {
         char* err = nullptr;
-        int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
+        int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
         if (rc != SQLITE_OK) {
-            std::string msg = err ? err : sqlite3_errmsg(db_);
+            std::string msg = err ? err : sqlite3_errmsg(db);
             sqlite3_free(err);
             throw StoreError("job store: " + msg, rc);
         }
     }
-    void begin_write() { exec("BEGIN IMMEDIATE"); }
-    void commit() { exec("COMMIT"); }
-
     [[noreturn]] void fail(int rc) const {
-        throw StoreError(std::string("job store: ") + sqlite3_errmsg(db_), rc);
+        throw StoreError(std::string("job store: ") + sqlite3_errmsg(db), rc);
     }
-
-  private:
-    sqlite3* db_ = nullptr;
+    sqlite3_stmt* prepare(const std::string& sql) {
+        auto it = statements.find(sql);
+        if (it != statements.end()) return it->second;
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+        if (rc != SQLITE_OK) fail(rc);
+        statements.emplace(sql, st);
+        return st;
+    }
+    // Undoes whatever the open transaction holds.
+    void rollback() {
+        if (sqlite3_get_autocommit(db) == 0)
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
 };
 
+void JobStore::DbClose::operator()(Db* db) const { delete db; }
+
+namespace {
+
+using Db = JobStore::Db;
+
+// A cached statement for one use; reset and unbound when done, so it holds no read open.
 class Stmt {
   public:
-    Stmt(Conn& conn, const std::string& sql) : conn_(conn) {
-        int rc = sqlite3_prepare_v2(conn.db(), sql.c_str(), -1, &stmt_, nullptr);
-        if (rc != SQLITE_OK) conn.fail(rc);
+    Stmt(Db& db, const std::string& sql) : db_(db), stmt_(db.prepare(sql)) {}
+    ~Stmt() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
     }
-    ~Stmt() { sqlite3_finalize(stmt_); }
     Stmt(const Stmt&) = delete;
     Stmt& operator=(const Stmt&) = delete;
 
@@ -177,7 +190,7 @@ class Stmt {
         int rc = sqlite3_step(stmt_);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
-        conn_.fail(rc);
+        db_.fail(rc);
     }
     void run() {
         while (step()) {
@@ -220,9 +233,9 @@ class Stmt {
 
   private:
     void check(int rc) {
-        if (rc != SQLITE_OK) conn_.fail(rc);
+        if (rc != SQLITE_OK) db_.fail(rc);
     }
-    Conn& conn_;
+    Db& db_;
     sqlite3_stmt* stmt_ = nullptr;
 };
 
@@ -254,7 +267,7 @@ JobRecord read_job(const Stmt& s) {
     return r;
 }
 
-std::optional<JobRecord> select_job(Conn& c, const std::string& job_id) {
+std::optional<JobRecord> select_job(Db& c, const std::string& job_id) {
     Stmt s(c, std::string("SELECT ") + JOB_COLUMNS + " FROM jobs WHERE job_id = ?");
     s.bind(1, job_id);
     if (!s.step()) return std::nullopt;
@@ -316,6 +329,116 @@ Json DayState::to_json() const {
     return j;
 }
 
+JobStore::DbPtr JobStore::open_db() const {
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(path_.c_str(), &raw,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             store_vfs());
+    DbPtr db(new Db);
+    db->db = raw;
+    if (rc != SQLITE_OK) {
+        std::string msg = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+        throw StoreError("job store " + path_.string() + ": " + msg, rc);
+    }
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, static_cast<int>(options_.busy_timeout.count()));
+    db->exec("PRAGMA foreign_keys = ON; PRAGMA synchronous = FULL;");
+    return db;
+}
+
+JobStore::Db& JobStore::writer() {
+    if (!writer_) writer_ = open_db();
+    return *writer_;
+}
+
+// One write: its own IMMEDIATE transaction (so that the read deciding it sees the state it
+// changes), or a savepoint when a batch or an atomic group is open on this thread.
+template <class F>
+auto JobStore::write(std::string_view operation, F&& work) {
+    std::unique_lock<std::recursive_mutex> lock(write_lock_);
+    const bool nested = write_depth_ > 0;
+    if (!nested) write_owner_ = std::this_thread::get_id();
+    ++write_depth_;
+    struct Depth {
+        JobStore& s;
+        ~Depth() {
+            if (--s.write_depth_ == 0) s.write_owner_ = std::thread::id();
+        }
+    } depth{*this};
+    if (options_.fault) options_.fault(operation);
+    Db& db = writer();
+    try {
+        if (nested) {
+            db.exec("SAVEPOINT step");
+        } else {
+            db.exec("BEGIN IMMEDIATE");
+            for (std::int64_t seq : written_) {
+                Stmt del(db, "DELETE FROM journal_outbox WHERE seq = ?");
+                del.bind(1, seq).run();
+            }
+        }
+        if constexpr (std::is_void_v<decltype(work(db))>) {
+            work(db);
+            db.exec(nested ? "RELEASE step" : "COMMIT");
+            if (!nested) written_.clear();
+        } else {
+            auto result = work(db);
+            db.exec(nested ? "RELEASE step" : "COMMIT");
+            if (!nested) written_.clear();
+            return result;
+        }
+    } catch (const StoreError& e) {
+        if (nested) {
+            sqlite3_exec(db.db, "ROLLBACK TO step; RELEASE step", nullptr, nullptr, nullptr);
+        } else {
+            db.rollback();
+            if (connection_broken(e.sqlite_code())) writer_.reset();
+        }
+        throw;
+    } catch (...) {
+        if (nested) {
+            sqlite3_exec(db.db, "ROLLBACK TO step; RELEASE step", nullptr, nullptr, nullptr);
+        } else {
+            db.rollback();
+        }
+        throw;
+    }
+}
+
+template <class F>
+auto JobStore::read(F&& work) const {
+    // The writing thread reads through its own connection, so it sees its uncommitted steps.
+    if (write_owner_.load() == std::this_thread::get_id()) {
+        return work(*const_cast<JobStore*>(this)->writer_);
+    }
+    DbPtr db;
+    {
+        std::lock_guard<std::mutex> lock(readers_lock_);
+        if (!readers_.empty()) {
+            db = std::move(readers_.back());
+            readers_.pop_back();
+        }
+    }
+    if (!db) db = open_db();
+    auto give_back = [&] {
+        std::lock_guard<std::mutex> lock(readers_lock_);
+        readers_.push_back(std::move(db));
+    };
+    try {
+        if constexpr (std::is_void_v<decltype(work(*db))>) {
+            work(*db);
+            give_back();
+        } else {
+            auto result = work(*db);
+            give_back();
+            return result;
+        }
+    } catch (const StoreError& e) {
+        if (!connection_broken(e.sqlite_code())) give_back();
+        throw;
+    }
+}
+
 JobStore::JobStore(std::filesystem::path db_path, StoreOptions options)
     : path_(std::move(db_path)), options_(std::move(options)) {
     if (path_.has_parent_path()) {
@@ -325,8 +448,8 @@ JobStore::JobStore(std::filesystem::path db_path, StoreOptions options)
             throw StoreError("job store " + path_.string() + ": " + ec.message(), SQLITE_CANTOPEN);
         }
     }
-    std::lock_guard<std::mutex> lock(write_lock_);
-    Conn c(path_, options_.busy_timeout);
+    std::lock_guard<std::recursive_mutex> lock(write_lock_);
+    Db& c = writer();
     {
         Stmt wal(c, "PRAGMA journal_mode = WAL");
         if (!wal.step() || wal.text("journal_mode") != "wal") {
@@ -334,59 +457,105 @@ JobStore::JobStore(std::filesystem::path db_path, StoreOptions options)
                              SQLITE_ERROR);
         }
     }
-    c.begin_write();
-    c.exec(SCHEMA);
-    c.commit();
-
-    sqlite3* keeper = nullptr;
-    int rc = sqlite3_open_v2(path_.c_str(), &keeper, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                             store_vfs());
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_exec(keeper, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    c.exec("BEGIN IMMEDIATE");
+    try {
+        c.exec(SCHEMA);
+        c.exec("COMMIT");
+    } catch (...) {
+        c.rollback();
+        throw;
     }
-    if (rc != SQLITE_OK) {
-        std::string msg = keeper ? sqlite3_errmsg(keeper) : sqlite3_errstr(rc);
-        sqlite3_close_v2(keeper);
-        throw StoreError("job store " + path_.string() + ": " + msg, rc);
-    }
-    keeper_.reset(keeper);
+    // The schema statements are not needed again.
+    for (auto& [sql, st] : c.statements) sqlite3_finalize(st);
+    c.statements.clear();
 }
 
-void JobStore::KeeperClose::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+void JobStore::atomically(const std::function<void()>& work) {
+    write("atomically", [&](Db&) { work(); });
+}
+
+JobStore::Batch::Batch(JobStore& store) : store_(store), lock_(store.write_lock_) {
+    if (store_.write_depth_ != 0) throw std::logic_error("job store: batch inside a write");
+    store_.write_owner_ = std::this_thread::get_id();
+    ++store_.write_depth_;
+    try {
+        if (store_.options_.fault) store_.options_.fault("batch");
+        Db& db = store_.writer();
+        db.exec("BEGIN IMMEDIATE");
+        for (std::int64_t seq : store_.written_) {
+            Stmt del(db, "DELETE FROM journal_outbox WHERE seq = ?");
+            del.bind(1, seq).run();
+        }
+        open_ = true;
+    } catch (const StoreError& e) {
+        if (store_.writer_) store_.writer_->rollback();
+        if (connection_broken(e.sqlite_code())) store_.writer_.reset();
+        --store_.write_depth_;
+        store_.write_owner_ = std::thread::id();
+        throw;
+    } catch (...) {
+        if (store_.writer_) store_.writer_->rollback();
+        --store_.write_depth_;
+        store_.write_owner_ = std::thread::id();
+        throw;
+    }
+}
+
+void JobStore::Batch::commit() {
+    if (!open_) return;
+    try {
+        store_.writer_->exec("COMMIT");
+    } catch (const StoreError& e) {
+        store_.writer_->rollback();
+        open_ = false;
+        if (connection_broken(e.sqlite_code())) store_.writer_.reset();
+        --store_.write_depth_;
+        store_.write_owner_ = std::thread::id();
+        throw;
+    }
+    open_ = false;
+    store_.written_.clear();
+    --store_.write_depth_;
+    store_.write_owner_ = std::thread::id();
+}
+
+JobStore::Batch::~Batch() {
+    if (!open_) return;
+    if (store_.writer_) store_.writer_->rollback();
+    --store_.write_depth_;
+    store_.write_owner_ = std::thread::id();
+}
 
 CreateResult JobStore::create(const std::string& ref, const std::string& device_id, Op op,
                               const Json& payload) {
     if (!payload.is_object()) throw std::invalid_argument("job payload must be an object");
-    std::lock_guard<std::mutex> lock(write_lock_);
-    Conn c(path_, options_.busy_timeout);
-    c.begin_write();
-    {
-        Stmt s(c, std::string("SELECT ") + JOB_COLUMNS + " FROM jobs WHERE ref = ?");
-        s.bind(1, ref);
-        if (s.step()) return {read_job(s), true};
-    }
-    const std::string job_id = new_job_id();
-    const std::string now = now_local_iso(options_.clock);
-    Stmt ins(c,
-             "INSERT INTO jobs (job_id, ref, device_id, op, payload, state, created_at, "
-             "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-    ins.bind(1, job_id)
-        .bind(2, ref)
-        .bind(3, device_id)
-        .bind(4, std::string(to_string(op)))
-        .bind(5, dump_spaced(payload))
-        .bind(6, std::string(to_string(JobState::QUEUED)))
-        .bind(7, now)
-        .bind(8, now);
-    ins.run();
-    std::optional<JobRecord> job = select_job(c, job_id);
-    c.commit();
-    return {std::move(*job), false};
+    return write("create", [&](Db& c) -> CreateResult {
+        {
+            Stmt s(c, std::string("SELECT ") + JOB_COLUMNS + " FROM jobs WHERE ref = ?");
+            s.bind(1, ref);
+            if (s.step()) return {read_job(s), true};
+        }
+        const std::string job_id = new_job_id();
+        const std::string now = now_local_iso(options_.clock);
+        Stmt ins(c,
+                 "INSERT INTO jobs (job_id, ref, device_id, op, payload, state, created_at, "
+                 "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        ins.bind(1, job_id)
+            .bind(2, ref)
+            .bind(3, device_id)
+            .bind(4, std::string(to_string(op)))
+            .bind(5, dump_spaced(payload))
+            .bind(6, std::string(to_string(JobState::QUEUED)))
+            .bind(7, now)
+            .bind(8, now);
+        ins.run();
+        std::optional<JobRecord> job = select_job(c, job_id);
+        return {std::move(*job), false};
+    });
 }
 
 std::optional<JobRecord> JobStore::get(const std::string& job_id) const {
-    Conn c(path_, options_.busy_timeout);
-    return select_job(c, job_id);
+    return read([&](Db& c) { return select_job(c, job_id); });
 }
 
 std::vector<JobRecord> JobStore::list_in_states(std::span<const JobState> states) const {
@@ -395,66 +564,63 @@ std::vector<JobRecord> JobStore::list_in_states(std::span<const JobState> states
     std::string sql = std::string("SELECT ") + JOB_COLUMNS + " FROM jobs WHERE state IN (";
     for (std::size_t i = 0; i < states.size(); ++i) sql += i ? ", ?" : "?";
     sql += ") ORDER BY created_at, rowid";
-    Conn c(path_, options_.busy_timeout);
-    Stmt s(c, sql);
-    for (std::size_t i = 0; i < states.size(); ++i) {
-        s.bind(static_cast<int>(i + 1), std::string(to_string(states[i])));
-    }
-    while (s.step()) out.push_back(read_job(s));
-    return out;
+    return read([&](Db& c) {
+        Stmt s(c, sql);
+        for (std::size_t i = 0; i < states.size(); ++i) {
+            s.bind(static_cast<int>(i + 1), std::string(to_string(states[i])));
+        }
+        std::vector<JobRecord> rows;
+        while (s.step()) rows.push_back(read_job(s));
+        return rows;
+    });
 }
 
 JobRecord JobStore::transition(const std::string& job_id, JobState target,
                                const TransitionFields& fields) {
-    std::lock_guard<std::mutex> lock(write_lock_);
-    Conn c(path_, options_.busy_timeout);
-    c.begin_write();
-    std::optional<JobRecord> job = select_job(c, job_id);
-    if (!job) throw JobNotFound(job_id);
-    check_transition(job->state, target);
-
     std::optional<Json> error;
     if (fields.error) error = rg::to_json(*fields.error);
     std::optional<Json> action;
     if (fields.action) action = rg::to_json(*fields.action);
-    // COALESCE keeps a stored value where nothing new is given: a transition never clears.
-    Stmt up(c,
-            "UPDATE jobs SET state = ?, result = COALESCE(?, result), error = COALESCE(?, error), "
-            "action = COALESCE(?, action), pending_result = COALESCE(?, pending_result), "
-            "note = COALESCE(?, note), updated_at = ? WHERE job_id = ?");
-    up.bind(1, std::string(to_string(target)))
-        .bind(2, json_text(fields.result))
-        .bind(3, json_text(error))
-        .bind(4, json_text(action))
-        .bind(5, json_text(fields.pending_result))
-        .bind(6, fields.note)
-        .bind(7, now_local_iso(options_.clock))
-        .bind(8, job_id);
-    up.run();
-    job = select_job(c, job_id);
-    c.commit();
-    return std::move(*job);
+    return write("transition", [&](Db& c) {
+        std::optional<JobRecord> job = select_job(c, job_id);
+        if (!job) throw JobNotFound(job_id);
+        check_transition(job->state, target);
+        // COALESCE keeps a stored value where nothing new is given: a transition never clears.
+        Stmt up(c,
+                "UPDATE jobs SET state = ?, result = COALESCE(?, result), error = COALESCE(?, "
+                "error), action = COALESCE(?, action), pending_result = COALESCE(?, "
+                "pending_result), note = COALESCE(?, note), updated_at = ? WHERE job_id = ?");
+        up.bind(1, std::string(to_string(target)))
+            .bind(2, json_text(fields.result))
+            .bind(3, json_text(error))
+            .bind(4, json_text(action))
+            .bind(5, json_text(fields.pending_result))
+            .bind(6, fields.note)
+            .bind(7, now_local_iso(options_.clock))
+            .bind(8, job_id);
+        up.run();
+        job = select_job(c, job_id);
+        return std::move(*job);
+    });
 }
 
 JobRecord JobStore::reset_for_retry(const std::string& job_id, const Json& payload) {
     if (!payload.is_object()) throw std::invalid_argument("job payload must be an object");
-    std::lock_guard<std::mutex> lock(write_lock_);
-    Conn c(path_, options_.busy_timeout);
-    c.begin_write();
-    std::optional<JobRecord> job = select_job(c, job_id);
-    if (!job) throw JobNotFound(job_id);
-    check_transition(job->state, JobState::QUEUED);
-    Stmt up(c,
-            "UPDATE jobs SET state = ?, payload = ?, result = NULL, error = NULL, action = NULL, "
-            "pending_result = NULL, note = NULL, updated_at = ? WHERE job_id = ?");
-    up.bind(1, std::string(to_string(JobState::QUEUED)))
-        .bind(2, dump_spaced(payload))
-        .bind(3, now_local_iso(options_.clock))
-        .bind(4, job_id);
-    up.run();
-    job = select_job(c, job_id);
-    c.commit();
-    return std::move(*job);
+    return write("reset_for_retry", [&](Db& c) {
+        std::optional<JobRecord> job = select_job(c, job_id);
+        if (!job) throw JobNotFound(job_id);
+        check_transition(job->state, JobState::QUEUED);
+        Stmt up(c,
+                "UPDATE jobs SET state = ?, payload = ?, result = NULL, error = NULL, action = "
+                "NULL, pending_result = NULL, note = NULL, updated_at = ? WHERE job_id = ?");
+        up.bind(1, std::string(to_string(JobState::QUEUED)))
+            .bind(2, dump_spaced(payload))
+            .bind(3, now_local_iso(options_.clock))
+            .bind(4, job_id);
+        up.run();
+        job = select_job(c, job_id);
+        return std::move(*job);
+    });
 }
 
 std::vector<JobRecord> JobStore::recovery_scan() {
@@ -470,54 +636,54 @@ std::vector<JobRecord> JobStore::recovery_scan() {
 
 std::int64_t JobStore::counter_get(const std::string& device_id, const std::string& key,
                                    std::int64_t default_value) {
-    Conn c(path_, options_.busy_timeout);
-    Stmt s(c, "SELECT value FROM device_counters WHERE device_id = ? AND key = ?");
-    s.bind(1, device_id).bind(2, key);
-    if (!s.step()) return default_value;
-    return s.opt_int("value").value_or(default_value);
+    return read([&](Db& c) {
+        Stmt s(c, "SELECT value FROM device_counters WHERE device_id = ? AND key = ?");
+        s.bind(1, device_id).bind(2, key);
+        if (!s.step()) return default_value;
+        return s.opt_int("value").value_or(default_value);
+    });
 }
 
 void JobStore::counter_set(const std::string& device_id, const std::string& key,
                            std::int64_t value) {
-    std::lock_guard<std::mutex> lock(write_lock_);
-    Conn c(path_, options_.busy_timeout);
-    c.begin_write();
-    Stmt s(c,
-           "INSERT INTO device_counters (device_id, key, value, updated_at) VALUES (?, ?, ?, ?) "
-           "ON CONFLICT(device_id, key) DO UPDATE SET value = excluded.value, "
-           "updated_at = excluded.updated_at");
-    s.bind(1, device_id).bind(2, key).bind(3, value).bind(4, now_local_iso(options_.clock));
-    s.run();
-    c.commit();
+    write("counter_set", [&](Db& c) {
+        Stmt s(c,
+               "INSERT INTO device_counters (device_id, key, value, updated_at) VALUES (?, ?, ?, "
+               "?) ON CONFLICT(device_id, key) DO UPDATE SET value = excluded.value, "
+               "updated_at = excluded.updated_at");
+        s.bind(1, device_id).bind(2, key).bind(3, value).bind(4, now_local_iso(options_.clock));
+        s.run();
+    });
 }
 
 std::int64_t JobStore::cleanup_jobs(int days) {
     if (days < 0) throw std::invalid_argument("retention days must not be negative");
     const std::string cutoff = format_local_iso(
         options_.clock() - std::chrono::hours(24) * static_cast<std::int64_t>(days));
-    std::lock_guard<std::mutex> lock(write_lock_);
-    Conn c(path_, options_.busy_timeout);
-    c.begin_write();
-    Stmt s(c, "DELETE FROM jobs WHERE state IN ('DONE', 'FAILED', 'CANCELLED') AND updated_at < ?");
-    s.bind(1, cutoff);
-    s.run();
-    std::int64_t deleted = sqlite3_changes64(c.db());
-    c.commit();
-    return deleted;
+    return write("cleanup_jobs", [&](Db& c) {
+        Stmt s(
+            c,
+            "DELETE FROM jobs WHERE state IN ('DONE', 'FAILED', 'CANCELLED') AND updated_at < ?");
+        s.bind(1, cutoff);
+        s.run();
+        return static_cast<std::int64_t>(sqlite3_changes64(c.db));
+    });
 }
 
 DayState JobStore::day_get(const std::string& device_id) const {
-    Conn c(path_, options_.busy_timeout);
-    Stmt s(c,
-           "SELECT state, opened_at, float_amount, last_z_no FROM day_state WHERE device_id = ?");
-    s.bind(1, device_id);
-    DayState d;
-    if (!s.step()) return d;
-    d.state = s.text("state");
-    d.opened_at = s.opt_text("opened_at");
-    d.float_amount = s.opt_int("float_amount");
-    d.last_z_no = s.opt_int("last_z_no");
-    return d;
+    return read([&](Db& c) {
+        Stmt s(c,
+               "SELECT state, opened_at, float_amount, last_z_no FROM day_state WHERE device_id "
+               "= ?");
+        s.bind(1, device_id);
+        DayState d;
+        if (!s.step()) return d;
+        d.state = s.text("state");
+        d.opened_at = s.opt_text("opened_at");
+        d.float_amount = s.opt_int("float_amount");
+        d.last_z_no = s.opt_int("last_z_no");
+        return d;
+    });
 }
 
 DayState JobStore::day_set(const std::string& device_id, const std::string& state,
@@ -527,10 +693,7 @@ DayState JobStore::day_set(const std::string& device_id, const std::string& stat
     if (state != "open" && state != "closed" && state != "unknown") {
         throw std::invalid_argument("day state must be open, closed or unknown: " + state);
     }
-    {
-        std::lock_guard<std::mutex> lock(write_lock_);
-        Conn c(path_, options_.busy_timeout);
-        c.begin_write();
+    write("day_set", [&](Db& c) {
         Stmt s(c,
                "INSERT INTO day_state (device_id, state, opened_at, float_amount, last_z_no, "
                "updated_at) VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT(device_id) DO UPDATE SET "
@@ -545,9 +708,48 @@ DayState JobStore::day_set(const std::string& device_id, const std::string& stat
             .bind(5, last_z_no)
             .bind(6, now_local_iso(options_.clock));
         s.run();
-        c.commit();
-    }
+    });
     return day_get(device_id);
+}
+
+std::int64_t JobStore::outbox_add(const Json& entry) {
+    return write("outbox_add", [&](Db& c) {
+        Stmt s(c, "INSERT INTO journal_outbox (line) VALUES (?)");
+        s.bind(1, dump_spaced(entry));
+        s.run();
+        return static_cast<std::int64_t>(sqlite3_last_insert_rowid(c.db));
+    });
+}
+
+void JobStore::outbox_written(const std::vector<std::int64_t>& seqs) {
+    std::lock_guard<std::recursive_mutex> lock(write_lock_);
+    written_.insert(written_.end(), seqs.begin(), seqs.end());
+}
+
+std::vector<OutboxLine> JobStore::outbox_pending() const {
+    return read([&](Db& c) {
+        Stmt s(c, "SELECT seq, line FROM journal_outbox ORDER BY seq");
+        std::vector<OutboxLine> out;
+        while (s.step()) {
+            OutboxLine line;
+            line.seq = s.opt_int("seq").value_or(0);
+            line.entry = Json::parse(s.text("line"), nullptr, false);
+            if (line.entry.is_discarded() || !line.entry.is_object()) {
+                throw StoreError("job store: damaged journal outbox line", SQLITE_CORRUPT);
+            }
+            out.push_back(std::move(line));
+        }
+        return out;
+    });
+}
+
+void JobStore::outbox_clear(const std::vector<std::int64_t>& seqs) {
+    write("outbox_clear", [&](Db& c) {
+        for (std::int64_t seq : seqs) {
+            Stmt del(c, "DELETE FROM journal_outbox WHERE seq = ?");
+            del.bind(1, seq).run();
+        }
+    });
 }
 
 }  // namespace rg

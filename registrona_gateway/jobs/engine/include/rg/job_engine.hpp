@@ -2,6 +2,7 @@
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <chrono>
 #include <functional>
@@ -56,6 +57,13 @@ struct EngineOptions {
     };
     // Worker threads for blocking driver calls; 0 means one per device (at least 2).
     std::size_t worker_threads = 0;
+    // How often wait_stable re-reads a job, for changes the engine is not told of; the
+    // engine's own transitions wake it at once.
+    std::chrono::milliseconds wait_poll{20};
+    // Pause before the next attempt of a store or journal write that failed, doubling from the
+    // first to the longest.
+    std::chrono::milliseconds retry_first{50};
+    std::chrono::milliseconds retry_longest{2000};
 };
 
 // Turns requests into jobs and runs them on their device's driver, one job at a time per
@@ -79,11 +87,17 @@ class JobEngine {
     const std::vector<std::shared_ptr<Driver>>& drivers() const { return order_; }
 
     // Validates, creates the job idempotently by `ref` and starts its run. A `ref` that belongs
-    // to a job of another device or operation is refused with ConflictError.
+    // to a job of another device or operation is refused with ConflictError. The `_async`
+    // forms leave the loop free while the writes reach the disk; the others wait for them.
     SubmitResult submit(const std::string& device_id, Op op, const Json& payload,
                         const std::string& ref);
+    boost::asio::awaitable<SubmitResult> submit_async(std::string device_id, Op op, Json payload,
+                                                      std::string ref);
 
     std::optional<JobRecord> get_job(const std::string& job_id) const;
+    // The job as clients may see it: a change whose journal line is not on disk yet is waited
+    // for.
+    boost::asio::awaitable<std::optional<JobRecord>> read_job(std::string job_id);
 
     // The job once it is in a stable state or the time-out passed (it is read at least once).
     // Throws NotFoundError.
@@ -92,11 +106,17 @@ class JobEngine {
     // `done` or `failed` for a job that waits for an operator.
     JobRecord confirm(const std::string& job_id, const std::string& outcome,
                       const std::string& note = "");
+    boost::asio::awaitable<JobRecord> confirm_async(std::string job_id, std::string outcome,
+                                                    std::string note);
     // A job that is still QUEUED.
     JobRecord cancel(const std::string& job_id);
+    boost::asio::awaitable<JobRecord> cancel_async(std::string job_id);
 
-    // At start-up, before requests are taken: jobs left with a device become UNKNOWN.
+    // At start-up, before requests are taken: journal lines that a crash kept from the journal
+    // are written to it, then jobs left with a device become UNKNOWN.
     void startup_recovery();
+    // Ends the durable writer after the batch it is writing; call before the loop is destroyed.
+    void shutdown();
     // Starts the runs of the jobs still QUEUED from the previous run, oldest first. Call once
     // the start-up probes are done, so no probe shares a device with a job.
     std::size_t resume_queued();
@@ -119,7 +139,47 @@ class JobEngine {
     const std::set<std::string>& escalated() const { return escalated_; }
 
   private:
+    class Lines;
     class DeviceLock;
+    class Writer;
+    struct Submission {
+        JobRecord job;
+        bool duplicate = false;
+    };
+    // What a durable write changed, to be announced in order once it is on disk.
+    struct Changes {
+        std::vector<JobRecord> jobs;
+    };
+    struct DayChange {
+        std::optional<Json> event;
+        bool inferred = false;
+    };
+
+    template <class R, class Work, class Done>
+    void write_then(Work work, Done done);
+    template <class R, class Work>
+    boost::asio::awaitable<R> durable(Work work);
+    template <class R, class Work>
+    R durable_here(Work work);
+    boost::asio::awaitable<void> pause(int attempt);
+    boost::asio::awaitable<void> next_change(const std::string& job_id,
+                                             std::shared_ptr<boost::asio::steady_timer> timer);
+    void log_retry(const std::string& what, const std::string& job_id, int attempt);
+
+    Json prepare_submit(const std::string& device_id, Op op, const Json& payload);
+    Submission store_submission(Lines& lines, const std::string& device_id, Op op, const Json& body,
+                                const std::string& ref);
+    SubmitResult announce_submission(const Submission& s, const std::string& ref);
+    JobRecord store_confirm(Lines& lines, const std::string& job_id, const std::string& outcome,
+                            const std::string& note);
+    JobRecord store_cancel(Lines& lines, const std::string& job_id);
+    Changes store_outcome(Lines& lines, const std::string& job_id,
+                          const std::optional<DriverOutcome>& outcome);
+    Changes store_hold(Lines& lines, const std::string& job_id, const std::string& message_hu);
+    DayChange store_day_state(const JobRecord& job);
+    void announce_day(const JobRecord& job, const DayChange& change);
+    boost::asio::awaitable<void> announce(const Changes& changes);
+    void reconcile_journal();
 
     void start_run(const std::string& job_id);
     boost::asio::awaitable<void> run_job(std::string job_id);
@@ -128,16 +188,12 @@ class JobEngine {
     boost::asio::awaitable<Json> call_blocking(std::shared_ptr<Driver> driver,
                                                std::function<Json(Driver&)> call);
     void on_progress(const std::string& job_id, const std::string& state);
-    void apply_outcome(Driver& driver, const JobRecord& job,
-                       const std::optional<DriverOutcome>& outcome);
-    void finish(const JobRecord& job, JobState state, const TransitionFields& fields);
-    void hold_for_operator(const JobRecord& job, const std::string& message_hu);
+    void finish(Lines& lines, Changes& changes, const JobRecord& job, JobState state,
+                const TransitionFields& fields);
+    void hold_for_operator(Lines& lines, Changes& changes, const JobRecord& job,
+                           const std::string& message_hu);
     void update_contact(Driver& driver, const std::optional<DriverOutcome>& outcome);
-    void update_day_state(const JobRecord& job);
     void send_job_update(const JobRecord& job);
-    void journal_line(std::string_view kind, const JobRecord& job, const Json& data,
-                      std::optional<std::string> device_id = std::nullopt,
-                      std::optional<Op> op = std::nullopt);
 
     boost::asio::any_io_executor loop_;
     JobStore& store_;
@@ -149,7 +205,10 @@ class JobEngine {
     std::vector<EventListener> listeners_;
     std::set<std::string> escalated_;
     std::map<std::string, std::unique_ptr<DeviceLock>> locks_;
+    // Requests waiting in wait_stable, by job: woken when the engine announces a stable state.
+    std::map<std::string, std::vector<std::shared_ptr<boost::asio::steady_timer>>> waiters_;
     std::unique_ptr<boost::asio::thread_pool> workers_;
+    std::unique_ptr<Writer> writer_;
 };
 
 // A local ISO 8601 time stamp with offset (as the store writes them) as a time point.

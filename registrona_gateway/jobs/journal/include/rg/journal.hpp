@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -37,12 +38,27 @@ class Journal {
   public:
     // Creates the folder (with missing parents) when absent.
     explicit Journal(std::filesystem::path folder, Clock clock = system_clock());
+    ~Journal();
+    Journal(const Journal&) = delete;
+    Journal& operator=(const Journal&) = delete;
 
     // Writes one line and returns the entry written. Returns only once the line is on disk
     // (fdatasync); on failure throws JournalError and leaves the file as it was. `data` must be
     // an object or null (written as {}).
     Json append(std::string_view kind, const std::string& job_id, const std::string& ref,
                 const std::string& device_id, Op op, const Json& data = Json::object());
+
+    // The entry `append` would write now, without writing it.
+    Json entry(std::string_view kind, const std::string& job_id, const std::string& ref,
+               const std::string& device_id, Op op, const Json& data = Json::object()) const;
+    // Writes entries made by `entry`, in order, each to the file of its own year, with one
+    // flush per file: all of them are on disk when it returns. On failure throws JournalError
+    // and leaves the file that failed as it was.
+    void write(const std::vector<Json>& entries);
+
+    // Fault point for tests: called before every write; what it throws fails the write as a
+    // full disk would.
+    void set_fault(std::function<void()> fault);
 
     // The entries whose day (first ten characters of `ts`) lies in [date_from, date_to], both
     // compared as text and both optional, in the order of writing. A line that cannot be read
@@ -56,9 +72,15 @@ class Journal {
     std::filesystem::path file_for_year(int year) const;
 
   private:
+    int file_for_append(const std::filesystem::path& path);
+
     std::filesystem::path folder_;
     Clock clock_;
     std::mutex append_lock_;
+    std::function<void()> fault_;
+    // The file lines go to is kept open between appends (one descriptor, whatever the load).
+    std::filesystem::path open_path_;
+    int open_fd_ = -1;
 };
 
 enum class JournalOrder { asc, desc };

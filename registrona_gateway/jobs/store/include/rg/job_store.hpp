@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -10,6 +12,8 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "rg/driver.hpp"
@@ -87,12 +91,22 @@ struct StoreOptions {
     Clock clock = system_clock();
     // How long an operation waits for the database while another connection writes.
     std::chrono::milliseconds busy_timeout{5000};
+    // Fault point for tests: called with the operation's name before every write; what it
+    // throws fails that write as a database failure would.
+    std::function<void(std::string_view operation)> fault;
+};
+
+// A journal line the store holds until the journal has it (see JobStore::outbox_add).
+struct OutboxLine {
+    std::int64_t seq = 0;
+    Json entry;
 };
 
 // The gateway's persistent memory in one SQLite file (WAL, every commit synced to disk):
-// jobs, per-device counters and day states. Every operation opens its own connection and
-// commits or rolls back before it returns; writes are serialised by one lock of the store,
-// reads take none. Safe to call from any thread.
+// jobs, per-device counters and day states. Every operation is one transaction, committed or
+// rolled back before it returns; the connections and their prepared statements are kept for
+// the store's life. Writes are serialised by one lock of the store, reads take none and use
+// connections of their own. Safe to call from any thread.
 class JobStore : public CounterStore {
   public:
     // Creates the file's folder (with missing parents) and the tables and indexes that are
@@ -146,17 +160,65 @@ class JobStore : public CounterStore {
 
     const std::filesystem::path& path() const { return path_; }
 
+    // Runs `work` so that every write of this store it makes on this thread commits together
+    // or not at all. Inside a batch it is one step of the batch.
+    void atomically(const std::function<void()>& work);
+
+    // Several operations in one transaction, committed (and synced) once: writes made on this
+    // thread while the batch is open become its steps; a step that fails is undone alone.
+    // Holds the write lock for its life; dropping it uncommitted rolls everything back.
+    class Batch {
+      public:
+        explicit Batch(JobStore& store);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        void commit();
+
+      private:
+        JobStore& store_;
+        std::unique_lock<std::recursive_mutex> lock_;
+        bool open_ = false;
+    };
+
+    // The journal's safety net: a line is stored here in the transaction of the change it
+    // records, so a crash after the commit and before the journal has it cannot lose it.
+    // Gives the line's sequence number.
+    std::int64_t outbox_add(const Json& entry);
+    // The journal holds these lines now; they are deleted with the next write.
+    void outbox_written(const std::vector<std::int64_t>& seqs);
+    // Lines not yet known to be in the journal, oldest first.
+    std::vector<OutboxLine> outbox_pending() const;
+    // Deletes the lines now.
+    void outbox_clear(const std::vector<std::int64_t>& seqs);
+
+    // One connection with its prepared statements; internal to the store.
+    struct Db;
+
   private:
+    struct DbClose {
+        void operator()(Db* db) const;
+    };
+    using DbPtr = std::unique_ptr<Db, DbClose>;
+
+    DbPtr open_db() const;
+    Db& writer();
+    template <class F>
+    auto write(std::string_view operation, F&& work);
+    template <class F>
+    auto read(F&& work) const;
+
     std::filesystem::path path_;
     StoreOptions options_;
-    std::mutex write_lock_;
-    // Held idle for the store's life and never used for an operation: while it is open SQLite
-    // keeps its shared WAL index, which every fresh connection would otherwise rebuild from the
-    // whole WAL (truncating and rewriting the -shm file) before its first statement.
-    struct KeeperClose {
-        void operator()(sqlite3* db) const;
-    };
-    std::unique_ptr<sqlite3, KeeperClose> keeper_;
+    std::recursive_mutex write_lock_;
+    // The thread holding the write lock, so that its reads see its own uncommitted steps.
+    std::atomic<std::thread::id> write_owner_{};
+    int write_depth_ = 0;
+    bool batch_open_ = false;
+    DbPtr writer_;
+    std::vector<std::int64_t> written_;  // outbox lines to delete with the next write
+    mutable std::mutex readers_lock_;
+    mutable std::vector<DbPtr> readers_;
 };
 
 // The instructions of the RESOLVE_UNKNOWN step that the start-up recovery sets.
