@@ -59,6 +59,11 @@ std::string list_text(const std::vector<std::string>& items) {
 }
 
 Json parse_document(const std::string& text, const std::string& where) {
+    // The JSON reader would skip a byte-order mark silently; it is not JSON, and refusing it
+    // beats guessing what else the editor that wrote it changed.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        throw AssemblyError("Érvénytelen eszközkonfiguráció (" + where +
+                            "): bájtsorrend-jellel (BOM) kezdődik; mentsd BOM nélküli UTF-8-ként");
     try {
         return Json::parse(text);
     } catch (const Json::parse_error& e) {
@@ -143,7 +148,6 @@ DeviceConfig load_device_config(const std::filesystem::path& path, const std::st
         if (!in) throw AssemblyError("Az eszközkonfiguráció nem olvasható: " + path.string());
         std::ostringstream buf;
         buf << in.rdbuf();
-        // A byte-order mark is not JSON; refusing it beats guessing what else an editor changed.
         doc = parse_document(buf.str(), path.string());
     } else {
         log().warning("Nincs device_config (env-JSON és " + path.string() +
@@ -261,7 +265,10 @@ App::App(asio::io_context& io, const Settings& settings, std::unique_ptr<PortLis
     ctx_.info = api::ApiInfo{"Registrona-gateway", "0.1.0", kDescription};
     ctx_.engine = engine_.get();
     ctx_.ws_manager = ws_.get();
-    http_ = std::make_unique<api::HttpServer>(io_, ctx_);
+    // Idle peers must never take the descriptors the store, the journal and the registers need.
+    api::HttpLimits limits;
+    limits.max_connections = api::raise_descriptor_limit();
+    http_ = std::make_unique<api::HttpServer>(io_, ctx_, limits);
 }
 
 App::~App() = default;
@@ -356,6 +363,8 @@ void App::release_loop_objects() {
     stop_serving();
     http_.reset();
     scheduler_.reset();
+    // The durable writer hands its results to the loop: it ends before the loop does.
+    if (engine_) engine_->shutdown();
 }
 
 std::unique_ptr<App> create_app(asio::io_context& io, const Settings& settings,

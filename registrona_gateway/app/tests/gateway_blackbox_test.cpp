@@ -289,6 +289,90 @@ TEST_F(GatewayTest, UnknownPathsMethodsAndHttpLimits) {
     EXPECT_EQ(call(port(), http::verb::get, "/v1/health", "", {}).status, 200u);
 }
 
+// Bodies meant to hurt: each is refused with a 4xx, never a 500 or a dead process, and the
+// answer stays small however large the body.
+TEST_F(GatewayTest, HostileBodiesAreRefusedAndTheProcessLives) {
+    auto items = [](int n, const std::string& item) {
+        std::string out = "[";
+        for (int i = 0; i < n; ++i) out += (i ? "," : "") + item;
+        return out + "]";
+    };
+    const std::string item = R"({"name":"x","gross_unit_price":100,"vat_code":"27"})";
+    struct Case {
+        const char* what;
+        std::string target;
+        std::string body;
+        unsigned status;
+        std::string type;  // the first problem's rule
+    };
+    const std::string rcpt = "/v1/devices/default/receipts";
+    const std::vector<Case> cases{
+        {"nested arrays", rcpt, std::string(100000, '[') + std::string(100000, ']'), 422,
+         "json_too_deep"},
+        {"nested objects", rcpt,
+         [] {
+             std::string b;
+             for (int i = 0; i < 50000; ++i) b += R"({"a":)";
+             return b + "1" + std::string(50000, '}');
+         }(),
+         422, "json_too_deep"},
+        {"deep meta", rcpt,
+         R"({"ref":"deep","items":)" + items(1, item) +
+             R"(,"payments":[{"method":"CARD"}],"meta":)" + std::string(65, '[') +
+             std::string(65, ']') + "}",
+         422, "json_too_deep"},
+        {"ref 1e400", rcpt, R"({"ref":1e400})", 422, "json_invalid"},
+        {"exponent 1e99999", rcpt, R"({"ref":"x","items":[{"qty":1e99999}]})", 422, "json_invalid"},
+        {"400-digit integer", rcpt, R"({"ref":"x","n":)" + std::string(400, '9') + "}", 422,
+         "json_invalid"},
+        {"qty 1e13", rcpt,
+         R"({"ref":"q","items":[{"name":"x","qty":1e13,"gross_unit_price":100,"vat_code":"27"}],"payments":[{"method":"CARD"}]})",
+         422, "less_than_equal"},
+        {"price beyond a register", rcpt,
+         R"({"ref":"p","items":[{"name":"x","gross_unit_price":1000000000000,"vat_code":"27"}],"payments":[{"method":"CARD"}]})",
+         422, "less_than_equal"},
+        {"sum beyond a register", rcpt,
+         R"({"ref":"s","items":)" +
+             items(10,
+                   R"({"name":"x","qty":1000000,"gross_unit_price":999999999,"vat_code":"27"})") +
+             R"(,"payments":[{"method":"CARD"}]})",
+         400, ""},
+        {"60 000 empty payments", rcpt,
+         R"({"ref":"e","items":)" + items(1, item) + R"(,"payments":)" + items(60000, "{}") + "}",
+         422, "too_long"},
+        {"2 000 lines", rcpt,
+         R"({"ref":"l","items":)" + items(2000, item) + R"(,"payments":[{"method":"CARD"}]})", 422,
+         "too_long"},
+        {"5 000 bad price-list items", "/v1/devices/default/plu/sync",
+         R"({"ref":"plu","items":)" + items(5000, "{}") + "}", 422, "missing"},
+    };
+    for (const auto& c : cases) {
+        auto r = post(port(), c.target, c.body);
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body.substr(0, 300);
+        EXPECT_LT(r.body.size(), 64u * 1024) << c.what;
+        if (!c.type.empty() && r.status == 422) {
+            const Json detail = r.json()["detail"];
+            ASSERT_FALSE(detail.empty()) << c.what;
+            EXPECT_EQ(detail[0]["type"], c.type) << c.what << ": " << r.body.substr(0, 300);
+            EXPECT_LE(detail.size(), 51u) << c.what;
+        }
+        ASSERT_EQ(call(port(), http::verb::get, "/v1/health", "", {}).status, 200u) << c.what;
+    }
+    // A list of problems is cut after fifty, and the rest is counted.
+    auto many = post(port(), "/v1/devices/default/plu/sync",
+                     R"({"ref":"plu","items":)" + items(5000, "{}") + "}")
+                    .json()["detail"];
+    ASSERT_EQ(many.size(), 51u);
+    EXPECT_EQ(many[50]["type"], "too_many_problems");
+    EXPECT_EQ(many[50]["ctx"]["hidden"], 5000 * 4 - 50);
+    // A body that cannot be read is refused before the token is looked at.
+    auto untold = call(port(), http::verb::post, rcpt, R"({"ref":1e400})",
+                       {{"Content-Type", "application/json"}});
+    EXPECT_EQ(untold.status, 422u) << untold.body;
+    EXPECT_EQ(untold.json()["detail"][0]["loc"][0], "body");
+    EXPECT_TRUE(untold.json()["detail"][0]["loc"][1].is_number());
+}
+
 TEST_F(GatewayTest, ApiDescriptionIsValidAndThePagesWorkOffline) {
     auto doc = call(port(), http::verb::get, "/openapi.json", "", {});
     ASSERT_EQ(doc.status, 200u);
@@ -321,6 +405,11 @@ TEST_F(GatewayTest, EventChannelTokenRulesAndJobEventsInOrder) {
     EXPECT_EQ(upgrade("/v1/events?token=wrong", ""), 403u);
     EXPECT_EQ(upgrade("/v1/events?token=" + kToken, "Bearer wrong"), 403u);
     EXPECT_EQ(upgrade("/v1/events?token=" + kToken, "Basic abc"), 101u);
+    // The server decodes query keys, so an encoded key carries the token too; it never reaches
+    // the log in clear.
+    EXPECT_EQ(upgrade("/v1/events?%74oken=" + kToken, ""), 101u);
+    EXPECT_EQ(upgrade("/v1/events?x=1&to%6Ben=" + kToken + "&y=2", ""), 101u);
+    EXPECT_EQ(gw_->log_text().find(kToken), std::string::npos) << gw_->log_text();
 
     asio::io_context io;
     websocket::stream<tcp::socket> ws(io);
@@ -373,6 +462,60 @@ TEST(GatewayProcess, RecoveryAfterSigkillAndCleanStopOnSigterm) {
     std::filesystem::remove_all(dir);
 }
 
+// A peer without the token holds more idle connections than the gateway has descriptors,
+// while receipts wait for a slow register: every job still ends DONE, health answers, and the
+// log stays small.
+TEST(GatewayProcess, IdleConnectionFloodStrandsNoJobAndFloodsNoLog) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("rg-bb-flood-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string config = R"({"devices":[{"id":"slow","kind":"cash_register","brand":"sim",
+        "connection":{"transport":"mock"},"options":{"print_delay_s":0.05}}]})";
+    Gateway gw(dir, {{"GATEWAY_DEVICE_CONFIG_JSON", config}, {"GATEWAY_MOCK", "0"}}, 160);
+    ASSERT_EQ(
+        post(gw.port, "/v1/devices/slow/day/open?wait=30", R"({"ref":"f-open","float_amount":0})")
+            .status,
+        200u);
+    std::vector<std::string> jobs;
+    for (int i = 0; i < 20; ++i) {
+        auto r = post(gw.port, "/v1/devices/slow/receipts", receipt("flood-" + std::to_string(i)));
+        ASSERT_EQ(r.status, 202u) << r.body;
+        jobs.push_back(r.json()["job_id"]);
+    }
+    asio::io_context io;
+    std::vector<std::unique_ptr<tcp::socket>> idle;
+    for (int i = 0; i < 400; ++i) {
+        auto s = std::make_unique<tcp::socket>(io);
+        beast::error_code ec;
+        s->connect({asio::ip::make_address("127.0.0.1"), gw.port}, ec);
+        if (!ec) idle.push_back(std::move(s));
+    }
+    int healthy = 0;
+    for (int i = 0; i < 10; ++i)
+        healthy += call(gw.port, http::verb::get, "/v1/health", "", {}).status == 200u;
+    EXPECT_EQ(healthy, 10);
+    for (const auto& id : jobs) {
+        std::string state;
+        for (int i = 0; i < 3000 && state != "DONE"; ++i) {
+            state = get(gw.port, "/v1/jobs/" + id).json()["state"];
+            if (state != "DONE") std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(state, "DONE") << id;
+    }
+    idle.clear();
+    const std::string log = gw.log_text();
+    EXPECT_EQ(log.find("Job-indítási hiba"), std::string::npos) << log.substr(0, 2000);
+    EXPECT_LT(log.size(), 256u * 1024);
+    std::size_t accept_failures = 0;
+    for (auto at = log.find("accept failed"); at != std::string::npos;
+         at = log.find("accept failed", at + 1))
+        ++accept_failures;
+    EXPECT_LE(accept_failures, 60u);
+    const int status = gw.stop(SIGTERM);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << gw.log_text();
+    std::filesystem::remove_all(dir);
+}
+
 TEST(GatewayProcess, AssemblyFailuresStopBeforeListening) {
     const auto dir =
         std::filesystem::temp_directory_path() / ("rg-bb-fail-" + std::to_string(::getpid()));
@@ -388,7 +531,15 @@ TEST(GatewayProcess, AssemblyFailuresStopBeforeListening) {
         {"GATEWAY_DEVICE_CONFIG_JSON", "{not json", ""},
         {"GATEWAY_LOG_LEVEL", "LOUD", ""},
         {"GATEWAY_Z_GUARD_TIME", "25:00", ""},
+        // A configuration file saved with a byte-order mark.
+        {"GATEWAY_DEVICE_CONFIG", (dir / "bom.json").string(), "BOM"},
+        {"GATEWAY_DEVICE_CONFIG_JSON", "\xEF\xBB\xBF{\"devices\":[]}", "BOM"},
     };
+    {
+        std::ofstream bom(dir / "bom.json", std::ios::binary);
+        bom << "\xEF\xBB\xBF"
+            << R"({"devices":[{"id":"x","kind":"cash_register","brand":"sim"}]})";
+    }
     // Options a driver cannot read stop the assembly.
     for (const char* brand : {"datecs", "euro150", "fiscat", "k10"}) {
         const std::string option =
@@ -398,7 +549,12 @@ TEST(GatewayProcess, AssemblyFailuresStopBeforeListening) {
                              brand + R"(","options":{")" + option + R"(":"sok"}}]})",
                          "A(z) x eszköz opciói hibásak"});
     }
-    const std::string out = (dir / "serve.err").string();
+    const std::string out = (dir / "serve.out").string();
+    const std::string err = (dir / "serve.err").string();
+    auto read = [](const std::string& path) {
+        std::ifstream in(path);
+        return std::string{std::istreambuf_iterator<char>(in), {}};
+    };
     for (const auto& [k, v, says] : cases) {
         const pid_t pid = ::fork();
         if (pid == 0) {
@@ -406,20 +562,23 @@ TEST(GatewayProcess, AssemblyFailuresStopBeforeListening) {
             ::setenv("GATEWAY_DATA_DIR", dir.c_str(), 1);
             ::setenv("GATEWAY_PORT", std::to_string(free_port()).c_str(), 1);
             ::setenv("GATEWAY_AUTH_TOKEN", "t", 1);
-            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
+            ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+            ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
             ::execl(RG_GATEWAY_EXE, RG_GATEWAY_EXE, "serve", nullptr);
             ::_exit(127);
         }
         int status = 0;
         ::waitpid(pid, &status, 0);
-        std::ifstream in(out);
-        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        const std::string errors = read(err);
+        const std::string text = errors + read(out);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 127)
             << k << "=" << v << "\n"
             << text;
         EXPECT_NE(text.find(says), std::string::npos) << k << "=" << v << "\n" << text;
+        // Configuration faults are told on standard error, before any log output exists.
+        if (k.starts_with("GATEWAY_DEVICE_CONFIG")) {
+            EXPECT_NE(errors.find(says), std::string::npos) << k << "=" << v << "\n" << text;
+        }
     }
     std::filesystem::remove_all(dir);
 }

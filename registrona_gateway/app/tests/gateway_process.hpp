@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,9 +43,11 @@ struct Gateway {
     unsigned short port = 0;
     pid_t pid = -1;
 
-    // Starts with the mock devices unless `extra` says otherwise.
-    explicit Gateway(std::filesystem::path data, std::map<std::string, std::string> extra = {})
-        : dir(std::move(data)) {
+    // Starts with the mock devices unless `extra` says otherwise; `open_files` (when not 0)
+    // is the child's open-file limit, soft and hard.
+    explicit Gateway(std::filesystem::path data, std::map<std::string, std::string> extra = {},
+                     rlim_t open_files = 0)
+        : dir(std::move(data)), open_files_(open_files) {
         start(extra);
     }
     ~Gateway() {
@@ -80,6 +83,10 @@ struct Gateway {
             ::dup2(fd, 1);
             ::dup2(fd, 2);
             if (::chdir(work.c_str()) != 0) ::_exit(126);
+            if (open_files_ != 0) {
+                const rlimit lim{open_files_, open_files_};
+                if (::setrlimit(RLIMIT_NOFILE, &lim) != 0) ::_exit(125);
+            }
             ::execve(RG_GATEWAY_EXE, argv, envp.data());
             ::_exit(127);
         }
@@ -110,6 +117,9 @@ struct Gateway {
         std::ifstream in(dir / "gateway.log");
         return {std::istreambuf_iterator<char>(in), {}};
     }
+
+  private:
+    rlim_t open_files_ = 0;
 };
 
 struct Reply {

@@ -28,6 +28,10 @@ const logging::Logger& log() {
     return l;
 }
 
+// No record goes deeper than three levels; a body nested deeper is refused before it is read,
+// since copying, shaping and writing values recurse once per level.
+constexpr std::size_t kMaxBodyDepth = 64;
+
 Answer json_answer(unsigned status, const Json& body) {
     return Answer{status, "application/json", dump_compact(body), {}};
 }
@@ -152,7 +156,7 @@ Field wait_field() {
 
 asio::awaitable<Answer> submit(Call& c, Op op) {
     const std::string ref = c.body["ref"].get<std::string>();
-    auto submitted = c.ctx.engine->submit(c.device->device().id, op, c.body, ref);
+    auto submitted = co_await c.ctx.engine->submit_async(c.device->device().id, op, c.body, ref);
     if (!c.query.contains("wait")) {
         Json accepted{{"job_id", submitted.job.job_id},
                       {"state", to_string(submitted.job.state)},
@@ -264,7 +268,7 @@ std::vector<Route> build_routes() {
                                          {404, "Nincs ilyen job", ref(records::detail_out())}},
                            .handler = [](Call& c) -> asio::awaitable<Answer> {
                                const std::string& id = c.params["job_id"];
-                               auto job = c.ctx.engine->get_job(id);
+                               auto job = co_await c.ctx.engine->read_job(id);
                                if (!job) co_return detail(404, "Nincs ilyen job: " + id);
                                co_return json_answer(200, public_form(*job));
                            }});
@@ -281,9 +285,10 @@ std::vector<Route> build_routes() {
                       {409, "A job nem vár megerősítésre", ref(records::engine_error_out())},
                       invalid},
         .handler = [](Call& c) -> asio::awaitable<Answer> {
-            JobRecord job =
-                c.ctx.engine->confirm(c.params["job_id"], c.body["outcome"].get<std::string>(),
-                                      c.body["note"].get<std::string>());
+            // Named: GCC 12 destroys a temporary argument of a co_await twice.
+            const std::string outcome = c.body["outcome"].get<std::string>();
+            const std::string note = c.body["note"].get<std::string>();
+            JobRecord job = co_await c.ctx.engine->confirm_async(c.params["job_id"], outcome, note);
             co_return json_answer(200, public_form(job));
         }});
     routes.push_back(
@@ -297,7 +302,8 @@ std::vector<Route> build_routes() {
                             {404, "Nincs ilyen job", ref(records::engine_error_out())},
                             {409, "A job már nem törölhető", ref(records::engine_error_out())}},
               .handler = [](Call& c) -> asio::awaitable<Answer> {
-                  co_return json_answer(200, public_form(c.ctx.engine->cancel(c.params["job_id"])));
+                  JobRecord job = co_await c.ctx.engine->cancel_async(c.params["job_id"]);
+                  co_return json_answer(200, public_form(job));
               }});
 
     Field order = query_field("order", Kind::Choice, "asc: időrend, desc: legújabb elöl");
@@ -500,20 +506,19 @@ asio::awaitable<Answer> handle_request(ServiceContext& ctx, const HttpRequest& r
     if (route->body) {
         if (is_json_content(req)) {
             if (!req.body().empty()) {
-                try {
-                    body_input = Json::parse(req.body());
+                JsonReadError error;
+                if (auto value = read_untrusted(req.body(), kMaxBodyDepth, error)) {
+                    body_input = std::move(*value);
                     body_present = true;
-                } catch (const Json::parse_error& e) {
-                    const std::size_t pos = e.byte > 0 ? e.byte - 1 : 0;
-                    std::string reason = e.what();
-                    if (auto c = reason.find("; last read"); c != std::string::npos)
-                        reason.resize(c);
-                    if (auto c = reason.find("syntax error while parsing value - ");
-                        c != std::string::npos)
-                        reason = reason.substr(c + 35);
-                    co_return problems_answer(
-                        {Problem{"json_invalid", Json::array({"body", pos}), "JSON decode error",
-                                 Json::object(), Json{{"error", reason}}}});
+                } else if (error.too_deep) {
+                    co_return problems_answer({Problem{
+                        "json_too_deep", Json::array({"body", error.offset}),
+                        "JSON nested deeper than " + std::to_string(kMaxBodyDepth) + " levels",
+                        Json::object(), Json{{"max_depth", kMaxBodyDepth}}}});
+                } else {
+                    co_return problems_answer({Problem{
+                        "json_invalid", Json::array({"body", error.offset}), "JSON decode error",
+                        Json::object(), Json{{"error", error.reason}}}});
                 }
             }
         } else {
@@ -550,8 +555,8 @@ asio::awaitable<Answer> handle_request(ServiceContext& ctx, const HttpRequest& r
     }
     if (route->body) {
         if (!body_present) {
-            problems.push_back(
-                Problem{"missing", Json::array({"body"}), "Field required", nullptr, nullptr});
+            add_problem(problems, Problem{"missing", Json::array({"body"}), "Field required",
+                                          nullptr, nullptr});
         } else {
             call.body = validate(*route->body, body_input, Json::array({"body"}), problems);
         }

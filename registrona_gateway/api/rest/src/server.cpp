@@ -1,11 +1,15 @@
+#include <sys/resource.h>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 #include <list>
+#include <optional>
 
 #include "rg/api/rest.hpp"
 #include "rg/logging.hpp"
@@ -35,6 +39,11 @@ struct SessionState {
     bool idle = true;
     bool handed_over = false;
 };
+
+bool out_of_descriptors(const boost::system::error_code& ec) {
+    return ec == asio::error::no_descriptors ||
+           ec == boost::system::errc::too_many_files_open_in_system;
+}
 
 std::string peer_text(const tcp::socket& s) {
     beast::error_code ec;
@@ -74,16 +83,62 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         access_log().info(line);
     }
 
+    // Closes the connection that has waited longest for its next request; false when every
+    // connection is busy.
+    bool close_oldest_idle() {
+        for (auto& w : sessions) {
+            auto st = w.lock();
+            if (st && st->idle && !st->handed_over && st->stream.socket().is_open()) {
+                beast::error_code ignored;
+                st->stream.socket().close(ignored);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::size_t open_connections() {
+        sessions.remove_if([](const auto& w) {
+            auto st = w.lock();
+            return !st || !st->stream.socket().is_open();
+        });
+        return sessions.size() + (ctx.ws_manager ? ctx.ws_manager->size() : 0);
+    }
+
     asio::awaitable<void> accept_loop() {
         auto self = shared_from_this();
+        asio::steady_timer pause(io);
+        auto delay = limits.accept_pause_first;
+        // A failing accept is logged once a second at most, with how often it failed.
+        std::size_t failures = 0;
+        std::optional<std::chrono::steady_clock::time_point> last_report;
         while (!stopped) {
             auto [ec, socket] = co_await acceptor.async_accept(use_tuple);
             if (ec) {
                 if (stopped || ec == asio::error::operation_aborted) co_return;
-                error_log().warning("accept failed: " + ec.message());
+                ++failures;
+                const auto now = std::chrono::steady_clock::now();
+                if (!last_report || now - *last_report >= std::chrono::seconds(1)) {
+                    error_log().warning("accept failed: " + ec.message() + " (" +
+                                        std::to_string(failures) + "x since the last report)");
+                    failures = 0;
+                    last_report = now;
+                }
+                // Without descriptors the pending connection stays queued; an idle one is
+                // given up for it, and the loop waits instead of spinning.
+                if (out_of_descriptors(ec)) close_oldest_idle();
+                pause.expires_after(delay);
+                co_await pause.async_wait(use_tuple);
+                delay = std::min(delay * 2, limits.accept_pause_longest);
                 continue;
             }
+            delay = limits.accept_pause_first;
             beast::error_code ignored;
+            if (limits.max_connections != 0 && open_connections() >= limits.max_connections &&
+                !close_oldest_idle()) {
+                socket.close(ignored);
+                continue;
+            }
             socket.set_option(tcp::no_delay(true), ignored);
             auto state = std::make_shared<SessionState>(std::move(socket));
             sessions.remove_if([](const auto& w) { return w.expired(); });
@@ -203,6 +258,19 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         }
     }
 };
+
+std::size_t raise_descriptor_limit(std::size_t reserve) {
+    rlimit lim{};
+    if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return 0;
+    if (lim.rlim_cur < lim.rlim_max) {
+        rlimit raised = lim;
+        raised.rlim_cur = lim.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) lim = raised;
+    }
+    if (lim.rlim_cur == RLIM_INFINITY) return 0;
+    const auto soft = static_cast<std::size_t>(lim.rlim_cur);
+    return soft > reserve + 16 ? soft - reserve : 16;
+}
 
 HttpServer::HttpServer(asio::io_context& io, ServiceContext& ctx, HttpLimits limits)
     : impl_(std::make_shared<Impl>(io, ctx, limits)) {}

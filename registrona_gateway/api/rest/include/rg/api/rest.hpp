@@ -44,7 +44,18 @@ struct HttpLimits {
     std::size_t body_limit = 1024 * 1024;   // 413 above
     std::size_t header_limit = 16 * 1024;   // 431 above (request line and headers)
     std::chrono::seconds read_timeout{30};  // an idle or trickling client is closed
+    // Open connections at most (HTTP and event channel); at the cap an idle one is closed for a
+    // newcomer, or the newcomer when none is idle. 0: no cap.
+    std::size_t max_connections = 0;
+    // Pause of the accept loop after it failed, doubling up to the longest (no descriptors
+    // left: waiting beats spinning).
+    std::chrono::milliseconds accept_pause_first{10};
+    std::chrono::milliseconds accept_pause_longest{1000};
 };
+
+// Raises the soft open-file limit to the hard one, and gives the connection cap that leaves
+// `reserve` descriptors for the store, the journal and the registers.
+std::size_t raise_descriptor_limit(std::size_t reserve = 64);
 
 // The API description document, generated from the route table and the records.
 Json openapi_document(const ApiInfo& info);
