@@ -1,4 +1,5 @@
-// Receipts through the REST API to DONE on an acknowledging simulator without print delay.
+// Receipts through the REST API to DONE on acknowledging simulators (1 and 4 devices), against
+// the durable writes one receipt needs, measured in the same run.
 #include <algorithm>
 #include <atomic>
 #include <boost/asio.hpp>
@@ -10,11 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <thread>
 #include <vector>
 
 #include "rg/app.hpp"
 #include "rg/job_store.hpp"
+#include "rg/journal.hpp"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -37,19 +40,33 @@ double pct(std::vector<double> v, double p) {
     return v.empty() ? 0 : v[std::min(v.size() - 1, static_cast<std::size_t>(p * v.size()))];
 }
 
-}  // namespace
+struct Round {
+    int clients = 0;
+    std::size_t receipts = 0;
+    double p50 = 0, p99 = 0, rate = 0;
+};
 
-int main() {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("rg-bench-" + std::to_string(::getpid()));
+// One gateway with `devices` simulators in a fresh folder; receipts to DONE from 1, 8 and 64
+// clients, spread over the devices.
+std::vector<Round> run_devices(int devices, double print_delay_s, bool ws_memory) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("rg-bench-" + std::to_string(::getpid()) + "-" + std::to_string(devices));
+    std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     rg::Settings s;
     s.auth_token = "bench";
     s.data_dir = dir;
     s.device_config_path = dir / "none.json";
     s.log_level = "WARNING";
-    s.device_config_json =
-        R"({"devices":[{"id":"b","kind":"cash_register","brand":"sim","connection":{"transport":"mock"},"options":{"print_delay_s":0}}]})";
+    std::string list;
+    for (int d = 0; d < devices; ++d) {
+        if (d) list += ",";
+        list +=
+            R"({"id":"b)" + std::to_string(d) +
+            R"(","kind":"cash_register","brand":"sim","connection":{"transport":"mock"},"options":{"print_delay_s":)" +
+            std::to_string(print_delay_s) + "}}";
+    }
+    s.device_config_json = R"({"devices":[)" + list + "]}";
     asio::io_context io(1);
     auto app = rg::app::create_app(io, s);
     app->startup();
@@ -69,14 +86,15 @@ int main() {
         http::read(st, b, res);
         return res;
     };
-    {
+    for (int d = 0; d < devices; ++d) {
         asio::io_context cio;
         beast::tcp_stream st(cio);
         st.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
-        request(st, "/v1/devices/b/day/open?wait=10", R"({"ref":"open","float_amount":0})");
+        request(st, "/v1/devices/b" + std::to_string(d) + "/day/open?wait=10",
+                R"({"ref":"open)" + std::to_string(d) + R"(","float_amount":0})");
     }
     std::atomic<int> seq{0};
-    double rest_rate_64 = 0;
+    std::vector<Round> rounds;
     for (int clients : {1, 8, 64}) {
         const int per_client = clients == 1 ? 200 : clients == 8 ? 50 : 10;
         std::vector<std::vector<double>> lat(clients);
@@ -87,12 +105,14 @@ int main() {
                 asio::io_context cio;
                 beast::tcp_stream st(cio);
                 st.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+                const std::string target =
+                    "/v1/devices/b" + std::to_string(c % devices) + "/receipts?wait=30";
                 for (int i = 0; i < per_client; ++i) {
                     const std::string body =
                         R"({"ref":"r)" + std::to_string(seq++) +
                         R"(","items":[{"name":"Szolárium","gross_unit_price":1000,"vat_code":"27"}],"payments":[{"method":"CARD"}]})";
                     const auto a = Clock::now();
-                    auto res = request(st, "/v1/devices/b/receipts?wait=30", body);
+                    auto res = request(st, target, body);
                     lat[c].push_back(
                         std::chrono::duration<double, std::milli>(Clock::now() - a).count());
                     if (res.body().find("\"DONE\"") == std::string::npos)
@@ -103,32 +123,15 @@ int main() {
         const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
         std::vector<double> all;
         for (auto& l : lat) all.insert(all.end(), l.begin(), l.end());
-        const double rate = all.size() / secs;
-        if (clients == 64) rest_rate_64 = rate;
-        std::printf("clients=%2d receipts=%4zu p50=%.2f ms p99=%.2f ms throughput=%.1f/s\n",
-                    clients, all.size(), pct(all, 0.5), pct(all, 0.99), rate);
-    }
-
-    // The store's durable-write ceiling for the same writes a receipt makes (create and three
-    // transitions), without HTTP, engine or driver.
-    {
-        rg::JobStore store(dir / "ceiling.db");
-        const int n = 200;
-        const auto t0 = Clock::now();
-        for (int i = 0; i < n; ++i) {
-            auto job =
-                store.create("c" + std::to_string(i), "b", rg::Op::RECEIPT, rg::Json::object()).job;
-            store.transition(job.job_id, rg::JobState::SENDING);
-            store.transition(job.job_id, rg::JobState::PRINTING);
-            store.transition(job.job_id, rg::JobState::DONE, {.result = rg::Json::object()});
-        }
-        const double rate = n / std::chrono::duration<double>(Clock::now() - t0).count();
-        std::printf("store ceiling=%.1f jobs/s  REST(64 clients)/ceiling=%.2f\n", rate,
-                    rest_rate_64 / rate);
+        Round r{clients, all.size(), pct(all, 0.5), pct(all, 0.99), all.size() / secs};
+        std::printf(
+            "devices=%d clients=%2d receipts=%4zu p50=%.2f ms p99=%.2f ms throughput=%.1f/s\n",
+            devices, clients, r.receipts, r.p50, r.p99, r.rate);
+        rounds.push_back(r);
     }
 
     // Idle WebSocket clients: resident memory of this process (server and client ends) per client.
-    {
+    if (ws_memory) {
         asio::io_context cio;
         const long before = rss_kib();
         std::vector<std::unique_ptr<beast::websocket::stream<tcp::socket>>> clients;
@@ -149,5 +152,61 @@ int main() {
     });
     loop.join();
     app->release_loop_objects();
+    app.reset();
     std::filesystem::remove_all(dir);
+    return rounds;
+}
+
+// The durable writes one receipt makes (job row, three transitions, two journal lines), each
+// on its own as the store and the journal do them, without HTTP, engine or driver.
+double receipt_writes_per_second() {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("rg-bench-ceiling-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    rg::JobStore store(dir / "ceiling.db");
+    rg::Journal journal(dir / "journal");
+    const int n = 200;
+    const auto t0 = Clock::now();
+    for (int i = 0; i < n; ++i) {
+        auto job =
+            store.create("c" + std::to_string(i), "b", rg::Op::RECEIPT, rg::Json::object()).job;
+        journal.append(rg::journal_kind::JOB_CREATED, job.job_id, job.ref, "b", rg::Op::RECEIPT);
+        store.transition(job.job_id, rg::JobState::SENDING);
+        store.transition(job.job_id, rg::JobState::PRINTING);
+        store.transition(job.job_id, rg::JobState::DONE, {.result = rg::Json::object()});
+        journal.append(rg::journal_kind::JOB_STATE, job.job_id, job.ref, "b", rg::Op::RECEIPT);
+    }
+    const double rate = n / std::chrono::duration<double>(Clock::now() - t0).count();
+    std::filesystem::remove_all(dir);
+    return rate;
+}
+
+}  // namespace
+
+// Usage: bench_gateway_rest [print_delay_s [device counts...]]  (default: 0, then 1 and 4)
+int main(int argc, char** argv) {
+    const double print_delay = argc > 1 ? std::atof(argv[1]) : 0.0;
+    std::vector<int> device_counts;
+    for (int i = 2; i < argc; ++i) device_counts.push_back(std::max(1, std::atoi(argv[i])));
+    if (device_counts.empty()) device_counts = {1, 4};
+    std::printf("simulator print delay %.3f s\n", print_delay);
+
+    std::map<int, std::vector<Round>> by_devices;
+    for (std::size_t i = 0; i < device_counts.size(); ++i)
+        by_devices[device_counts[i]] = run_devices(device_counts[i], print_delay, i == 0);
+
+    const double ceiling = receipt_writes_per_second();
+    const double one_receipt_ms = 1000.0 / ceiling;
+    std::printf("store ceiling=%.1f receipts/s (one receipt's writes %.2f ms)\n", ceiling,
+                one_receipt_ms);
+    for (const auto& [devices, rounds] : by_devices) {
+        std::printf("devices=%d: 1 client p50 / one receipt's writes = %.2f (aim <= 2)\n", devices,
+                    rounds.front().p50 / one_receipt_ms);
+        std::printf("devices=%d: 64 clients / ceiling = %.2f\n", devices,
+                    rounds.back().rate / ceiling);
+    }
+    if (by_devices.count(1) && by_devices.count(4)) {
+        std::printf("64 clients: 4 devices / 1 device = %.2f (aim >= 3)\n",
+                    by_devices[4].back().rate / by_devices[1].back().rate);
+    }
 }
