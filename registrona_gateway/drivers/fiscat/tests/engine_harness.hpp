@@ -39,7 +39,8 @@ struct EngineHarness {
         std::filesystem::remove_all(dir);
     }
 
-    // Submits and runs the loop until the job has left QUEUED, SENDING and PRINTING.
+    // Submits and runs the loop until the job has left QUEUED, SENDING and PRINTING and the
+    // engine has announced where it ended (after its journal line is on disk).
     rg::JobRecord run(const std::string& device, rg::Op op, rg::Json payload) {
         auto ref = "ref-" + std::to_string(++refs);
         payload["ref"] = ref;
@@ -49,7 +50,8 @@ struct EngineHarness {
         for (;;) {
             auto s = store->get(id)->state;
             if (s != rg::JobState::QUEUED && s != rg::JobState::SENDING &&
-                s != rg::JobState::PRINTING) {
+                s != rg::JobState::PRINTING && !states.empty() &&
+                states.back() == rg::to_string(s)) {
                 break;
             }
             if (std::chrono::steady_clock::now() > limit) break;
