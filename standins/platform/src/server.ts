@@ -2,8 +2,8 @@
 // API with generic paged CRUD, the identity server's token endpoint, the local
 // data service (health, configuration, event stream) and the replication
 // statistics. State lives in memory; a test control API under /__control/ can
-// make answers fail, hang or slow down, push stream events and read back every
-// request that was made.
+// script answers, make them fail, hang or slow down, push stream events and
+// read back every request that was made.
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http'
 import type { AddressInfo } from 'node:net'
 import { randomUUID } from 'node:crypto'
@@ -45,7 +45,8 @@ export interface RecordedRequest {
 }
 
 export interface Rule {
-  kind: 'fail' | 'hang' | 'delay'
+  /** `answer` is a `fail` whose status defaults to 200: a scripted answer instead of the real one. */
+  kind: 'answer' | 'fail' | 'hang' | 'delay'
   method?: string
   /** Exact path, or a prefix when it ends with "*". */
   path: string
@@ -430,8 +431,8 @@ export class Platform {
       return
     }
     if (rule?.kind === 'delay') await new Promise((r) => setTimeout(r, rule.ms ?? 0))
-    if (rule?.kind === 'fail') {
-      const status = rule.status ?? 500
+    if (rule?.kind === 'fail' || rule?.kind === 'answer') {
+      const status = rule.status ?? (rule.kind === 'answer' ? 200 : 500)
       send(res, status, rule.body ?? errorBody(status, 'Stand-in failure'))
       return
     }
@@ -715,11 +716,14 @@ export class Platform {
       case 'DELETE /__control/requests':
         this.requests.length = 0
         return send(res, 204, undefined)
+      case 'POST /__control/answer':
       case 'POST /__control/fail':
       case 'POST /__control/hang':
       case 'POST /__control/delay':
         if (typeof body.path !== 'string')
           return send(res, 400, errorBody(400, ['path is required']))
+        if (path.endsWith('/answer') && !('body' in body))
+          return send(res, 400, errorBody(400, ['body is required']))
         this.addRule({ ...(body as unknown as Rule), kind: path.split('/')[2] as Rule['kind'] })
         return send(res, 204, undefined)
       case 'DELETE /__control/rules':

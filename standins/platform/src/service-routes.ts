@@ -6,6 +6,7 @@ import { randomUUID } from 'node:crypto'
 import type { Platform, RouteContext, RouteHandler } from './server.ts'
 import { errorBody, HttpError, pageOf, type Entity, type ListParams } from './store.ts'
 import { registerBrowningSessionRoutes } from './browning-session-routes.ts'
+import { registerDashboardRoutes } from './dashboard-routes.ts'
 import { registerDeviceRoutes } from './device-routes.ts'
 
 type Answer = { status?: number; body?: unknown; headers?: Record<string, string> }
@@ -493,4 +494,6 @@ export function registerServiceRoutes(p: Platform): void {
     return { body: barcodeSvg(data, type), headers: { 'Content-Type': 'image/svg+xml' } }
   }
   p.route('GET', '/barcode', barcode, { ports: ['api'], public: true })
+
+  registerDashboardRoutes(p)
 }

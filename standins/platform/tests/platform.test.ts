@@ -369,6 +369,29 @@ describe('control API and recording', () => {
     expect((await call(`${api}/studios`, { headers: authed() })).status).toBe(200)
   })
 
+  it('scripts answers: rules apply in order, each its `times`, with 200 unless told', async () => {
+    const script = (rule: Record<string, unknown>) =>
+      call(`${api}/__control/answer`, { method: 'POST', ...json(rule) })
+    await script({ method: 'GET', path: '/studios', times: 1, body: { items: ['first'] } })
+    await script({ path: '/studios*', times: 2, status: 202, body: { items: ['second'] } })
+    await script({ method: 'POST', path: '/studios', body: { never: true } })
+    const answers = []
+    for (let i = 0; i < 4; i += 1) {
+      const got = await call(`${api}/studios`, { headers: authed() })
+      answers.push([got.status, got.body.meta ? 'real' : got.body.items[0]])
+    }
+    expect(answers).toEqual([
+      [200, 'first'],
+      [202, 'second'],
+      [202, 'second'],
+      [200, 'real'],
+    ])
+    const missing = await script({ path: '/studios' })
+    expect(missing.status).toBe(400)
+    expect(missing.body.message).toEqual(['body is required'])
+    expect((await call(`${api}/studios`, { headers: authed() })).body.meta).toBeDefined()
+  })
+
   it('hangs a request until the rules are cleared', async () => {
     await call(`${lds}/__control/hang`, {
       method: 'POST',

@@ -1,0 +1,94 @@
+// @vitest-environment node
+import { readFileSync } from 'node:fs'
+import { fileURLToPath } from 'node:url'
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { startPlatform, type Platform } from '../src/server.ts'
+import { DASHBOARD_REPORTS } from '../src/dashboard-routes.ts'
+
+const seed = JSON.parse(
+  readFileSync(fileURLToPath(new URL('../seed/demo.json', import.meta.url)), 'utf8'),
+) as Record<string, unknown>
+
+let platform: Platform
+let api = ''
+
+async function call(method: string, path: string, body?: unknown) {
+  const res = await fetch(api + path, {
+    method,
+    headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  })
+  const text = await res.text()
+  return { status: res.status, body: text ? (JSON.parse(text) as any) : undefined }
+}
+const get = (path: string) => call('GET', path)
+const PERIOD = 'from=2025-03-01&to=2025-03-31'
+
+beforeAll(async () => {
+  platform = await startPlatform({ ports: { api: 0, lds: 0, stats: 0 }, seed, requireAuth: false })
+  api = platform.url('api')
+})
+afterAll(() => platform.stop())
+beforeEach(() => platform.reset())
+
+describe('dashboard reports', () => {
+  it('answers the seeded report, and every other report its empty value', async () => {
+    const revenue = await get(`/dashboard/business-summary/revenue?${PERIOD}&studio=s-1`)
+    expect(revenue.status).toBe(200)
+    expect(revenue.body.total).toBe(897700)
+    expect(revenue.body.items).toHaveLength(3)
+    for (const [path, report] of Object.entries(DASHBOARD_REPORTS)) {
+      if (path === 'business-summary/revenue') continue
+      const query = report.filters === 'none' ? '' : `?${PERIOD}`
+      const got = await get(`/dashboard/${path}${query}`)
+      expect([path, got.status, got.body]).toEqual([path, 200, report.empty])
+    }
+  })
+
+  it.each([
+    ['no period', '/dashboard/daily-overview/discounts', 'from must be a date as YYYY-MM-DD'],
+    [
+      'a date that is no day',
+      '/dashboard/daily-overview/discounts?from=2025-02-30&to=2025-03-01',
+      'from must be a date as YYYY-MM-DD',
+    ],
+    [
+      'an unknown key',
+      `/dashboard/commission-summary?${PERIOD}&employee=e-1`,
+      'employee is not a parameter of this report',
+    ],
+    [
+      'a studio on the e-mail report',
+      `/dashboard/email-stats?${PERIOD}&studio=s-1`,
+      'studio is not a parameter of this report',
+    ],
+    [
+      'an unknown studio',
+      `/dashboard/cashier-sessions?${PERIOD}&studio=s-404`,
+      'studio does not name a studio',
+    ],
+    ['a filter on the revenue history', `/dashboard/chart?${PERIOD}`, 'from is not a parameter'],
+  ])('refuses %s with a 400', async (_name, path, message) => {
+    const got = await get(path)
+    expect(got.status).toBe(400)
+    expect(got.body.message.join('; ')).toContain(message)
+  })
+
+  it('knows no report beyond its own, nor any other verb on them', async () => {
+    expect((await get(`/dashboard/daily-overview/unknown?${PERIOD}`)).status).toBe(404)
+    expect((await get(`/dashboard/business-summary?${PERIOD}`)).status).toBe(404)
+    expect((await call('POST', '/dashboard/discounted-sales', {})).status).toBe(404)
+  })
+
+  it('gives way to a scripted answer, which is used up after its times', async () => {
+    const scripted = { items: [], total: 5 }
+    await call('POST', '/__control/answer', {
+      method: 'GET',
+      path: '/dashboard/commission-summary',
+      times: 1,
+      body: scripted,
+    })
+    expect((await get(`/dashboard/commission-summary?${PERIOD}`)).body).toEqual(scripted)
+    expect((await get(`/dashboard/commission-summary?${PERIOD}`)).body.total).toBe(0)
+  })
+})
