@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it } from 'vitest'
+import { beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { createMemoryHistory } from 'vue-router'
 import { APP_STATE_KEYS, useAppState } from '@/core/stores/app-state'
@@ -52,6 +52,7 @@ describe('route table', () => {
   it('routes only the built screens to their own component', () => {
     expect(Object.keys(SCREENS).sort()).toEqual([
       'BrowningSessionsList',
+      'DashboardView',
       'MachinesList',
       'NetworkDiscoveryView',
       'NotImplementedView',
@@ -70,6 +71,8 @@ describe('route table', () => {
 
 describe('navigation guard', () => {
   beforeEach(() => localStorage.clear())
+  // The screens a navigation ends on load lazily; their first import is slow on a busy machine.
+  beforeAll(() => Promise.all([SCREENS.DashboardView!(), SCREENS.MachinesList!()]), 60000)
 
   it.each<[string, AppMode, Studio, true | string, Studio]>([
     ['kiosk without studio', 'kiosk', {}, true, {}],

@@ -148,6 +148,7 @@ type ScreenLoader = () => Promise<Component>
  */
 export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
   SyncView: () => import('@/core/shell/SyncView.vue'),
+  DashboardView: () => import('@/views/backoffice/dashboard/DashboardView.vue'),
   NotImplementedView: () => import('./NotImplementedView.vue'),
   OfflineModeView: () => import('@/core/offline/OfflineModeView.vue'),
   UsbKeyView: () => import('@/core/offline/UsbKeyView.vue'),
