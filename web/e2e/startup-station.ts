@@ -69,6 +69,35 @@ export async function startStation(page: Page, standin: Standin, username: strin
   await expect(page.getByTestId('menu-bar')).toBeVisible(STARTED)
 }
 
+/** The company-wide pseudo studio of the back office. */
+export const ROOT_STUDIO = { id: 'root' }
+
+/** Where no local data service answers: the port is refused at once. */
+const NO_LOCAL_DATA_SERVICE = 'http://127.0.0.1:1'
+
+/**
+ * A back-office station (the studio `root`) started with `username` logged in.
+ * The local data service keeps one studio's data, so the company-wide back
+ * office runs against the cloud API: the test routes the built-in hosts to the
+ * stand-in (`useStandinHosts`), and the start-up, finding no local service,
+ * goes on online and lands on the dashboard.
+ */
+export async function startRootStation(page: Page, standin: Standin, username: string) {
+  await page.addInitScript((url) => {
+    localStorage.setItem('kestrow-local-instance-url', url)
+  }, NO_LOCAL_DATA_SERVICE)
+  await prepareStation(page, standin, { username, company: DEMO_COMPANY, studio: ROOT_STUDIO })
+  await page.goto('/root/dashboard')
+  await enterRootStation(page)
+}
+
+/** Takes a root station's start-up (again, after a reload) to the dashboard. */
+export async function enterRootStation(page: Page) {
+  await page.getByRole('button', { name: 'Online mód' }).click(STARTED)
+  await expect(page).toHaveURL(/\/root\/dashboard$/, STARTED)
+  await expect(page.getByTestId('menu-bar')).toBeVisible(STARTED)
+}
+
 /** Moves the running app to another of its routes, as a link inside it would. */
 export async function goToRoute(page: Page, path: string) {
   await page.evaluate((path) => {

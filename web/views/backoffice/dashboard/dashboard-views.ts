@@ -94,8 +94,13 @@ export const INITIAL_VIEW = 'store-overview'
 const FALLBACK_VIEW = 'dashboard'
 
 /** The row of a view id; an unknown id gets the detailed statistics. */
-export function dashboardView(id: string): DashboardViewRow {
+export function dashboardView(
+  id: string,
+  views: readonly DashboardViewRow[] = DASHBOARD_VIEWS,
+): DashboardViewRow {
   return (
-    DASHBOARD_VIEWS.find((v) => v.id === id) ?? DASHBOARD_VIEWS.find((v) => v.id === FALLBACK_VIEW)!
+    views.find((v) => v.id === id) ??
+    views.find((v) => v.id === FALLBACK_VIEW) ??
+    DASHBOARD_VIEWS.find((v) => v.id === FALLBACK_VIEW)!
   )
 }
