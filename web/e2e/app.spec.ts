@@ -89,7 +89,9 @@ test('requests to the built-in hosts reach the stand-in', async ({
   await page.getByTestId('login-submit').click()
   // No local data service here: the station offers to go on online.
   await page.getByRole('button', { name: 'Online mód' }).click({ timeout: 15000 })
-  await expect(page.getByTestId('working-area')).toBeVisible({ timeout: 15000 })
+  // Without a studio the station is the company's back office, whose dashboard a cashier sees blank.
+  await expect(page).toHaveURL(/\/root\/dashboard$/, { timeout: 15000 })
+  await expect(page.getByTestId('menu-bar')).toBeVisible({ timeout: 15000 })
   const asked = (await standin.requests()).find((r) => r.path === '/profile')
   expect(asked?.port).toBe('api')
 })
