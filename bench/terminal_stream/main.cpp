@@ -2,7 +2,7 @@
 // window `main` of the real GTK host that counts the `command-output` events, and reports:
 //   - lines per second from the call to its answer, and whether the page got every line;
 //   - peak resident memory of this process and of the web view's helper processes;
-//   - how late a 10 ms timer on the window thread ran at worst (the window's responsiveness).
+//   - how late a 10 ms timer on the window thread ran (the window's responsiveness).
 // Run on the release build under a display:
 //   PRESET=release scripts/build && xvfb-run -a
 //   build/release/bench/terminal_stream/orv_bench_terminal_stream
@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "orv/lib/barcode.hpp"
 #include "orv/lib/dispatcher.hpp"
@@ -109,14 +111,14 @@ int main(int argc, char** argv) {
         // The window thread's worst lateness, measured by a 10 ms timer.
         struct Lateness {
             gint64 expected = 0;
-            gint64 worst_us = 0;
-        } lateness{g_get_monotonic_time() + 10000, 0};
+            std::vector<gint64> samples_us;
+        } lateness{g_get_monotonic_time() + 10000, {}};
         const guint timer = g_timeout_add(
             10,
             [](gpointer data) -> gboolean {
                 auto* l = static_cast<Lateness*>(data);
                 const gint64 now = g_get_monotonic_time();
-                l->worst_us = std::max(l->worst_us, now - l->expected);
+                l->samples_us.push_back(std::max<gint64>(0, now - l->expected));
                 l->expected = now + 10000;
                 return G_SOURCE_CONTINUE;
             },
@@ -143,8 +145,16 @@ int main(int argc, char** argv) {
         std::printf("throughput     %.0f lines/s (%.2f s)\n", lines / seconds, seconds);
         std::printf("peak resident  this process %ld kB, web view helpers %ld kB\n",
                     usage.ru_maxrss, helpers_peak_kb());
-        std::printf("window thread  worst lateness of a 10 ms timer: %.1f ms\n",
-                    lateness.worst_us / 1000.0);
+        auto& late = lateness.samples_us;
+        std::sort(late.begin(), late.end());
+        const auto at = [&](double q) {
+            return late.empty() ? 0.0
+                                : late[static_cast<std::size_t>(q * (late.size() - 1))] / 1000.0;
+        };
+        std::printf(
+            "window thread  lateness of a 10 ms timer: median %.1f ms, p99 %.1f ms, worst %.1f "
+            "ms\n",
+            at(0.5), at(0.99), at(1.0));
     }
     std::filesystem::remove_all(tmp);
     return 0;

@@ -82,9 +82,10 @@ OrderedJson open_terminal_with_command(platform::DesktopHost& host, Runtime& run
     runtime.spawn([pump] { pump->read(false); });
     runtime.spawn([pump] { pump->read(true); });
 
-    // The lines go to the page in batches of what the channel holds, each only once the page has
-    // taken the one before: the channel then stays full, the pump waits, and a chatty process
-    // waits on its pipe, so neither memory nor the window thread's work grows with its output.
+    // The lines go to the page in batches, each only once the page has taken the one before:
+    // the channel then stays full, the pump waits, and a chatty process waits on its pipe, so
+    // neither memory nor the window thread's work grows with its output. A batch takes what
+    // comes within a short window, so one line alone is not held back for long.
     const auto payload = [](const OutputLine& line) {
         return Json((line.is_stderr ? "stderr: " : "stdout: ") + line.text);
     };
@@ -92,8 +93,9 @@ OrderedJson open_terminal_with_command(platform::DesktopHost& host, Runtime& run
     while (auto first = pump->channel->receive()) {
         batch.clear();
         batch.push_back(payload(*first));
-        while (batch.size() < kOutputChannelCapacity) {
-            auto next = pump->channel->try_receive();
+        const auto window_ends = std::chrono::steady_clock::now() + kOutputBatchWindow;
+        while (batch.size() < kOutputBatchLimit) {
+            auto next = pump->channel->receive_until(window_ends);
             if (!next) {
                 break;
             }

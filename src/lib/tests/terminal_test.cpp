@@ -80,7 +80,7 @@ TEST(StreamingCommand, FastProducerLosesNothing) {
 }
 
 // A page that takes its events slowly holds the command back: the lines it has not yet taken
-// never exceed one channel's worth, and the process waits on its pipe meanwhile. None is lost.
+// never exceed one batch, and the process waits on its pipe meanwhile. None is lost.
 TEST(StreamingCommand, WaitsForThePageToTakeItsEvents) {
     CommandHarness h;
     h.host.hold_page();
@@ -89,9 +89,9 @@ TEST(StreamingCommand, WaitsForThePageToTakeItsEvents) {
         h.send("open_terminal_with_command", Json{{"command", "seq 1 " + std::to_string(kLines)}});
     std::size_t taken = 0;
     while (taken < kLines) {
-        ASSERT_TRUE(h.host.wait_for_sender(std::chrono::seconds(20), kOutputChannelCapacity))
+        ASSERT_TRUE(h.host.wait_for_sender(std::chrono::seconds(20), kOutputBatchLimit))
             << "after " << taken << " lines the command neither waits for the page nor ends";
-        ASSERT_LE(h.host.pending(), kOutputChannelCapacity) << "after " << taken << " lines";
+        ASSERT_LE(h.host.pending(), kOutputBatchLimit) << "after " << taken << " lines";
         taken += h.host.take_pending();
     }
     auto r = CommandHarness::wait(call, std::chrono::seconds(20));

@@ -759,17 +759,22 @@ std::vector<MonitorInfo> GtkHost::monitors() {
 
 namespace {
 
-std::string dispatch_script(const std::string& event, const std::vector<nlohmann::json>& payloads) {
+// The events travel as data (one JSON text) to one fixed function body, so a page compiles
+// nothing per delivery.
+constexpr const char* kDispatchBody =
+    "const b = window.__ORVANTA_BRIDGE__; if (!b) return null;"
+    "for (const p of JSON.parse(payloads)) b.__dispatch(event, p); return null;";
+
+std::string payloads_text(const std::vector<nlohmann::json>& payloads) {
     std::string list = "[";
     for (std::size_t i = 0; i < payloads.size(); ++i) {
-        list += (i == 0 ? "" : ",") +
-                payloads[i].dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        if (i > 0) {
+            list += ',';
+        }
+        list += payloads[i].dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
     list += "]";
-    return "(() => { const b = window.__ORVANTA_BRIDGE__; if (!b) return null; for (const p of " +
-           list + ") b.__dispatch(" +
-           nlohmann::json(event).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
-           ", p); return null; })()";
+    return list;
 }
 
 // Counts the pages that still run a delivery; the last one to finish lets the sender go on.
@@ -788,25 +793,30 @@ struct Delivery {
 
 }  // namespace
 
-// On the window thread: hands the script to every app page in a window that listens to the
-// event. A page that fails to run it (it went away, it is loading another document) counts as
+// On the window thread: hands the events to every app page in a window that listens to them. A
+// page that fails to run them (it went away, it is loading another document) counts as
 // finished: its listeners are gone with it.
-static void deliver_script(GtkHost::Impl* impl, const std::optional<std::string>& label,
-                           const std::string& event, const std::string& script,
+static void deliver_events(GtkHost::Impl* impl, const std::optional<std::string>& label,
+                           const std::string& event, const std::string& payloads,
                            std::shared_ptr<std::promise<void>> done) {
     auto* delivery = new Delivery{std::move(done), 1};
+    GVariantBuilder args;
+    g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&args, "{sv}", "event", g_variant_new_string(event.c_str()));
+    g_variant_builder_add(&args, "{sv}", "payloads", g_variant_new_string(payloads.c_str()));
+    GVariant* arguments = g_variant_ref_sink(g_variant_builder_end(&args));
     for (auto& [l, w] : impl->windows) {
         if ((label && *label != l) || w.external || w.listened.count(event) == 0 ||
             !is_app_uri(webkit_web_view_get_uri(w.view))) {
             continue;
         }
         ++delivery->pages_left;
-        webkit_web_view_evaluate_javascript(
-            w.view, script.c_str(), -1, nullptr, nullptr, nullptr,
+        webkit_web_view_call_async_javascript_function(
+            w.view, kDispatchBody, -1, arguments, nullptr, nullptr, nullptr,
             [](GObject* view, GAsyncResult* result, gpointer data) {
                 GError* err = nullptr;
-                JSCValue* value =
-                    webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &err);
+                JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+                    WEBKIT_WEB_VIEW(view), result, &err);
                 if (value != nullptr) {
                     g_object_unref(value);
                 }
@@ -818,20 +828,21 @@ static void deliver_script(GtkHost::Impl* impl, const std::optional<std::string>
             },
             delivery);
     }
+    g_variant_unref(arguments);
     delivery->page_finished();  // the count's own share: done at once when no page listens
 }
 
 void GtkHost::emit(const std::optional<std::string>& label, const std::string& event,
                    const nlohmann::json& payload) {
     auto* impl = impl_.get();
-    std::string script = dispatch_script(event, {payload});
+    std::string payloads = payloads_text({payload});
     if (std::this_thread::get_id() == impl->window_thread) {
-        deliver_script(impl, label, event, script, nullptr);
+        deliver_events(impl, label, event, payloads, nullptr);
         return;
     }
     // Queued in order on the window thread without making the emitter wait.
-    auto* fn = new std::function<void()>([impl, label, event, script = std::move(script)] {
-        deliver_script(impl, label, event, script, nullptr);
+    auto* fn = new std::function<void()>([impl, label, event, payloads = std::move(payloads)] {
+        deliver_events(impl, label, event, payloads, nullptr);
     });
     g_main_context_invoke(
         nullptr,
@@ -847,14 +858,14 @@ void GtkHost::emit(const std::optional<std::string>& label, const std::string& e
 void GtkHost::emit_and_wait(const std::optional<std::string>& label, const std::string& event,
                             const std::vector<nlohmann::json>& payloads) {
     auto* impl = impl_.get();
-    const std::string script = dispatch_script(event, payloads);
+    const std::string text = payloads_text(payloads);
     if (std::this_thread::get_id() == impl->window_thread) {
-        deliver_script(impl, label, event, script, nullptr);
+        deliver_events(impl, label, event, text, nullptr);
         return;
     }
     auto done = std::make_shared<std::promise<void>>();
     auto delivered = done->get_future();
-    run_on_window_thread([&] { deliver_script(impl, label, event, script, done); });
+    run_on_window_thread([&] { deliver_events(impl, label, event, text, done); });
     delivered.wait();
 }
 

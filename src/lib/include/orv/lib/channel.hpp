@@ -34,9 +34,12 @@ class BoundedChannel {
         return pop_locked();
     }
 
-    // The next message when one is queued, without waiting.
-    std::optional<T> try_receive() {
-        std::lock_guard lock(mu_);
+    // The next message, waiting for one until the deadline; nullopt when it passed first or
+    // the channel is closed and drained.
+    template <typename TimePoint>
+    std::optional<T> receive_until(const TimePoint& deadline) {
+        std::unique_lock lock(mu_);
+        not_empty_.wait_until(lock, deadline, [&] { return closed_ || !queue_.empty(); });
         return pop_locked();
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -11,6 +12,10 @@ namespace orv::lib {
 class Runtime;
 
 inline constexpr std::size_t kOutputChannelCapacity = 100;
+// The output goes to the page in batches: what arrives within a short window after a line, up to
+// this many lines, and a batch only once the page has taken the one before.
+inline constexpr std::size_t kOutputBatchLimit = 1000;
+inline constexpr std::chrono::milliseconds kOutputBatchWindow{20};
 
 // Runs the command line through the shell and emits each output line to window `main` as
 // `command-output` ("stdout: <line>" / "stderr: <line>"), every line of both streams in order per
