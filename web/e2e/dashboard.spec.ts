@@ -72,6 +72,19 @@ test.describe('the dashboard in the back office', () => {
 
     await page.getByTestId('dashboard-fab-button').click()
     await expect(dialog(page)).toContainText('Szűrés')
+    // A second click on the chosen day keeps it: the period is never left without a day.
+    const picker = dialog(page).getByTestId('dashboard-date-picker').first()
+    const chosenDay = page.locator('[role="gridcell"] [data-selected]')
+    await picker.click()
+    await chosenDay.click()
+    // Picked again, the same day is set again and the pop-up closes; it opens on that day.
+    await expect(chosenDay).toHaveCount(0)
+    await expect(fabLabel(page)).toHaveText(expected.todayLabel)
+    await picker.click()
+    await expect(chosenDay).toHaveCount(1)
+    await page.keyboard.press('Escape')
+    await expect(chosenDay).toHaveCount(0)
+    await expect(dialog(page)).toBeVisible()
     await dialog(page).getByTestId('dashboard-quick-previousMonth').click()
     await expect(fabLabel(page)).toHaveText(expected.previousMonthLabel)
 
