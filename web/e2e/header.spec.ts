@@ -131,6 +131,43 @@ test('a manager goes to the company view and back, then saves and deletes the gl
   await expect(toast(page, 'Globális üzenet törölve')).toBeVisible()
 })
 
+test('the header dialogs, fetched on first use, open on the first click with their texts', async ({
+  page,
+  standin,
+  useStandin,
+}) => {
+  await useStandin(page)
+  await fakeHeaderEndpoints(page, standin)
+  let linkChecks = 0
+  await page.route(`${standin.lds}/spotify/connected`, (route) => {
+    linkChecks += 1
+    return route.fulfill({ json: { connected: true } })
+  })
+  await openStation(page, standin, 'recepcio')
+  // The music card asks for the link when it is created, not when its dialog opens.
+  await expect.poll(() => linkChecks).toBe(1)
+
+  await page.getByTestId('contract-button').click()
+  await expect(page.getByRole('dialog')).toContainText('Szerződésem menü')
+  await expect(page.getByTestId('labor-inspection')).toContainText(/\S/)
+  await page.keyboard.press('Escape')
+  await expect(page.getByRole('dialog')).toHaveCount(0)
+
+  await page.getByTestId('music-settings').click()
+  await expect(page.getByRole('dialog')).toContainText('Zene beállítások')
+  await expect(page.getByTestId('music-connected')).toHaveText('összekapcsolva')
+  expect(linkChecks).toBe(1)
+  await page.keyboard.press('Escape')
+  await expect(page.getByRole('dialog')).toHaveCount(0)
+
+  await page.getByTestId('profile-avatar').click()
+  await page.getByTestId('menu-profile').click()
+  const profile = page.getByRole('dialog')
+  await expect(profile).toContainText('Profil')
+  await expect(profile).toContainText('Ezen az oldalon szerkesztheted a saját profilod adatait.')
+  await expect(profile.locator('input').first()).toHaveValue('Réka')
+})
+
 test('the profile menu starts the TV screen, and keeps colour mode but not language', async ({
   page,
   standin,

@@ -1,3 +1,5 @@
+// Every kit component. Code on the start page imports from the component's own file
+// instead: this index brings all of them, with the form builder, into whatever uses it.
 export { default as AsyncDataTable } from './AsyncDataTable.vue'
 export { default as ColorSelect } from './ColorSelect.vue'
 export { default as ContentModal } from './ContentModal.vue'
