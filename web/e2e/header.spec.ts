@@ -8,6 +8,8 @@ const STUDIO = {
   address: '1052 Budapest, Váci utca 10.',
 }
 const STARTED = { timeout: 15000 }
+// A dialog's first opening fetches its code, which a busy machine parses slowly.
+const FIRST_OPENING = { timeout: 15000 }
 
 async function openStation(page: Page, standin: Standin, username: string) {
   // The stand-in reads every unknown query key as a filter; the back end sorts by `order`.
@@ -136,6 +138,8 @@ test('the header dialogs, fetched on first use, open on the first click with the
   standin,
   useStandin,
 }) => {
+  // A whole start-up, then three dialogs opened for the first time.
+  test.slow()
   await useStandin(page)
   await fakeHeaderEndpoints(page, standin)
   let linkChecks = 0
@@ -148,13 +152,13 @@ test('the header dialogs, fetched on first use, open on the first click with the
   await expect.poll(() => linkChecks).toBe(1)
 
   await page.getByTestId('contract-button').click()
-  await expect(page.getByRole('dialog')).toContainText('Szerződésem menü')
+  await expect(page.getByRole('dialog')).toContainText('Szerződésem menü', FIRST_OPENING)
   await expect(page.getByTestId('labor-inspection')).toContainText(/\S/)
   await page.keyboard.press('Escape')
   await expect(page.getByRole('dialog')).toHaveCount(0)
 
   await page.getByTestId('music-settings').click()
-  await expect(page.getByRole('dialog')).toContainText('Zene beállítások')
+  await expect(page.getByRole('dialog')).toContainText('Zene beállítások', FIRST_OPENING)
   await expect(page.getByTestId('music-connected')).toHaveText('összekapcsolva')
   expect(linkChecks).toBe(1)
   await page.keyboard.press('Escape')
@@ -163,7 +167,7 @@ test('the header dialogs, fetched on first use, open on the first click with the
   await page.getByTestId('profile-avatar').click()
   await page.getByTestId('menu-profile').click()
   const profile = page.getByRole('dialog')
-  await expect(profile).toContainText('Profil')
+  await expect(profile).toContainText('Profil', FIRST_OPENING)
   await expect(profile).toContainText('Ezen az oldalon szerkesztheted a saját profilod adatait.')
   await expect(profile.locator('input').first()).toHaveValue('Réka')
 })
