@@ -13,6 +13,8 @@ export interface ToastRecord {
   position?: 'default' | 'bottom-center'
   duration?: number
   action?: VNode
+  /** Extra style classes of this toast (a notice in its own colours). */
+  class?: string
   open: boolean
 }
 

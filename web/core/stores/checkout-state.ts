@@ -1,9 +1,12 @@
 import { defineStore } from 'pinia'
 import { computed, ref, shallowRef } from 'vue'
 import type { Device, Id, Product, User } from '@/services/models'
-import { apiClient } from '@/services/api-client'
 import { useAppState } from './app-state'
 import { isRecord, parseJson, writeJson } from './storage'
+import { releaseKioskReservedDevices, releaseReservedDevices } from './cart-entries'
+
+// The shell's callers release a cart's beds before they reset it themselves.
+export { releaseKioskReservedDevices, releaseReservedDevices, unreserveDevice } from './cart-entries'
 
 /** A tanning session in the cart; the front desk and the kiosk own the other fields. */
 export interface SessionEntry {
@@ -34,40 +37,6 @@ type PersistedField = keyof typeof CHECKOUT_KEY_PREFIX
 
 function idText(value: Id | null | undefined): string {
   return value === null || value === undefined ? '' : String(value)
-}
-
-/** POST /devices/{id}/unreserve; nothing for an empty id. */
-export async function unreserveDevice(deviceId: Id | null | undefined): Promise<void> {
-  const id = idText(deviceId)
-  if (id === '') return
-  await apiClient.post(`/devices/${encodeURIComponent(id)}/unreserve`)
-}
-
-async function unreserveKioskDevice(deviceId: string): Promise<void> {
-  await apiClient.post(`/kiosk/devices/${encodeURIComponent(deviceId)}/unreserve`)
-}
-
-function reservedDeviceIds(sessions: readonly SessionEntry[]): string[] {
-  const ids = new Set<string>()
-  for (const session of sessions) {
-    const id = idText(session?.device?.id)
-    if (id !== '') ids.add(id)
-  }
-  return [...ids]
-}
-
-async function releaseAll(ids: string[], release: (id: string) => Promise<void>): Promise<void> {
-  // A bed the back end no longer knows, or no network, must not keep the cart alive.
-  await Promise.allSettled(ids.map((id) => release(id)))
-}
-
-/** Frees every bed the sessions hold, each once, all at the same time; failures are ignored. */
-export function releaseReservedDevices(sessions: readonly SessionEntry[]): Promise<void> {
-  return releaseAll(reservedDeviceIds(sessions), (id) => unreserveDevice(id))
-}
-
-export function releaseKioskReservedDevices(sessions: readonly SessionEntry[]): Promise<void> {
-  return releaseAll(reservedDeviceIds(sessions), unreserveKioskDevice)
 }
 
 export interface ResetCheckoutOptions {
