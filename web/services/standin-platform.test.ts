@@ -23,7 +23,7 @@ const seed = {
   incidents: [{ id: 'i-1' }, { id: 'x' }],
   employees: [{ id: 'e-1' }],
   devices: [
-    { id: 'd-1', type: 'TANNING_BED' },
+    { id: 'd-1', type: 'lay_down_tanning_bed', studioId: 's-1' },
     { id: 'd-2', type: 'terminal' },
     { id: 'k-1', type: 'cash_register' },
   ],

@@ -6,7 +6,7 @@ import { randomUUID } from 'node:crypto'
 import type { Platform, RouteContext } from './server.ts'
 import { errorBody, HttpError, pageOf, type Entity } from './store.ts'
 
-const BED_TYPES = new Set([
+export const BED_TYPES: ReadonlySet<string> = new Set([
   'lay_down_tanning_bed',
   'stand_up_tanning_bed',
   'legacy_lay_down_tanning_bed',
@@ -59,7 +59,7 @@ function studioOf(ctx: RouteContext): string {
   return ctx.headers['x-studio-id'] ?? ''
 }
 
-function studioDevices(ctx: RouteContext): Entity[] {
+export function studioDevices(ctx: RouteContext): Entity[] {
   const studio = studioOf(ctx)
   const all = ctx.store.all('devices')
   return studio === '' ? all : all.filter((d) => String(d.studioId ?? '') === studio)

@@ -291,6 +291,18 @@ export class Platform {
     return sent
   }
 
+  /** Ends the open streams (optionally only those opened with the given query values). */
+  endStreams(match: Record<string, string> = {}): number {
+    let ended = 0
+    for (const client of [...this.sse]) {
+      if (Object.entries(match).some(([k, v]) => client.query[k] !== v)) continue
+      this.sse.delete(client)
+      client.res.end()
+      ended += 1
+    }
+    return ended
+  }
+
   sseClientCount(): number {
     return this.sse.size
   }
@@ -632,17 +644,6 @@ export class Platform {
       return { body: { key: params.key, value: prefs[user]![params.key!] } }
     })
 
-    const reserve =
-      (reserved: boolean): RouteHandler =>
-      ({ params, store }) => {
-        const device = store.get('devices', params.id!)
-        device.reserved = reserved
-        return { status: 201, body: device }
-      }
-    this.route('POST', '/devices/:id/reserve', reserve(true))
-    this.route('POST', '/devices/:id/unreserve', reserve(false))
-    this.route('POST', '/kiosk/devices/:id/unreserve', reserve(false))
-
     addStationScreenRoutes(this)
 
     // Local data service.
@@ -739,6 +740,37 @@ export class Platform {
           (body.match as Record<string, string>) ?? {},
         )
         return send(res, 200, { sent })
+      }
+      case 'DELETE /__control/events': {
+        const match = body.match
+        if (match !== undefined && (typeof match !== 'object' || match === null))
+          return send(res, 400, errorBody(400, ['match must be an object']))
+        return send(res, 200, { ended: this.endStreams((match as Record<string, string>) ?? {}) })
+      }
+      case 'POST /__control/records': {
+        // Records one test needs; the next reset drops them with the rest of the state.
+        if (typeof body.collection !== 'string' || body.collection === '')
+          return send(res, 400, errorBody(400, ['collection is required']))
+        if (!Array.isArray(body.records))
+          return send(res, 400, errorBody(400, ['records must be a list']))
+        // All or nothing: a bad record in the list adds none of them.
+        const records = body.records as unknown[]
+        const collection = body.collection
+        const ids = new Set<string>()
+        for (const r of records) {
+          if (typeof r !== 'object' || r === null || Array.isArray(r))
+            return send(res, 400, errorBody(400, ['every record must be a JSON object']))
+          const id = (r as { id?: unknown }).id
+          if (id === undefined) continue
+          if (ids.has(String(id)) || this.store.find(collection, String(id)))
+            return send(res, 409, errorBody(409, `${collection} ${String(id)} already exists`))
+          ids.add(String(id))
+        }
+        return send(
+          res,
+          201,
+          records.map((r) => this.store.create(collection, r)),
+        )
       }
       case 'GET /__control/events':
         return send(res, 200, { clients: this.sseClientCount() })

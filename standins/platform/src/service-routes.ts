@@ -8,6 +8,7 @@ import { errorBody, HttpError, pageOf, type Entity, type ListParams } from './st
 import { registerBrowningSessionRoutes } from './browning-session-routes.ts'
 import { registerDashboardRoutes } from './dashboard-routes.ts'
 import { registerDeviceRoutes } from './device-routes.ts'
+import { registerFrontdeskDashboardRoutes } from './frontdesk-dashboard-routes.ts'
 
 type Answer = { status?: number; body?: unknown; headers?: Record<string, string> }
 
@@ -239,9 +240,7 @@ export function registerServiceRoutes(p: Platform): void {
   })
 
   // Devices.
-  p.route('GET', '/devices/beds', ({ store }) => ({
-    body: store.all('devices').filter((d) => /bed/i.test(String(d.type ?? ''))),
-  }))
+  registerFrontdeskDashboardRoutes(p)
   p.route('GET', '/devices/cash-registers', ({ store }) => ({
     body: store.all('devices').filter((d) => /cash_register/i.test(String(d.type ?? ''))),
   }))

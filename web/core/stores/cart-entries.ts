@@ -87,7 +87,8 @@ export function effectiveDiscount(line: {
 }): { discountPercentage: number; discountComment: string } {
   const comment = typeof line.discountComment === 'string' ? line.discountComment : ''
   const percentage = finite(line.discountPercentage) ?? 0
-  if (comment.trim() === '' || percentage <= 0) return { discountPercentage: 0, discountComment: '' }
+  if (comment.trim() === '' || percentage <= 0)
+    return { discountPercentage: 0, discountComment: '' }
   return { discountPercentage: percentage, discountComment: comment }
 }
 

@@ -6,7 +6,11 @@ import { isRecord, parseJson, writeJson } from './storage'
 import { releaseKioskReservedDevices, releaseReservedDevices } from './cart-entries'
 
 // The shell's callers release a cart's beds before they reset it themselves.
-export { releaseKioskReservedDevices, releaseReservedDevices, unreserveDevice } from './cart-entries'
+export {
+  releaseKioskReservedDevices,
+  releaseReservedDevices,
+  unreserveDevice,
+} from './cart-entries'
 
 /** A tanning session in the cart; the front desk and the kiosk own the other fields. */
 export interface SessionEntry {
