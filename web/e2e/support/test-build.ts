@@ -24,6 +24,7 @@ export const TOOL_PAGES = {
   posTerminals: '/core/pos-terminals/harness/pos-terminals.html',
   fiscalDeviceStatus: '/views/frontdesk/cashier-session/harness/fiscal-device-status.html',
   dashboard: '/views/backoffice/dashboard/harness/dashboard.html',
+  machinesDashboard: '/views/frontdesk/dashboard/harness/machines-dashboard.html',
 } as const
 
 // Written last, so a build that stopped half way is never taken for a finished one.

@@ -1,0 +1,299 @@
+import type { Page } from '@playwright/test'
+import { expect, test, type Standin } from './support/fixtures'
+import { TOOL_PAGES } from './support/test-build'
+import { DEMO_COMPANY, prepareStation, startStation, STUDIO } from './startup-station'
+
+// The bed dashboard against the stand-in: in the app, where the start-up lands
+// on it, and on its test page, which keeps a stored cart (the start-up empties one).
+
+const OWN_SESSION = { id: 'cs-e2e', studioId: STUDIO.id, startedBy: { userId: 'a-1' } }
+const STREAM = { companyId: DEMO_COMPANY.id }
+
+const card = (page: Page, id: string) =>
+  page.locator(`[data-testid="bed-card"][data-bed-id="${id}"]`)
+const toast = (page: Page, text: string) => page.getByTestId('toast').filter({ hasText: text })
+const minute = (page: Page, m: number) =>
+  page
+    .getByTestId('time-selector')
+    .locator(`[data-testid="time-selector-minute"][data-minutes="${m}"]`)
+
+async function openCashierSession(standin: Standin) {
+  await standin.control('POST', 'records', {
+    collection: 'cashier-sessions',
+    records: [OWN_SESSION],
+  })
+}
+
+/** Pushes to the dashboard's own stream once it is open. */
+async function pushStatus(standin: Standin, data: Record<string, unknown>) {
+  await expect
+    .poll(
+      async () =>
+        (
+          (await standin.control('POST', 'events', {
+            event: 'device_status',
+            data: { deviceId: 'd-1', ...data },
+            match: STREAM,
+          })) as { sent: number }
+        ).sent,
+    )
+    .toBeGreaterThan(0)
+}
+
+async function reserveRequests(standin: Standin, bed = 'd-1') {
+  return (await standin.requests()).filter(
+    (r) => r.method === 'POST' && r.path === `/devices/${bed}/reserve`,
+  )
+}
+
+async function startDashboard(page: Page, standin: Standin) {
+  await startStation(page, standin, 'recepcio')
+  await expect(page.getByTestId('bed-card')).toHaveCount(3)
+}
+
+/** The dashboard by itself, over a stored cart of the demo studio. */
+async function openTestPage(page: Page, standin: Standin, stored: Record<string, unknown> = {}) {
+  await prepareStation(page, standin, {
+    username: 'recepcio',
+    company: DEMO_COMPANY,
+    studio: { ...STUDIO, passMinimumMinutes: 8 },
+  })
+  await page.addInitScript((stored) => {
+    if (sessionStorage.getItem('e2e-cart-prepared')) return
+    sessionStorage.setItem('e2e-cart-prepared', '1')
+    for (const [key, value] of Object.entries(stored))
+      localStorage.setItem(key, JSON.stringify(value))
+  }, stored)
+  await page.goto(TOOL_PAGES.machinesDashboard)
+  await expect(page.getByTestId('bed-card')).toHaveCount(3)
+}
+
+const cartOf = async (page: Page) =>
+  JSON.parse((await page.getByTestId('harness-cart').textContent()) ?? '[]') as Array<{
+    device: string
+    seconds: number
+    parts: unknown[]
+  }>
+
+test.describe('live bed cards', () => {
+  test('a thin event keeps the time; an event without a queue drops the waiting badge', async ({
+    page,
+    standin,
+    useStandin,
+  }) => {
+    await useStandin(page)
+    await startDashboard(page, standin)
+    const bed = card(page, 'd-1')
+    await expect(bed.getByTestId('bed-kind-label')).toHaveText('Ergoline Prestige')
+    await expect(bed.getByTestId('bed-type')).toHaveText('Fekvő')
+    await expect(card(page, 'd-2').getByTestId('bed-queue')).toHaveText('2')
+
+    await pushStatus(standin, {
+      status: 'browning',
+      remaining: 600,
+      elapsed: 0,
+      queue: [{}, {}, {}],
+    })
+    await expect(bed).toHaveAttribute('data-status', 'browning')
+    await expect(bed.getByTestId('bed-remaining')).toHaveText(/^(10:00|9:5\d)$/)
+    await expect(bed.getByTestId('bed-queue')).toHaveText('3')
+    await expect(bed.getByTestId('bed-emergency-stop')).toBeVisible()
+
+    await pushStatus(standin, {
+      status: 'browning',
+      thin: true,
+      remaining: 5,
+      elapsed: 1,
+      queue: [{}],
+    })
+    await expect(bed.getByTestId('bed-queue')).toHaveText('1')
+    await expect(bed.getByTestId('bed-remaining')).toHaveText(/^(10:00|9:[45]\d)$/)
+
+    await pushStatus(standin, { status: 'cooling', remaining: 120, elapsed: 0 })
+    await expect(bed.getByTestId('bed-queue')).toHaveCount(0)
+    await expect(bed.locator('[data-phase="browning"]')).toHaveAttribute('data-mark', 'done')
+  })
+
+  test('a stream ended by the platform is open again after about a second', async ({
+    page,
+    standin,
+    useStandin,
+  }) => {
+    await useStandin(page)
+    await startDashboard(page, standin)
+    await pushStatus(standin, { status: 'ready' })
+    expect(await standin.control('DELETE', 'events', { match: STREAM })).toEqual({ ended: 1 })
+    await pushStatus(standin, { status: 'browning', remaining: 60, elapsed: 0 })
+    await expect(card(page, 'd-1')).toHaveAttribute('data-status', 'browning')
+    const opened = (await standin.requests())
+      .filter((r) => r.path === '/sync/sse' && r.query.companyId === DEMO_COMPANY.id)
+      .map((r) => Date.parse((r as unknown as { at: string }).at))
+    expect(opened).toHaveLength(2)
+    const pause = opened[1]! - opened[0]!
+    // The page's own reopening, well before the stream client's default of 3 s.
+    expect(pause).toBeGreaterThan(900)
+  })
+
+  test('a failed emergency stop keeps the confirmation with the reason; a later one closes it', async ({
+    page,
+    standin,
+    useStandin,
+  }) => {
+    await useStandin(page)
+    await startDashboard(page, standin)
+    await pushStatus(standin, { status: 'preparation', remaining: 60, elapsed: 0 })
+    await standin.control('POST', 'fail', {
+      method: 'POST',
+      path: '/devices/d-1/hard-reset',
+      status: 503,
+      body: { statusCode: 503, message: 'A gép nem válaszol' },
+      times: 1,
+    })
+    await card(page, 'd-1').getByTestId('bed-emergency-stop').click()
+    const dialog = page.getByTestId('delete-action-modal')
+    await expect(dialog).toContainText('Gép vészleállítása')
+    await expect(page.getByTestId('time-selector')).toHaveCount(0)
+    await page.getByTestId('delete-action-confirm').click()
+    await expect(toast(page, 'Hiba történt')).toContainText('A gép nem válaszol')
+    await expect(dialog).toBeVisible()
+    await page.getByTestId('delete-action-confirm').click()
+    await expect(toast(page, 'Vészleállítási parancs kiadva')).toBeVisible()
+    await expect(dialog).toHaveCount(0)
+  })
+})
+
+test.describe('a bed into the cart', () => {
+  test('a refused reservation says so and leaves the cart as it was', async ({
+    page,
+    standin,
+    useStandin,
+  }) => {
+    await openCashierSession(standin)
+    await standin.control('POST', 'fail', {
+      method: 'POST',
+      path: '/devices/d-1/reserve',
+      status: 409,
+      times: 1,
+    })
+    await useStandin(page)
+    await openTestPage(page, standin)
+    await card(page, 'd-1').click()
+    await minute(page, 10).click()
+    await expect(toast(page, 'A gép jelenleg nem foglalható')).toContainText(
+      'Ezt a gépet időközben egy másik eszköz kiválasztotta.',
+    )
+    await expect(page.getByTestId('time-selector')).toHaveCount(0)
+    await expect(card(page, 'd-1')).toHaveAttribute('data-reserved-elsewhere', 'true')
+    await expect(card(page, 'd-1').getByTestId('bed-reserved-badge')).toBeVisible()
+    expect(await cartOf(page)).toEqual([])
+    expect(
+      await page.evaluate(() => localStorage.getItem('kestrow_CheckoutState_sessions_s-1')),
+    ).toBeNull()
+  })
+
+  test('a bed another station takes shows as reserved there and opens no dial', async ({
+    page,
+    standin,
+    useStandin,
+  }) => {
+    await openCashierSession(standin)
+    await useStandin(page)
+    await startDashboard(page, standin)
+    // Both streams are open: the page's channel, which carries reservations, and the dashboard's.
+    await expect
+      .poll(async () => ((await standin.control('GET', 'events')) as { clients: number }).clients)
+      .toBe(2)
+    const { access_token: token } = (await standin.control('POST', 'token', {
+      username: 'menedzser',
+    })) as { access_token: string }
+    const reserve = await fetch(`${standin.api}/devices/d-2/reserve`, {
+      method: 'POST',
+      headers: {
+        Authorization: `Bearer ${token}`,
+        'X-Device-Id': 'other-station',
+        'X-Studio-Id': STUDIO.id,
+      },
+    })
+    expect(reserve.status).toBe(201)
+    await expect(card(page, 'd-2').getByTestId('bed-reserved-badge')).toBeVisible()
+    await card(page, 'd-2').click()
+    await expect(page.getByTestId('time-selector')).toHaveCount(0)
+  })
+
+  test('two quick choices while the reservation runs put the bed into the cart once', async ({
+    page,
+    standin,
+    useStandin,
+  }) => {
+    await openCashierSession(standin)
+    await standin.control('POST', 'delay', {
+      method: 'POST',
+      path: '/devices/d-1/reserve',
+      ms: 700,
+    })
+    await useStandin(page)
+    await startDashboard(page, standin)
+    await card(page, 'd-1').click()
+    await minute(page, 10).click()
+    await minute(page, 12).click()
+    await expect(toast(page, 'A szoláriumozás a kosárba került')).toBeVisible()
+    await expect(card(page, 'd-1')).toHaveAttribute('data-in-cart', 'true')
+    expect(await reserveRequests(standin)).toHaveLength(1)
+    const stored = await page.evaluate(() =>
+      localStorage.getItem('kestrow_CheckoutState_sessions_s-1'),
+    )
+    expect(JSON.parse(stored!).map((s: { seconds: number }) => s.seconds)).toEqual([600])
+
+    await card(page, 'd-1').click()
+    await expect(toast(page, 'Sikertelen szolárium hozzáadás')).toBeVisible()
+    await expect(page.getByTestId('time-selector')).toHaveCount(0)
+  })
+
+  test('a 600 s pass with an 8-minute minimum pays 480 s of a 6-minute session', async ({
+    page,
+    standin,
+    useStandin,
+  }) => {
+    await openCashierSession(standin)
+    await useStandin(page)
+    await openTestPage(page, standin, {
+      'kestrow_CheckoutState_passes_s-1': [
+        {
+          id: 'p-1',
+          currentBalance: 600,
+          isUsable: true,
+          passType: { id: 'pt-1', name: 'Bérlet' },
+        },
+      ],
+    })
+    await card(page, 'd-1').click()
+    await minute(page, 6).click()
+    await expect
+      .poll(() => cartOf(page))
+      .toEqual([{ device: 'd-1', seconds: 360, parts: [{ passId: 'p-1', seconds: 480 }] }])
+    await card(page, 'd-2').click()
+    await minute(page, 12).click()
+    await expect
+      .poll(async () => (await cartOf(page)).map((s) => s.parts))
+      .toEqual([[{ passId: 'p-1', seconds: 480 }], []])
+  })
+
+  test('a reload keeps the cart and its bed marks, and reserves nothing again', async ({
+    page,
+    standin,
+    useStandin,
+  }) => {
+    await openCashierSession(standin)
+    await useStandin(page)
+    await openTestPage(page, standin)
+    await card(page, 'd-3').click()
+    await expect(minute(page, 8)).toContainText(/1440\sFt/)
+    await minute(page, 8).click()
+    await expect(card(page, 'd-3')).toHaveAttribute('data-in-cart', 'true')
+    await page.reload()
+    await expect(page.getByTestId('bed-card')).toHaveCount(3)
+    await expect(card(page, 'd-3')).toHaveAttribute('data-in-cart', 'true')
+    expect(await cartOf(page)).toEqual([{ device: 'd-3', seconds: 480, parts: [] }])
+    expect(await reserveRequests(standin, 'd-3')).toHaveLength(1)
+  })
+})
