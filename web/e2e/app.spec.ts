@@ -44,11 +44,7 @@ test('a deep route opens the login first; after a reload with a token the start-
   )
   await page.reload()
   // Start-up always ends on the home of the stored studio, whatever route the page was on.
-  await expect(page.getByTestId('pending-screen')).toHaveAttribute(
-    'data-screen',
-    'MachinesDashboard',
-    { timeout: 15000 },
-  )
+  await expect(page.getByTestId('machines-dashboard')).toBeVisible({ timeout: 15000 })
   await expect(page).toHaveURL(/\/machines$/)
 })
 

@@ -52,11 +52,7 @@ test('a cashier logs in, lands on the studio screen and is remembered', async ({
   await expect(page.getByTestId('login-submit')).toBeDisabled()
   await logIn(page, 'recepcio')
 
-  await expect(page.getByTestId('pending-screen')).toHaveAttribute(
-    'data-screen',
-    'MachinesDashboard',
-    STARTED,
-  )
+  await expect(page.getByTestId('machines-dashboard')).toBeVisible(STARTED)
   await expect(page.getByTestId('header-user')).toHaveText('Réka Balogh')
   const token = await storedToken(page)
   expect(token).toMatch(/^[\w-]+\.[\w-]+\.[\w-]+$/)
@@ -79,7 +75,7 @@ test('a cashier logs in, lands on the studio screen and is remembered', async ({
 
   // A restarted interface keeps the session and the saved login.
   await page.reload()
-  await expect(page.getByTestId('pending-screen')).toBeVisible(STARTED)
+  await expect(page.getByTestId('machines-dashboard')).toBeVisible(STARTED)
   const saved = await page.evaluate(() => localStorage.getItem('kestrow_saved_logins'))
   expect(JSON.parse(saved!)).toEqual([
     { name: 'Réka Balogh', email: 'recepcio@orvanta.example', avatar: null },

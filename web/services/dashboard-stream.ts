@@ -56,8 +56,10 @@ export function openDashboardStream(
     }
   }
 
-  open()
-  return () => {
+  // A page that goes away (reload, navigation) gives its connection back at once; a
+  // stream left to the browser to drop can hold one of the few it allows per host.
+  const close = () => {
+    window.removeEventListener('pagehide', close)
     closed = true
     if (timer !== null) deps.clearTimer(timer)
     timer = null
@@ -67,4 +69,7 @@ export function openDashboardStream(
     }
     source = null
   }
+  window.addEventListener('pagehide', close)
+  open()
+  return close
 }
