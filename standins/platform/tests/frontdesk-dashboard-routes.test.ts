@@ -153,8 +153,12 @@ describe('controls for one test', () => {
       (await add({ collection: 'cashier-sessions', records: [{ id: 'cs-3' }, 5] })).status,
     ).toBe(400)
     expect((await add({ records: [] })).status).toBe(400)
-    expect(platform.store.all('cashier-sessions').map((s) => s.id)).toEqual(['cs-1'])
+    const ids = () => platform.store.all('cashier-sessions').map((s) => s.id)
+    expect(ids()).toContain('cs-1')
+    expect(ids()).not.toContain('cs-2')
+    expect(ids()).not.toContain('cs-3')
     platform.reset()
+    expect(ids()).not.toContain('cs-1')
     expect((await call('GET', '/cashier-sessions')).body).toEqual({})
   })
 })

@@ -1,4 +1,4 @@
-import { beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { createMemoryHistory } from 'vue-router'
 import { APP_STATE_KEYS, useAppState } from '@/core/stores/app-state'
@@ -6,6 +6,11 @@ import type { AppMode, Studio } from '@/services/models'
 import { createAppRouter } from '.'
 import { decideNavigation } from './navigation-guard'
 import { ROUTE_ROWS, SCREENS } from './routes'
+
+// The guard is under test, not the screens: the bed dashboard the redirects land on stays out.
+vi.mock('@/views/frontdesk/dashboard/MachinesDashboard.vue', () => ({
+  default: { render: () => null },
+}))
 
 function station(stored: { mode?: AppMode; studio?: Studio } = {}) {
   localStorage.clear()
@@ -53,6 +58,7 @@ describe('route table', () => {
     expect(Object.keys(SCREENS).sort()).toEqual([
       'BrowningSessionsList',
       'DashboardView',
+      'MachinesDashboard',
       'MachinesList',
       'NetworkDiscoveryView',
       'NotImplementedView',
