@@ -221,7 +221,6 @@ export interface CartWriter {
   readonly sessions: readonly SessionEntry[]
   readonly passes: readonly PassEntry[]
   updateSessionAtIndex(index: number, session: SessionEntry): void
-  updatePass(id: Id, pass: Partial<PassEntry>): void
 }
 
 /**
@@ -239,11 +238,6 @@ export function editSession(
   const sessions = cart.sessions.map((s, i) => (i === index ? copy : s)) as CartSession[]
   edit(copy, sessions)
   cart.updateSessionAtIndex(index, copy)
-}
-
-/** Changes fields of a cart pass and writes them at once. */
-export function editPass(cart: CartWriter, id: Id, fields: Partial<CartPass>): void {
-  cart.updatePass(id, fields)
 }
 
 /** The pass-part edit of a cart session, written at once. */
