@@ -53,5 +53,9 @@ export default defineConfig(({ command }) => ({
     exclude: ['node_modules/**', 'dist/**', 'e2e/**'],
     restoreMocks: true,
     setupFiles: ['testing/catalogues-setup.ts'],
+    // A test's first mount transforms the lazily loaded screens and dialogs it opens; on a small
+    // or busy machine that alone can pass the default 5 s, which says nothing about the code.
+    testTimeout: 15000,
+    hookTimeout: 20000,
   },
 }))
