@@ -13,6 +13,7 @@ import { addStationScreenRoutes } from './station-screens.ts'
 import { registerServiceRoutes } from './service-routes.ts'
 import { FiscalGateway } from './fiscal-gateway.ts'
 import { registerFiscalRoutes } from './fiscal-routes.ts'
+import { registerCashierSessionRoutes } from './cashier-session-routes.ts'
 
 export type PortName = 'api' | 'lds' | 'stats'
 
@@ -226,6 +227,7 @@ export class Platform {
     this.builtinRoutes()
     registerServiceRoutes(this)
     registerFiscalRoutes(this, new FiscalGateway(options.gatewayBinary))
+    registerCashierSessionRoutes(this)
   }
 
   now(): number {

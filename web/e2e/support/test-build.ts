@@ -25,6 +25,7 @@ export const TOOL_PAGES = {
   fiscalDeviceStatus: '/views/frontdesk/cashier-session/harness/fiscal-device-status.html',
   dashboard: '/views/backoffice/dashboard/harness/dashboard.html',
   machinesDashboard: '/views/frontdesk/dashboard/harness/machines-dashboard.html',
+  cashierSessionOpening: '/views/frontdesk/cashier-session/harness/start-cashier-session.html',
 } as const
 
 // Written last, so a build that stopped half way is never taken for a finished one.

@@ -1,0 +1,323 @@
+// The cashier session's own endpoints: opening with counted registers, the
+// closing's checks, reports, close, deficit and today's salary, the commission
+// list of a session and the cashier's answer to a presence check. What the back
+// end would decide (the expected counts, the deficit, the salary, whether the
+// session may close) is scripted through /__control/cashier-session.
+import { randomUUID } from 'node:crypto'
+import type { Platform, RouteContext } from './server.ts'
+import { errorBody, HttpError, pageOf, type Entity, type ListQuery } from './store.ts'
+
+const SESSIONS = 'cashier-sessions'
+const REPORTS = ['commissions', 'product-sales', 'device-starts', 'pass-sales'] as const
+type Report = (typeof REPORTS)[number]
+const GROUPINGS = new Set(['grouped', 'itemized'])
+
+interface Script {
+  /** Register id to the forints the back end expects at opening. */
+  expectedStart: Record<string, number>
+  /** Register id to the forints the back end expects at closing. */
+  expectedEnd: Record<string, number>
+  /** Register id to the forints expected at the recount after a payout. */
+  expectedRecount: Record<string, number>
+  /** Fiscal registers offered at opening; the studio's own when absent. */
+  fiscalDevices: Entity[] | null
+  newbie: boolean
+  summary: Record<string, number>
+  endAvailable: boolean
+  endStatus: Record<string, number>
+  reports: Record<Report, Record<string, Entity[]>>
+  deficit: number
+  salary: { amount: number; commission: number; deficit: number }
+  remainingAmount: number
+  elapsedSeconds: number | null
+}
+
+function defaults(): Script {
+  const rows = (grouped: Entity[], itemized: Entity[]) => ({ grouped, itemized })
+  return {
+    expectedStart: { 'd-cr-1': 1000, 'd-cr-2': 2000 },
+    expectedEnd: { 'd-cr-1': 1000, 'd-cr-2': 2000 },
+    expectedRecount: { 'd-cr-1': 1000, 'd-cr-2': 2000 },
+    fiscalDevices: null,
+    newbie: false,
+    summary: { cashIncome: 0, cardIncome: 0, cashIn: 0, cashOut: 0, safeDeposit: 0 },
+    endAvailable: true,
+    endStatus: { duties: 0, reviewables: 0, stockTakings: 0 },
+    reports: {
+      commissions: rows(
+        [{ id: 'cm-1', productName: 'Napolaj', quantity: 2, commissionTotal: 600 }],
+        [
+          { id: 'cm-1a', productName: 'Napolaj', quantity: 1, commissionTotal: 300 },
+          { id: 'cm-1b', productName: 'Napolaj', quantity: 1, commissionTotal: 300 },
+        ],
+      ),
+      'product-sales': rows([], []),
+      'device-starts': rows([], []),
+      'pass-sales': rows([], []),
+    },
+    deficit: 0,
+    salary: { amount: 0, commission: 0, deficit: 0 },
+    remainingAmount: 0,
+    elapsedSeconds: 3,
+  }
+}
+
+function bad(message: string): HttpError {
+  return new HttpError(400, errorBody(400, [message]))
+}
+
+function record(body: unknown): Record<string, unknown> {
+  if (typeof body !== 'object' || body === null || Array.isArray(body)) {
+    throw bad('body must be a JSON object')
+  }
+  return body as Record<string, unknown>
+}
+
+function noBody(body: unknown): void {
+  const empty =
+    body === undefined ||
+    body === null ||
+    (typeof body === 'object' && !Array.isArray(body) && Object.keys(body).length === 0)
+  if (!empty) throw bad('this request takes no body')
+}
+
+function studioOf(ctx: RouteContext): string {
+  return ctx.headers['x-studio-id'] ?? ''
+}
+
+function registersOf(ctx: RouteContext): Entity[] {
+  const studio = studioOf(ctx)
+  return ctx.store
+    .all('devices')
+    .filter((d) => d.type === 'cash_register' && String(d.studioId ?? '') === studio)
+}
+
+function openSession(ctx: RouteContext): Entity | undefined {
+  const studio = studioOf(ctx)
+  return ctx.store.all(SESSIONS).find((s) => String(s.studioId ?? '') === studio && !s.endedAt)
+}
+
+function startedBy(s: Entity): string {
+  const by = s.startedBy as { userId?: unknown } | null | undefined
+  return String(by?.userId ?? '')
+}
+
+/** Session `{id}` of the studio, which the caller must have opened. */
+function ownSession(ctx: RouteContext): Entity {
+  const s = ctx.store.get(SESSIONS, ctx.params.id!)
+  if (startedBy(s) !== (ctx.claims?.sub ?? '')) {
+    throw new HttpError(403, errorBody(403, 'the cashier session belongs to another user'))
+  }
+  return s
+}
+
+/**
+ * The balances of a body: one entry per register of the studio, each with a
+ * whole, non-negative number of forints under `amountKey`.
+ */
+function balancesOf(
+  ctx: RouteContext,
+  value: unknown,
+  amountKey: string,
+  registers: Entity[],
+): Map<string, number> {
+  if (!Array.isArray(value)) throw bad('balances must be a list')
+  const out = new Map<string, number>()
+  for (const entry of value) {
+    const e = record(entry)
+    const id = String(e.cashRegisterId ?? '')
+    if (!registers.some((r) => String(r.id) === id)) {
+      throw bad('cashRegisterId must name a cash register of the studio')
+    }
+    const amount = e[amountKey]
+    if (typeof amount !== 'number' || !Number.isInteger(amount) || amount < 0) {
+      throw bad(`${amountKey} must be a whole number of forints, 0 or more`)
+    }
+    if (out.has(id)) throw bad('each cash register may be counted once')
+    out.set(id, amount)
+  }
+  if (out.size !== registers.length) throw bad('every cash register of the studio must be counted')
+  return out
+}
+
+function matches(counted: Map<string, number>, expected: Record<string, number>): boolean {
+  return [...counted].every(([id, amount]) => (expected[id] ?? 0) === amount)
+}
+
+function forceOf(b: Record<string, unknown>): boolean {
+  if (typeof b.force !== 'boolean') throw bad('force must be true or false')
+  return b.force
+}
+
+function fiscalDevicesOf(ctx: RouteContext, script: Script): Entity[] {
+  if (script.fiscalDevices) return script.fiscalDevices
+  const studio = studioOf(ctx)
+  return ctx.store
+    .all('devices')
+    .filter((d) => d.type === 'fiscal_cash_register' && String(d.studioId ?? '') === studio)
+    .map((d) => ({
+      id: d.id,
+      name: d.name,
+      serialNumber: d.serialNumber ?? null,
+      manufacturer: d.manufacturer ?? null,
+      model: d.model ?? null,
+    }))
+}
+
+function grouping(query: ListQuery): string {
+  const g = query.grouping
+  if (typeof g !== 'string' || !GROUPINGS.has(g)) throw bad('grouping must be grouped or itemized')
+  return g
+}
+
+export function registerCashierSessionRoutes(p: Platform): void {
+  let script = defaults()
+  p.onReset(() => (script = defaults()))
+  p.controlRoute('POST', 'cashier-session', (body) => {
+    script = { ...script, ...(body as Partial<Script>) }
+    return { status: 204 }
+  })
+
+  p.route('GET', '/profile/employee', (ctx) => {
+    const sub = ctx.claims?.sub ?? ''
+    const employee = ctx.store.all('employees').find((e) => String(e.accountId ?? '') === sub)
+    if (!employee) throw new HttpError(404, errorBody(404, 'employee not found'))
+    return { body: { ...employee, newbie: script.newbie } }
+  })
+
+  p.route('GET', `/${SESSIONS}/current/fiscal-devices`, (ctx) => ({
+    body: fiscalDevicesOf(ctx, script),
+  }))
+
+  p.route('POST', `/${SESSIONS}`, (ctx) => {
+    const b = record(ctx.body)
+    const force = forceOf(b)
+    const counted = balancesOf(ctx, b.balances, 'startBalance', registersOf(ctx))
+    let fiscalDevice: Entity | null = null
+    if (b.fiscalDeviceId !== undefined) {
+      fiscalDevice =
+        fiscalDevicesOf(ctx, script).find((d) => String(d.id) === String(b.fiscalDeviceId)) ?? null
+      if (!fiscalDevice) throw bad('fiscalDeviceId must name a fiscal cash register of the studio')
+    }
+    if (openSession(ctx)) throw bad('the studio already has an open cashier session')
+    if (!force && !matches(counted, script.expectedStart)) {
+      throw bad('A nyitó egyenleg eltér az előző zárás összegétől.')
+    }
+    const account = ctx.claims ? ctx.store.find('accounts', ctx.claims.sub) : undefined
+    const session = ctx.store.create(SESSIONS, {
+      id: randomUUID(),
+      studioId: studioOf(ctx),
+      startedAt: new Date(ctx.platform.now() * 1000).toISOString(),
+      endedAt: null,
+      startedBy: {
+        userId: ctx.claims?.sub ?? null,
+        firstName: account?.firstName ?? null,
+        lastName: account?.lastName ?? null,
+      },
+      fiscalDevice,
+      balances: [...counted].map(([cashRegisterId, startBalance]) => ({
+        cashRegisterId,
+        startBalance,
+      })),
+      forced: force,
+    })
+    return { status: 201, body: session }
+  })
+
+  p.route('GET', `/${SESSIONS}/current/summary`, () => ({ body: script.summary }))
+  p.route('GET', `/${SESSIONS}/end/available`, () => ({ body: script.endAvailable }))
+  p.route('GET', `/${SESSIONS}/end/available/status`, () => ({ body: script.endStatus }))
+  for (const report of REPORTS) {
+    p.route('GET', `/${SESSIONS}/current/${report}`, (ctx) => ({
+      body: script.reports[report][grouping(ctx.query)] ?? [],
+    }))
+  }
+
+  p.route('POST', `/${SESSIONS}/end`, (ctx) => {
+    const b = record(ctx.body)
+    const force = forceOf(b)
+    const session = openSession(ctx)
+    if (!session) throw bad('the studio has no open cashier session')
+    if (startedBy(session) !== (ctx.claims?.sub ?? '')) {
+      throw new HttpError(403, errorBody(403, 'the cashier session belongs to another user'))
+    }
+    const counted = balancesOf(ctx, b.balances, 'startBalance', registersOf(ctx))
+    if (!force && !matches(counted, script.expectedEnd)) {
+      throw bad('A záró egyenleg eltér a nyilvántartott összegtől.')
+    }
+    session.endedAt = new Date(ctx.platform.now() * 1000).toISOString()
+    session.endBalances = [...counted].map(([cashRegisterId, balance]) => ({
+      cashRegisterId,
+      balance,
+    }))
+    return { status: 201, body: session }
+  })
+
+  p.route('GET', `/${SESSIONS}/:id/end/deficit`, (ctx) => {
+    ownSession(ctx)
+    return { body: { deficit: script.deficit } }
+  })
+  p.route('POST', `/${SESSIONS}/:id/end/deficit-pay-in`, (ctx) => {
+    noBody(ctx.body)
+    ownSession(ctx)
+    script.deficit = 0
+    return { status: 201, body: { deficit: 0 } }
+  })
+
+  p.route('GET', `/${SESSIONS}/:id/today-salary`, (ctx) => {
+    ownSession(ctx)
+    return {
+      body: {
+        salary: script.salary,
+        remainingAmount: script.remainingAmount,
+        cashRegisters: registersOf(ctx).map((d) => ({
+          device: { id: d.id, name: d.name, default: d.default === true },
+          balance: script.expectedRecount[String(d.id)] ?? 0,
+        })),
+      },
+    }
+  })
+  p.route('POST', `/${SESSIONS}/:id/today-salary/cashout`, (ctx) => {
+    const b = record(ctx.body)
+    ownSession(ctx)
+    const id = String(b.cashRegisterId ?? '')
+    if (!registersOf(ctx).some((r) => String(r.id) === id)) {
+      throw bad('cashRegisterId must name a cash register of the studio')
+    }
+    if (script.remainingAmount <= 0) throw bad('no daily pay is left to take out')
+    const amount = script.remainingAmount
+    script.expectedRecount = {
+      ...script.expectedRecount,
+      [id]: (script.expectedRecount[id] ?? 0) - amount,
+    }
+    script.remainingAmount = 0
+    return { status: 201, body: { amount } }
+  })
+  p.route('POST', `/${SESSIONS}/:id/today-salary/verify`, (ctx) => {
+    const b = record(ctx.body)
+    const force = forceOf(b)
+    ownSession(ctx)
+    const counted = balancesOf(ctx, b.balances, 'balance', registersOf(ctx))
+    if (!force && !matches(counted, script.expectedRecount)) {
+      throw bad('A kassza egyenlege eltér a várttól.')
+    }
+    return { status: 201, body: { verified: true } }
+  })
+
+  p.route('GET', `/root/${SESSIONS}/:id/commissions`, (ctx) => {
+    ctx.store.get(SESSIONS, ctx.params.id!)
+    const g = grouping(ctx.query)
+    const { grouping: _g, ...rest } = ctx.query
+    return { body: pageOf(script.reports.commissions[g] ?? [], rest) }
+  })
+
+  p.route('POST', `/${SESSIONS}/presence-checks/:id/confirm`, (ctx) => {
+    noBody(ctx.body)
+    const check = ctx.store.find('presence-checks', ctx.params.id!)
+    if (check) check.confirmedAt = new Date(ctx.platform.now() * 1000).toISOString()
+    return {
+      status: 201,
+      body: script.elapsedSeconds === null ? {} : { elapsedSeconds: script.elapsedSeconds },
+    }
+  })
+}

@@ -1,0 +1,170 @@
+// @vitest-environment node
+import { readFileSync } from 'node:fs'
+import { fileURLToPath } from 'node:url'
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { startPlatform, type Platform } from '../src/server.ts'
+
+const seed = JSON.parse(
+  readFileSync(fileURLToPath(new URL('../seed/demo.json', import.meta.url)), 'utf8'),
+) as Record<string, unknown>
+
+let platform: Platform
+let api = ''
+
+async function call(method: string, path: string, body?: unknown, account = 'a-1') {
+  const token = platform.mintToken(platform.store.get('accounts', account))
+  const res = await fetch(api + path, {
+    method,
+    headers: {
+      'X-Studio-Id': 's-1',
+      Authorization: `Bearer ${token}`,
+      ...(body === undefined ? {} : { 'Content-Type': 'application/json' }),
+    },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  })
+  const text = await res.text()
+  return { status: res.status, body: text ? (JSON.parse(text) as any) : undefined }
+}
+
+const counts = (a: number, b: number) => [
+  { cashRegisterId: 'd-cr-1', startBalance: a },
+  { cashRegisterId: 'd-cr-2', startBalance: b },
+]
+
+beforeAll(async () => {
+  platform = await startPlatform({ ports: { api: 0, lds: 0, stats: 0 }, seed })
+  api = platform.url('api')
+})
+afterAll(() => platform.stop())
+beforeEach(() => platform.reset())
+
+describe('opening a cashier session', () => {
+  it('opens with the expected counts, for the caller, and the gate then finds it', async () => {
+    const opened = await call('POST', '/cashier-sessions', {
+      balances: counts(1000, 2000),
+      force: false,
+    })
+    expect(opened.status).toBe(201)
+    expect(opened.body).toMatchObject({ studioId: 's-1', startedBy: { userId: 'a-1' } })
+    expect((await call('GET', '/cashier-sessions')).body.id).toBe(opened.body.id)
+    const again = await call('POST', '/cashier-sessions', {
+      balances: counts(1000, 2000),
+      force: false,
+    })
+    expect(again.status).toBe(400)
+  })
+
+  it.each<[string, unknown, number]>([
+    ['other counts', { balances: counts(1000, 1999), force: false }, 400],
+    ['other counts, forced', { balances: counts(5, 5), force: true }, 201],
+    ['a register missing', { balances: counts(1000, 2000).slice(1), force: false }, 400],
+    ['no force flag', { balances: counts(1000, 2000) }, 400],
+    ['a fractional count', { balances: counts(1000.5, 2000), force: true }, 400],
+    [
+      'an unknown fiscal register',
+      { balances: counts(1000, 2000), force: false, fiscalDeviceId: 'x' },
+      400,
+    ],
+    [
+      'the fiscal register',
+      { balances: counts(1000, 2000), force: false, fiscalDeviceId: 'd-fcr-1' },
+      201,
+    ],
+  ])('%s: %d', async (_name, body, status) => {
+    expect((await call('POST', '/cashier-sessions', body)).status).toBe(status)
+  })
+
+  it('offers the studio fiscal registers and the employee record', async () => {
+    const fiscal = await call('GET', '/cashier-sessions/current/fiscal-devices')
+    expect(fiscal.body.map((d: any) => d.id)).toEqual(['d-fcr-1'])
+    expect((await call('GET', '/profile/employee')).body).toMatchObject({
+      id: 'e-1',
+      newbie: false,
+    })
+  })
+})
+
+describe('closing a cashier session', () => {
+  async function open() {
+    return (await call('POST', '/cashier-sessions', { balances: counts(1000, 2000), force: false }))
+      .body
+  }
+
+  it('closes only for its owner and with the expected counts unless forced', async () => {
+    const s = await open()
+    expect(
+      (
+        await call(
+          'POST',
+          '/cashier-sessions/end',
+          { balances: counts(1000, 2000), force: false },
+          'a-2',
+        )
+      ).status,
+    ).toBe(403)
+    expect(
+      (await call('POST', '/cashier-sessions/end', { balances: counts(1, 2), force: false }))
+        .status,
+    ).toBe(400)
+    expect(
+      (await call('POST', '/cashier-sessions/end', { balances: counts(1, 2), force: true })).status,
+    ).toBe(201)
+    expect((await call('GET', '/cashier-sessions')).body).toEqual({})
+    expect((await call('GET', `/cashier-sessions/${s.id}/end/deficit`)).body).toEqual({
+      deficit: 0,
+    })
+  })
+
+  it('pays the daily pay out once and expects the recount without it', async () => {
+    const s = await open()
+    await fetch(`${api}/__control/cashier-session`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ remainingAmount: 800, deficit: 501 }),
+    })
+    await call('POST', '/cashier-sessions/end', { balances: counts(1000, 2000), force: false })
+    const out = await call('POST', `/cashier-sessions/${s.id}/today-salary/cashout`, {
+      cashRegisterId: 'd-cr-1',
+    })
+    expect(out.body).toEqual({ amount: 800 })
+    const recount = (a: number) => ({
+      force: false,
+      balances: [
+        { cashRegisterId: 'd-cr-1', balance: a },
+        { cashRegisterId: 'd-cr-2', balance: 2000 },
+      ],
+    })
+    expect(
+      (await call('POST', `/cashier-sessions/${s.id}/today-salary/verify`, recount(1000))).status,
+    ).toBe(400)
+    expect(
+      (await call('POST', `/cashier-sessions/${s.id}/today-salary/verify`, recount(200))).status,
+    ).toBe(201)
+    expect(
+      (await call('POST', `/cashier-sessions/${s.id}/end/deficit-pay-in`, { x: 1 })).status,
+    ).toBe(400)
+    expect((await call('POST', `/cashier-sessions/${s.id}/end/deficit-pay-in`)).status).toBe(201)
+  })
+
+  it('answers the reports by grouping and pages the commissions of a session', async () => {
+    expect((await call('GET', '/cashier-sessions/current/product-sales?grouping=x')).status).toBe(
+      400,
+    )
+    expect(
+      (await call('GET', '/cashier-sessions/current/commissions?grouping=itemized')).body,
+    ).toHaveLength(2)
+    const page = await call(
+      'GET',
+      '/root/cashier-sessions/cs-fiscal-1/commissions?page=1&limit=20&grouping=grouped',
+    )
+    expect(page.body.meta).toMatchObject({ totalItems: 1, currentPage: 1 })
+    expect(
+      (await call('GET', '/root/cashier-sessions/nope/commissions?grouping=grouped')).status,
+    ).toBe(404)
+  })
+
+  it('confirms a presence check with the reaction time', async () => {
+    const answer = await call('POST', '/cashier-sessions/presence-checks/pc-1/confirm')
+    expect(answer).toEqual({ status: 201, body: { elapsedSeconds: 3 } })
+  })
+})

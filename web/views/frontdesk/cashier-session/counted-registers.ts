@@ -1,0 +1,63 @@
+// The cash registers a screen counts, with the last balance and completeness
+// each counter reported; the opening panel and the closing screen share it.
+import { computed, reactive, shallowRef } from 'vue'
+import type { ToastInput } from '@/core/components'
+import { failureText } from '@/core/device-dialogs/failure-text'
+import type { Id } from '@/services/models'
+import { getCashRegisters, type BalanceEntry, type CashRegister } from './cashier-session-requests'
+
+export function useCountedRegisters() {
+  const list = shallowRef<CashRegister[]>([])
+  const balances = reactive<Record<string, number>>({})
+  const valid = reactive<Record<string, boolean>>({})
+
+  /** Fresh counts for every register; a failed list leaves none to count. */
+  async function load(): Promise<void> {
+    try {
+      list.value = await getCashRegisters()
+    } catch {
+      list.value = []
+    }
+    reset()
+  }
+  function reset() {
+    for (const k of Object.keys(balances)) delete balances[k]
+    for (const k of Object.keys(valid)) delete valid[k]
+    for (const r of list.value) {
+      balances[String(r.id)] = 0
+      valid[String(r.id)] = false
+    }
+  }
+
+  return {
+    list,
+    load,
+    reset,
+    setBalance: (id: Id, value: number) => (balances[String(id)] = value),
+    setValid: (id: Id, value: boolean) => (valid[String(id)] = value),
+    complete: computed(
+      () => list.value.length > 0 && list.value.every((r) => valid[String(r.id)] === true),
+    ),
+    balanceEntries: (): BalanceEntry[] =>
+      list.value.map((r) => ({ cashRegisterId: r.id, startBalance: balances[String(r.id)] ?? 0 })),
+  }
+}
+
+/**
+ * A count that failed for a reason other than the back end refusing it: the
+ * cashier learns why, and the count stays as it was.
+ */
+export function showCountFailure(
+  failure: unknown,
+  toast: (input: ToastInput) => unknown,
+  t: (key: string) => string,
+): void {
+  const ownership = (failure as { kind?: unknown } | null)?.kind === 'ownership'
+  toast({
+    title: t('modalForm.error.title'),
+    description: ownership
+      ? t('cashierOwnershipRequired')
+      : failureText(failure, t('modalForm.error.description')),
+    variant: 'destructive',
+  })
+}
