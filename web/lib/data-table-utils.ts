@@ -1,7 +1,7 @@
 // Cell formatters shared by every table, card and dialog, so money, dates,
 // durations, pass balances and statuses read the same everywhere. Texts come
 // from the message catalogues in the current language. Formatters of pictures
-// and badges answer small cell descriptions that the UI kit renders.
+// and badges answer small cell descriptions, which the kit's CellView draws.
 import { t as translate } from '@/core/i18n'
 import { MediaHelper } from './media-helper'
 

@@ -1,6 +1,7 @@
 // Every kit component. Code on the start page imports from the component's own file
 // instead: this index brings all of them, with the form builder, into whatever uses it.
 export { default as AsyncDataTable } from './AsyncDataTable.vue'
+export { default as CellView } from './CellView.vue'
 export { default as ColorSelect } from './ColorSelect.vue'
 export { default as ContentModal } from './ContentModal.vue'
 export { default as DeleteActionModal } from './DeleteActionModal.vue'
@@ -17,6 +18,7 @@ export { default as StudioSelector } from './StudioSelector.vue'
 export { default as Toaster } from './Toaster.vue'
 export type { ContentModalButton } from './content-modal'
 export type { CellContext, RowRecord, TableColumn, TableRowContext } from './table-types'
+export type { CellContent } from './cell-view'
 export { useToast, type ToastInput, type ToastRecord } from './use-toast'
 export { emailSuggestion, KNOWN_EMAIL_DOMAINS } from './email-suggestion'
 

@@ -1,4 +1,5 @@
 import type { VNodeChild } from 'vue'
+import type { CellContent } from './cell-view'
 
 export type RowRecord = Record<string, unknown>
 
@@ -16,5 +17,6 @@ export interface CellContext<T = RowRecord> {
 export interface TableColumn<T = RowRecord> {
   accessorKey: string
   header?: string | (() => VNodeChild)
-  cell?: (context: CellContext<T>) => VNodeChild
+  /** Text, view elements, or the cells of the shared formatters (`DataTableUtils`). */
+  cell?: (context: CellContext<T>) => CellContent
 }
