@@ -1,5 +1,7 @@
 import { describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
+import { defineComponent, h } from 'vue'
+import { useForm } from 'vee-validate'
 import * as z from 'zod'
 import { createCatalogues } from '@/core/i18n'
 import AutoForm from './AutoForm.vue'
@@ -130,6 +132,28 @@ describe('validation messages', () => {
     })
     const out = await messages(schema, { items: [{ n: 'x' }] })
     expect(out['items[0].n']).toContain('String must contain at least 2 character(s)')
+  })
+})
+
+describe('the date field speaks as the form dialog’s date buttons', () => {
+  it.each([
+    ['hu', 'Válassz dátumot...', '2024. május 1.'],
+    ['en', 'Pick a date...', 'May 1, 2024'],
+  ])('in %s: %s when empty, the long date once chosen', async (language, empty, chosen) => {
+    const i18n = createCatalogues()
+    i18n.global.locale.value = language as 'hu'
+    const schema = z.object({ none: z.date().optional(), when: z.date() })
+    const Host = defineComponent({
+      setup() {
+        const form = useForm({ initialValues: { when: new Date(2024, 4, 1) } })
+        return () => h(AutoForm, { schema, form })
+      },
+    })
+    const wrapper = mount(Host, { global: { plugins: [i18n] }, attachTo: document.body })
+    await flushPromises()
+    const buttons = wrapper.findAll('button').map((b) => b.text())
+    expect(buttons).toEqual([empty, chosen])
+    wrapper.unmount()
   })
 })
 

@@ -1,0 +1,51 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { flushPromises, mount } from '@vue/test-utils'
+import { createPinia, setActivePinia } from 'pinia'
+import * as z from 'zod'
+import { createCatalogues } from '@/core/i18n'
+
+const service = { getName: () => 'shifts', getFormattedName: () => 'shifts', getOne: vi.fn() }
+vi.mock('@/services/api-service-factory', () => ({
+  useApiServiceFactory: () => ({ getService: () => service }),
+}))
+
+const { default: ModalForm } = await import('./ModalForm.vue')
+
+beforeEach(() => setActivePinia(createPinia()))
+afterEach(() => {
+  document.body.innerHTML = ''
+})
+
+describe('the date controls of one dialog agree', () => {
+  it.each([
+    ['hu', 'Válassz dátumot...', '2024. május 1.'],
+    ['en', 'Pick a date...', 'May 1, 2024'],
+  ])(
+    'in %s the dialog’s day buttons and the builder’s date field read alike',
+    async (language, empty, day) => {
+      const i18n = createCatalogues()
+      i18n.global.locale.value = language as 'hu'
+      const wrapper = mount(ModalForm, {
+        props: {
+          isOpen: true,
+          id: 'create',
+          service: 'shiftApiService',
+          schema: z.object({
+            start: z.string().optional(),
+            end: z.string().optional(),
+            when: z.date().optional(),
+            none: z.date().optional(),
+          }),
+          entity: { start: '2024-05-01', end: '', when: new Date(2024, 4, 1), none: undefined },
+        },
+        global: { plugins: [i18n] },
+        attachTo: document.body,
+      })
+      await flushPromises()
+      // The dialog's own start and end buttons first, then the builder's date fields.
+      const texts = [...document.querySelectorAll('form button')].map((b) => b.textContent?.trim())
+      expect(texts).toEqual([day, empty, day, empty])
+      wrapper.unmount()
+    },
+  )
+})
