@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
-import { defineComponent, h } from 'vue'
+import { defineComponent, h, type Component } from 'vue'
 import { useForm } from 'vee-validate'
 import * as z from 'zod'
 import { createCatalogues } from '@/core/i18n'
@@ -146,7 +146,8 @@ describe('the date field speaks as the form dialog’s date buttons', () => {
     const Host = defineComponent({
       setup() {
         const form = useForm({ initialValues: { when: new Date(2024, 4, 1) } })
-        return () => h(AutoForm, { schema, form })
+        // The dialog hands the builder its own form state, as here.
+        return () => h(AutoForm as Component, { schema, form })
       },
     })
     const wrapper = mount(Host, { global: { plugins: [i18n] }, attachTo: document.body })
