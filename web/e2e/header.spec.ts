@@ -12,12 +12,6 @@ const STARTED = { timeout: 15000 }
 const FIRST_OPENING = { timeout: 15000 }
 
 async function openStation(page: Page, standin: Standin, username: string) {
-  // The stand-in reads every unknown query key as a filter; the back end sorts by `order`.
-  await page.route(`${standin.lds}/studios?*`, (route) => {
-    const url = new URL(route.request().url())
-    url.searchParams.delete('order')
-    return route.continue({ url: url.toString() })
-  })
   await prepareStation(page, standin, { username, company: DEMO_COMPANY, studio: STUDIO })
   await page.goto('/machines')
   await expect(page.getByTestId('working-area')).toBeVisible(STARTED)
@@ -170,6 +164,31 @@ test('the header dialogs, fetched on first use, open on the first click with the
   await expect(profile).toContainText('Profil', FIRST_OPENING)
   await expect(profile).toContainText('Ezen az oldalon szerkesztheted a saját profilod adatait.')
   await expect(profile.locator('input').first()).toHaveValue('Réka')
+})
+
+test('a studio chosen in the studio list opens on its own start screen', async ({
+  page,
+  standin,
+  useStandin,
+}) => {
+  await useStandin(page)
+  await fakeHeaderEndpoints(page, standin)
+  await openStation(page, standin, 'menedzser')
+  const rows = page.getByTestId('data-table-row')
+  await expect(rows.filter({ hasText: 'Recepció kassza' })).toHaveCount(1)
+  await page.getByTestId('studio-button').click()
+  await page.getByTestId('studio-option').filter({ hasText: '#Napfény Buda' }).click()
+  await expect(page).toHaveURL(/\/machines$/)
+  await expect(page.getByTestId('studio-name')).toHaveText('#Napfény Buda')
+  await expect(page.getByTestId('working-area')).toBeVisible()
+  await expect(page.getByTestId('menu-bar')).toBeVisible()
+  // The start screen is built afresh for the new studio: its beds, not the old studio's registers.
+  await expect(rows).toHaveCount(3)
+  await expect(rows.filter({ hasText: 'Recepció kassza' })).toHaveCount(0)
+  const lists = (await standin.requests()).filter(
+    (r) => r.method === 'GET' && r.path === '/devices',
+  )
+  expect(lists.at(-1)?.headers['x-studio-id']).toBe('s-2')
 })
 
 test('the profile menu starts the TV screen, and keeps colour mode but not language', async ({
