@@ -94,6 +94,40 @@ test('the TV window runs an hour unattended and still follows the stream', async
   await expect(cards.nth(0)).toHaveAttribute('data-status', 'free')
 })
 
+test('the place number is a circle whether the bed is ready, occupied or out of service', async ({
+  page,
+  standin,
+}) => {
+  await page.setViewportSize({ width: 1600, height: 900 })
+  await page.goto('/')
+  const cards = page.getByTestId('tv-machine')
+  await expect(cards).toHaveCount(3)
+  await expect
+    .poll(async () => (await standin.control('GET', 'events')) as object)
+    .toEqual({ clients: 1 })
+  await standin.control('POST', 'events', {
+    event: 'device_status',
+    data: [
+      { placeNumber: 2, status: 'browning', remaining: 120 },
+      { placeNumber: 3, status: 'out_of_service' },
+    ],
+  })
+  await expect(cards.nth(1)).toHaveAttribute('data-status', 'occupied')
+  await expect(cards.nth(2)).toHaveAttribute('data-status', 'maintenance')
+  await expect(cards.nth(0)).toHaveAttribute('data-status', 'free')
+  const size = async (n: number) => {
+    const box = (await cards.nth(n).getByTestId('tv-place').boundingBox())!
+    return { width: Math.round(box.width), height: Math.round(box.height) }
+  }
+  const [ready, occupied, broken] = [await size(0), await size(1), await size(2)]
+  expect(occupied).toEqual({ width: 72, height: 72 })
+  expect(broken).toEqual({ width: 72, height: 72 })
+  // Ready is the same circle, slightly enlarged.
+  expect(ready.width).toBe(ready.height)
+  expect(ready.width).toBeGreaterThan(72)
+  expect(ready.width).toBeLessThan(84)
+})
+
 test('without a studio the TV window names what is missing and asks for nothing', async ({
   page,
   standin,
