@@ -8,7 +8,9 @@ test('the page shell carries its title, icons, manifest and mount point', async 
 }) => {
   await page.goto('/')
   await expect(page).toHaveTitle('Orvanta Desktop')
-  await expect(page.locator('html')).toHaveAttribute('lang', 'en')
+  // The shell declares its own language; the running interface declares the one it shows.
+  expect(await (await request.get('/')).text()).toContain('<html lang="en">')
+  await expect(page.locator('html')).toHaveAttribute('lang', 'hu')
   await expect(page.locator('body > #app.app')).toHaveCount(1)
   await expect(page.locator('link[rel="manifest"]')).toHaveAttribute('href', '/manifest.json')
   const manifest = await (await request.get('/manifest.json')).json()

@@ -146,6 +146,23 @@ test('each kind of device shows its own rows and actions', async ({ page, standi
   await closeDevice(page)
 })
 
+test('a bed’s detail opens on its close button; each icon-only action shows its text as a tooltip', async ({
+  page,
+  standin,
+}) => {
+  await openList(page, standin)
+  await openDevice(page, 'd-1')
+  await expect(detail(page).getByTestId('content-modal-close')).toBeFocused()
+  for (const name of ['Konfiguráció', 'Árazás', 'Törlés']) {
+    await detail(page).getByRole('button', { name, exact: true }).hover()
+    await expect(page.getByRole('tooltip')).toHaveText(name)
+  }
+  // The always-disabled measurement is reached by the keyboard and names itself the same way.
+  await detail(page).getByRole('button', { name: 'Mérés' }).locator('..').focus()
+  await expect(page.getByRole('tooltip')).toHaveText('Mérés')
+  await page.keyboard.press('Escape')
+})
+
 test('a bed is described, configured, priced, corrected and reset through its own requests; a refused save keeps its form', async ({
   page,
   standin,
@@ -392,11 +409,11 @@ test.describe('in winter in Budapest', () => {
     await open()
     const quickPicks = page.getByTestId('expiry-quick-picks')
     await quickPicks.getByRole('button', { name: '90 nap' }).click()
-    await expect(page.getByTestId('modal-form').getByText('April 9, 2025')).toBeVisible()
+    await expect(page.getByTestId('modal-form').getByText('2025. április 9.')).toBeVisible()
     await page.getByTestId('modal-form-close').click()
     await expect(quickPicks).toHaveCount(0)
     await open()
-    await expect(page.getByTestId('modal-form').getByText('April 9, 2025')).toBeVisible()
+    await expect(page.getByTestId('modal-form').getByText('2025. április 9.')).toBeVisible()
     await submit(page)
     await expect(quickPicks).toHaveCount(0)
     await expect(row(page, 'expiresAt')).toHaveText('2025-04-09')

@@ -5,6 +5,8 @@ import type { ButtonVariants } from '@/core/ui/button'
 export interface ContentModalButton {
   state: string
   label?: string
+  /** Key of the action's text: the accessible name and tooltip of a button that shows its icon only. */
+  name?: string
   icon?: Component
   variant?: ButtonVariants['variant']
   groups?: string[]

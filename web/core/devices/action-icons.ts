@@ -1,6 +1,4 @@
-// The icons of the device action bar. Each carries the action's name: buttons
-// that show only their icon are named by it, labelled buttons hide it from
-// assistive technology so the name is not read twice.
+// The icons of the device action bar.
 import { defineComponent, h, type Component } from 'vue'
 import {
   ChartLine,
@@ -19,7 +17,6 @@ import {
   Usb,
   Zap,
 } from 'lucide-vue-next'
-import { t } from '@/core/i18n'
 import type { DeviceActionSpec, DeviceActionState } from './device-actions'
 
 const ICONS: Record<DeviceActionState, Component> = {
@@ -44,29 +41,24 @@ const ICONS: Record<DeviceActionState, Component> = {
   delete: Trash2,
 }
 
-const cache = new Map<string, Component>()
+const cache = new Map<DeviceActionState, Component>()
 
-/** The icon component of an action; one per action and naming, so the bar never remounts it. */
+/**
+ * The icon component of an action, one per action so the bar never remounts it.
+ * It carries the action's state for the tests; the dialog's action bar names
+ * the button (a label, or the action's text as name and tooltip).
+ */
 export function actionIcon(action: DeviceActionSpec): Component {
-  const labelled = action.label !== undefined
-  const key = `${action.state}:${labelled ? '' : action.name}`
-  let icon = cache.get(key)
+  let icon = cache.get(action.state)
   if (!icon) {
     const Icon = ICONS[action.state]
-    const name = action.name
     icon = defineComponent({
       name: 'DeviceActionIcon',
       setup() {
-        return () =>
-          h(
-            Icon,
-            labelled
-              ? { 'aria-hidden': 'true', 'data-action': action.state }
-              : { role: 'img', 'aria-label': t(name), 'data-action': action.state },
-          )
+        return () => h(Icon, { 'aria-hidden': 'true', 'data-action': action.state })
       },
     })
-    cache.set(key, icon)
+    cache.set(action.state, icon)
   }
   return icon
 }

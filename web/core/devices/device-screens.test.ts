@@ -94,7 +94,7 @@ const one = <T extends Element = HTMLElement>(selector: string) =>
   document.querySelector<T>(selector)
 const button = (name: string) =>
   [...document.querySelectorAll<HTMLButtonElement>('button')].find(
-    (b) => b.textContent?.trim() === name || b.querySelector(`[aria-label="${name}"]`),
+    (b) => b.textContent?.trim() === name || b.getAttribute('aria-label') === name,
   )
 async function press(name: string) {
   const target = button(name)
@@ -158,6 +158,37 @@ describe('device detail dialog', () => {
     expect(button('Mérés')!.disabled).toBe(true)
     expect(button('Teszt indítás')!.disabled).toBe(true)
     expect(button('Bezárás')).toBeDefined()
+  })
+
+  it('names every icon-only action by its text and opens on the close button, not on delete', async () => {
+    backEnd({ 'GET /devices/d-1': { body: BED } })
+    open(DeviceDetailsModal, { id: 'd-1' })
+    await flushPromises()
+    const named = [...document.querySelectorAll<SVGElement>('[data-action]')].map((icon) => {
+      const b = icon.closest('button')!
+      return [icon.dataset.action, b.getAttribute('aria-label'), b.textContent]
+    })
+    expect(named.filter(([, name]) => name !== null)).toEqual([
+      ['flash', 'Firmware írása', ''],
+      ['configure', 'Konfiguráció', ''],
+      ['edit', 'Alapadatok', ''],
+      ['pricing', 'Árazás', ''],
+      ['electrical', 'Elektromos beállítás', ''],
+      ['measure', 'Mérés', ''],
+      ['reset', 'Alaphelyzetbe állítás', ''],
+      ['delete', 'Törlés', ''],
+    ])
+    // A labelled button is named by its label alone.
+    expect(named.filter(([, name]) => name === null).map(([, , text]) => text?.trim())).toEqual([
+      'Futási idő korrekció',
+      'Karbantartás',
+      'Teszt indítás',
+    ])
+    // The always-disabled measure button still explains itself to pointer and keyboard.
+    expect(button('Mérés')!.parentElement!.getAttribute('tabindex')).toBe('0')
+    await vi.waitFor(() =>
+      expect(document.activeElement).toBe(one('[data-testid="content-modal-close"]')),
+    )
   })
 
   it('offers only delete and close when the device cannot be loaded', async () => {
