@@ -156,6 +156,9 @@ test('a bed’s detail opens on its close button; each icon-only action shows it
   for (const name of ['Konfiguráció', 'Árazás', 'Törlés']) {
     await detail(page).getByRole('button', { name, exact: true }).hover()
     await expect(page.getByRole('tooltip')).toHaveText(name)
+    // Away from the bar first, as a hand on the mouse would go, so the tooltip closes.
+    await page.mouse.move(1, 1, { steps: 3 })
+    await expect(page.getByRole('tooltip')).toHaveCount(0)
   }
   // The always-disabled measurement is reached by the keyboard and names itself the same way.
   await detail(page).getByRole('button', { name: 'Mérés' }).locator('..').focus()

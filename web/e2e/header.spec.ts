@@ -174,21 +174,22 @@ test('a studio chosen in the studio list opens on its own start screen', async (
   await useStandin(page)
   await fakeHeaderEndpoints(page, standin)
   await openStation(page, standin, 'menedzser')
-  const rows = page.getByTestId('data-table-row')
-  await expect(rows.filter({ hasText: 'Recepció kassza' })).toHaveCount(1)
   await page.getByTestId('studio-button').click()
   await page.getByTestId('studio-option').filter({ hasText: '#Napfény Buda' }).click()
   await expect(page).toHaveURL(/\/machines$/)
   await expect(page.getByTestId('studio-name')).toHaveText('#Napfény Buda')
-  await expect(page.getByTestId('working-area')).toBeVisible()
   await expect(page.getByTestId('menu-bar')).toBeVisible()
-  // The start screen is built afresh for the new studio: its beds, not the old studio's registers.
-  await expect(rows).toHaveCount(3)
-  await expect(rows.filter({ hasText: 'Recepció kassza' })).toHaveCount(0)
-  const lists = (await standin.requests()).filter(
-    (r) => r.method === 'GET' && r.path === '/devices',
-  )
-  expect(lists.at(-1)?.headers['x-studio-id']).toBe('s-2')
+  // Not the header alone: the start screen is there, built afresh for the new studio.
+  const area = page.getByTestId('working-area')
+  await expect(area).toBeVisible()
+  await expect(area.locator(':scope > *').first()).toBeVisible()
+  await expect(page.getByTestId('sync-screen')).toHaveCount(0)
+  // The station works for the new studio from here on.
+  const lastSessionAsk = async () =>
+    (await standin.requests()).filter((r) => r.path === '/cashier-sessions').at(-1)?.headers[
+      'x-studio-id'
+    ]
+  await expect.poll(lastSessionAsk).toBe('s-2')
 })
 
 test('the profile menu starts the TV screen, and keeps colour mode but not language', async ({

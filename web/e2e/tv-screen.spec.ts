@@ -105,13 +105,12 @@ test('the place number is a circle whether the bed is ready, occupied or out of 
   await expect
     .poll(async () => (await standin.control('GET', 'events')) as object)
     .toEqual({ clients: 1 })
-  await standin.control('POST', 'events', {
-    event: 'device_status',
-    data: [
-      { placeNumber: 2, status: 'browning', remaining: 120 },
-      { placeNumber: 3, status: 'out_of_service' },
-    ],
-  })
+  for (const data of [
+    { placeNumber: 2, status: 'browning', remaining: 120 },
+    { placeNumber: 3, status: 'out_of_service' },
+  ]) {
+    await standin.control('POST', 'events', { event: 'device_status', data })
+  }
   await expect(cards.nth(1)).toHaveAttribute('data-status', 'occupied')
   await expect(cards.nth(2)).toHaveAttribute('data-status', 'maintenance')
   await expect(cards.nth(0)).toHaveAttribute('data-status', 'free')
