@@ -226,6 +226,7 @@ test('the profile menu starts the TV screen, and keeps colour mode but not langu
   await page.getByTestId('language-menu').hover()
   await page.keyboard.press('ArrowRight')
   await expect(page.getByTestId('language-en')).toHaveAttribute('data-current', 'true')
+  await expect(page.locator('html')).toHaveAttribute('lang', 'en')
   await page.keyboard.press('Escape')
   await page.keyboard.press('Escape')
   await expect(page.getByTestId('menu-machines')).toContainText('Kassza')
@@ -237,6 +238,7 @@ test('the profile menu starts the TV screen, and keeps colour mode but not langu
   await page.getByTestId('language-menu').hover()
   await page.keyboard.press('ArrowRight')
   await expect(page.getByTestId('language-hu')).toHaveAttribute('data-current', 'true')
+  await expect(page.locator('html')).toHaveAttribute('lang', 'hu')
   const prefs = (await standin.requests()).filter(
     (r) => r.method === 'POST' && r.path === '/my/preferences',
   )
