@@ -668,6 +668,34 @@ export class MyStockTakingApiService extends ApiService {
   constructor() {
     super('product_stock_takings', { base: '/my/product-stock-takings' })
   }
+  private path(id: Id, part: string): string {
+    return `/my/product-stock-takings/${seg(id)}/${part}`
+  }
+  async getCategories(id: Id): Promise<Entity[]> {
+    return itemsOf(await getBody<ListAnswer>(this.path(id, 'categories')))
+  }
+  async getProducts(id: Id): Promise<Entity[]> {
+    return itemsOf(await getBody<ListAnswer>(this.path(id, 'products')))
+  }
+  /** Every line at once, so a save never depends on which lines were sent before. */
+  async saveCategories(id: Id, categories: Values[]): Promise<unknown> {
+    return postBody(this.path(id, 'categories'), { categories })
+  }
+  async saveProducts(id: Id, products: Values[]): Promise<unknown> {
+    return postBody(this.path(id, 'products'), { products })
+  }
+  async addProduct(id: Id, productId: Id): Promise<unknown> {
+    return postBody(this.path(id, 'products/add'), { productId })
+  }
+  async validate(id: Id): Promise<Entity> {
+    return postBody<Entity>(this.path(id, 'validate'))
+  }
+  async finalize(id: Id): Promise<unknown> {
+    return postBody(this.path(id, 'finalize'))
+  }
+  async revert(id: Id): Promise<unknown> {
+    return postBody(this.path(id, 'revert'))
+  }
 }
 
 export class ProductDeliveryNoteApiService extends ApiService {

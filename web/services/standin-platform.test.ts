@@ -29,6 +29,13 @@ const seed = {
   ],
   products: [{ id: 'pr-1' }, { id: 'p-1' }],
   'product-stocks': [{ id: 'ps-1' }],
+  // One stock taking to count (with a line of each kind) and one closed, to revert.
+  'product-stock-takings': [
+    { id: 'st-1', status: 'open' },
+    { id: 'st-2', status: 'done' },
+  ],
+  'stock-taking-categories': [{ id: 'c', stockTakingId: 'st-1' }],
+  'stock-taking-products': [{ id: 'l', stockTakingId: 'st-1' }],
   'product-delivery-notes': [{ id: 'n-1' }],
   // Not started and paid in cash: it may change its bed and then be refunded.
   'browning-sessions': [{ id: 'b-1', status: 'created', seconds: 600, user: { id: 'u-1' } }],

@@ -9,6 +9,7 @@ import { registerBrowningSessionRoutes } from './browning-session-routes.ts'
 import { registerDashboardRoutes } from './dashboard-routes.ts'
 import { registerDeviceRoutes } from './device-routes.ts'
 import { registerFrontdeskDashboardRoutes } from './frontdesk-dashboard-routes.ts'
+import { registerStockTakingRoutes } from './stock-taking-routes.ts'
 
 type Answer = { status?: number; body?: unknown; headers?: Record<string, string> }
 
@@ -275,6 +276,8 @@ export function registerServiceRoutes(p: Platform): void {
   collection(p, '/currencies/rates', 'currency-rates')
   collection(p, '/shifts/types', 'shift-types')
   collection(p, '/shifts/job-types', 'shift-job-types')
+  // Ahead of the collection, whose deletion would not ask whether a taking may go.
+  registerStockTakingRoutes(p)
   collection(p, '/my/product-stock-takings', 'product-stock-takings')
   collection(p, '/marketing/levels', 'levels')
   collection(p, '/loyalty/news', 'news')

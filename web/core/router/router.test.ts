@@ -63,7 +63,9 @@ describe('route table', () => {
       'NetworkDiscoveryView',
       'NotImplementedView',
       'OfflineModeView',
+      'ProductStockTakingListView',
       'ReleasesView',
+      'StockTakingDetailView',
       'StudioElectricalSettingsView',
       'SyncView',
       'UsbKeyView',
@@ -72,6 +74,10 @@ describe('route table', () => {
     expect(statistics?.components?.default).toBe(SCREENS.NotImplementedView)
     const offline = router.resolve('/offline-mode').matched.at(-1)
     expect(offline?.components?.default).toBe(SCREENS.OfflineModeView)
+    // The stock taking's id reaches its screen as a prop; other screens get no route props.
+    const taking = router.resolve('/stock/takings/st1').matched.at(-1)
+    expect(taking?.props.default).toBe(true)
+    expect(offline?.props.default).toBeFalsy()
   })
 })
 

@@ -160,9 +160,15 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
     import('@/core/studio-electrical/StudioElectricalSettingsView.vue'),
   BrowningSessionsList: () =>
     import('@/views/frontdesk/browning-sessions/BrowningSessionsList.vue'),
+  StockTakingDetailView: () => import('@/views/frontdesk/stock-taking/StockTakingDetailView.vue'),
+  ProductStockTakingListView: () =>
+    import('@/views/frontdesk/stock-taking/ProductStockTakingListView.vue'),
 }
 
 const pendingScreen: ScreenLoader = () => import('./PendingScreen.vue')
+
+/** Screens that take their route's parameters as props. */
+const PARAM_PROPS: ReadonlySet<string> = new Set(['StockTakingDetailView'])
 
 export const ROOT_DASHBOARD_PATH = '/root/dashboard'
 export const MACHINES_PATH = '/machines'
@@ -176,6 +182,7 @@ export function buildRoutes(isRootStudio: () => boolean): RouteRecordRaw[] {
         path,
         name,
         component: SCREENS[screen] ?? pendingScreen,
+        ...(PARAM_PROPS.has(screen) && SCREENS[screen] ? { props: true } : {}),
         meta: transition ? { screen, transition } : { screen },
       })),
     },

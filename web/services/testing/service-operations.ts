@@ -614,6 +614,58 @@ export const SERVICE_OPERATIONS: Row[] = [
     { method: 'GET', path: '/my/product-stock-takings', query: { page: '1' } },
   ],
   [
+    'myStockTaking getCategories',
+    (s) => s.myStockTakingApiService.getCategories('st-1'),
+    { method: 'GET', path: '/my/product-stock-takings/st-1/categories' },
+  ],
+  [
+    'myStockTaking getProducts',
+    (s) => s.myStockTakingApiService.getProducts('st-1'),
+    { method: 'GET', path: '/my/product-stock-takings/st-1/products' },
+  ],
+  [
+    'myStockTaking saveCategories',
+    (s) => s.myStockTakingApiService.saveCategories('st-1', [{ id: 'c', count: 2, checked: true }]),
+    {
+      method: 'POST',
+      path: '/my/product-stock-takings/st-1/categories',
+      body: { categories: [{ id: 'c', count: 2, checked: true }] },
+    },
+  ],
+  [
+    'myStockTaking saveProducts',
+    (s) => s.myStockTakingApiService.saveProducts('st-1', [{ id: 'l', count: 1, checked: false }]),
+    {
+      method: 'POST',
+      path: '/my/product-stock-takings/st-1/products',
+      body: { products: [{ id: 'l', count: 1, checked: false }] },
+    },
+  ],
+  [
+    'myStockTaking addProduct',
+    (s) => s.myStockTakingApiService.addProduct('st-1', 'p-1'),
+    {
+      method: 'POST',
+      path: '/my/product-stock-takings/st-1/products/add',
+      body: { productId: 'p-1' },
+    },
+  ],
+  [
+    'myStockTaking validate',
+    (s) => s.myStockTakingApiService.validate('st-1'),
+    { method: 'POST', path: '/my/product-stock-takings/st-1/validate' },
+  ],
+  [
+    'myStockTaking finalize',
+    (s) => s.myStockTakingApiService.finalize('st-1'),
+    { method: 'POST', path: '/my/product-stock-takings/st-1/finalize' },
+  ],
+  [
+    'myStockTaking revert',
+    (s) => s.myStockTakingApiService.revert('st-2'),
+    { method: 'POST', path: '/my/product-stock-takings/st-2/revert' },
+  ],
+  [
     'productDeliveryNote getAll',
     (s) => s.productDeliveryNoteApiService.getAll({ page: 1 }, { all: true }),
     { method: 'GET', path: '/product-delivery-notes', query: { page: '1', all: 'true' } },
