@@ -106,6 +106,11 @@ test('lists the sessions with their status, customer, bed, passes, time and tick
     'Szolárium 2',
     '',
   ])
+  // Status badges coloured by their value.
+  await expect(rows(page).first().locator('td').first().locator('[data-color]')).toHaveAttribute(
+    'data-color',
+    'blue',
+  )
   const asked = await listReads(standin)
   expect(asked.at(-1)?.query).toEqual({ page: '1', limit: '20', query: '' })
 })
@@ -121,6 +126,10 @@ test('the detail dialog shows the ticket, the six fields and the passes of the d
     /#07\s*Sorszám\s*#07/,
   )
   await expect(field(page, 'status')).toHaveText('elindítva')
+  await expect(field(page, 'status').locator('[data-color]')).toHaveAttribute(
+    'data-color',
+    'primary',
+  )
   await expect(field(page, 'createdAt')).toHaveText('2026-06-02 10:40:00')
   await expect(field(page, 'user')).toHaveText('Csilla Tóth')
   await expect(field(page, 'device.name')).toHaveText('Szolárium 3')
