@@ -2,15 +2,12 @@
 // give its minutes back to the customer's pass, the refund itself, and moving a
 // session to another bed.
 import type { Platform, RouteContext } from './server.ts'
-import { errorBody, HttpError, type Entity } from './store.ts'
+import type { Entity } from './store.ts'
+import { bad, noBody, objectBody } from './request-checks.ts'
 
 const SESSIONS = 'browning-sessions'
 // Until it has ended a session may still move to another bed.
 const MOVABLE = new Set(['created', 'queued', 'started', 'starting'])
-
-function bad(message: string): HttpError {
-  return new HttpError(400, errorBody(400, [message]))
-}
 
 function session(ctx: RouteContext): Entity {
   return ctx.store.get(SESSIONS, ctx.params.id!)
@@ -25,14 +22,6 @@ function refundable(s: Entity): boolean {
   const user = s.user as Entity | null | undefined
   const pass = s.pass as Entity | null | undefined
   return s.status === 'created' && Number(s.seconds ?? 0) > 0 && isSet(user?.id) && !isSet(pass?.id)
-}
-
-function noBody(body: unknown): void {
-  const empty =
-    body === undefined ||
-    body === null ||
-    (typeof body === 'object' && !Array.isArray(body) && Object.keys(body).length === 0)
-  if (!empty) throw bad('this request takes no body')
 }
 
 export function registerBrowningSessionRoutes(p: Platform): void {
@@ -50,11 +39,7 @@ export function registerBrowningSessionRoutes(p: Platform): void {
   })
 
   p.route('POST', `/${SESSIONS}/:id/change-device`, (ctx) => {
-    const b = ctx.body
-    if (typeof b !== 'object' || b === null || Array.isArray(b)) {
-      throw bad('body must be a JSON object')
-    }
-    const deviceId = (b as Record<string, unknown>).deviceId
+    const deviceId = objectBody(ctx.body).deviceId
     const s = session(ctx)
     const bed = isSet(deviceId) ? ctx.store.find('devices', String(deviceId)) : undefined
     if (!bed) throw bad('deviceId must name a device')

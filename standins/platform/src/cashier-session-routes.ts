@@ -6,6 +6,7 @@
 import { randomUUID } from 'node:crypto'
 import type { Platform, RouteContext } from './server.ts'
 import { errorBody, HttpError, pageOf, type Entity, type ListQuery } from './store.ts'
+import { bad, noBody, objectBody } from './request-checks.ts'
 
 const SESSIONS = 'cashier-sessions'
 const REPORTS = ['commissions', 'product-sales', 'device-starts', 'pass-sales'] as const
@@ -62,25 +63,6 @@ function defaults(): Script {
   }
 }
 
-function bad(message: string): HttpError {
-  return new HttpError(400, errorBody(400, [message]))
-}
-
-function record(body: unknown): Record<string, unknown> {
-  if (typeof body !== 'object' || body === null || Array.isArray(body)) {
-    throw bad('body must be a JSON object')
-  }
-  return body as Record<string, unknown>
-}
-
-function noBody(body: unknown): void {
-  const empty =
-    body === undefined ||
-    body === null ||
-    (typeof body === 'object' && !Array.isArray(body) && Object.keys(body).length === 0)
-  if (!empty) throw bad('this request takes no body')
-}
-
 function studioOf(ctx: RouteContext): string {
   return ctx.headers['x-studio-id'] ?? ''
 }
@@ -124,7 +106,7 @@ function balancesOf(
   if (!Array.isArray(value)) throw bad('balances must be a list')
   const out = new Map<string, number>()
   for (const entry of value) {
-    const e = record(entry)
+    const e = objectBody(entry)
     const id = String(e.cashRegisterId ?? '')
     if (!registers.some((r) => String(r.id) === id)) {
       throw bad('cashRegisterId must name a cash register of the studio')
@@ -190,7 +172,7 @@ export function registerCashierSessionRoutes(p: Platform): void {
   }))
 
   p.route('POST', `/${SESSIONS}`, (ctx) => {
-    const b = record(ctx.body)
+    const b = objectBody(ctx.body)
     const force = forceOf(b)
     const counted = balancesOf(ctx, b.balances, 'startBalance', registersOf(ctx))
     let fiscalDevice: Entity | null = null
@@ -234,7 +216,7 @@ export function registerCashierSessionRoutes(p: Platform): void {
   }
 
   p.route('POST', `/${SESSIONS}/end`, (ctx) => {
-    const b = record(ctx.body)
+    const b = objectBody(ctx.body)
     const force = forceOf(b)
     const session = openSession(ctx)
     if (!session) throw bad('the studio has no open cashier session')
@@ -278,7 +260,7 @@ export function registerCashierSessionRoutes(p: Platform): void {
     }
   })
   p.route('POST', `/${SESSIONS}/:id/today-salary/cashout`, (ctx) => {
-    const b = record(ctx.body)
+    const b = objectBody(ctx.body)
     ownSession(ctx)
     const id = String(b.cashRegisterId ?? '')
     if (!registersOf(ctx).some((r) => String(r.id) === id)) {
@@ -294,7 +276,7 @@ export function registerCashierSessionRoutes(p: Platform): void {
     return { status: 201, body: { amount } }
   })
   p.route('POST', `/${SESSIONS}/:id/today-salary/verify`, (ctx) => {
-    const b = record(ctx.body)
+    const b = objectBody(ctx.body)
     const force = forceOf(b)
     ownSession(ctx)
     const counted = balancesOf(ctx, b.balances, 'balance', registersOf(ctx))

@@ -4,7 +4,8 @@
 // to the studio of the X-Studio-Id header; one sent without it sees them all.
 import { randomUUID } from 'node:crypto'
 import type { Platform, RouteContext } from './server.ts'
-import { errorBody, HttpError, pageOf, type Entity } from './store.ts'
+import { pageOf, type Entity } from './store.ts'
+import { bad } from './request-checks.ts'
 
 export const BED_TYPES: ReadonlySet<string> = new Set([
   'lay_down_tanning_bed',
@@ -44,10 +45,6 @@ const CONFIGURE_FIELDS = [
   'legacyExtraPin',
   'legacyExtraPinDelaySeconds',
 ]
-
-function bad(message: string): HttpError {
-  return new HttpError(400, errorBody(400, [message]))
-}
 
 function object(body: unknown): Record<string, unknown> {
   if (body === undefined || body === null) return {}

@@ -3,11 +3,8 @@
 // the event stream), and the bed commands a cashier sends from a card.
 import type { Platform, RouteContext, RouteHandler } from './server.ts'
 import { errorBody, HttpError, type Entity } from './store.ts'
+import { bad } from './request-checks.ts'
 import { BED_TYPES, studioDevices } from './device-routes.ts'
-
-function bad(message: string): HttpError {
-  return new HttpError(400, errorBody(400, [message]))
-}
 
 function bed(ctx: RouteContext): Entity {
   const found = ctx.store.get('devices', ctx.params.id!)

@@ -4,30 +4,12 @@
 // stand-in's own demo stock takings are put in place at start and on reset.
 import type { Platform, RouteContext } from './server.ts'
 import { errorBody, HttpError, type Entity, type Store } from './store.ts'
+import { bad, noBody, objectBody } from './request-checks.ts'
 
 const TAKINGS = 'product-stock-takings'
 const CATEGORY_LINES = 'stock-taking-categories'
 const PRODUCT_LINES = 'stock-taking-products'
 const BASE = '/my/product-stock-takings/:id'
-
-function bad(message: string): HttpError {
-  return new HttpError(400, errorBody(400, [message]))
-}
-
-function object(body: unknown): Record<string, unknown> {
-  if (typeof body !== 'object' || body === null || Array.isArray(body)) {
-    throw bad('body must be a JSON object')
-  }
-  return body as Record<string, unknown>
-}
-
-function noBody(body: unknown): void {
-  const empty =
-    body === undefined ||
-    body === null ||
-    (typeof body === 'object' && !Array.isArray(body) && Object.keys(body).length === 0)
-  if (!empty) throw bad('this request takes no body')
-}
 
 const num = (value: unknown): number => Number(value) || 0
 
@@ -103,11 +85,11 @@ function simulate(store: Store, t: Entity) {
 
 function saveLines(ctx: RouteContext, collection: string, key: string) {
   const t = open(ctx)
-  const list = object(ctx.body)[key]
+  const list = objectBody(ctx.body)[key]
   if (!Array.isArray(list)) throw bad(`${key} must be a list`)
   const lines = linesOf(ctx.store, collection, t.id)
   const changes = list.map((item) => {
-    const row = object(item)
+    const row = objectBody(item)
     const line = lines.find((l) => String(l.id) === String(row.id))
     if (!line) throw bad(`${String(row.id)} is not a line of this stock taking`)
     if (typeof row.count !== 'number' || !Number.isFinite(row.count) || row.count < 0) {
@@ -288,7 +270,7 @@ export function registerStockTakingRoutes(p: Platform): void {
 
   p.route('POST', `${BASE}/products/add`, (ctx) => {
     const t = open(ctx)
-    const productId = object(ctx.body).productId
+    const productId = objectBody(ctx.body).productId
     const product = productOf(ctx.store, productId)
     if (!product) throw bad('productId must name a product')
     const lines = linesOf(ctx.store, PRODUCT_LINES, t.id)
