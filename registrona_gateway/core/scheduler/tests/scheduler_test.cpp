@@ -169,7 +169,12 @@ TEST_F(RgGuards, TheFourGuards) {
 TEST_F(RgGuards, EscalationBetweenThresholdAndOneMinuteLater) {
     build(at("2026-07-28T10:00:00+02:00"));
     auto job = engine->submit("a", Op::DAY_OPEN, Json::object(), "s1").job;
-    io.run();
+    // The job's writes finish on the engine's writer thread: run the loop until the blind
+    // register's answer is stored rather than trusting one drain of it.
+    for (int i = 0; i < 500 && store->get(job.job_id)->state != JobState::SENT_UNCONFIRMED; ++i) {
+        io.restart();
+        io.run_for(10ms);
+    }
     ASSERT_EQ(store->get(job.job_id)->state, JobState::SENT_UNCONFIRMED);
     run_until(at("2026-07-28T10:09:00+02:00"));
     EXPECT_EQ(count("job.escalation"), 0);
