@@ -725,11 +725,14 @@ asio::awaitable<void> JobEngine::run_job(std::string job_id) {
         bool retry = false;
         try {
             auto apply = [this, job_id, outcome, hold](Lines& lines) {
-                return hold ? store_hold(lines, job_id, kApplyFault)
-                            : store_outcome(lines, job_id, outcome);
+                Changes changes = hold ? store_hold(lines, job_id, kApplyFault)
+                                       : store_outcome(lines, job_id, outcome);
+                if (!changes.jobs.empty() && changes.jobs.back().state == JobState::DONE)
+                    changes.day = store_day_state(changes.jobs.back());
+                return changes;
             };
             Changes changes = co_await durable<Changes>(std::move(apply));
-            co_await announce(changes);
+            announce(changes);
             co_return;
         } catch (const StoreError&) {
             log_retry(hold ? "A job nem zárható le" : "Outcome-alkalmazás hiba", job_id, attempt);
@@ -838,28 +841,10 @@ void JobEngine::finish(Lines& lines, Changes& changes, const JobRecord& job, Job
     changes.jobs.push_back(std::move(after));
 }
 
-// On the loop, once the changes are on disk: each job's event in order, then the day state of
-// a job that ended DONE.
-asio::awaitable<void> JobEngine::announce(const Changes& changes) {
+// On the loop, once the changes are on disk: each job's event in order, then the day's.
+void JobEngine::announce(const Changes& changes) {
     for (const auto& job : changes.jobs) send_job_update(job);
-    if (changes.jobs.empty() || changes.jobs.back().state != JobState::DONE) co_return;
-    const JobRecord done = changes.jobs.back();
-    for (int attempt = 1;; ++attempt) {
-        bool retry = false;
-        try {
-            auto day = [this, done](Lines&) { return store_day_state(done); };
-            DayChange change = co_await durable<DayChange>(std::move(day));
-            announce_day(done, change);
-            co_return;
-        } catch (const StoreError&) {
-            log_retry("Napállapot-írási hiba", done.job_id, attempt);
-            retry = true;
-        } catch (...) {
-            log().exception("Napállapot-írási hiba: job=" + done.job_id);
-            co_return;
-        }
-        if (retry) co_await pause(attempt);
-    }
+    if (!changes.jobs.empty()) announce_day(changes.jobs.back(), changes.day);
 }
 
 // On the writer: the day state after a DONE job, and the event that tells of it.
@@ -941,6 +926,16 @@ JobRecord JobEngine::store_confirm(Lines& lines, const std::string& job_id,
     return after;
 }
 
+// On the writer: a confirmation and, when it makes the job DONE, the day state it leads to,
+// in one write.
+std::pair<JobRecord, JobEngine::DayChange> JobEngine::store_confirm_and_day(
+    Lines& lines, const std::string& job_id, const std::string& outcome, const std::string& note) {
+    JobRecord after = store_confirm(lines, job_id, outcome, note);
+    DayChange day;
+    if (after.state == JobState::DONE) day = store_day_state(after);
+    return {std::move(after), std::move(day)};
+}
+
 namespace {
 
 void check_outcome(const std::string& outcome) {
@@ -956,12 +951,9 @@ void check_outcome(const std::string& outcome) {
 JobRecord JobEngine::confirm(const std::string& job_id, const std::string& outcome,
                              const std::string& note) {
     check_outcome(outcome);
-    JobRecord after = durable_here<JobRecord>(
-        [&](Lines& lines) { return store_confirm(lines, job_id, outcome, note); });
-    if (outcome == "done") {
-        announce_day(after,
-                     durable_here<DayChange>([&](Lines&) { return store_day_state(after); }));
-    }
+    auto [after, day] = durable_here<std::pair<JobRecord, DayChange>>(
+        [&](Lines& lines) { return store_confirm_and_day(lines, job_id, outcome, note); });
+    announce_day(after, day);
     send_job_update(after);
     return after;
 }
@@ -970,14 +962,10 @@ asio::awaitable<JobRecord> JobEngine::confirm_async(std::string job_id, std::str
                                                     std::string note) {
     check_outcome(outcome);
     auto work = [this, job_id, outcome, note](Lines& lines) {
-        return store_confirm(lines, job_id, outcome, note);
+        return store_confirm_and_day(lines, job_id, outcome, note);
     };
-    JobRecord after = co_await durable<JobRecord>(std::move(work));
-    if (outcome == "done") {
-        auto day = [this, after](Lines&) { return store_day_state(after); };
-        DayChange change = co_await durable<DayChange>(std::move(day));
-        announce_day(after, change);
-    }
+    auto [after, day] = co_await durable<std::pair<JobRecord, DayChange>>(std::move(work));
+    announce_day(after, day);
     send_job_update(after);
     co_return after;
 }

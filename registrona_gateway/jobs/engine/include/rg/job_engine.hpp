@@ -146,13 +146,16 @@ class JobEngine {
         JobRecord job;
         bool duplicate = false;
     };
-    // What a durable write changed, to be announced in order once it is on disk.
-    struct Changes {
-        std::vector<JobRecord> jobs;
-    };
     struct DayChange {
         std::optional<Json> event;
         bool inferred = false;
+    };
+    // What a durable write changed, to be announced in order once it is on disk. The day state
+    // after a job that ended DONE is stored in the same write, so whoever learns of the job
+    // also finds the day it opened or closed.
+    struct Changes {
+        std::vector<JobRecord> jobs;
+        DayChange day;
     };
 
     template <class R, class Work, class Done>
@@ -177,8 +180,11 @@ class JobEngine {
                           const std::optional<DriverOutcome>& outcome);
     Changes store_hold(Lines& lines, const std::string& job_id, const std::string& message_hu);
     DayChange store_day_state(const JobRecord& job);
+    std::pair<JobRecord, DayChange> store_confirm_and_day(Lines& lines, const std::string& job_id,
+                                                          const std::string& outcome,
+                                                          const std::string& note);
     void announce_day(const JobRecord& job, const DayChange& change);
-    boost::asio::awaitable<void> announce(const Changes& changes);
+    void announce(const Changes& changes);
     void reconcile_journal();
 
     void start_run(const std::string& job_id);
