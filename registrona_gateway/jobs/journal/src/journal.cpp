@@ -145,35 +145,57 @@ void Journal::write(const std::vector<Json>& entries) {
     }
     std::lock_guard<std::mutex> lock(append_lock_);
     if (fault_) fault_();
-    for (auto& [path, text] : files) {
-        const int fd = file_for_append(path);
-        struct stat st {};
-        if (::fstat(fd, &st) != 0) {
-            throw JournalError("journal " + path.string() + ": " + errno_text(errno));
+    // A batch that spans New Year goes to two files. The caller writes all of it again after a
+    // failure, so the files already written in this call are cut back too: a retry must not
+    // leave the first year's lines twice.
+    std::vector<std::pair<fs::path, off_t>> written;
+    try {
+        for (auto& [path, text] : files) {
+            const off_t before = append_lines(path, text);
+            written.emplace_back(path, before);
         }
-        const off_t before = st.st_size;
-        if (before == 0) {
-            sync_folder(folder_);
-        } else {
-            // A power cut can leave the last line without its line feed; starting ours on a
-            // fresh line keeps it readable instead of gluing it to the torn one.
-            char last = '\n';
-            if (::pread(fd, &last, 1, before - 1) != 1) last = '\n';
-            if (last != '\n') text.insert(text.begin(), '\n');
-        }
-        auto fail = [&, fd](const char* what) {
-            int err = errno;
-            // Leave no fragment of lines the caller was told failed; the descriptor is opened
-            // afresh next time.
+    } catch (...) {
+        for (const auto& [path, before] : written) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0) continue;
             if (::ftruncate(fd, before) == 0) (void)::fdatasync(fd);
-            ::close(open_fd_);
-            open_fd_ = -1;
-            open_path_.clear();
-            throw JournalError("journal " + path.string() + ": " + what + ": " + errno_text(err));
-        };
-        if (!write_all(fd, text.data(), text.size())) fail("write");
-        if (::fdatasync(fd) != 0) fail("flush");
+            ::close(fd);
+        }
+        throw;
     }
+}
+
+// Called under the append lock: appends whole lines and flushes them, or leaves the file as it
+// was. Returns the file's size before the lines.
+off_t Journal::append_lines(const fs::path& path, std::string& text) {
+    const int fd = file_for_append(path);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        throw JournalError("journal " + path.string() + ": " + errno_text(errno));
+    }
+    const off_t before = st.st_size;
+    if (before == 0) {
+        sync_folder(folder_);
+    } else {
+        // A power cut can leave the last line without its line feed; starting ours on a fresh
+        // line keeps it readable instead of gluing it to the torn one.
+        char last = '\n';
+        if (::pread(fd, &last, 1, before - 1) != 1) last = '\n';
+        if (last != '\n') text.insert(text.begin(), '\n');
+    }
+    auto fail = [&, fd](const char* what) {
+        int err = errno;
+        // Leave no fragment of lines the caller was told failed; the descriptor is opened
+        // afresh next time.
+        if (::ftruncate(fd, before) == 0) (void)::fdatasync(fd);
+        ::close(open_fd_);
+        open_fd_ = -1;
+        open_path_.clear();
+        throw JournalError("journal " + path.string() + ": " + what + ": " + errno_text(err));
+    };
+    if (!write_all(fd, text.data(), text.size())) fail("write");
+    if (::fdatasync(fd) != 0) fail("flush");
+    return before;
 }
 
 std::vector<Json> Journal::query(const std::optional<std::string>& date_from,

@@ -184,6 +184,30 @@ TEST(Journal, WriteFailureReachesTheCallerAndBadDataIsRefused) {
     EXPECT_TRUE(journal.query().empty());
 }
 
+TEST(Journal, ABatchOverNewYearIsWrittenWholeOrNotAtAll) {
+    TempDir dir;
+    ManualClock clock;
+    rg::Journal journal(dir.path(), clock.clock());
+    clock.set(utc(2026, 12, 31, 12, 0, 0));
+    journal.append("job.created", "j", "earlier", "d", Op::RECEIPT);
+    const std::string before = read_all(dir.path() / "journal-2026.jsonl");
+
+    clock.set(utc(2026, 12, 31, 22, 59, 59));
+    const Json old_year = journal.entry("job.state", "j", "old", "d", Op::RECEIPT, Json());
+    clock.set(utc(2026, 12, 31, 23, 0, 1));
+    const Json new_year = journal.entry("job.state", "j", "new", "d", Op::RECEIPT, Json());
+
+    // The new year's file cannot be opened: the old year's line must not stay behind.
+    fs::create_directory(dir.path() / "journal-2027.jsonl");
+    EXPECT_THROW(journal.write({old_year, new_year}), rg::JournalError);
+    EXPECT_EQ(read_all(dir.path() / "journal-2026.jsonl"), before);
+
+    // The retry after the fault is mended leaves each line once.
+    fs::remove(dir.path() / "journal-2027.jsonl");
+    journal.write({old_year, new_year});
+    EXPECT_EQ(refs(journal.query()), (std::vector<std::string>{"earlier", "old", "new"}));
+}
+
 TEST(Journal, ConcurrentAppendsNeverInterleave) {
     TempDir dir;
     rg::Journal journal(dir.path());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -73,6 +75,7 @@ class Journal {
 
   private:
     int file_for_append(const std::filesystem::path& path);
+    off_t append_lines(const std::filesystem::path& path, std::string& text);
 
     std::filesystem::path folder_;
     Clock clock_;
