@@ -63,11 +63,8 @@ test.describe('the dashboard in the back office', () => {
   }) => {
     await startRootStation(page, standin, 'admin')
     const expected = await inPage(page)
-    // The store overview comes in a later release: its placeholder stands in the frame.
-    await expect(page.getByTestId('pending-screen')).toHaveAttribute(
-      'data-screen',
-      'StoreOverviewView',
-    )
+    // The dashboard opens on the store overview.
+    await expect(page.getByTestId('dashboard-page')).toContainText('Üzlet összesítő')
     await expect(fabLabel(page)).toHaveText(expected.todayLabel)
 
     await page.getByTestId('dashboard-fab-button').click()

@@ -37,11 +37,22 @@ describe('dashboard reports', () => {
     expect(revenue.status).toBe(200)
     expect(revenue.body.total).toBe(897700)
     expect(revenue.body.items).toHaveLength(3)
+    const seeded = seed.dashboard as Record<string, unknown>
     for (const [path, report] of Object.entries(DASHBOARD_REPORTS)) {
-      if (path === 'business-summary/revenue') continue
       const query = report.filters === 'none' ? '' : `?${PERIOD}`
       const got = await get(`/dashboard/${path}${query}`)
-      expect([path, got.status, got.body]).toEqual([path, 200, report.empty])
+      expect([path, got.status, got.body]).toEqual([path, 200, seeded[path] ?? report.empty])
+    }
+  })
+
+  it('seeds only reports it knows, each with every field of its empty value', () => {
+    const fields = (value: unknown) =>
+      value && typeof value === 'object' && !Array.isArray(value) ? Object.keys(value).sort() : []
+    for (const [path, answer] of Object.entries(seed.dashboard as Record<string, unknown>)) {
+      const report = DASHBOARD_REPORTS[path]
+      expect(report, path).toBeDefined()
+      expect(Array.isArray(answer), path).toBe(Array.isArray(report!.empty))
+      expect(fields(answer), path).toEqual(expect.arrayContaining(fields(report!.empty)))
     }
   })
 

@@ -47,6 +47,7 @@ export const DASHBOARD_VIEWS: readonly DashboardViewRow[] = [
     id: 'store-overview',
     label: messageKey('dashboard.views.storeOverview'),
     screen: 'StoreOverviewView',
+    load: () => import('./store-overview/StoreOverviewView.vue'),
   },
   {
     id: 'transactions-overview',

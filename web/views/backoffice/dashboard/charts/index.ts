@@ -6,6 +6,7 @@ export { default as ChartTooltip } from './ChartTooltip.vue'
 export { default as DonutChart } from './DonutChart.vue'
 export {
   defaultChartColors,
+  numberOf,
   type BarChartType,
   type ChartLegendItem,
   type ChartMargin,

@@ -1,4 +1,16 @@
 export { default as DailyOverviewPanel } from './DailyOverviewPanel.vue'
+export { default as ReportBarChart } from './ReportBarChart.vue'
+export { default as ReportCard } from './ReportCard.vue'
+export { default as ReportEmpty } from './ReportEmpty.vue'
+export { default as ReportSummaryLayout } from './ReportSummaryLayout.vue'
+export type {
+  ReportSummaryCard,
+  ReportSummaryChart,
+  ReportSummaryTable,
+} from './ReportSummaryLayout.vue'
 export { useHasBeenVisible } from './use-has-been-visible'
+export { useVisibleReport } from './use-visible-report'
 export * from './report-loader'
 export * from './report-formatters'
+export * from './report-chart'
+export * from './cash-movement-type'

@@ -3,9 +3,12 @@ import { DataTableUtils } from '@/lib/data-table-utils'
 import {
   formatReportAxisMoney,
   formatReportCount,
+  formatReportDateTime,
+  formatReportDecimal,
   formatReportLongDate,
   formatReportMoney,
   formatReportShortDate,
+  reportSignTone,
 } from './report-formatters'
 
 // Intl puts its own spaces (U+00A0) into hu-HU numbers: compare with its output, never typed blanks.
@@ -20,6 +23,10 @@ describe('report formatters', () => {
     [formatReportAxisMoney, undefined, '0 Ft'],
     [formatReportCount, 1234.5, number(1234.5)],
     [formatReportCount, null, '0'],
+    [formatReportDecimal, 7.125, '7,13'],
+    [formatReportDecimal, 12, '12'],
+    [formatReportDecimal, 0.5, '0,5'],
+    [formatReportDecimal, null, '0'],
   ])('%o(%j)', (format, value, text) => {
     expect(format(value)).toBe(text)
   })
@@ -35,5 +42,24 @@ describe('report formatters', () => {
       ),
     )
     expect([formatReportShortDate(''), formatReportLongDate(null)]).toEqual(['-', '-'])
+  })
+
+  it('shows a record time as date and clock time, "-" without one', () => {
+    const at = '2026-03-02T18:05:00.000Z'
+    expect(formatReportDateTime(at)).toBe(DataTableUtils.dateTimeFormatter(at))
+    expect([
+      formatReportDateTime(''),
+      formatReportDateTime(null),
+      formatReportDateTime('x'),
+    ]).toEqual(['-', '-', '-'])
+  })
+
+  it.each([
+    [-1500, 'red'],
+    [200, 'green'],
+    [0, 'muted'],
+    [null, 'muted'],
+  ])('tones the signed amount %o %s', (value, tone) => {
+    expect(reportSignTone(value)).toBe(tone)
   })
 })

@@ -4,6 +4,10 @@ import { DataTableUtils } from '@/lib/data-table-utils'
 type Amount = number | null | undefined
 
 const COUNT = new Intl.NumberFormat('hu-HU')
+const DECIMAL = new Intl.NumberFormat('hu-HU', {
+  minimumFractionDigits: 0,
+  maximumFractionDigits: 2,
+})
 const AXIS_MONEY = new Intl.NumberFormat('hu-HU', { maximumFractionDigits: 0 })
 const SHORT_DATE = new Intl.DateTimeFormat('hu-HU', { month: 'short', day: 'numeric' })
 const LONG_DATE = new Intl.DateTimeFormat('hu-HU', {
@@ -25,6 +29,42 @@ export function formatReportAxisMoney(value: Amount): string {
 
 export function formatReportCount(value: Amount): string {
   return COUNT.format(amount(value))
+}
+
+/** A fractional figure (an average) with at most two decimals. */
+export function formatReportDecimal(value: Amount): string {
+  return DECIMAL.format(amount(value))
+}
+
+/** A record's date and local clock time; "-" without one. */
+export function formatReportDateTime(value: string | Date | null | undefined): string {
+  if (value === null || value === undefined || value === '') return '-'
+  return DataTableUtils.dateTimeFormatter(value, '-')
+}
+
+/** How a figure's meaning is coloured on the report pages. */
+export type ReportTone = 'green' | 'red' | 'amber' | 'muted'
+
+/** Text colour of each tone. */
+export const REPORT_TONE_TEXT: Readonly<Record<ReportTone, string>> = {
+  green: 'text-green-700',
+  red: 'text-red-700',
+  amber: 'text-amber-700',
+  muted: 'text-muted-foreground',
+}
+
+/** Pill colours of each tone. */
+export const REPORT_TONE_PILL: Readonly<Record<ReportTone, string>> = {
+  green: 'bg-green-100 text-green-800',
+  red: 'bg-red-100 text-red-800',
+  amber: 'bg-amber-100 text-amber-800',
+  muted: 'bg-muted text-muted-foreground',
+}
+
+/** A signed amount: a surplus is green, a deficit red, nothing muted. */
+export function reportSignTone(value: Amount): ReportTone {
+  const n = amount(value)
+  return n > 0 ? 'green' : n < 0 ? 'red' : 'muted'
 }
 
 // A bare calendar date reads as midnight UTC and is shown in the station's zone.
