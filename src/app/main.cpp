@@ -86,6 +86,7 @@ int run() {
     orv::platform::GtkHostOptions options;
     options.paths = paths;
     options.assets = &assets;
+    options.frame_origin = orv::platform::analytics_frame_origin();
     options.content_security_policy = orv::platform::default_content_security_policy();
     orv::platform::GtkHost host(options);
 

@@ -58,11 +58,50 @@ std::string replace_label(std::string script, const std::string& label) {
 
 }  // namespace
 
-std::string default_content_security_policy() {
+std::string frame_origin_of(std::string_view url) {
+    const auto scheme_end = url.find("://");
+    if (scheme_end == std::string_view::npos) {
+        return {};
+    }
+    const auto scheme = url.substr(0, scheme_end);
+    if (scheme != "https" && scheme != "http") {
+        return {};
+    }
+    const auto rest = url.substr(scheme_end + 3);
+    const auto host = rest.substr(0, rest.find_first_of("/?#"));
+    if (host.empty()) {
+        return {};
+    }
+    // Only host and port characters: anything else (a blank, a quote, a semicolon, user
+    // information) could end the directive or name another source.
+    for (const char c : host) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != ':' &&
+            c != '[' && c != ']') {
+            return {};
+        }
+    }
+    std::string origin(scheme);
+    origin += "://";
+    for (const char c : host) {
+        origin += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return origin;
+}
+
+std::string content_security_policy(std::string_view analytics_base_url) {
+    const auto frames = frame_origin_of(analytics_base_url);
     return "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
            "img-src 'self' data: blob: http: https:; media-src 'self' data: blob:; "
            "font-src 'self' data:; connect-src 'self' http: https: ws: wss:; "
-           "frame-src 'none'; object-src 'none'; base-uri 'self'; form-action 'self'";
+           "frame-src " +
+           (frames.empty() ? std::string("'none'") : frames) +
+           "; object-src 'none'; base-uri 'self'; form-action 'self'";
+}
+
+std::string analytics_frame_origin() { return frame_origin_of(ORV_ANALYTICS_BASE_URL); }
+
+std::string default_content_security_policy() {
+    return content_security_policy(analytics_frame_origin());
 }
 
 struct GtkHost::Impl {
@@ -382,6 +421,12 @@ struct GtkHost::Impl {
         return u.starts_with("about:") || u.starts_with("data:") || u.starts_with("blob:");
     }
 
+    // Pages of the framed origin load (the policy keeps them to frames). Such a decision does not
+    // say which frame it is for.
+    bool framed(const char* uri) const {
+        return !options.frame_origin.empty() && frame_origin_of(uri) == options.frame_origin;
+    }
+
     // App windows keep to the app: a link (or a script) that would take one elsewhere is not
     // followed; an address the shell may open goes to the user's default browser instead, and
     // the window stays where it was. Links that ask for a new window go the same way from every
@@ -398,7 +443,8 @@ struct GtkHost::Impl {
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
             const Window* w = ctx->first->find(ctx->second);
-            if (w == nullptr || w->external || (uri != nullptr && stays_in_app(uri))) {
+            if (w == nullptr || w->external ||
+                (uri != nullptr && (stays_in_app(uri) || ctx->first->framed(uri)))) {
                 return FALSE;
             }
             spdlog::debug("window {} kept from leaving the app for {}", ctx->second,

@@ -52,7 +52,9 @@ class OutsideServer {
                 timeval limit{1, 0};
                 ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
                 char buf[4096];
-                (void)::read(c, buf, sizeof buf);
+                if (::read(c, buf, sizeof buf) > 0) {
+                    ++requests_;
+                }
                 const std::string body = "<!doctype html><title>outside</title><p>outside</p>";
                 const std::string resp =
                     "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: "
@@ -70,8 +72,10 @@ class OutsideServer {
         thread_.join();
     }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/checkin"; }
+    int requests() const { return requests_; }
 
   private:
+    std::atomic<int> requests_{0};
     int fd_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};
@@ -94,7 +98,16 @@ class GtkHostTest : public ::testing::Test {
         o.paths.documents_dir = tmp_ / "Documents";
         std::filesystem::create_directories(o.paths.documents_dir);
         o.assets = &assets_;
-        o.content_security_policy = default_content_security_policy();
+        make_host(o, default_content_security_policy());
+    }
+
+    // A host whose app pages carry `policy`; one made before is closed first.
+    void make_host(GtkHostOptions o, const std::string& policy, const std::string& frames = {}) {
+        host_.reset();
+        loaded_.clear();
+        o.content_security_policy = policy;
+        o.frame_origin = frames;
+        options_ = o;
         host_ = std::make_unique<GtkHost>(o);
         host_->set_on_page_loaded(
             [this](const std::string& label, const std::string&) { loaded_.insert(label); });
@@ -162,6 +175,7 @@ class GtkHostTest : public ::testing::Test {
     }
 
     AssetTable assets_{orv_test_asset_table};
+    GtkHostOptions options_;
     std::filesystem::path tmp_;
     std::unique_ptr<GtkHost> host_;
     std::set<std::string> loaded_;
@@ -190,6 +204,70 @@ TEST_F(GtkHostTest, DeepRouteServesPageShellWithBridge) {
     EXPECT_EQ(fetched["size"], 3000);
     EXPECT_EQ(fetched["missing"], 404);
     EXPECT_EQ(fetched["csp"], true);
+}
+
+TEST(ContentSecurityPolicy, FramesOnlyTheAnalyticsOrigin) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"https://analytics.example.com", "https://analytics.example.com"},
+        {"https://Analytics.Example.com:8443/embed/", "https://analytics.example.com:8443"},
+        {"http://127.0.0.1:3000?x#y", "http://127.0.0.1:3000"},
+        {"", "'none'"},
+        {"analytics.example.com", "'none'"},
+        {"javascript:alert(1)", "'none'"},
+        {"ftp://analytics.example.com", "'none'"},
+        {"https://", "'none'"},
+        {"https://a.example; script-src *", "'none'"},
+        {"https://a.example'", "'none'"},
+        {"https://user@a.example", "'none'"},
+    };
+    for (const auto& [url, frames] : cases) {
+        const auto policy = content_security_policy(url);
+        EXPECT_NE(policy.find("; frame-src " + frames + "; object-src 'none';"), std::string::npos)
+            << url << ": " << policy;
+        EXPECT_EQ(policy.find("script-src 'self';"), policy.find("script-src")) << url;
+    }
+    EXPECT_EQ(content_security_policy(""),
+              "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+              "img-src 'self' data: blob: http: https:; media-src 'self' data: blob:; "
+              "font-src 'self' data:; connect-src 'self' http: https: ws: wss:; "
+              "frame-src 'none'; object-src 'none'; base-uri 'self'; form-action 'self'");
+}
+
+// The web view applies the policy: an app page frames the analytics server's pages and no others.
+TEST_F(GtkHostTest, AppPagesFrameTheAnalyticsServerAndNoOtherSite) {
+    OutsideServer server;
+    const std::string frame_script =
+        "const out = {violation: null, loaded: false};"
+        "const f = document.createElement('iframe');"
+        "await new Promise((done) => {"
+        "  document.addEventListener('securitypolicyviolation', (e) => {"
+        "    out.violation = e.violatedDirective; done(); });"
+        "  f.onload = () => { out.loaded = true; done(); };"
+        "  f.src = '" +
+        server.url() +
+        "'; document.body.appendChild(f); });"
+        "return out;";
+
+    const auto origin = frame_origin_of(server.url());
+    const auto handed_over = browser.opened().size();
+    make_host(options_, content_security_policy(origin), origin);
+    open("main", "/");
+    const json allowed = eval("main", frame_script);
+    EXPECT_EQ(allowed["violation"], nullptr);
+    EXPECT_EQ(allowed["loaded"], true);
+    EXPECT_TRUE(pump_until([&] { return server.requests() > 0; }));
+    // The framed page loads in its frame; it is not handed to the desktop's browser.
+    EXPECT_EQ(browser.opened().size(), handed_over);
+    // The app page itself stays where it is.
+    EXPECT_EQ(eval("main", "return location.origin;"), kAppOrigin);
+
+    const int before = server.requests();
+    const auto elsewhere = std::string("https://analytics.example.com");
+    make_host(options_, content_security_policy(elsewhere), elsewhere);
+    open("main", "/");
+    const json refused = eval("main", frame_script);
+    EXPECT_EQ(refused["violation"], "frame-src");
+    EXPECT_EQ(server.requests(), before);
 }
 
 TEST_F(GtkHostTest, InvokeResolvesRejectsAndReportsUnknownCommands) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "orv/platform/assets.hpp"
 #include "orv/platform/host.hpp"
@@ -49,6 +50,9 @@ struct GtkHostOptions {
     const AssetTable* assets = nullptr;
     // Extra response headers for the app's own pages (the content security policy).
     std::string content_security_policy;
+    // The one outside origin whose pages an app page may load (in its frames: the policy above
+    // decides where); empty for none.
+    std::string frame_origin;
 };
 
 class GtkHost final : public DesktopHost {
@@ -110,7 +114,18 @@ class GtkHost final : public DesktopHost {
     std::unique_ptr<Impl> impl_;
 };
 
-// The content security policy of the app's own pages.
+// The origin ("https://host:port") of an http(s) address, lower-cased; empty for any other
+// address or one whose host part holds characters no host or port has.
+std::string frame_origin_of(std::string_view url);
+
+// The content security policy of the app's own pages. Frames may show only the analytics
+// server's pages (the origin of `analytics_base_url`), none when it is empty or unusable.
+std::string content_security_policy(std::string_view analytics_base_url);
+
+// The origin of this build's analytics server, whose dashboards app pages frame; may be empty.
+std::string analytics_frame_origin();
+
+// The policy with the analytics server of this build's settings.
 std::string default_content_security_policy();
 
 }  // namespace orv::platform
