@@ -50,6 +50,8 @@ export const WEB_SETTING_KEYS = [
   'ORV_FIRMWARE_REPO_TOKEN',
   'ORV_POS_APP_STORE_URL',
   'ORV_POS_TERMINAL_ACCOUNT',
+  'ORV_ANALYTICS_BASE_URL',
+  'ORV_ANALYTICS_EMBED_KEY',
 ] as const
 
 export type WebSettingKey = (typeof WEB_SETTING_KEYS)[number]

@@ -1,5 +1,5 @@
 // Deployment values baked in at build time from config/build-settings.env.
-// Secrets among them (client secret, settings code, repository token) are handed
+// Secrets among them (client secret, settings code, repository token, analytics embed key) are handed
 // to the code that sends them and are never logged or shown.
 const raw: Readonly<Record<string, string>> =
   typeof __ORV_BUILD_SETTINGS__ === 'undefined' ? {} : __ORV_BUILD_SETTINGS__
@@ -25,6 +25,8 @@ export const buildSettings = Object.freeze({
   firmwareRepoToken: value('ORV_FIRMWARE_REPO_TOKEN'),
   posAppStoreUrl: value('ORV_POS_APP_STORE_URL'),
   posTerminalAccount: value('ORV_POS_TERMINAL_ACCOUNT'),
+  analyticsBaseUrl: value('ORV_ANALYTICS_BASE_URL'),
+  analyticsEmbedKey: value('ORV_ANALYTICS_EMBED_KEY'),
 })
 
 export type BuildSettings = typeof buildSettings
