@@ -94,10 +94,7 @@ test.describe('the dashboard in the back office', () => {
 
     await dialog(page).getByTestId('dashboard-filter-view').click()
     await page.getByRole('option', { name: 'Részletes statisztika' }).click()
-    await expect(page.getByTestId('pending-screen')).toHaveAttribute(
-      'data-screen',
-      'DashboardOverviewView',
-    )
+    await expect(page.getByTestId('dashboard-page')).toContainText('Részletes statisztika')
     await dialog(page).getByTestId('modal-close').click()
     await expect(dialog(page)).toHaveCount(0)
   })

@@ -5,6 +5,7 @@ import {
 } from '../../testing/desktop-bridge-fake'
 import { startStandin, type StandinPorts } from './standin'
 import { readBuildSettings } from '../../build-settings'
+import { ANALYTICS_BASE_URL } from './test-build'
 
 export interface RecordedRequest {
   port: string
@@ -37,7 +38,8 @@ export interface Fixtures {
   useStandin: (page: Page) => Promise<void>
   /**
    * Sends what the page addresses to the built-in hosts (cloud API, development API, identity
-   * server) to the worker's stand-in instead, so tests need not know the ports at build time.
+   * server) to the worker's stand-in instead, so tests need not know the ports at build time;
+   * the analytics server's frames get a blank page.
    */
   useStandinHosts: (page: Page) => Promise<void>
   /** Injects the desktop-bridge fake before any page script runs. */
@@ -126,6 +128,10 @@ export const test = base.extend<Fixtures, WorkerFixtures>({
           }
         })
       }
+      // The analytics server is no stand-in's: its frames get a blank page, never the network.
+      await page.route(`${ANALYTICS_BASE_URL}/**`, (route) =>
+        route.fulfill({ contentType: 'text/html', body: '' }),
+      )
     })
   },
   desktopBridge: async ({}, use) => {

@@ -11,11 +11,16 @@ const WEB = fileURLToPath(new URL('../..', import.meta.url))
 
 export const SETTINGS_CODE = '2468'
 export const FIRMWARE_REPO_TOKEN = 'ghp_E2eTokenE2eToken12'
+// An analytics server no test reaches: the specs answer it with page.route.
+export const ANALYTICS_BASE_URL = 'https://analytics.orvanta.test'
+export const ANALYTICS_EMBED_KEY = '5e2a7c'.repeat(10) + '9f0b'
 
 const SETTINGS: Record<string, string> = {
   ORV_SETTINGS_CODE: SETTINGS_CODE,
   ORV_FIRMWARE_REPO_ACCOUNT: 'flasher',
   ORV_FIRMWARE_REPO_TOKEN: FIRMWARE_REPO_TOKEN,
+  ORV_ANALYTICS_BASE_URL: ANALYTICS_BASE_URL,
+  ORV_ANALYTICS_EMBED_KEY: ANALYTICS_EMBED_KEY,
 }
 
 /** The tool pages, at these paths under the app's address. */

@@ -37,6 +37,7 @@ export const DASHBOARD_VIEWS: readonly DashboardViewRow[] = [
     id: 'cashier-sessions',
     label: messageKey('dashboard.views.cashierSessions'),
     screen: 'CashierSessionsOverviewView',
+    load: () => import('./analytics/CashierSessionsOverviewView.vue'),
   },
   {
     id: 'daily-overview',
@@ -53,6 +54,7 @@ export const DASHBOARD_VIEWS: readonly DashboardViewRow[] = [
     id: 'transactions-overview',
     label: messageKey('dashboard.views.transactionsOverview'),
     screen: 'TransactionsOverviewView',
+    load: () => import('./analytics/TransactionsOverviewView.vue'),
   },
   {
     id: 'terminal-transactions',
@@ -88,6 +90,7 @@ export const DASHBOARD_VIEWS: readonly DashboardViewRow[] = [
     id: 'dashboard',
     label: messageKey('dashboard.views.dashboard'),
     screen: 'DashboardOverviewView',
+    load: () => import('./analytics/DashboardOverviewView.vue'),
   },
 ]
 

@@ -7,6 +7,7 @@ import { createPinia } from 'pinia'
 import { createMemoryHistory, createRouter } from 'vue-router'
 import { i18n } from '@/core/i18n'
 import { provideApiServices } from '@/services/api-service-factory'
+import { ANALYTICS_SETTINGS, builtAnalyticsSettings } from '../analytics/embed-token'
 import DashboardView from '../DashboardView.vue'
 import { DASHBOARD_VIEWS, INITIAL_VIEW } from '../dashboard-views'
 import '@/core/style.css'
@@ -25,4 +26,7 @@ app.use(
   }),
 )
 provideApiServices(app)
+// "?analytics=unset": the detailed statistics page as a build without its signing key shows it.
+if (new URLSearchParams(location.search).get('analytics') === 'unset')
+  app.provide(ANALYTICS_SETTINGS, { ...builtAnalyticsSettings(), embedKey: '' })
 app.mount('#dashboard')

@@ -1,5 +1,6 @@
 export { default as DailyOverviewPanel } from './DailyOverviewPanel.vue'
 export { default as ReportBarChart } from './ReportBarChart.vue'
+export { default as ReportBody } from './ReportBody.vue'
 export { default as ReportCard } from './ReportCard.vue'
 export { default as ReportEmpty } from './ReportEmpty.vue'
 export { default as ReportSummaryLayout } from './ReportSummaryLayout.vue'

@@ -149,6 +149,10 @@ export const useCashMovementsReport = shared(
   '/dashboard/cash-movements',
   messageKey('auto.views.backoffice.dashboard.cash.movements.utils.731'),
 )
+export const useCashierSessionsReport = shared(
+  '/dashboard/cashier-sessions',
+  messageKey('dashboardAnalytics.sessionsLoadFailed'),
+)
 // The e-mail figures are the company's: no studio in the query, and a studio change loads nothing.
 export const useEmailStatsReport = shared(
   '/dashboard/email-stats',
