@@ -71,7 +71,7 @@ export async function answersAfterReload(
 }
 
 /** Lets the start-up's fixed pause before the local data service pass at once. */
-async function passStartupPause(page: Page) {
+export async function passStartupPause(page: Page) {
   const step = page.getByTestId('startup-step-title')
   const landed = page.getByTestId('working-area')
   // A slow machine may be past the pause already by the time the page is looked at.

@@ -163,6 +163,8 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
   StockTakingDetailView: () => import('@/views/frontdesk/stock-taking/StockTakingDetailView.vue'),
   ProductStockTakingListView: () =>
     import('@/views/frontdesk/stock-taking/ProductStockTakingListView.vue'),
+  CloseCashierSessionView: () =>
+    import('@/views/frontdesk/cashier-session/CloseCashierSessionView.vue'),
 }
 
 const pendingScreen: ScreenLoader = () => import('./PendingScreen.vue')

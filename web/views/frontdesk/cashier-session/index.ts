@@ -2,3 +2,5 @@ export { default as FiscalDeviceStatusPanel } from './FiscalDeviceStatusPanel.vu
 export { default as CashRegisterCounter } from './CashRegisterCounter.vue'
 export { default as StartCashierSessionView } from './StartCashierSessionView.vue'
 export { ClosingReportUtils } from './closing-report'
+export { default as CashierSessionCommissionList } from './CashierSessionCommissionList.vue'
+export { default as CloseCashierSessionView } from './CloseCashierSessionView.vue'
