@@ -1,7 +1,9 @@
 import type { Page } from '@playwright/test'
+import { countByDenomination } from './cash-counter'
 import { expect, test, type Fixtures, type Standin } from './support/fixtures'
 import { DEMO_COMPANY, STUDIO, goToRoute, prepareStation } from './startup-station'
 import { STARTUP_ANSWERS, fakeCalls, passStartupPause, pauseClock } from './panel-station'
+import { TOOL_PAGES } from './support/test-build'
 
 // The closing screen in the app against the stand-in platform: the cashier
 // (account a-1) owns the studio's open session; the back end expects 1000 Ft in
@@ -48,13 +50,6 @@ async function countAndClose(page: Page, first = '1000', second = '2000') {
   await page.getByTestId(FIRST).getByTestId('count-amount').fill(first)
   await page.getByTestId(SECOND).getByTestId('count-amount').fill(second)
   await page.getByTestId('close-session').click()
-}
-
-async function countByDenomination(page: Page, counter: string, pieces: Record<number, number>) {
-  const box = page.getByTestId(counter)
-  for (const value of [20000, 10000, 5000, 2000, 1000, 500, 200, 100, 50, 20, 10, 5]) {
-    await box.getByTestId(`count-pieces-${value}`).fill(String(pieces[value] ?? 0))
-  }
 }
 
 test('another user’s session shows only the ownership text', async ({
@@ -164,11 +159,17 @@ test('a deficit of 501 over a tolerance of 500 asks to pay it in', async ({
   await page.getByTestId('salary-skip').click()
   const prompt = page.getByTestId('closing-deficit')
   await expect(prompt).toContainText(/501\sFt hiányod keletkezett a kasszában!/)
-  await expect(prompt).toContainText('Kérlek tedd be a hiányt a kasszába, hogy elkerüld a levonást.')
-  await expect(page.getByTestId('deficit-pay-in')).toHaveText(/^\s*Betettem a kasszába 501\sFt-ot\s*$/)
+  await expect(prompt).toContainText(
+    'Kérlek tedd be a hiányt a kasszába, hogy elkerüld a levonást.',
+  )
+  await expect(page.getByTestId('deficit-pay-in')).toHaveText(
+    /^\s*Betettem a kasszába 501\sFt-ot\s*$/,
+  )
   await page.getByTestId('deficit-pay-in').click()
   await expect(page.getByTestId('closing-countdown')).toHaveText(/^0[12]:\d\d$/)
-  expect(await requestsTo(standin, 'POST', '/cashier-sessions/cs-close/end/deficit-pay-in')).toHaveLength(1)
+  expect(
+    await requestsTo(standin, 'POST', '/cashier-sessions/cs-close/end/deficit-pay-in'),
+  ).toHaveLength(1)
 })
 
 test('within the tolerance the close counts down from 02:00 and ends in the logout', async ({
@@ -258,7 +259,11 @@ test('after a payout a refused recount is recorded as a shortage, and no deficit
   await page.getByTestId('payout-register-d-cr-2').click()
   await page.getByTestId('salary-payout').click()
   await expect(page.getByTestId('salary-paid')).toHaveText(/Napi bér kifizetve: 5000\sFt/)
-  const [cashout] = await requestsTo(standin, 'POST', '/cashier-sessions/cs-close/today-salary/cashout')
+  const [cashout] = await requestsTo(
+    standin,
+    'POST',
+    '/cashier-sessions/cs-close/today-salary/cashout',
+  )
   expect(cashout!.body).toEqual({ cashRegisterId: 'd-cr-2' })
   // The recount: the second register should now hold 2000 - 5000; the cashier counts 0.
   await card.getByTestId(FIRST).getByTestId('count-amount').fill('1000')
@@ -272,7 +277,11 @@ test('after a payout a refused recount is recorded as a shortage, and no deficit
   await page.getByTestId('salary-verify').click()
   await expect(page.getByTestId('closing-countdown')).toBeVisible()
   await expect(page.getByTestId('closing-deficit')).toHaveCount(0)
-  const verifies = await requestsTo(standin, 'POST', '/cashier-sessions/cs-close/today-salary/verify')
+  const verifies = await requestsTo(
+    standin,
+    'POST',
+    '/cashier-sessions/cs-close/today-salary/verify',
+  )
   expect(verifies.map((r) => r.body)).toEqual([
     {
       force: false,
@@ -298,9 +307,53 @@ test('without end availability the review goes on to a notice and nothing closes
 }) => {
   await openClosing(page, standin, useStandin, { script: { endAvailable: false } })
   await page.getByTestId('closing-reviewed').click()
-  await expect(page.getByTestId('close-not-available')).toContainText(
-    'Kassza zárás nem lehetséges',
-  )
+  await expect(page.getByTestId('close-not-available')).toContainText('Kassza zárás nem lehetséges')
   await expect(page.getByTestId('close-session')).toHaveCount(0)
   await expect(page.getByTestId(FIRST)).toHaveCount(0)
+})
+
+test('the session’s commission tab: “Tételes” on page 3 asks for page 3 of the itemised rows', async ({
+  page,
+  standin,
+  useStandin,
+}) => {
+  const rows = (kind: string) =>
+    Array.from({ length: 45 }, (_, i) => ({
+      id: `${kind}-${i}`,
+      productName: `${kind} ${i + 1}`,
+      commissionTotal: 10,
+    }))
+  await useStandin(page)
+  await standin.control('POST', 'cashier-session', {
+    reports: {
+      commissions: { grouped: rows('csoport'), itemized: rows('tétel') },
+      'product-sales': { grouped: [], itemized: [] },
+      'device-starts': { grouped: [], itemized: [] },
+      'pass-sales': { grouped: [], itemized: [] },
+    },
+  })
+  await standin.control('POST', 'records', {
+    collection: 'cashier-sessions',
+    records: [{ ...OWN, endedAt: '2026-03-02T18:00:00Z' }],
+  })
+  await prepareStation(page, standin, {
+    username: 'recepcio',
+    company: DEMO_COMPANY,
+    studio: STUDIO,
+  })
+  await page.goto(`${TOOL_PAGES.cashierSessionCommissions}?session=${OWN.id}`)
+  const list = page.getByTestId('cashier-session-commissions')
+  await expect(list.getByTestId('commission-pager')).toContainText('1. oldal / 3')
+  await expect(list.getByTestId('commission-total')).toContainText(/200\sFt/)
+  await list.getByTestId('commission-next').click()
+  await list.getByTestId('commission-next').click()
+  await expect(list.getByTestId('commission-pager')).toContainText('3. oldal / 3')
+  await expect(list.getByTestId('commission-next')).toBeDisabled()
+  await list.getByTestId('grouping-itemized').click()
+  await expect(list.locator('tbody tr').first()).toContainText('tétel 41')
+  await expect(list.locator('tbody tr')).toHaveCount(5)
+  const asked = (await standin.requests())
+    .filter((r) => r.path === `/root/cashier-sessions/${OWN.id}/commissions`)
+    .map((r) => new URLSearchParams(r.query as Record<string, string>).toString())
+  expect(asked.at(-1)).toBe('page=3&limit=20&grouping=itemized')
 })

@@ -1,4 +1,5 @@
 import type { Page } from '@playwright/test'
+import { countByDenomination } from './cash-counter'
 import { expect, test, type Fixtures, type Standin } from './support/fixtures'
 import { TOOL_PAGES } from './support/test-build'
 import { prepareDemoStation } from './startup-station'
@@ -26,13 +27,6 @@ async function openings(standin: Standin) {
   return (await standin.requests()).filter(
     (r) => r.method === 'POST' && r.path === '/cashier-sessions',
   )
-}
-
-async function countByDenomination(page: Page, counter: string, pieces: Record<number, number>) {
-  const box = page.getByTestId(counter)
-  for (const value of [20000, 10000, 5000, 2000, 1000, 500, 200, 100, 50, 20, 10, 5]) {
-    await box.getByTestId(`count-pieces-${value}`).fill(String(pieces[value] ?? 0))
-  }
 }
 
 test('counted registers open with exactly their amounts and no fiscal register', async ({

@@ -14,6 +14,8 @@ export interface RecordedRequest {
   query: Record<string, string | string[]>
   headers: Record<string, string>
   body: unknown
+  /** The status the stand-in answered; absent while the request is open. */
+  status?: number
 }
 
 export interface Standin {

@@ -31,6 +31,8 @@ export const TOOL_PAGES = {
   dashboard: '/views/backoffice/dashboard/harness/dashboard.html',
   machinesDashboard: '/views/frontdesk/dashboard/harness/machines-dashboard.html',
   cashierSessionOpening: '/views/frontdesk/cashier-session/harness/start-cashier-session.html',
+  cashierSessionCommissions:
+    '/views/frontdesk/cashier-session/harness/cashier-session-commissions.html',
 } as const
 
 // Written last, so a build that stopped half way is never taken for a finished one.

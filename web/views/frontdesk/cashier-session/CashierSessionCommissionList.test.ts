@@ -48,7 +48,11 @@ async function show(answer: (query: Record<string, unknown>) => StubAnswer, id =
 }
 
 const headings = () => wrapper!.findAll('th').map((h) => h.text())
-const firstRow = () => wrapper!.findAll('tbody tr')[0]!.findAll('td').map((c) => c.text())
+const firstRow = () =>
+  wrapper!
+    .findAll('tbody tr')[0]!
+    .findAll('td')
+    .map((c) => c.text())
 const asked = (fetch: ReturnType<typeof stubFetch>) =>
   fetch.calls.map((c) => `${c.query.page}/${c.query.limit}/${c.query.grouping}`)
 
@@ -114,9 +118,7 @@ it('the last page disables “Következő”; a bare list has no pager and no to
 
 it('a failed load says so and the next grouping change loads again', async () => {
   let fail = true
-  const fetch = await show(() =>
-    fail ? { status: 500, body: { message: 'x' } } : paged([], 1, 1),
-  )
+  const fetch = await show(() => (fail ? { status: 500, body: { message: 'x' } } : paged([], 1, 1)))
   expect(wrapper!.get('[data-testid="commission-error"]').text()).toBe(
     'Nem sikerült betölteni a jutalékokat.',
   )
@@ -130,8 +132,7 @@ it('a failed load says so and the next grouping change loads again', async () =>
 
 it('a new session starts again on page 1; a late answer for the old one is dropped', async () => {
   const fetch = stubFetch((call) => {
-    if (call.path === PATH && call.query.page === '2')
-      return { hang: true } as StubAnswer
+    if (call.path === PATH && call.query.page === '2') return { hang: true } as StubAnswer
     return call.path === PATH
       ? paged([{ name: 'old' }], Number(call.query.page), 3)
       : paged([{ name: 'new' }], 1, 1)

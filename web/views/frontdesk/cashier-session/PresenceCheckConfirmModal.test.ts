@@ -14,7 +14,12 @@ vi.mock('@/services/sse-handler', () => ({ openSyncEventChannel: () => undefined
 describe('which presence check a station answers', () => {
   it.each<[string, unknown, unknown, string | null]>([
     ['its own user', { presenceCheckId: 'pc-1', userId: '12' }, '12', 'pc-1'],
-    ['a numeric user id for the logged-in "12"', { presenceCheckId: 'pc-1', userId: 12 }, '12', 'pc-1'],
+    [
+      'a numeric user id for the logged-in "12"',
+      { presenceCheckId: 'pc-1', userId: 12 },
+      '12',
+      'pc-1',
+    ],
     ['inside payload', { payload: { presenceCheckId: 'pc-2', userId: 'a-1' } }, 'a-1', 'pc-2'],
     ['another user', { presenceCheckId: 'pc-1', userId: '13' }, '12', null],
     ['no check id', { userId: '12' }, '12', null],
@@ -47,15 +52,16 @@ afterEach(() => {
 
 async function mountHandler(answer: (path: string) => StubAnswer) {
   const fetch = stubFetch((call) => answer(call.path))
-  wrapper = mount(SseHandler, { global: { plugins: [createCatalogues()] }, attachTo: document.body })
+  wrapper = mount(SseHandler, {
+    global: { plugins: [createCatalogues()] },
+    attachTo: document.body,
+  })
   await flushPromises()
   return fetch
 }
 
 async function push(detail: unknown) {
   window.dispatchEvent(new CustomEvent('cashier_presence_check', { detail }))
-  // The dialog's code loads with the first check.
-  await vi.dynamicImportSettled()
   await flushPromises()
 }
 

@@ -1,0 +1,16 @@
+// Test-only entry (built by the e2e suite, never part of the app build): shows
+// the commission tab of the session named by `?session=`, as the session
+// details dialog holds it.
+import { createApp, h } from 'vue'
+import { createPinia } from 'pinia'
+import { i18n } from '@/core/i18n'
+import { CashierSessionCommissionList } from '..'
+import '@/core/style.css'
+
+const session = new URLSearchParams(location.search).get('session') ?? ''
+const app = createApp({
+  setup: () => () => h(CashierSessionCommissionList, { cashierSession: { id: session } }),
+})
+app.use(createPinia())
+app.use(i18n)
+app.mount('#cashier-session-commissions')
