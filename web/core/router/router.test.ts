@@ -57,6 +57,7 @@ describe('route table', () => {
   it('routes only the built screens to their own component', () => {
     expect(Object.keys(SCREENS).sort()).toEqual([
       'BrowningSessionsList',
+      'CloseCashierSessionView',
       'DashboardView',
       'MachinesDashboard',
       'MachinesList',
