@@ -883,6 +883,25 @@ export class PassApiService extends ApiService {
   readonly deductMinutes = this.action('deduct')
   readonly setExpiration = this.action('expiration')
   readonly changeType = this.action('change-type')
+  /** Sends the owner an e-mail about the pass. */
+  async remind(id: Id): Promise<unknown> {
+    return postBody(`/passes/${seg(id)}/remind`)
+  }
+  /** The confirmation dialog that calls this reloads the tables itself. */
+  async block(id: Id): Promise<unknown> {
+    return deleteBody(`/passes/${seg(id)}/block`)
+  }
+  /** The customer's other passes this one's balance can go to. */
+  async getMergeables(id: Id): Promise<Entity[]> {
+    return getBody(`/passes/${seg(id)}/mergeables`)
+  }
+  /** Whether the merge into the target may go ahead: the reasons it may not, none when it may. */
+  async checkMerge(id: Id, toPassId: Id): Promise<{ errors?: string[] | null }> {
+    return postBody(`/passes/${seg(id)}/merge`, { toPassId })
+  }
+  async merge(id: Id, toPassId: Id): Promise<unknown> {
+    return thenRefresh(postBody(`/passes/${seg(id)}/merge/process`, { toPassId }))
+  }
 }
 
 const PASS_TYPE_TIMES = [

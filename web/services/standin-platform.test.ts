@@ -19,7 +19,7 @@ const seed = {
   studios: [{ id: 's-1', name: 'Belváros', companyId: COMPANY }],
   accounts: [{ id: 'u-1', username: 'kata', password: 'titok', roles: ['admin'] }],
   subcompanies: [{ id: 'sc-1', name: 'Kft', address: 'Fő u. 1', taxId: '1' }],
-  users: [{ id: 'u 1' }, { id: 'u-1' }],
+  users: [{ id: 'u 1' }, { id: 'u-1', email: 'anna@pelda.example' }],
   incidents: [{ id: 'i-1' }, { id: 'x' }],
   employees: [{ id: 'e-1' }],
   devices: [
@@ -42,7 +42,11 @@ const seed = {
   transactions: [{ id: 't-1' }],
   'shift-types': [{ id: 't-1' }],
   'shift-job-types': [{ id: 't-1' }],
-  passes: [{ id: 'p-1', userId: 'u-1' }],
+  // Two of one customer's passes that can be merged, the first with balance to give.
+  passes: [
+    { id: 'p-1', userId: 'u-1', currentBalance: 600, passType: { mergeable: true } },
+    { id: 'p-2', userId: 'u-1', currentBalance: 0, passType: { mergeable: true } },
+  ],
   'pass-types': [{ id: 'pt-1' }],
   projects: [{ id: 'pj-1' }],
   currencies: [{ code: 'EUR' }, { code: 'HUF' }],

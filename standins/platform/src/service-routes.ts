@@ -9,6 +9,7 @@ import { registerBrowningSessionRoutes } from './browning-session-routes.ts'
 import { registerDashboardRoutes } from './dashboard-routes.ts'
 import { registerDeviceRoutes } from './device-routes.ts'
 import { registerFrontdeskDashboardRoutes } from './frontdesk-dashboard-routes.ts'
+import { registerPassRoutes } from './pass-routes.ts'
 import { registerStockTakingRoutes } from './stock-taking-routes.ts'
 
 type Answer = { status?: number; body?: unknown; headers?: Record<string, string> }
@@ -162,16 +163,6 @@ function isoDate(value: unknown, field: string): string {
   }
   return new Date(value).toISOString()
 }
-
-/** A pass's balance changes are kept as its history, which the pass screens list. */
-const passChange =
-  (type: string): ActionEffect =>
-  (target, values, ctx) => {
-    if ('amount' in values && !(Number(values.amount) >= 0)) {
-      throw new HttpError(400, errorBody(400, ['amount must be a number of at least 0']))
-    }
-    ctx.store.create('pass-history', { ...values, id: randomUUID(), passId: target.id, type })
-  }
 
 const PROFILE_LOCKED = new Set(['id', 'username', 'password', 'roles', 'enabled'])
 
@@ -402,13 +393,6 @@ export function registerServiceRoutes(p: Platform): void {
     target.finalDeliveryDate = isoDate(values.deliveryDate, 'deliveryDate')
     target.status = 'delivered'
   })
-  action(p, '/passes', 'passes', 'add', passChange('add'))
-  action(p, '/passes', 'passes', 'deduct', passChange('deduct'))
-  action(p, '/passes', 'passes', 'expiration')
-  action(p, '/passes', 'passes', 'change-type', (target, values, ctx) => {
-    if (values.passTypeId !== undefined) ctx.store.get('pass-types', String(values.passTypeId))
-    keep(target, values, ctx)
-  })
   action(p, '/pass-types', 'pass-types', 'constraints')
   action(p, '/incidents', 'incidents', 'resolve', (target, values, ctx) => {
     keep(target, values, ctx)
@@ -418,6 +402,7 @@ export function registerServiceRoutes(p: Platform): void {
 
   // Customers, passes, purchases and sessions.
   registerBrowningSessionRoutes(p)
+  registerPassRoutes(p)
   p.route('GET', '/loyalty/:userId/points/history', ({ store, params, query }) => ({
     body: pageOf(
       store.all('point-history').filter((e) => String(e.userId) === params.userId),
@@ -427,8 +412,6 @@ export function registerServiceRoutes(p: Platform): void {
   children(p, '/users', 'passes', 'passes', 'userId', { writable: false, one: false })
   children(p, '/users', 'checkouts', 'checkouts', 'userId', { writable: false, one: false })
   children(p, '/users', 'sessions', 'browning-sessions', 'userId', { writable: false, one: false })
-  children(p, '/passes', 'sessions', 'browning-sessions', 'passId', { writable: false, one: false })
-  children(p, '/passes', 'history', 'pass-history', 'passId', { writable: false, one: false })
   for (const part of ['items', 'preorders', 'passes', 'payments', 'sessions']) {
     children(p, '/checkouts', part, `checkout-${part}`, 'checkoutId', {
       writable: false,

@@ -769,13 +769,13 @@ export const SERVICE_OPERATIONS: Row[] = [
   ],
   [
     'pass addMinutes',
-    (s) => s.passApiService.addMinutes('p-1', { minutes: 10 }),
-    { method: 'POST', path: '/passes/p-1/add', body: { minutes: 10 } },
+    (s) => s.passApiService.addMinutes('p-1', { amount: 600, reason: 'ajándék' }),
+    { method: 'POST', path: '/passes/p-1/add', body: { amount: 600, reason: 'ajándék' } },
   ],
   [
     'pass deductMinutes',
-    (s) => s.passApiService.deductMinutes('p-1', V),
-    { method: 'POST', path: '/passes/p-1/deduct', body: V },
+    (s) => s.passApiService.deductMinutes('p-1', { amount: 60, reason: 'hiba' }),
+    { method: 'POST', path: '/passes/p-1/deduct', body: { amount: 60, reason: 'hiba' } },
   ],
   [
     'pass setExpiration',
@@ -786,6 +786,36 @@ export const SERVICE_OPERATIONS: Row[] = [
     'pass changeType',
     (s) => s.passApiService.changeType('p-1', V),
     { method: 'POST', path: '/passes/p-1/change-type', body: V },
+  ],
+  [
+    'pass remind',
+    (s) => s.passApiService.remind('p-1'),
+    { method: 'POST', path: '/passes/p-1/remind', body: undefined },
+  ],
+  [
+    'pass block',
+    (s) => s.passApiService.block('p-1'),
+    { method: 'DELETE', path: '/passes/p-1/block' },
+  ],
+  [
+    'pass getMergeables',
+    (s) => s.passApiService.getMergeables('p-1'),
+    { method: 'GET', path: '/passes/p-1/mergeables' },
+  ],
+  [
+    'pass checkMerge',
+    (s) => s.passApiService.checkMerge('p-1', 'p-2'),
+    { method: 'POST', path: '/passes/p-1/merge', body: { toPassId: 'p-2' } },
+  ],
+  [
+    'pass merge',
+    (s) => s.passApiService.merge('p-1', 'p-2'),
+    {
+      method: 'POST',
+      path: '/passes/p-1/merge/process',
+      body: { toPassId: 'p-2' },
+      refresh: true,
+    },
   ],
   [
     'passType setConstraints',

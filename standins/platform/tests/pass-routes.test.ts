@@ -1,0 +1,116 @@
+// @vitest-environment node
+import { readFileSync } from 'node:fs'
+import { fileURLToPath } from 'node:url'
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { startPlatform, type Platform } from '../src/server.ts'
+
+const seed = JSON.parse(
+  readFileSync(fileURLToPath(new URL('../seed/demo.json', import.meta.url)), 'utf8'),
+) as Record<string, unknown>
+
+let platform: Platform
+let api = ''
+
+async function call(method: string, path: string, body?: unknown) {
+  const res = await fetch(api + path, {
+    method,
+    headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  })
+  const text = await res.text()
+  return { status: res.status, body: text ? (JSON.parse(text) as any) : undefined }
+}
+
+beforeAll(async () => {
+  platform = await startPlatform({ ports: { api: 0, lds: 0, stats: 0 }, seed, requireAuth: false })
+  api = platform.url('api')
+})
+afterAll(() => platform.stop())
+beforeEach(() => platform.reset())
+
+describe('passes', () => {
+  it('lists every pass, searched by owner and type name as well', async () => {
+    const all = await call('GET', '/passes?page=1&limit=20&query=')
+    expect(all.body.meta.totalItems).toBe(9)
+    const kinds = all.body.items.map((p: any) => p.passType?.type ?? null)
+    expect(new Set(kinds)).toEqual(
+      new Set([null, 'minutes', 'occasion', 'unlimited_occasion', 'money']),
+    )
+    const anna = await call('GET', '/passes?query=kov%C3%A1cs')
+    expect(anna.body.items.map((p: any) => p.id)).toEqual(['p1', 'p2', 'p3'])
+    const occasion = await call('GET', '/passes?query=alkalmas')
+    expect(occasion.body.items.map((p: any) => p.id)).toEqual(['p4'])
+  })
+
+  it('answers a pass with its uses and history, and a 404 for an unknown one', async () => {
+    expect((await call('GET', '/passes/p1')).body).toMatchObject({ currentBalance: 630 })
+    expect((await call('GET', '/passes/p1/sessions')).body).toHaveLength(2)
+    expect((await call('GET', '/passes/p4/history')).body).toHaveLength(1)
+    expect((await call('GET', '/passes/nope/sessions')).status).toBe(404)
+  })
+
+  it('adds and deducts balance with a reason, kept as history', async () => {
+    const added = await call('POST', '/passes/p1/add', { amount: 600, reason: 'ajándék' })
+    expect(added).toMatchObject({ status: 201, body: { currentBalance: 1230 } })
+    await call('POST', '/passes/p1/deduct', { amount: 30, reason: 'hiba' })
+    expect((await call('GET', '/passes/p1')).body.currentBalance).toBe(1200)
+    const history = (await call('GET', '/passes/p1/history')).body
+    expect(history.slice(-2).map((h: any) => [h.type, h.amount, h.reason])).toEqual([
+      ['add', 600, 'ajándék'],
+      ['deduct', 30, 'hiba'],
+    ])
+  })
+
+  it.each([
+    [{ amount: 600 }],
+    [{ amount: 0, reason: 'x' }],
+    [{ amount: '600', reason: 'x' }],
+    [{ amount: 1.5, reason: 'x' }],
+    [{ amount: 10, reason: '  ' }],
+    [[1]],
+  ])('refuses the correction %j and changes nothing', async (body) => {
+    expect((await call('POST', '/passes/p1/add', body)).status).toBe(400)
+    expect((await call('GET', '/passes/p1')).body.currentBalance).toBe(630)
+  })
+
+  it('sets or clears the expiry and changes the type', async () => {
+    const set = await call('POST', '/passes/p6/expiration', { expiresAt: '2027-05-01T00:00:00Z' })
+    expect(set.body.expiresAt).toBe('2027-05-01T00:00:00.000Z')
+    expect((await call('POST', '/passes/p6/expiration', { expiresAt: 'tegnap' })).status).toBe(400)
+    expect((await call('POST', '/passes/p6/expiration', {})).body.expiresAt).toBeNull()
+    const typed = await call('POST', '/passes/p1/change-type', { passTypeId: 'pt-4', price: 100 })
+    expect(typed.body).toMatchObject({ passType: { id: 'pt-4', type: 'occasion' }, price: 100 })
+    expect((await call('POST', '/passes/p1/change-type', { passTypeId: 'pt-x' })).status).toBe(400)
+    expect((await call('POST', '/passes/p1/change-type', { price: -1 })).status).toBe(400)
+  })
+
+  it('reminds an owner with an e-mail address; the block happens once', async () => {
+    expect((await call('POST', '/passes/p1/remind')).status).toBe(201)
+    expect((await call('POST', '/passes/p1/remind', { a: 1 })).status).toBe(400)
+    expect((await call('DELETE', '/passes/p2/block')).body).toMatchObject({ status: 'blocked' })
+    expect((await call('DELETE', '/passes/p2/block')).body.message).toEqual([
+      'A bérlet már blokkolva van.',
+    ])
+  })
+
+  it('merges into the same customer’s mergeable passes only, when there is balance to give', async () => {
+    const mergeables = (await call('GET', '/passes/p1/mergeables')).body
+    expect(mergeables.map((p: any) => p.id)).toEqual(['p2', 'p3'])
+    expect((await call('GET', '/passes/p5/mergeables')).body).toEqual([])
+    expect((await call('POST', '/passes/p1/merge', { toPassId: 'p4' })).status).toBe(400)
+    expect((await call('POST', '/passes/p1/merge', {})).status).toBe(400)
+    expect((await call('POST', '/passes/p3/merge', { toPassId: 'p1' })).body).toEqual({
+      errors: ['no_mergeable_balance'],
+    })
+    expect((await call('POST', '/passes/p3/merge/process', { toPassId: 'p1' })).status).toBe(400)
+    expect((await call('POST', '/passes/p1/merge', { toPassId: 'p2' })).body).toEqual({
+      errors: [],
+    })
+    const merged = await call('POST', '/passes/p1/merge/process', { toPassId: 'p2' })
+    expect(merged.body).toMatchObject({ id: 'p2', currentBalance: 3630 })
+    expect((await call('GET', '/passes/p1')).body).toMatchObject({
+      currentBalance: 0,
+      status: 'inactive',
+    })
+  })
+})
