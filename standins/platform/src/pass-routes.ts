@@ -95,7 +95,7 @@ function correction(ctx: RouteContext): { amount: number; reason: string } {
   const body = objectBody(ctx.body)
   const amount = body.amount
   if (typeof amount !== 'number' || !Number.isInteger(amount) || amount <= 0) {
-    throw bad('amount must be a whole number above 0')
+    throw bad('amount must be a number, whole and above 0')
   }
   if (typeof body.reason !== 'string' || body.reason.trim() === '') {
     throw bad('reason is required')
@@ -115,12 +115,14 @@ export function registerPassRoutes(p: Platform): void {
 
   p.route('GET', `/${PASSES}/:id/sessions`, (ctx) => {
     const id = pass(ctx).id
-    return { body: ctx.store.all(USES).filter((u) => String(u.passId) === String(id)) }
+    const rows = ctx.store.all(USES).filter((u) => String(u.passId) === String(id))
+    return { body: pageOf(rows, ctx.query) }
   })
 
   p.route('GET', `/${PASSES}/:id/history`, (ctx) => {
     const id = pass(ctx).id
-    return { body: ctx.store.all(HISTORY).filter((h) => String(h.passId) === String(id)) }
+    const rows = ctx.store.all(HISTORY).filter((h) => String(h.passId) === String(id))
+    return { body: pageOf(rows, ctx.query) }
   })
 
   for (const [verb, sign] of [

@@ -44,8 +44,8 @@ describe('passes', () => {
 
   it('answers a pass with its uses and history, and a 404 for an unknown one', async () => {
     expect((await call('GET', '/passes/p1')).body).toMatchObject({ currentBalance: 630 })
-    expect((await call('GET', '/passes/p1/sessions')).body).toHaveLength(2)
-    expect((await call('GET', '/passes/p4/history')).body).toHaveLength(1)
+    expect((await call('GET', '/passes/p1/sessions')).body.items).toHaveLength(2)
+    expect((await call('GET', '/passes/p4/history')).body.items).toHaveLength(1)
     expect((await call('GET', '/passes/nope/sessions')).status).toBe(404)
   })
 
@@ -54,7 +54,7 @@ describe('passes', () => {
     expect(added).toMatchObject({ status: 201, body: { currentBalance: 1230 } })
     await call('POST', '/passes/p1/deduct', { amount: 30, reason: 'hiba' })
     expect((await call('GET', '/passes/p1')).body.currentBalance).toBe(1200)
-    const history = (await call('GET', '/passes/p1/history')).body
+    const history = (await call('GET', '/passes/p1/history')).body.items
     expect(history.slice(-2).map((h: any) => [h.type, h.amount, h.reason])).toEqual([
       ['add', 600, 'ajándék'],
       ['deduct', 30, 'hiba'],
