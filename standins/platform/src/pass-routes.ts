@@ -73,7 +73,7 @@ function mergeErrors(source: Entity): string[] {
   return balance(source) > 0 ? [] : ['no_mergeable_balance']
 }
 
-function staffName(ctx: RouteContext): Entity {
+function staffName(ctx: RouteContext): Record<string, unknown> {
   const account = ctx.claims ? ctx.store.find('accounts', ctx.claims.sub) : undefined
   return { firstName: account?.firstName ?? '', lastName: account?.lastName ?? '' }
 }

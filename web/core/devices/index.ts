@@ -14,4 +14,11 @@ export * from './device-types'
 export { DeviceAction, deviceActions, shownActions, type DeviceActionSpec } from './device-actions'
 export type { DeviceActionState } from './device-actions'
 export { deviceRows, electricalConnectionsText, rowText, type DeviceRow } from './device-rows'
-export { EXPIRY_QUICK_PICKS, expiryIso, quickPickInstant, utcCalendarDay } from './expiry'
+export {
+  EXPIRY_QUICK_PICKS,
+  dayPreset,
+  expiryIso,
+  localCalendarDay,
+  quickPickInstant,
+  utcCalendarDay,
+} from './expiry'

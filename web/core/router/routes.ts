@@ -160,6 +160,7 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
     import('@/core/studio-electrical/StudioElectricalSettingsView.vue'),
   BrowningSessionsList: () =>
     import('@/views/frontdesk/browning-sessions/BrowningSessionsList.vue'),
+  PassesList: () => import('@/views/frontdesk/passes/PassesList.vue'),
   StockTakingDetailView: () => import('@/views/frontdesk/stock-taking/StockTakingDetailView.vue'),
   ProductStockTakingListView: () =>
     import('@/views/frontdesk/stock-taking/ProductStockTakingListView.vue'),

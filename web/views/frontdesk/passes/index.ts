@@ -1,0 +1,14 @@
+// The pass screens, and the pass card and details that other screens show.
+export { default as PassComponent } from './PassComponent.vue'
+export { default as PassDetailsModal } from './PassDetailsModal.vue'
+export {
+  PassTypeKind,
+  balanceText,
+  discountOf,
+  passKind,
+  passName,
+  passNotices,
+  remainingDaysText,
+  type Pass,
+  type PassTypeInfo,
+} from './pass-texts'
