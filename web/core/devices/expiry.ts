@@ -2,7 +2,23 @@
 // (as a local midnight), sent as that day's 00:00 UTC. A device's day is the picked
 // moment's day in UTC; a pass's is the local day the staff counted on the calendar.
 
+import { computed, ref } from 'vue'
+
 export const EXPIRY_QUICK_PICKS = [30, 60, 90] as const
+
+/**
+ * The form preset of the last shortcut picked, `dayOf` giving the field's value for
+ * "now, moved on by N days". It stays while its dialog's host is open, so a reopened
+ * form starts from it.
+ */
+export function useExpiryPreset(now: () => Date, dayOf: (now: Date, days: number) => Date) {
+  const picked = ref<Date | null>(null)
+  const entity = computed(() => (picked.value ? { expiresAt: picked.value } : undefined))
+  function pick(days: number) {
+    picked.value = dayOf(now(), days)
+  }
+  return { entity, pick }
+}
 
 /** The current local time moved on by whole calendar days (the clock time stays). */
 export function quickPickInstant(now: Date, days: number): Date {

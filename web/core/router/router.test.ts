@@ -64,6 +64,7 @@ describe('route table', () => {
       'NetworkDiscoveryView',
       'NotImplementedView',
       'OfflineModeView',
+      'PassesList',
       'ProductStockTakingListView',
       'ReleasesView',
       'StockTakingDetailView',
