@@ -244,5 +244,5 @@ test('a refused block shows its message and keeps the pass; a confirmed one bloc
   await expect(toast(page, 'Sikeres rögzítés')).toBeVisible()
   await expect(rows(page).filter({ hasText: P1_ROW }).locator('td').first()).toHaveText('blokkolt')
   const blocks = (await standin.requests()).filter((r) => r.path === '/passes/p1/block')
-  expect(blocks.map((r) => r.status)).toEqual([400, 200])
+  expect(blocks.map((r) => (r as { status?: number }).status)).toEqual([400, 200])
 })
