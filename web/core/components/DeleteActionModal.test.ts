@@ -21,7 +21,7 @@ afterEach(() => {
 })
 
 function refused(message: string) {
-  return new ApiFailure('http', 'HTTP 400', {
+  return new ApiFailure('answer', 'HTTP 400', {
     status: 400,
     body: { message },
     headers: {},
