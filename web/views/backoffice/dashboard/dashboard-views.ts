@@ -43,6 +43,7 @@ export const DASHBOARD_VIEWS: readonly DashboardViewRow[] = [
     id: 'daily-overview',
     label: messageKey('dashboard.views.dailyOverview'),
     screen: 'DailyOverviewView',
+    load: () => import('./daily-overview/DailyOverviewView.vue'),
   },
   {
     id: 'store-overview',
@@ -60,16 +61,19 @@ export const DASHBOARD_VIEWS: readonly DashboardViewRow[] = [
     id: 'terminal-transactions',
     label: messageKey('dashboard.views.terminalTransactions'),
     screen: 'TerminalTransactionsView',
+    load: () => import('./terminal-transactions/TerminalTransactionsView.vue'),
   },
   {
     id: 'stock-in-overview',
     label: messageKey('dashboard.views.stockInOverview'),
     screen: 'StockInOverviewView',
+    load: () => import('./stock-in-overview/StockInOverviewView.vue'),
   },
   {
     id: 'discounted-purchases',
     label: messageKey('dashboard.views.discountedPurchases'),
     screen: 'DiscountedPurchasesView',
+    load: () => import('./discounted-purchases/DiscountedPurchasesView.vue'),
   },
   {
     id: 'commission-overview',

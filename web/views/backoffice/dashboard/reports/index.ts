@@ -3,6 +3,8 @@ export { default as ReportBarChart } from './ReportBarChart.vue'
 export { default as ReportBody } from './ReportBody.vue'
 export { default as ReportCard } from './ReportCard.vue'
 export { default as ReportEmpty } from './ReportEmpty.vue'
+export { default as ReportMetrics } from './ReportMetrics.vue'
+export { default as ReportPill } from './ReportPill.vue'
 export { default as ReportSummaryLayout } from './ReportSummaryLayout.vue'
 export type {
   ReportSummaryCard,

@@ -43,13 +43,15 @@ export function formatReportDateTime(value: string | Date | null | undefined): s
 }
 
 /** How a figure's meaning is coloured on the report pages. */
-export type ReportTone = 'green' | 'red' | 'amber' | 'muted'
+export type ReportTone = 'green' | 'red' | 'amber' | 'blue' | 'violet' | 'muted'
 
 /** Text colour of each tone. */
 export const REPORT_TONE_TEXT: Readonly<Record<ReportTone, string>> = {
   green: 'text-green-700',
   red: 'text-red-700',
   amber: 'text-amber-700',
+  blue: 'text-blue-700',
+  violet: 'text-violet-700',
   muted: 'text-muted-foreground',
 }
 
@@ -58,6 +60,8 @@ export const REPORT_TONE_PILL: Readonly<Record<ReportTone, string>> = {
   green: 'bg-green-100 text-green-800',
   red: 'bg-red-100 text-red-800',
   amber: 'bg-amber-100 text-amber-800',
+  blue: 'bg-blue-100 text-blue-800',
+  violet: 'bg-violet-100 text-violet-800',
   muted: 'bg-muted text-muted-foreground',
 }
 
