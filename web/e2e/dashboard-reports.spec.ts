@@ -1,28 +1,13 @@
 import type { Page } from '@playwright/test'
 import { expect, test, type Standin } from './support/fixtures'
+import { answerReport, pageMoney, revealPanel } from './support/dashboard'
 import { startRootStation } from './startup-station'
 
 // Most of each test is the station's start-up, which a busy machine slows down.
 test.describe.configure({ timeout: 40000 })
 
-const panel = (page: Page, report: string) => page.locator(`[data-report="${report}"]`)
 const dialog = (page: Page) => page.getByTestId('modal')
-
-/** Amounts as the page's Intl writes them (U+00A0 included). */
-const money = (page: Page, amount: number) =>
-  page.evaluate(
-    (n) =>
-      new Intl.NumberFormat('hu-HU', {
-        style: 'currency',
-        currency: 'HUF',
-        maximumFractionDigits: 0,
-      }).format(n),
-    amount,
-  )
-
-async function answer(standin: Standin, path: string, body: unknown) {
-  await standin.control('POST', 'answer', { method: 'GET', path: `/dashboard/${path}`, body })
-}
+const answer = (standin: Standin, path: string, body: unknown) => answerReport(standin, path, body)
 
 async function askedFor(standin: Standin, path: string) {
   return (await standin.requests()).filter((r) => r.path === `/dashboard/${path}`)
@@ -37,15 +22,6 @@ async function openView(page: Page, standin: Standin, label: string, width = 128
   await page.getByRole('option', { name: label }).click()
   await dialog(page).getByTestId('modal-close').click()
   await expect(page.getByTestId('page-header').locator('h3')).toHaveText(label)
-}
-
-/** Brings a panel into view and waits until it shows its content or its error. */
-async function reveal(page: Page, report: string) {
-  const box = panel(page, report)
-  await box.scrollIntoViewIfNeeded()
-  await expect(box.getByTestId('report-panel-placeholder')).toHaveCount(0)
-  await expect(box.getByTestId('report-panel-loading')).toHaveCount(0)
-  return box
 }
 
 test.describe('the dashboard report pages', () => {
@@ -65,19 +41,19 @@ test.describe('the dashboard report pages', () => {
     await expect.poll(() => askedFor(standin, 'daily-overview/sales-summary')).toHaveLength(1)
     expect(await askedFor(standin, 'daily-overview/daily-session-chart')).toEqual([])
 
-    const chart = await reveal(page, 'sales-chart')
+    const chart = await revealPanel(page, 'sales-chart')
     const table = chart.getByTestId('dashboard-table')
     await expect(table.locator('thead th')).toHaveText(['Dátum', 'Készpénz', 'Kártya', 'Összesen'])
-    await expect(table.locator('tbody td').nth(2)).toHaveText(await money(page, 0))
+    await expect(table.locator('tbody td').nth(2)).toHaveText(await pageMoney(page, 0))
 
-    await reveal(page, 'daily-session-chart')
+    await revealPanel(page, 'daily-session-chart')
     await expect.poll(() => askedFor(standin, 'daily-overview/daily-session-chart')).toHaveLength(1)
     // The demo's beds and pass-type durations read as the floor staff say them.
-    await expect((await reveal(page, 'device-session-chart')).locator('tbody')).toContainText(
+    await expect((await revealPanel(page, 'device-session-chart')).locator('tbody')).toContainText(
       '5-ös gép',
     )
     await expect(
-      (await reveal(page, 'tanning-sales')).getByTestId('pass-type-table'),
+      (await revealPanel(page, 'tanning-sales')).getByTestId('pass-type-table'),
     ).toContainText('61 p 00 mp')
   })
 
@@ -92,11 +68,10 @@ test.describe('the dashboard report pages', () => {
         (await askedFor(standin, 'business-summary/terminal-transactions-by-subcompany')).length,
       ])
       .toEqual([1, 1])
-    await expect((await reveal(page, 'terminal-groups')).getByTestId('terminal-group')).toHaveText([
-      /^Recepció terminál/,
-      /^Ismeretlen terminál/,
-    ])
-    const rows = (await reveal(page, 'terminal-payments')).locator('tbody tr')
+    await expect(
+      (await revealPanel(page, 'terminal-groups')).getByTestId('terminal-group'),
+    ).toHaveText([/^Recepció terminál/, /^Ismeretlen terminál/])
+    const rows = (await revealPanel(page, 'terminal-payments')).locator('tbody tr')
     await expect(rows).toHaveCount(3)
     await expect(rows.last().locator('td').first()).toHaveText('-')
     await expect(rows.last()).toContainText('Awaiting confirmation')
@@ -108,7 +83,7 @@ test.describe('the dashboard report pages', () => {
     standin,
   }) => {
     await openView(page, standin, 'Beszerzés összesítő', 999)
-    const byStudio = await reveal(page, 'by-studio')
+    const byStudio = await revealPanel(page, 'by-studio')
     await expect(byStudio.getByTestId('dashboard-table')).toBeVisible()
     await expect(byStudio.getByTestId('bar-chart')).toHaveCount(2)
     await expect(byStudio.getByTestId('report-card')).toHaveCount(0)
@@ -120,12 +95,12 @@ test.describe('the dashboard report pages', () => {
       total: { quantity: 0, value: 0 },
     })
     await openView(page, standin, 'Beszerzés összesítő')
-    const byDay = await reveal(page, 'by-day')
+    const byDay = await revealPanel(page, 'by-day')
     await expect(byDay.getByTestId('report-empty')).toHaveText([
       'Nincs napi beszerzés adat.',
       'Nincs napi beszerzés adat.',
     ])
-    await expect(byDay.getByTestId('report-card-value')).toHaveText(['0', await money(page, 0)])
+    await expect(byDay.getByTestId('report-card-value')).toHaveText(['0', await pageMoney(page, 0)])
   })
 
   test('a discounted item without a comment shows "-" as its comment', async ({
@@ -134,11 +109,11 @@ test.describe('the dashboard report pages', () => {
   }) => {
     await openView(page, standin, 'Kedvezményes eladások')
     await expect.poll(() => askedFor(standin, 'discounted-sales')).toHaveLength(1)
-    const items = await reveal(page, 'discount-items')
+    const items = await revealPanel(page, 'discount-items')
     const pass = items.locator('tbody tr', { hasText: '10 alkalmas bérlet' })
     await expect(pass.locator('td').last()).toHaveText('-')
     await expect(pass).toContainText('1 esemény')
-    const summary = await reveal(page, 'discount-summary')
+    const summary = await revealPanel(page, 'discount-summary')
     await expect(summary.getByTestId('report-card-caption').last()).toHaveText(
       'Termék, Bérlet, Szolizás',
     )

@@ -1,5 +1,6 @@
 import type { Page } from '@playwright/test'
 import { expect, test, type Standin } from './support/fixtures'
+import { answerReport, pageMoney, reportPanel, revealPanel } from './support/dashboard'
 import { startRootStation } from './startup-station'
 
 // Most of each test is the station's start-up, which a busy machine slows down.
@@ -16,42 +17,13 @@ const PANELS = [
   'inventory-discrepancies',
 ]
 
-const panel = (page: Page, report: string) => page.locator(`[data-report="${report}"]`)
-
-/** Amounts as the page's Intl writes them (U+00A0 included). */
-const money = (page: Page, amount: number) =>
-  page.evaluate(
-    (n) =>
-      new Intl.NumberFormat('hu-HU', {
-        style: 'currency',
-        currency: 'HUF',
-        maximumFractionDigits: 0,
-      }).format(n),
-    amount,
-  )
-
-async function answer(standin: Standin, report: string, body: unknown, status?: number) {
-  await standin.control('POST', 'answer', {
-    method: 'GET',
-    path: `/dashboard/business-summary/${report}`,
-    body,
-    status,
-  })
-}
+const answer = (standin: Standin, report: string, body: unknown, status?: number) =>
+  answerReport(standin, `business-summary/${report}`, body, status)
 
 async function openStoreOverview(page: Page, standin: Standin, width: number) {
   await page.setViewportSize({ width, height: 800 })
   await startRootStation(page, standin, 'admin')
   await expect(page.getByTestId('dashboard-page')).toContainText('Üzlet összesítő')
-}
-
-/** Brings a gated panel into view and waits until it shows its content or its error. */
-async function reveal(page: Page, report: string) {
-  const box = panel(page, report)
-  await box.scrollIntoViewIfNeeded()
-  await expect(box.getByTestId('report-panel-placeholder')).toHaveCount(0)
-  await expect(box.getByTestId('report-panel-loading')).toHaveCount(0)
-  return box
 }
 
 test.describe('the store overview', () => {
@@ -68,14 +40,14 @@ test.describe('the store overview', () => {
       total: 12500,
     })
     await openStoreOverview(page, standin, 1280)
-    const revenue = await reveal(page, 'revenue')
-    const amount = await money(page, 12500)
+    const revenue = await revealPanel(page, 'revenue')
+    const amount = await pageMoney(page, 12500)
     await expect(revenue.getByTestId('report-card-value')).toHaveText(amount)
     await expect(revenue.getByTestId('revenue-studio-count')).toHaveText('1 üzlet')
     await expect(revenue.getByTestId('bar-chart')).toBeVisible()
 
     await page.setViewportSize({ width: 999, height: 800 })
-    const table = panel(page, 'revenue').getByTestId('dashboard-table')
+    const table = reportPanel(page, 'revenue').getByTestId('dashboard-table')
     await expect(table).toBeVisible()
     await expect(table.locator('tbody tr').last()).toHaveText(`Összesen${amount}`)
     await expect(table.locator('tbody tr')).toHaveCount(2)
@@ -87,8 +59,8 @@ test.describe('the store overview', () => {
   }) => {
     await answer(standin, 'revenue', { items: [], total: 0 })
     await openStoreOverview(page, standin, 1280)
-    const revenue = await reveal(page, 'revenue')
-    await expect(revenue.getByTestId('report-card-value')).toHaveText(await money(page, 0))
+    const revenue = await revealPanel(page, 'revenue')
+    await expect(revenue.getByTestId('report-card-value')).toHaveText(await pageMoney(page, 0))
     await expect(revenue.getByTestId('revenue-studio-count')).toHaveText('0 üzlet')
     await expect(revenue.getByTestId('report-empty')).toHaveText([
       'Nincs forgalmi adat az adott időszakban.',
@@ -96,8 +68,8 @@ test.describe('the store overview', () => {
     ])
 
     await page.setViewportSize({ width: 999, height: 800 })
-    await expect(panel(page, 'revenue').getByTestId('dashboard-table-empty')).toBeVisible()
-    await expect(panel(page, 'revenue')).not.toContainText('Összesen')
+    await expect(reportPanel(page, 'revenue').getByTestId('dashboard-table-empty')).toBeVisible()
+    await expect(reportPanel(page, 'revenue')).not.toContainText('Összesen')
   })
 
   test('in list mode each register is a row and a studio without registers lists all registers', async ({
@@ -105,21 +77,21 @@ test.describe('the store overview', () => {
     standin,
   }) => {
     await openStoreOverview(page, standin, 999)
-    const balances = await reveal(page, 'cash-register-balances')
+    const balances = await revealPanel(page, 'cash-register-balances')
     const rows = balances.getByTestId('dashboard-table').locator('tbody tr')
     await expect(rows).toHaveText([
-      `Napfény BelvárosRecepció kassza${await money(page, 124500)}`,
-      `Napfény BelvárosEmeleti kassza${await money(page, 60000)}`,
-      `Napfény BudaÖsszes kassza${await money(page, 0)}`,
+      `Napfény BelvárosRecepció kassza${await pageMoney(page, 124500)}`,
+      `Napfény BelvárosEmeleti kassza${await pageMoney(page, 60000)}`,
+      `Napfény BudaÖsszes kassza${await pageMoney(page, 0)}`,
     ])
     // The discrepancies and movements show only their detail tables in list mode.
     for (const report of ['cash-discrepancies', 'cash-movements']) {
-      const box = await reveal(page, report)
+      const box = await revealPanel(page, report)
       await expect(box.getByTestId('dashboard-table')).toBeVisible()
       await expect(box.getByTestId('report-card')).toHaveCount(0)
       await expect(box.getByTestId('bar-chart')).toHaveCount(0)
     }
-    const movements = panel(page, 'cash-movements').getByTestId('movement-type')
+    const movements = reportPanel(page, 'cash-movements').getByTestId('movement-type')
     await expect(movements).toHaveText(['Készpénz befizetés', 'Készpénzkivét', 'Széfbe helyezés'])
     await expect(movements.first()).toHaveAttribute('data-tone', 'green')
   })
@@ -129,7 +101,7 @@ test.describe('the store overview', () => {
     standin,
   }) => {
     await openStoreOverview(page, standin, 1280)
-    const employees = await reveal(page, 'device-usage-by-employee')
+    const employees = await revealPanel(page, 'device-usage-by-employee')
     await expect(employees.locator('thead th')).toHaveText([
       'Dolgozó',
       'Percek',
@@ -156,8 +128,11 @@ test.describe('the store overview', () => {
       total: { missingProductCount: 0, missingValue: 0 },
     })
     await openStoreOverview(page, standin, 1280)
-    const inventory = await reveal(page, 'inventory-discrepancies')
-    await expect(inventory.getByTestId('report-card-value')).toHaveText(['0', await money(page, 0)])
+    const inventory = await revealPanel(page, 'inventory-discrepancies')
+    await expect(inventory.getByTestId('report-card-value')).toHaveText([
+      '0',
+      await pageMoney(page, 0),
+    ])
     await expect(inventory.getByTestId('report-empty')).toHaveText([
       'Nincs leltárhiány adat az adott időszakban.',
       'Nincs üzletenkénti leltárhiány adat.',
@@ -170,10 +145,10 @@ test.describe('the store overview', () => {
   }) => {
     await answer(standin, 'revenue', { message: 'X' }, 500)
     await openStoreOverview(page, standin, 1280)
-    await expect(await reveal(page, 'revenue')).toContainText('X')
-    await expect(panel(page, 'revenue').getByTestId('report-panel-error')).toHaveText('X')
+    await expect(await revealPanel(page, 'revenue')).toContainText('X')
+    await expect(reportPanel(page, 'revenue').getByTestId('report-panel-error')).toHaveText('X')
     for (const report of PANELS.slice(1)) {
-      const box = await reveal(page, report)
+      const box = await revealPanel(page, report)
       await expect(box.getByTestId('report-panel-error'), report).toHaveCount(0)
       await expect(box.getByTestId('report-card').first(), report).toBeVisible()
     }

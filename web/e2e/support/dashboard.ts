@@ -1,0 +1,38 @@
+// What the dashboard's report specs share: finding a panel, waiting until it
+// has loaded, scripting a report's answer, and amounts as the page writes them.
+import type { Page } from '@playwright/test'
+import { expect, type Standin } from './fixtures'
+
+/** A report panel by the report it shows. */
+export const reportPanel = (page: Page, report: string) => page.locator(`[data-report="${report}"]`)
+
+/** Brings a panel into view and waits until it shows its content or its error. */
+export async function revealPanel(page: Page, report: string) {
+  const box = reportPanel(page, report)
+  await box.scrollIntoViewIfNeeded()
+  await expect(box.getByTestId('report-panel-placeholder')).toHaveCount(0)
+  await expect(box.getByTestId('report-panel-loading')).toHaveCount(0)
+  return box
+}
+
+/** Scripts the answer of the report at `/dashboard/{path}`. */
+export async function answerReport(standin: Standin, path: string, body: unknown, status?: number) {
+  await standin.control('POST', 'answer', {
+    method: 'GET',
+    path: `/dashboard/${path}`,
+    body,
+    status,
+  })
+}
+
+/** An amount in forints as the page's Intl writes it (U+00A0 included). */
+export const pageMoney = (page: Page, amount: number) =>
+  page.evaluate(
+    (n) =>
+      new Intl.NumberFormat('hu-HU', {
+        style: 'currency',
+        currency: 'HUF',
+        maximumFractionDigits: 0,
+      }).format(n),
+    amount,
+  )
