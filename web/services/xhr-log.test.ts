@@ -34,6 +34,11 @@ describe('sanitizeValue', () => {
       { a: { Password: '[REDACTED]', b: [{ refresh_token: '[REDACTED]' }] } },
     ],
     ['an empty password', { password: '' }, { password: '' }],
+    [
+      'the kiosk login PIN',
+      { email: 'a@b.hu', pinCode: '1234' },
+      { email: 'a@b.hu', pinCode: '[REDACTED]' },
+    ],
     ['the same object twice', { x: shared, y: shared }, { x: { a: 1 }, y: '[Circular]' }],
     ['a loop', loop, { name: 'x', self: '[Circular]' }],
     [

@@ -16,6 +16,8 @@ export const REDACTION_KEYS: ReadonlySet<string> = new Set([
   'access_token',
   'refresh_token',
   'client_secret',
+  // The kiosk's customer PIN.
+  'pincode',
 ])
 
 export type XhrLogState = 'pending' | 'success' | 'error'

@@ -3,6 +3,7 @@ import { createPinia, setActivePinia } from 'pinia'
 import { useAppState } from './app-state'
 import { CHECKOUT_KEY_PREFIX, useCheckoutState, type SessionEntry } from './checkout-state'
 import { checkoutBelongsToOwnSession } from './cashier-ownership'
+import { useKioskState } from './kiosk-state'
 
 const key = (field: keyof typeof CHECKOUT_KEY_PREFIX, studio = 's-1') =>
   `${CHECKOUT_KEY_PREFIX[field]}_${studio}`
@@ -156,6 +157,31 @@ describe('resetCheckoutState', () => {
     ).resolves.toBeUndefined()
     expect(new URL(calls[0]!.url).pathname).toBe('/kiosk/devices/d-7/unreserve')
     expect(cart.sessions).toEqual([])
+  })
+
+  it('the kiosk form also forgets the waiting times, the last checkout and the kiosk customer', async () => {
+    fakeFetch()
+    const { cart } = page()
+    const kiosk = useKioskState()
+    kiosk.setUser({ id: 'u-1' })
+    cart.setUser({ id: 'u-1' })
+    cart.setPrevCheckoutId('co-1')
+    cart.setDeviceWaitingTime('d-1', 30)
+    cart.addPass({ id: 'p-1' })
+    await cart.resetCheckoutState({ kiosk: true })
+    expect([kiosk.user, cart.user, cart.prevCheckoutId, cart.passes]).toEqual([null, null, '', []])
+    expect(cart.deviceWaitingTimes).toEqual({})
+    expect(localStorage.getItem(key('prevCheckoutId'))).toBeNull()
+    expect(localStorage.getItem('kestrow_KioskState_user_s-1')).toBeNull()
+  })
+
+  it('the staff form keeps the last checkout and the kiosk customer', async () => {
+    fakeFetch()
+    const { cart } = page()
+    useKioskState().setUser({ id: 'u-1' })
+    cart.setPrevCheckoutId('co-1')
+    await cart.resetCheckoutState()
+    expect([cart.prevCheckoutId, useKioskState().user]).toEqual(['co-1', { id: 'u-1' }])
   })
 
   it('clears at once when not asked to wait', async () => {

@@ -4,6 +4,7 @@ import type { Device, Id, Product, User } from '@/services/models'
 import { useAppState } from './app-state'
 import { isRecord, parseJson, writeJson } from './storage'
 import { releaseKioskReservedDevices, releaseReservedDevices } from './cart-entries'
+import { useKioskState } from './kiosk-state'
 
 // The shell's callers release a cart's beds before they reset it themselves.
 export {
@@ -44,7 +45,10 @@ function idText(value: Id | null | undefined): string {
 }
 
 export interface ResetCheckoutOptions {
-  /** Release through the kiosk's own path (kiosk station screens). */
+  /**
+   * The kiosk's purchase reset: releases through the kiosk's own path and also
+   * forgets the waiting times, the last checkout and the kiosk's customer.
+   */
   kiosk?: boolean
   /** Clear only after the releases have finished (start-up, studio switch, settings reset). */
   waitForReleases?: boolean
@@ -160,10 +164,15 @@ export const useCheckoutState = defineStore('CheckoutState', () => {
       ? releaseKioskReservedDevices(held)
       : releaseReservedDevices(held)
     if (options.waitForReleases) await releases
+    if (options.kiosk) useKioskState().clearUser()
     setUser(null)
     clearSessions()
     clearPasses()
     clearCart()
+    if (options.kiosk) {
+      clearPrevCheckoutId()
+      clearDeviceWaitingTimes()
+    }
     if (!options.waitForReleases) await releases
   }
 
