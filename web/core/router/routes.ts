@@ -166,6 +166,7 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
     import('@/views/frontdesk/stock-taking/ProductStockTakingListView.vue'),
   CloseCashierSessionView: () =>
     import('@/views/frontdesk/cashier-session/CloseCashierSessionView.vue'),
+  KioskWelcomeView: () => import('@/views/kiosk/welcome/KioskWelcomeView.vue'),
 }
 
 const pendingScreen: ScreenLoader = () => import('./PendingScreen.vue')

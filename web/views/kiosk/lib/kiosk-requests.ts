@@ -1,0 +1,87 @@
+// The kiosk shell's and welcome screen's back-end calls. A kiosk has no staff
+// login: the back end knows it by its device headers.
+import { apiClient, ApiFailure } from '@/services/api-client'
+import type { ApiErrorBody, User } from '@/services/models'
+
+/** The operator of the kiosk's studio, as the operator information lists it. */
+export interface KioskOperator {
+  name?: string
+  address?: string
+  taxId?: string
+  contactName?: string
+  contactEmail?: string
+  contactPhone?: string
+  [field: string]: unknown
+}
+
+export async function loadOperator(): Promise<KioskOperator> {
+  const body = (await apiClient.get<KioskOperator | null>('/kiosk/subcompany')).body
+  return body && typeof body === 'object' ? body : {}
+}
+
+/** The operator's phone, or '' when it has none. */
+export async function loadSupportPhone(): Promise<string> {
+  const phone = (await loadOperator()).contactPhone
+  return typeof phone === 'string' ? phone.trim() : ''
+}
+
+/** The station's carousel images: a list, or an object with `imageUrls`; blanks dropped. */
+export function imageUrlsOf(body: unknown): string[] {
+  const list = Array.isArray(body)
+    ? body
+    : body && typeof body === 'object' && Array.isArray((body as { imageUrls?: unknown }).imageUrls)
+      ? (body as { imageUrls: unknown[] }).imageUrls
+      : []
+  return list
+    .filter((u): u is string => typeof u === 'string' && u.trim() !== '')
+    .map((u) => u.trim())
+}
+
+export async function loadStationImages(): Promise<string[]> {
+  return imageUrlsOf((await apiClient.get<unknown>('/kiosk/devices/current/images')).body)
+}
+
+export async function loginWithEmailPin(email: string, pinCode: string): Promise<User> {
+  return (
+    await apiClient.post<User>('/kiosk/auth/email-pin', {
+      email: email.trim(),
+      pinCode: pinCode.trim(),
+    })
+  ).body
+}
+
+export async function loginWithUuid(uuid: string): Promise<User> {
+  return (await apiClient.get<User>(`/kiosk/auth/uuid/${encodeURIComponent(uuid)}`)).body
+}
+
+/** A failed login as the dialog says it: a message key, or the back end's own text. */
+export type LoginError = { key: string } | { text: string }
+
+function answerOf(failure: unknown): { status?: number; code?: string; message?: string } {
+  if (!(failure instanceof ApiFailure)) return {}
+  const body = failure.answer?.body as ApiErrorBody | undefined
+  const message = body && typeof body === 'object' ? body.message : undefined
+  const text = Array.isArray(message) ? message.join(', ') : message
+  const code =
+    body && typeof body === 'object' && typeof body.code === 'string' ? body.code : undefined
+  return {
+    status: failure.status,
+    code,
+    message: typeof text === 'string' && text !== '' ? text : undefined,
+  }
+}
+
+export function classicLoginError(failure: unknown): LoginError {
+  const { status, code, message } = answerOf(failure)
+  if (status === 428 || code === 'USER_PIN_REQUIRED')
+    return { key: 'kiosk.login.errors.pinRequired' }
+  if (status === 404) return { key: 'kiosk.login.errors.emailNotFound' }
+  if (status === 400) return { key: 'kiosk.login.errors.invalidPin' }
+  return message ? { text: message } : { key: 'kiosk.login.errors.classicFailed' }
+}
+
+export function qrLoginError(failure: unknown): LoginError {
+  const { status, message } = answerOf(failure)
+  if (status === 404) return { key: 'kiosk.login.errors.uuidNotFound' }
+  return message ? { text: message } : { key: 'kiosk.login.errors.qrFailed' }
+}
