@@ -14,6 +14,7 @@ import { registerServiceRoutes } from './service-routes.ts'
 import { FiscalGateway } from './fiscal-gateway.ts'
 import { registerFiscalRoutes } from './fiscal-routes.ts'
 import { registerCashierSessionRoutes } from './cashier-session-routes.ts'
+import { registerKioskRoutes } from './kiosk-routes.ts'
 
 export type PortName = 'api' | 'lds' | 'stats'
 
@@ -89,6 +90,18 @@ interface Route {
 export const TOKEN_PATH = '/realms/kelbrandt/protocol/openid-connect/token'
 const SSE_PATH = '/sync/sse'
 const PREFIXES = new Set(['public', 'root', 'kiosk'])
+
+/**
+ * A kiosk has no staff login: the back end knows it by its device headers, on the
+ * kiosk's own paths only.
+ */
+export function isKioskDeviceRequest(path: string, headers: Record<string, string>): boolean {
+  return (
+    path.startsWith('/kiosk/') &&
+    headers['x-device-type'] === 'kiosk' &&
+    (headers['x-device-id'] ?? '') !== ''
+  )
+}
 
 function compile(path: string): { pattern: RegExp; names: string[] } {
   const names: string[] = []
@@ -228,6 +241,7 @@ export class Platform {
     registerServiceRoutes(this)
     registerFiscalRoutes(this, new FiscalGateway(options.gatewayBinary))
     registerCashierSessionRoutes(this)
+    registerKioskRoutes(this)
   }
 
   now(): number {
@@ -494,7 +508,7 @@ export class Platform {
       if (route.method !== method || !route.ports.includes(port)) continue
       const m = route.pattern.exec(path)
       if (!m) continue
-      if (!route.public) this.checkAuth(claims, path)
+      if (!route.public) this.checkAuth(claims, path, headers)
       const params: Record<string, string> = {}
       route.names.forEach((name, i) => (params[name] = decodeURIComponent(m[i + 1]!)))
       return route.handler({
@@ -513,13 +527,18 @@ export class Platform {
     if (port === 'stats') throw new HttpError(404, errorBody(404, `Cannot ${method} ${path}`))
     const segments = path.split('/').filter(Boolean).map(decodeURIComponent)
     const isPublic = segments[0] === 'public'
-    if (!isPublic) this.checkAuth(claims, path)
+    if (!isPublic) this.checkAuth(claims, path, headers)
     while (segments.length > 1 && PREFIXES.has(segments[0]!)) segments.shift()
     return this.crud(method, segments, query as ListQuery, headers, body)
   }
 
-  private checkAuth(claims: TokenClaims | null | 'invalid', path: string) {
+  private checkAuth(
+    claims: TokenClaims | null | 'invalid',
+    path: string,
+    headers: Record<string, string>,
+  ) {
     if (claims === 'invalid') throw new HttpError(401, errorBody(401, 'Unauthorized'))
+    if (claims === null && isKioskDeviceRequest(path, headers)) return
     if (claims === null && this.requireAuth && !path.startsWith('/public/')) {
       throw new HttpError(401, errorBody(401, 'Unauthorized'))
     }

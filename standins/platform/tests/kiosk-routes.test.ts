@@ -1,0 +1,130 @@
+// @vitest-environment node
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { startPlatform, type Platform } from '../src/server.ts'
+
+const UUID = '1b4e28ba-2fa1-11d2-883f-0016d3cca427'
+const seed = {
+  studios: [
+    { id: 's-1', name: 'Egy', subcompanyId: 'sc-1' },
+    { id: 's-2', name: 'Kettő' },
+  ],
+  subcompanies: [{ id: 'sc-1', name: 'Üzemeltető Kft.', contactPhone: '+36 1 555 0123' }],
+  devices: [
+    { id: 'k-1', studioId: 's-1', type: 'kiosk', imageUrls: ['https://img.example/1.jpg'] },
+    { id: 'k-2', studioId: 's-2', type: 'kiosk' },
+    { id: 'd-1', studioId: 's-1', type: 'lay_down_tanning_bed' },
+  ],
+  users: [
+    { id: 'u-1', email: 'Anna@Pelda.example', pinCode: '1234', uuid: UUID },
+    { id: 'u-2', email: 'bence@pelda.example' },
+    { id: 'u-3', email: 'old@pelda.example', pinCode: '1111', active: false },
+  ],
+}
+
+let platform: Platform
+let api = ''
+const kiosk = (id = 'k-1') => ({ 'X-Device-Id': id, 'X-Device-Type': 'kiosk' })
+
+async function call(path: string, init: RequestInit = {}) {
+  const res = await fetch(api + path, init)
+  const text = await res.text()
+  return { status: res.status, body: text ? (JSON.parse(text) as any) : undefined }
+}
+const login = (body: unknown, headers: Record<string, string> = kiosk()) =>
+  call('/kiosk/auth/email-pin', {
+    method: 'POST',
+    headers: { ...headers, 'Content-Type': 'application/json' },
+    body: JSON.stringify(body),
+  })
+
+beforeAll(async () => {
+  platform = await startPlatform({ ports: { api: 0, lds: 0, stats: 0 }, seed })
+  api = platform.url('api')
+})
+afterAll(() => platform.stop())
+beforeEach(() => platform.reset())
+
+describe('kiosk device requests', () => {
+  it.each([
+    ['no device headers', {}, 401],
+    ['a kiosk without its id', { 'X-Device-Type': 'kiosk' }, 401],
+    ['another station type', { 'X-Device-Id': 'k-1', 'X-Device-Type': 'kestrow' }, 401],
+    ['a kiosk', kiosk(), 200],
+  ])('%s: GET /kiosk/subcompany answers %i', async (_n, headers, status) => {
+    expect((await call('/kiosk/subcompany', { headers })).status).toBe(status)
+  })
+
+  it('lets kiosk headers in on kiosk paths only', async () => {
+    expect((await call('/users', { headers: kiosk() })).status).toBe(401)
+    // The generic collections under /kiosk/ answer a kiosk too.
+    expect((await call('/kiosk/incidents', { headers: kiosk() })).status).toBe(200)
+  })
+})
+
+describe('kiosk login', () => {
+  it.each([
+    [
+      'the right PIN, e-mail in any case',
+      { email: ' anna@pelda.example ', pinCode: '1234' },
+      201,
+      undefined,
+    ],
+    ['a wrong PIN', { email: 'anna@pelda.example', pinCode: '9999' }, 400, 'INVALID_PIN'],
+    [
+      'a user without a PIN',
+      { email: 'bence@pelda.example', pinCode: '1234' },
+      428,
+      'USER_PIN_REQUIRED',
+    ],
+    [
+      'an unknown address',
+      { email: 'nobody@pelda.example', pinCode: '1234' },
+      404,
+      'USER_NOT_FOUND',
+    ],
+    ['an inactive user', { email: 'old@pelda.example', pinCode: '1111' }, 404, 'USER_NOT_FOUND'],
+    ['a PIN that is no text', { email: 'anna@pelda.example', pinCode: 1234 }, 400, undefined],
+  ])('%s', async (_n, body, status, code) => {
+    const res = await login(body)
+    expect(res.status).toBe(status)
+    if (code) expect(res.body.code).toBe(code)
+    if (status === 201) {
+      expect(res.body.id).toBe('u-1')
+      expect(res.body).not.toHaveProperty('pinCode')
+    }
+  })
+
+  it('finds the customer by the app identifier in any case, never with the PIN', async () => {
+    const found = await call(`/kiosk/auth/uuid/${UUID.toUpperCase()}`, { headers: kiosk() })
+    expect(found.status).toBe(200)
+    expect(found.body.id).toBe('u-1')
+    expect(found.body).not.toHaveProperty('pinCode')
+    const missing = await call('/kiosk/auth/uuid/00000000-0000-0000-0000-000000000000', {
+      headers: kiosk(),
+    })
+    expect(missing.status).toBe(404)
+  })
+})
+
+describe('kiosk station data', () => {
+  it('answers the images and the operator of the kiosk that asks', async () => {
+    expect((await call('/kiosk/devices/current/images', { headers: kiosk() })).body).toEqual({
+      imageUrls: ['https://img.example/1.jpg'],
+    })
+    expect((await call('/kiosk/devices/current/images', { headers: kiosk('k-2') })).body).toEqual({
+      imageUrls: [],
+    })
+    expect((await call('/kiosk/subcompany', { headers: kiosk() })).body).toMatchObject({
+      name: 'Üzemeltető Kft.',
+      contactPhone: '+36 1 555 0123',
+    })
+  })
+
+  it.each([
+    ['a kiosk whose studio has no operator', kiosk('k-2'), '/kiosk/subcompany'],
+    ['a device that is no kiosk', kiosk('d-1'), '/kiosk/subcompany'],
+    ['an unknown device', kiosk('nope'), '/kiosk/devices/current/images'],
+  ])('%s is a 404', async (_n, headers, path) => {
+    expect((await call(path, { headers })).status).toBe(404)
+  })
+})
