@@ -1,15 +1,5 @@
 import { defineConfig } from '@playwright/test'
-
-// Debian's Chromium, never a downloaded browser; nothing may reach the internet.
-const CHROMIUM_FLAGS = [
-  '--headless',
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-  '--no-first-run',
-]
+import { CHROMIUM_FLAGS, CHROMIUM_PATH } from './e2e/support/chromium'
 
 export default defineConfig({
   testDir: './e2e',
@@ -27,7 +17,7 @@ export default defineConfig({
     browserName: 'chromium',
     headless: true,
     launchOptions: {
-      executablePath: process.env.ORV_CHROMIUM ?? '/usr/bin/chromium',
+      executablePath: CHROMIUM_PATH,
       args: CHROMIUM_FLAGS,
     },
     trace: 'off',

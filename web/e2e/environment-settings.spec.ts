@@ -370,12 +370,7 @@ test.describe('on a kiosk', () => {
     await expect(page.locator('[data-station="kiosk"]')).toBeAttached(STARTED)
     const x = VIEWPORT.width - 5
     for (let i = 0; i < 5; i++) await page.mouse.click(x, 100)
-    const pad = byId(page, 'settings-code-pad')
-    const hasPad = await pad
-      .waitFor({ state: 'visible', timeout: 2000 })
-      .then(() => true)
-      .catch(() => false)
-    test.skip(!hasPad, 'this build has no kiosk shell to open the settings from')
+    await expect(byId(page, 'settings-code-pad')).toBeVisible()
     await page.keyboard.type(SETTINGS_CODE)
     await expect(byId(page, 'environment-settings')).toBeVisible()
   }

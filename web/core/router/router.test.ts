@@ -59,6 +59,7 @@ describe('route table', () => {
       'BrowningSessionsList',
       'CloseCashierSessionView',
       'DashboardView',
+      'KioskWelcomeView',
       'MachinesDashboard',
       'MachinesList',
       'NetworkDiscoveryView',
