@@ -1,6 +1,6 @@
 import type { Page } from '@playwright/test'
 import { expect, test } from './support/fixtures'
-import { DEMO_COMPANY, askedPaths, prepareStation } from './startup-station'
+import { DEMO_COMPANY, STARTED, askedPaths, prepareStation } from './startup-station'
 
 const STUDIO = { id: 's-1', name: 'Napfény Belváros' }
 
@@ -209,7 +209,10 @@ test('a kiosk shows its own shell throughout and lands on its welcome screen', a
   await expect(page).toHaveURL(/\/kiosk\/welcome$/, { timeout: 8000 })
   await expect(page.locator('body')).toHaveClass(/kiosk-mode/)
   await expect(page.locator('html')).toHaveClass(/dark/)
-  expect(await askedPaths(standin, 'lds')).toContain('/offline/incoming/configure')
+  // The kiosk shell shows its welcome screen at once; the start-up goes on behind it.
+  await expect
+    .poll(() => askedPaths(standin, 'lds'), STARTED)
+    .toContain('/offline/incoming/configure')
 })
 
 test('a gym entry station with a stored local environment starts against the cloud', async ({
