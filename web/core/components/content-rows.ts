@@ -8,7 +8,8 @@ export interface ContentRow {
   title: string
   description?: string
   icon?: Component
-  formatter?: (value: unknown) => unknown
+  /** Given the value and the whole record, for values read together with another field. */
+  formatter?: (value: unknown, record: unknown) => unknown
 }
 
 /** The shown form of a value that has none. */
@@ -29,7 +30,7 @@ function valueAt(record: unknown, path: string): unknown {
  */
 export function contentLines(record: unknown, row: ContentRow): string[] {
   const raw = valueAt(record, row.property)
-  const value = row.formatter ? row.formatter(raw) : raw
+  const value = row.formatter ? row.formatter(raw, record) : raw
   if (value === undefined || value === null || value === '' || value === 0 || value === false) {
     return [NO_CONTENT]
   }

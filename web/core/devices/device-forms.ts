@@ -1,34 +1,16 @@
-// The form schemas of the device dialogs. Records come from the back end with
-// null for a missing value, and the form dialog writes those as the empty text,
-// so every field reads an empty value as "none" before it is checked.
+// The form schemas of the device dialogs.
 import * as z from 'zod'
+import {
+  blankAsNone,
+  optionalNumber,
+  optionalText,
+  requiredChoice,
+  requiredName,
+  requiredNumber,
+} from '@/core/forms/field-schemas'
 import type { Device } from './device'
 import { BED_TYPES, DeviceType } from './device-types'
 import { expiryIso } from './expiry'
-
-const blankAsNone = (value: unknown) => (value === '' || value === null ? undefined : value)
-const asText = (value: unknown) =>
-  value === null ? undefined : typeof value === 'number' ? String(value) : value
-
-function optionalText() {
-  return z.preprocess(asText, z.string().optional()).optional()
-}
-function requiredNumber(inner: z.ZodNumber = z.number()) {
-  return z.preprocess(blankAsNone, inner)
-}
-function optionalNumber(inner: z.ZodNumber = z.number()) {
-  return z.preprocess(blankAsNone, inner.optional()).optional()
-}
-/** One of the values; a missing choice reads "Kötelező" like any other missing value. */
-function requiredChoice<const T extends readonly [string, ...string[]]>(values: T) {
-  return z.enum(values, {
-    error: (issue) => (issue.input === undefined ? 'Kötelező' : undefined),
-  })
-}
-/** A name that must not be left empty. */
-function requiredName() {
-  return z.string().min(1, 'Kötelező')
-}
 
 export const deviceInfoSchema = z.object({
   serialNumber: optionalText(),

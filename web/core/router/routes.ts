@@ -167,6 +167,12 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
   CloseCashierSessionView: () =>
     import('@/views/frontdesk/cashier-session/CloseCashierSessionView.vue'),
   KioskWelcomeView: () => import('@/views/kiosk/welcome/KioskWelcomeView.vue'),
+  ProductMenuView: () => import('@/views/backoffice/root/products/ProductMenuView.vue'),
+  ProductListView: () => import('@/views/backoffice/root/products/ProductListView.vue'),
+  ProductPricingPlanListView: () =>
+    import('@/views/backoffice/root/products/ProductPricingPlanListView.vue'),
+  ProductPackagingListView: () =>
+    import('@/views/backoffice/root/products/ProductPackagingListView.vue'),
 }
 
 const pendingScreen: ScreenLoader = () => import('./PendingScreen.vue')

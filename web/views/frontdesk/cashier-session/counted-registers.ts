@@ -2,7 +2,7 @@
 // each counter reported; the opening panel and the closing screen share it.
 import { computed, reactive, shallowRef } from 'vue'
 import type { ToastInput } from '@/core/components'
-import { failureText } from '@/core/device-dialogs/failure-text'
+import { failureText } from '@/core/components/failure-text'
 import type { Id } from '@/services/models'
 import { getCashRegisters, type BalanceEntry, type CashRegister } from './cashier-session-requests'
 

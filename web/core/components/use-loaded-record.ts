@@ -2,11 +2,10 @@
 // answer of an earlier load never overwrites a newer one, a failed load keeps
 // what was loaded last, and nothing that did not load can be saved (it would
 // overwrite the stored record with blanks).
-import { ref, watch, type Ref } from 'vue'
+import { ref, type Ref } from 'vue'
 import { useI18n } from 'vue-i18n'
-import { useToast } from '@/core/components'
-import type { Id } from '@/services/models'
 import { failureText } from './failure-text'
+import { useToast } from './use-toast'
 
 /** Shows a failed request as an error toast carrying the back end's message. */
 export function useFailureToast(): (failure: unknown) => void {
@@ -87,22 +86,4 @@ export function useLoadedRecord<T>(options: {
   }
 
   return { value, loading, loaded, saving, load, cancel, save, showFailure }
-}
-
-/** A record of one device that a dialog loads each time it opens or is pointed at another device. */
-export function useDeviceDialogRecord<T>(
-  props: { readonly open: boolean; readonly id?: Id | null },
-  options: {
-    read: (id: Id | null | undefined) => Promise<T>
-    copy: (value: T) => T
-    empty: T
-  },
-): LoadedRecord<T> {
-  const record = useLoadedRecord({ ...options, read: () => options.read(props.id) })
-  watch(
-    () => [props.open, props.id] as const,
-    () => (props.open ? void record.load() : record.cancel()),
-    { immediate: true },
-  )
-  return record
 }

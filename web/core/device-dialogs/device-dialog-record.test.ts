@@ -5,7 +5,8 @@ import { createCatalogues } from '@/core/i18n'
 import { useToast } from '@/core/components'
 import { resetToasts } from '@/core/components/use-toast'
 import type { Id } from '@/services/models'
-import { useDeviceDialogRecord, type LoadedRecord } from './use-loaded-record'
+import type { LoadedRecord } from '@/core/components/use-loaded-record'
+import { useDeviceDialogRecord } from './device-dialog-record'
 
 beforeEach(() => resetToasts())
 

@@ -1,0 +1,52 @@
+// The form schemas of the product catalogue's dialogs, fields in the order shown.
+import * as z from 'zod'
+import {
+  blankAsNone,
+  defaultedNumber,
+  optionalChoice,
+  optionalNumber,
+  optionalText,
+  requiredName,
+  requiredNumber,
+} from '@/core/forms/field-schemas'
+
+/**
+ * The purchase price goes as it was typed; the product service reads a decimal comma
+ * (1234,56) before it is sent, so the form must not refuse or round it here.
+ */
+const typedAmount = () =>
+  z.preprocess(blankAsNone, z.union([z.number(), z.string()]).optional()).optional()
+
+export const productSchema = z.object({
+  partNumber: optionalText(),
+  name: requiredName(),
+  description: optionalText(),
+  weight: optionalNumber(z.number().min(0)),
+  productPackagingId: optionalText(),
+  purchasePrice: typedAmount(),
+  purchaseCurrencyCode: optionalText(),
+  tax: defaultedNumber(27),
+  commissionPercentage: defaultedNumber(0, z.number().min(0).max(100)),
+  minimumStock: defaultedNumber(0, z.number().min(0)),
+  permanentStock: defaultedNumber(0, z.number().min(0)),
+  oversellable: z.preprocess(blankAsNone, z.boolean().optional()).optional(),
+})
+
+export const productCategorySchema = z.object({
+  categoryId: optionalText(),
+  stockTakingCategoryId: optionalText(),
+})
+
+export const PRICING_MODES = ['gross', 'net'] as const
+
+export const pricingPlanSchema = z.object({
+  name: requiredName(),
+  description: optionalText(),
+  currencyCode: optionalText(),
+  mode: optionalChoice(PRICING_MODES),
+})
+
+export const packagingSchema = z.object({
+  size: requiredNumber(z.number().min(0)),
+  type: requiredName(),
+})

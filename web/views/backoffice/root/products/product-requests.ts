@@ -1,0 +1,25 @@
+// The product catalogue's requests that no service operation makes.
+import { apiClient } from '@/services/api-client'
+import { seg } from '@/services/api-service'
+import type { Id, PagedList } from '@/services/models'
+import type { PricedProduct, PricesBody, PricingPlan } from './product-pricing'
+
+export async function getProduct(id: Id): Promise<PricedProduct> {
+  const answer = await apiClient.get<PricedProduct>(`/products/${seg(id)}`)
+  return answer.body && typeof answer.body === 'object' ? answer.body : {}
+}
+
+/** The first `limit` pricing plans, in the back end's order. */
+export async function getPricingPlans(limit: number): Promise<PricingPlan[]> {
+  const answer = await apiClient.get<PagedList<PricingPlan> | PricingPlan[]>(
+    '/product-pricing-plans',
+    { query: { limit } },
+  )
+  const body = answer.body
+  if (Array.isArray(body)) return body
+  return Array.isArray(body?.items) ? body.items : []
+}
+
+export async function saveProductPrices(id: Id, body: PricesBody): Promise<void> {
+  await apiClient.post(`/products/${seg(id)}/prices`, body)
+}
