@@ -10,6 +10,7 @@ import { registerDashboardRoutes } from './dashboard-routes.ts'
 import { registerDeviceRoutes } from './device-routes.ts'
 import { registerFrontdeskDashboardRoutes } from './frontdesk-dashboard-routes.ts'
 import { registerPassRoutes } from './pass-routes.ts'
+import { registerProductRoutes } from './product-routes.ts'
 import { registerStockTakingRoutes } from './stock-taking-routes.ts'
 
 type Answer = { status?: number; body?: unknown; headers?: Record<string, string> }
@@ -322,6 +323,7 @@ export function registerServiceRoutes(p: Platform): void {
   }
 
   // Products, categories, stock.
+  registerProductRoutes(p)
   p.route('GET', '/currencies', ({ store }) => ({ body: store.all('currencies') }))
   children(p, '/products', 'reviews', 'product-reviews', 'productId', { writable: false })
   children(p, '/products', 'variants', 'product-variants', 'productId')
@@ -383,7 +385,6 @@ export function registerServiceRoutes(p: Platform): void {
     target.address = values
   })
   action(p, '/employees', 'employees', 'set-employee-type')
-  action(p, '/products', 'products', 'category')
   action(p, '/product-stocks', 'product-stocks', 'limits')
   action(p, '/product-delivery-notes', 'product-delivery-notes', 'schedule', (target, values) => {
     target.deliveryDate = isoDate(values.deliveryDate, 'deliveryDate')

@@ -1,0 +1,116 @@
+// @vitest-environment node
+import { describe, expect, it } from 'vitest'
+import { useDemoPlatform } from './demo-platform.ts'
+
+const { call } = useDemoPlatform({ 'X-Studio-Id': 's-1' })
+const records = (collection: string, list: unknown[]) =>
+  call('POST', '/__control/records', { collection, records: list })
+
+const ids = async (query: string) =>
+  ((await call('GET', `/products?${query}`)).body.items as Array<{ id: string }>).map((p) => p.id)
+
+describe('the product list', () => {
+  it.each([
+    ['uncategorized=false', ['p-1', 'p-2', 'p-3', 'p-4']],
+    ['uncategorized=true', ['p-2', 'p-4']],
+    ['uncategorized=false&categoryId=cat-1', ['p-3']],
+    ['uncategorized=false&categoryId=cat-2', ['p-1']],
+    ['productIds[]=p-2&productIds[]=p-4', ['p-2', 'p-4']],
+    ['packagingIds[]=pk-2', ['p-3']],
+    ['all=true&uncategorized=false', ['p-1', 'p-2', 'p-3', 'p-4']],
+    ['onlyInStock=false', ['p-1', 'p-2', 'p-3', 'p-4']],
+  ])('%s selects %j among the seeded products', async (query, wanted) => {
+    const shown = await ids(query)
+    expect(shown.filter((id) => /^p-\d$/.test(id))).toEqual(wanted)
+  })
+
+  it('keeps only the products the studio holds some of for onlyInStock=true', async () => {
+    await records('product-stocks', [
+      { id: 'ps-a', productId: 'p-2', studioId: 's-1', quantity: 3 },
+      { id: 'ps-b', productId: 'p-3', studioId: 's-1', quantity: 0 },
+      { id: 'ps-c', productId: 'p-4', studioId: 's-2', quantity: 9 },
+    ])
+    expect(await ids('onlyInStock=true')).toEqual(['p-2'])
+  })
+
+  it('refuses a flag that is neither true nor false', async () => {
+    expect((await call('GET', '/products?uncategorized=yes')).status).toBe(400)
+  })
+})
+
+describe('product writes', () => {
+  it('stores the prices as JSON text with the two base prices', async () => {
+    const prices = [{ pricingPlanId: 'pp-1', price: 1000, discountPrice: 800 }]
+    const saved = await call('POST', '/products/p-4/prices', {
+      defaultPrice: 1200,
+      discountPrice: 0,
+      prices,
+    })
+    expect(saved.status).toBe(201)
+    const product = (await call('GET', '/products/p-4')).body
+    expect(product).toMatchObject({ defaultPrice: 1200, discountPrice: 0 })
+    expect(typeof product.prices).toBe('string')
+    expect(JSON.parse(product.prices)).toEqual(prices)
+  })
+
+  it.each([
+    [{ defaultPrice: 1 }, 'prices missing'],
+    [{ prices: '[]' }, 'prices as text'],
+    [{ prices: [{ pricingPlanId: 'nope', price: 1, discountPrice: 0 }] }, 'an unknown plan'],
+    [{ prices: [{ pricingPlanId: 'pp-1', price: 'sok', discountPrice: 0 }] }, 'a price no number'],
+  ])('refuses %j (%s) and keeps the stored prices', async (body, _case) => {
+    const before = (await call('GET', '/products/p-1')).body.prices
+    expect((await call('POST', '/products/p-1/prices', body)).status).toBe(400)
+    expect((await call('GET', '/products/p-1')).body.prices).toBe(before)
+  })
+
+  it('sets the categories as records with their parent, and clears them', async () => {
+    await call('POST', '/products/p-4/category', { categoryId: 'cat-2', stockTakingCategoryId: '' })
+    const set = (await call('GET', '/products/p-4')).body
+    expect(set.category).toEqual({
+      id: 'cat-2',
+      name: 'Napkrémek',
+      parent: { id: 'cat-1', name: 'Napozószerek' },
+    })
+    expect(set.stockTakingCategory).toBeNull()
+    expect(await ids('uncategorized=true')).not.toContain('p-4')
+    expect((await call('POST', '/products/p-4/category', { categoryId: 'x' })).status).toBe(400)
+  })
+
+  it('answers a product with its packaging record; the packaging must exist', async () => {
+    const made = await call('POST', '/products', { name: 'Új', productPackagingId: 'pk-2' })
+    expect(made.status).toBe(201)
+    expect(made.body.packaging).toEqual({ id: 'pk-2', searchKey: '1 darab' })
+    expect((await call('POST', '/products', { name: 'Új', productPackagingId: 'x' })).status).toBe(
+      400,
+    )
+    expect((await call('POST', '/products', { name: '' })).status).toBe(400)
+  })
+})
+
+describe('packagings and pricing plans', () => {
+  it('names a packaging by its size and type', async () => {
+    const made = await call('POST', '/product-packaging', { size: 5, type: 'liter' })
+    expect(made.body.searchKey).toBe('5 liter')
+    const changed = await call('POST', `/product-packaging/${made.body.id}`, { size: 6 })
+    expect(changed.body.searchKey).toBe('6 liter')
+  })
+
+  it.each([
+    ['/product-packaging', { size: -1, type: 'db' }],
+    ['/product-packaging', { size: 1 }],
+    ['/product-pricing-plans', { name: '' }],
+    ['/product-pricing-plans', { name: 'X', mode: 'brutto' }],
+  ])('refuses %s with %j', async (path, body) => {
+    expect((await call('POST', path, body)).status).toBe(400)
+  })
+})
+
+describe('pictures', () => {
+  it('points a product at an uploaded media and refuses one never uploaded', async () => {
+    await records('media', [{ id: 'm-9', content: 'x' }])
+    expect((await call('POST', '/products/p-2/media', { mediaId: 'm-9' })).status).toBe(201)
+    expect((await call('GET', '/products/p-2')).body.media).toEqual({ id: 'm-9' })
+    expect((await call('POST', '/products/p-2/media', { mediaId: 'nope' })).status).toBe(400)
+  })
+})
