@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { createCatalogues } from '@/core/i18n'
 import { formatReportMoney } from '../reports'
-import { itemRowKey, typeCaption, typeSums } from './discounted-purchases'
+import { itemRowKey, summaryMetrics, typeCaption, typeSums } from './discounted-purchases'
 
 const { t } = createCatalogues().global
 
@@ -18,7 +18,22 @@ describe('discount sums per type', () => {
       pass: { count: 0, value: 0 },
       session: { count: 0, value: 0 },
     })
-    expect(formatReportMoney(sums.product.value)).toBe(formatReportMoney(350))
+    const product = summaryMetrics(
+      {
+        items: [
+          { type: 'product', count: 2, discountValue: 100 },
+          { type: 'product', count: 3, discountValue: 250 },
+        ],
+        byStudio: [],
+        total: { count: 5, discountValue: 350 },
+      },
+      t,
+    )[1]
+    expect(product).toEqual({
+      label: 'Termék kedvezmények',
+      value: formatReportMoney(350),
+      caption: '5 db',
+    })
   })
 
   it.each([

@@ -1,10 +1,16 @@
 // The discounted sales answer, its per-type sums and how a discount type reads.
 import { messageKey } from '@/core/i18n'
 import { numberOf } from '../charts'
-import { listOf, type ReportTone } from '../reports'
+import {
+  formatReportCount,
+  formatReportMoney,
+  listOf,
+  type ReportSummaryCard,
+  type ReportTone,
+} from '../reports'
 
 type Amount = number | null | undefined
-type Translate = (key: string) => string
+type Translate = (key: string, named?: Record<string, unknown>) => string
 
 export type DiscountType = 'product' | 'pass' | 'session'
 
@@ -35,6 +41,7 @@ export const emptyDiscountedSales = (): DiscountedSales => ({
 export const UNIT = {
   piece: messageKey('dashboardReports.unit.piece'),
   event: messageKey('dashboardReports.unit.event'),
+  eventOrPiece: messageKey('dashboardReports.unit.eventOrPiece'),
 }
 
 interface TypeInfo {
@@ -70,9 +77,9 @@ const isKnown = (type: string | undefined): type is DiscountType =>
 export function discountType(type: string | undefined, translate: Translate) {
   if (isKnown(type)) {
     const info = DISCOUNT_TYPES[type]
-    return { label: translate(info.label), tone: info.tone, unit: translate(info.unit) }
+    return { label: translate(info.label), tone: info.tone, unitKey: info.unit }
   }
-  return { label: type || '-', tone: 'muted' as ReportTone, unit: translate(UNIT.event) }
+  return { label: type || '-', tone: 'muted' as ReportTone, unitKey: UNIT.event }
 }
 
 export type TypeSums = Record<DiscountType, { count: number; value: number }>
@@ -98,4 +105,49 @@ export function typeCaption(sums: TypeSums, translate: Translate): string {
 
 export function itemRowKey(item: DiscountItem): string {
   return [item.studioId, item.type, item.targetId, item.discountComment || 'nocomment'].join('-')
+}
+
+const SUMMARY = {
+  total: messageKey('auto.views.backoffice.dashboard.discounted.sales.discountedsalessummary.806'),
+  product: messageKey(
+    'auto.views.backoffice.dashboard.discounted.sales.discountedsalessummary.807',
+  ),
+  pass: messageKey('auto.views.backoffice.dashboard.discounted.sales.discountedsalessummary.808'),
+  session: messageKey(
+    'auto.views.backoffice.dashboard.discounted.sales.discountedsalessummary.809',
+  ),
+  types: messageKey('auto.views.backoffice.dashboard.discounted.sales.discountedsalessummary.810'),
+}
+
+/** A count and its unit: "5 db", "3 esemény". */
+export function countIn(count: number | null | undefined, unit: string, translate: Translate) {
+  return translate('dashboardReports.countWithUnit', {
+    count: formatReportCount(count),
+    unit: translate(unit),
+  })
+}
+
+/** The summary's five figures: the total, each type's sums, and how many rows of which types. */
+export function summaryMetrics(report: DiscountedSales, translate: Translate): ReportSummaryCard[] {
+  const sums = typeSums(report.items)
+  const typeFigure = (label: string, type: DiscountType) => ({
+    label: translate(label),
+    value: formatReportMoney(sums[type].value),
+    caption: countIn(sums[type].count, DISCOUNT_TYPES[type].unit, translate),
+  })
+  return [
+    {
+      label: translate(SUMMARY.total),
+      value: formatReportMoney(report.total?.discountValue),
+      caption: countIn(report.total?.count, UNIT.eventOrPiece, translate),
+    },
+    typeFigure(SUMMARY.product, 'product'),
+    typeFigure(SUMMARY.pass, 'pass'),
+    typeFigure(SUMMARY.session, 'session'),
+    {
+      label: translate(SUMMARY.types),
+      value: formatReportCount(listOf(report.items).length),
+      caption: typeCaption(sums, translate),
+    },
+  ]
 }
