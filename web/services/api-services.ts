@@ -406,6 +406,18 @@ export class MachineApiService extends ApiService {
   async getCashRegisters(): Promise<{ items: Entity[] }> {
     return { items: itemsOf(await getBody<ListAnswer>('/devices/cash-registers')) }
   }
+  /** Every cash register and safe of the studio with its balance. */
+  async getBalances(): Promise<Entity[]> {
+    return itemsOf(await getBody<ListAnswer>('/devices/cash-registers/balances'))
+  }
+  /** The studio's latest purchases paid in cash, each with its payments. */
+  async getRecentCashCheckouts(): Promise<unknown> {
+    return getBody('/devices/cash-registers/recent-checkouts')
+  }
+  /** Books the cash payments of a purchase to another cash register. */
+  async reassignCheckout(values: Values): Promise<Entity> {
+    return postBody('/devices/cash-registers/reassign-checkout', values)
+  }
   async syncFiscalCashRegisters(): Promise<unknown> {
     return postBody('/devices/fiscal-cash-registers/sync')
   }
@@ -988,6 +1000,28 @@ export class CashFlowApiService extends ApiService {
   async save(id: Id, values: Values): Promise<Entity> {
     return thenRefresh(postBody<Entity>(`/cash-flow/transactions/${seg(id)}`, values))
   }
+  /** The open cashier session's transactions; `mode` narrows them to cash or card. */
+  async getCurrentSessionTransactions(params?: ListParams, context?: Context): Promise<ListAnswer> {
+    const query = { ...pageParams(params), ...pick(context, ['mode']) }
+    return getBody('/cash-flow/transactions/current-session', { query: toQuery(query) })
+  }
+  /** The company's transactions between two days (YYYY-MM-DD, both included). */
+  async getTransactions(params?: ListParams, context?: Context): Promise<ListAnswer> {
+    const query = { ...pageParams(params), ...pick(context, ['dateFrom', 'dateTo', 'mode']) }
+    return getBody('/cash-flow/transactions', { query: toQuery(query) })
+  }
+  async getSafeBalance(): Promise<Entity> {
+    return getBody('/cash-flow/cash/safe/balance')
+  }
+  async getSafeTransactions(params?: ListParams, context?: Context): Promise<ListAnswer> {
+    return getBody(`/cash-flow/cash/safe/${seg(rowId(context))}/transactions`, {
+      query: toQuery(pageParams(params)),
+    })
+  }
+  /** Takes an amount out of a safe into a cash register. */
+  async withdrawFromSafe(values: Values): Promise<{ amount?: number }> {
+    return postBody('/cash-flow/cash/safe/withdraw', values)
+  }
 }
 
 export class BillApiService extends ApiService {
@@ -1071,5 +1105,9 @@ export class MySalariesApiService extends ApiService {
   }
   async cashout(values: Values): Promise<Entity> {
     return postBody('/my/salaries/cashout', values)
+  }
+  /** How much of their salary the user may take out for the days `from` to `to` (YYYY-MM-DD). */
+  async getMaxAmount(context?: Context): Promise<{ maxAmount?: number }> {
+    return getBody('/my/salaries/max-amount', { query: toQuery(pick(context, ['from', 'to'])) })
   }
 }

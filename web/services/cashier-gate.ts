@@ -1,6 +1,7 @@
 // Cash-register operations may only be done by the user who opened the
 // studio's cashier session. The back end checks too; this gate stops the
 // request before anything is sent and says why, so no screen half-acts.
+import { messageKey } from '@/core/i18n'
 import { useAppState } from '@/core/stores/app-state'
 import { checkoutBelongsToOwnSession } from '@/core/stores/cashier-ownership'
 import type { CashierSession, Checkout } from './models'
@@ -18,6 +19,21 @@ export const CASHIER_GATE_MESSAGES: Record<string, string> = {
     'The purchase must belong to your current cash register session.',
   [CashierGateCode.ownershipRequired]:
     'Only the user who opened the cash register may perform this operation.',
+}
+
+/** What staff read for each refusal, as message keys. */
+export const CASHIER_GATE_MESSAGE_KEYS: Record<string, string> = {
+  [CashierGateCode.contextChanged]: messageKey('cashierContextChanged'),
+  [CashierGateCode.checkoutOwnershipRequired]: messageKey('checkoutPaymentOwnershipRequired'),
+  [CashierGateCode.ownershipRequired]: messageKey('cashierOwnershipRequired'),
+}
+
+/** The message key of a refusal's text; an unknown code reads as the plain ownership refusal. */
+export function cashierGateMessageKey(code: string | undefined): string {
+  return (
+    (code && CASHIER_GATE_MESSAGE_KEYS[code]) ||
+    CASHIER_GATE_MESSAGE_KEYS[CashierGateCode.ownershipRequired]!
+  )
 }
 
 const READS = new Set(['GET', 'HEAD', 'OPTIONS'])

@@ -25,7 +25,13 @@ const seed = {
   devices: [
     { id: 'd-1', type: 'lay_down_tanning_bed', studioId: 's-1' },
     { id: 'd-2', type: 'terminal' },
-    { id: 'k-1', type: 'cash_register' },
+    { id: 'k-1', type: 'cash_register', studioId: 's-1' },
+    { id: 'sf-1', type: 'safe', studioId: 's-1' },
+  ],
+  // A safe with cash in it to empty, and a cash purchase to move to another register.
+  'safe-transactions': [{ id: 'sx-1', safeId: 'sf-1', type: 'cash_in', amount: 1000 }],
+  'recent-cash-checkouts': [
+    { id: 'ck-1', studioId: 's-1', payments: [{ paidAmount: 500, cashRegisterId: 'k-1' }] },
   ],
   products: [{ id: 'pr-1' }, { id: 'p-1' }],
   'product-stocks': [{ id: 'ps-1' }],

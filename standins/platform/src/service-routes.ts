@@ -6,6 +6,7 @@ import { randomUUID } from 'node:crypto'
 import type { Platform, RouteContext, RouteHandler } from './server.ts'
 import { errorBody, HttpError, pageOf, type Entity, type ListParams } from './store.ts'
 import { registerBrowningSessionRoutes } from './browning-session-routes.ts'
+import { registerCashRoutes } from './cash-routes.ts'
 import { registerDashboardRoutes } from './dashboard-routes.ts'
 import { registerDeviceRoutes } from './device-routes.ts'
 import { registerFrontdeskDashboardRoutes } from './frontdesk-dashboard-routes.ts'
@@ -233,6 +234,7 @@ export function registerServiceRoutes(p: Platform): void {
   })
 
   // Devices.
+  registerCashRoutes(p)
   registerFrontdeskDashboardRoutes(p)
   p.route('GET', '/devices/cash-registers', ({ store }) => ({
     body: store.all('devices').filter((d) => /cash_register/i.test(String(d.type ?? ''))),

@@ -173,6 +173,9 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
     import('@/views/backoffice/root/products/ProductPricingPlanListView.vue'),
   ProductPackagingListView: () =>
     import('@/views/backoffice/root/products/ProductPackagingListView.vue'),
+  CashInOutView: () => import('@/views/frontdesk/cash/CashInOutView.vue'),
+  MySalaryView: () => import('@/views/frontdesk/cash/MySalaryView.vue'),
+  TransactionListView: () => import('@/views/frontdesk/cash/TransactionListView.vue'),
 }
 
 const pendingScreen: ScreenLoader = () => import('./PendingScreen.vue')

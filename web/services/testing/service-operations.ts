@@ -316,6 +316,25 @@ export const SERVICE_OPERATIONS: Row[] = [
     { method: 'GET', path: '/devices/cash-registers' },
   ],
   [
+    'machine getBalances',
+    (s) => s.machineApiService.getBalances(),
+    { method: 'GET', path: '/devices/cash-registers/balances' },
+  ],
+  [
+    'machine getRecentCashCheckouts',
+    (s) => s.machineApiService.getRecentCashCheckouts(),
+    { method: 'GET', path: '/devices/cash-registers/recent-checkouts' },
+  ],
+  [
+    'machine reassignCheckout',
+    (s) => s.machineApiService.reassignCheckout({ checkoutId: 'ck-1', cashRegisterId: 'k-1' }),
+    {
+      method: 'POST',
+      path: '/devices/cash-registers/reassign-checkout',
+      body: { checkoutId: 'ck-1', cashRegisterId: 'k-1' },
+    },
+  ],
+  [
     'machine syncFiscalCashRegisters',
     (s) => s.machineApiService.syncFiscalCashRegisters(),
     { method: 'POST', path: '/devices/fiscal-cash-registers/sync' },
@@ -898,6 +917,68 @@ export const SERVICE_OPERATIONS: Row[] = [
     { method: 'POST', path: '/cash-flow/transactions/t-1', body: V, refresh: true },
   ],
   [
+    'cashFlow getCurrentSessionTransactions',
+    (s) =>
+      s.cashFlowApiService.getCurrentSessionTransactions(
+        { page: 2, limit: 20, query: 'x' },
+        { mode: 'card', dateFrom: '2028-02-01' },
+      ),
+    {
+      method: 'GET',
+      path: '/cash-flow/transactions/current-session',
+      query: { page: '2', limit: '20', mode: 'card' },
+    },
+  ],
+  [
+    'cashFlow getTransactions',
+    (s) =>
+      s.cashFlowApiService.getTransactions(
+        { page: 1, limit: 20, query: '' },
+        { dateFrom: '2028-02-03', dateTo: '2028-02-03', mode: 'cash', x: 1 },
+      ),
+    {
+      method: 'GET',
+      path: '/cash-flow/transactions',
+      query: {
+        page: '1',
+        limit: '20',
+        dateFrom: '2028-02-03',
+        dateTo: '2028-02-03',
+        mode: 'cash',
+      },
+    },
+  ],
+  [
+    'cashFlow getSafeBalance',
+    (s) => s.cashFlowApiService.getSafeBalance(),
+    { method: 'GET', path: '/cash-flow/cash/safe/balance' },
+  ],
+  [
+    'cashFlow getSafeTransactions',
+    (s) =>
+      s.cashFlowApiService.getSafeTransactions({ page: 2, limit: 10, query: 'x' }, { id: 'sf-1' }),
+    {
+      method: 'GET',
+      path: '/cash-flow/cash/safe/sf-1/transactions',
+      query: { page: '2', limit: '10' },
+    },
+  ],
+  [
+    'cashFlow withdrawFromSafe',
+    (s) =>
+      s.cashFlowApiService.withdrawFromSafe({
+        safeId: 'sf-1',
+        amount: 100,
+        comment: 'széf ürítés',
+        cashRegisterId: 'k-1',
+      }),
+    {
+      method: 'POST',
+      path: '/cash-flow/cash/safe/withdraw',
+      body: { safeId: 'sf-1', amount: 100, comment: 'széf ürítés', cashRegisterId: 'k-1' },
+    },
+  ],
+  [
     'incident resolve',
     (s) => s.incidentApiService.resolve('i-1', V),
     { method: 'POST', path: '/incidents/i-1/resolve', body: V, refresh: true },
@@ -971,6 +1052,15 @@ export const SERVICE_OPERATIONS: Row[] = [
     'mySalaries cashout',
     (s) => s.mySalariesApiService.cashout({ amount: 1 }),
     { method: 'POST', path: '/my/salaries/cashout', body: { amount: 1 } },
+  ],
+  [
+    'mySalaries getMaxAmount',
+    (s) => s.mySalariesApiService.getMaxAmount({ from: '2028-02-01', to: '2028-02-29', x: 1 }),
+    {
+      method: 'GET',
+      path: '/my/salaries/max-amount',
+      query: { from: '2028-02-01', to: '2028-02-29' },
+    },
   ],
 ]
 

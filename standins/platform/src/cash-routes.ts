@@ -1,0 +1,288 @@
+// The studio's cash: the balances of its cash registers and safes, a safe's
+// transactions and its emptying into a register, the latest cash purchases and
+// their move to another register, the salary a cashier may still take out and
+// the cash-flow transactions of the open session or of the company on given
+// days. Balances are worked out from what was recorded, so every movement the
+// screens send shows in the next read. The payable salary is scripted through
+// /__control/cash.
+import { randomUUID } from 'node:crypto'
+import type { Platform, RouteContext } from './server.ts'
+import { errorBody, HttpError, pageOf, type Entity, type ListQuery } from './store.ts'
+import { bad, objectBody } from './request-checks.ts'
+
+/** Opening balances by device id (`{id, balance}`); a device without one starts at 0. */
+const OPENING = 'cash-balances'
+const MOVEMENTS = 'cash-movements'
+const SAFE_TRANSACTIONS = 'safe-transactions'
+const RECENT = 'recent-cash-checkouts'
+const TRANSACTIONS = 'transactions'
+const CASHOUTS = 'salary-cashouts'
+
+const DAY = /^\d{4}-\d{2}-\d{2}$/
+const STUDIO_DAY = new Intl.DateTimeFormat('en-CA', {
+  timeZone: 'Europe/Budapest',
+  year: 'numeric',
+  month: '2-digit',
+  day: '2-digit',
+})
+
+interface Script {
+  /** The salary of a month before anything of it was taken out. */
+  monthlyMaxAmount: number
+}
+
+const defaults = (): Script => ({ monthlyMaxAmount: 5000 })
+
+function studioOf(ctx: RouteContext): string {
+  return ctx.headers['x-studio-id'] ?? ''
+}
+
+function devicesOf(ctx: RouteContext, type: 'cash_register' | 'safe'): Entity[] {
+  const studio = studioOf(ctx)
+  return ctx.store
+    .all('devices')
+    .filter((d) => d.type === type && String(d.studioId ?? '') === studio)
+}
+
+/** The default device of a kind, else the first one. */
+function defaultOf(devices: Entity[]): Entity | undefined {
+  return devices.find((d) => d.default === true) ?? devices[0]
+}
+
+function amountOf(value: unknown): number {
+  const n = Number(value)
+  return Number.isFinite(n) ? n : 0
+}
+
+function opening(ctx: RouteContext, id: unknown): number {
+  return amountOf(ctx.store.find(OPENING, String(id))?.balance)
+}
+
+function registerBalance(ctx: RouteContext, register: Entity, registers: Entity[]): number {
+  const fallback = String(defaultOf(registers)?.id ?? '')
+  const sign: Record<string, number> = { in: 1, out: -1, safe_deposit: -1 }
+  let balance = opening(ctx, register.id)
+  for (const m of ctx.store.all(MOVEMENTS)) {
+    const target = m.cashRegisterId ? String(m.cashRegisterId) : fallback
+    if (target === String(register.id)) balance += (sign[String(m.type)] ?? 0) * amountOf(m.amount)
+  }
+  // What a safe gave out went into a register.
+  for (const t of ctx.store.all(SAFE_TRANSACTIONS))
+    if (String(t.cashRegisterId ?? '') === String(register.id)) balance -= amountOf(t.amount)
+  return balance
+}
+
+function safeBalance(ctx: RouteContext, safe: Entity, safes: Entity[]): number {
+  let balance = opening(ctx, safe.id)
+  for (const t of ctx.store.all(SAFE_TRANSACTIONS))
+    if (String(t.safeId) === String(safe.id)) balance += amountOf(t.amount)
+  // Cash put into "the safe" goes into the studio's default one.
+  if (String(defaultOf(safes)?.id ?? '') === String(safe.id)) {
+    for (const m of ctx.store.all(MOVEMENTS))
+      if (m.type === 'safe_deposit') balance += amountOf(m.amount)
+  }
+  return balance
+}
+
+function deviceRef(d: Entity, withType = false): Record<string, unknown> {
+  const ref: Record<string, unknown> = { id: d.id, name: d.name ?? '', default: d.default === true }
+  if (withType) ref.type = d.type
+  return ref
+}
+
+function author(ctx: RouteContext): Record<string, unknown> {
+  const account = ctx.claims ? ctx.store.find('accounts', ctx.claims.sub) : undefined
+  if (!account) return { fullName: '', email: '' }
+  const name = [account.lastName, account.firstName].filter(Boolean).join(' ')
+  return { id: account.id, fullName: name, email: account.email ?? '' }
+}
+
+function newestFirst(rows: Entity[]): Entity[] {
+  return [...rows].sort((a, b) =>
+    String(b.createdAt ?? '').localeCompare(String(a.createdAt ?? '')),
+  )
+}
+
+function wholePositive(value: unknown, field: string): number {
+  if (typeof value !== 'number' || !Number.isInteger(value) || value <= 0) {
+    throw bad(`${field} must be a whole number of forints above 0`)
+  }
+  return value
+}
+
+function named(devices: Entity[], id: unknown, what: string): Entity {
+  const found = devices.find((d) => String(d.id) === String(id ?? ''))
+  if (!found) throw bad(`${what} must name a ${what.replace(/Id$/, '')} of the studio`)
+  return found
+}
+
+function singleText(value: string | string[] | undefined): string | undefined {
+  return Array.isArray(value) ? value[0] : value
+}
+
+/** `mode` narrows a list to cash (`cash`) or to everything else (`card`). */
+function byMode(rows: Entity[], query: ListQuery): Entity[] {
+  const mode = singleText(query.mode)
+  if (mode === undefined || mode === '') return rows
+  if (mode === 'cash') return rows.filter((r) => r.mode === 'cash')
+  if (mode === 'card') return rows.filter((r) => r.mode !== 'cash')
+  throw bad('mode must be cash or card')
+}
+
+function studioDay(value: unknown): string {
+  const d = new Date(String(value ?? ''))
+  return Number.isNaN(d.getTime()) ? '' : STUDIO_DAY.format(d)
+}
+
+function listQuery(query: ListQuery, drop: string[]): ListQuery {
+  const out: ListQuery = {}
+  for (const [k, v] of Object.entries(query)) if (!drop.includes(k)) out[k] = v
+  return out
+}
+
+/** The first day of a YYYY-MM-DD text's month, as the year and month the cashouts carry. */
+function monthOf(day: string): { year: string; month: string } {
+  return { year: day.slice(0, 4), month: String(Number(day.slice(5, 7))) }
+}
+
+export function registerCashRoutes(p: Platform): void {
+  let script = defaults()
+  p.onReset(() => (script = defaults()))
+  p.controlRoute('POST', 'cash', (body) => {
+    if (body.monthlyMaxAmount !== undefined) {
+      const n = body.monthlyMaxAmount
+      if (typeof n !== 'number' || !Number.isInteger(n) || n < 0)
+        throw bad('monthlyMaxAmount must be a whole number, 0 or more')
+      script.monthlyMaxAmount = n
+    }
+    return { body: script }
+  })
+
+  p.route('GET', '/devices/cash-registers/balances', (ctx) => {
+    const registers = devicesOf(ctx, 'cash_register')
+    const safes = devicesOf(ctx, 'safe')
+    return {
+      body: [
+        ...registers.map((d) => ({
+          device: deviceRef(d, true),
+          balance: registerBalance(ctx, d, registers),
+        })),
+        ...safes.map((d) => ({ device: deviceRef(d, true), balance: safeBalance(ctx, d, safes) })),
+      ],
+    }
+  })
+
+  p.route('GET', '/cash-flow/cash/safe/balance', (ctx) => {
+    const safes = devicesOf(ctx, 'safe')
+    const entries = safes.map((d) => ({
+      device: deviceRef(d),
+      balance: safeBalance(ctx, d, safes),
+    }))
+    return {
+      body: { totalBalance: entries.reduce((sum, e) => sum + e.balance, 0), safes: entries },
+    }
+  })
+
+  p.route('GET', '/cash-flow/cash/safe/:id/transactions', (ctx) => {
+    const safe = ctx.store.get('devices', ctx.params.id!)
+    if (safe.type !== 'safe' || String(safe.studioId ?? '') !== studioOf(ctx)) {
+      throw new HttpError(404, errorBody(404, `safe ${ctx.params.id} not found`))
+    }
+    const rows = ctx.store
+      .all(SAFE_TRANSACTIONS)
+      .filter((t) => String(t.safeId) === String(safe.id))
+    return { body: pageOf(newestFirst(rows), ctx.query) }
+  })
+
+  p.route('POST', '/cash-flow/cash/safe/withdraw', (ctx) => {
+    const body = objectBody(ctx.body)
+    const safes = devicesOf(ctx, 'safe')
+    const safe = named(safes, body.safeId, 'safeId')
+    const register = named(devicesOf(ctx, 'cash_register'), body.cashRegisterId, 'cashRegisterId')
+    const amount = wholePositive(body.amount, 'amount')
+    const comment = typeof body.comment === 'string' ? body.comment.trim() : ''
+    if (comment === '') throw bad('comment must not be empty')
+    if (amount > safeBalance(ctx, safe, safes)) throw bad('amount is more than the safe holds')
+    ctx.store.create(SAFE_TRANSACTIONS, {
+      id: randomUUID(),
+      safeId: safe.id,
+      cashRegisterId: register.id,
+      type: 'cash_out',
+      amount: -amount,
+      note: comment,
+      createdBy: author(ctx),
+    })
+    return { status: 201, body: { amount } }
+  })
+
+  const recentOf = (ctx: RouteContext) =>
+    ctx.store.all(RECENT).filter((c) => String(c.studioId ?? '') === studioOf(ctx))
+
+  p.route('GET', '/devices/cash-registers/recent-checkouts', (ctx) => {
+    const devices = ctx.store.all('devices')
+    const nameOf = (id: unknown) => devices.find((d) => String(d.id) === String(id))?.name ?? ''
+    return {
+      body: newestFirst(recentOf(ctx)).map((c) => ({
+        checkout: { id: c.id, createdAt: c.createdAt, currency: c.currency, user: c.user ?? null },
+        payments: (Array.isArray(c.payments) ? (c.payments as Entity[]) : []).map((pay) => ({
+          paidAmount: pay.paidAmount,
+          amount: pay.amount,
+          cashRegister: { id: pay.cashRegisterId, name: nameOf(pay.cashRegisterId) },
+        })),
+      })),
+    }
+  })
+
+  p.route('POST', '/devices/cash-registers/reassign-checkout', (ctx) => {
+    const body = objectBody(ctx.body)
+    const checkout = recentOf(ctx).find((c) => String(c.id) === String(body.checkoutId ?? ''))
+    if (!checkout) throw bad('checkoutId must name a recent cash purchase of the studio')
+    const register = named(devicesOf(ctx, 'cash_register'), body.cashRegisterId, 'cashRegisterId')
+    const payments = Array.isArray(checkout.payments) ? (checkout.payments as Entity[]) : []
+    for (const pay of payments) pay.cashRegisterId = register.id
+    return { status: 201, body: { cashRegister: { id: register.id, name: register.name ?? '' } } }
+  })
+
+  p.route('GET', '/my/salaries/max-amount', (ctx) => {
+    const from = singleText(ctx.query.from)
+    const to = singleText(ctx.query.to)
+    if (!from || !DAY.test(from) || !to || !DAY.test(to) || to < from)
+      throw bad('from and to must be days (YYYY-MM-DD), from not after to')
+    const { year, month } = monthOf(from)
+    const taken = ctx.store
+      .all(CASHOUTS)
+      .filter(
+        (c) =>
+          String(c.userId) === (ctx.claims?.sub ?? '') &&
+          String(c.year) === year &&
+          String(c.month) === month,
+      )
+      .reduce((sum, c) => sum + amountOf(c.amount), 0)
+    return { body: { maxAmount: Math.max(0, script.monthlyMaxAmount - taken) } }
+  })
+
+  p.route('GET', '/cash-flow/transactions/current-session', (ctx) => {
+    const studio = studioOf(ctx)
+    const open = ctx.store
+      .all('cashier-sessions')
+      .find((s) => String(s.studioId ?? '') === studio && !s.endedAt)
+    const rows = open
+      ? ctx.store.all(TRANSACTIONS).filter((t) => String(t.cashierSessionId) === String(open.id))
+      : []
+    return { body: pageOf(newestFirst(byMode(rows, ctx.query)), listQuery(ctx.query, ['mode'])) }
+  })
+
+  p.route('GET', '/cash-flow/transactions', (ctx) => {
+    const from = singleText(ctx.query.dateFrom)
+    const to = singleText(ctx.query.dateTo)
+    for (const day of [from, to])
+      if (day !== undefined && !DAY.test(day)) throw bad('dateFrom and dateTo must be YYYY-MM-DD')
+    const rows = byMode(ctx.store.all(TRANSACTIONS), ctx.query).filter((t) => {
+      const day = studioDay(t.createdAt)
+      return (from === undefined || day >= from) && (to === undefined || day <= to)
+    })
+    return {
+      body: pageOf(newestFirst(rows), listQuery(ctx.query, ['mode', 'dateFrom', 'dateTo'])),
+    }
+  })
+}
