@@ -57,11 +57,13 @@ describe('route table', () => {
   it('routes only the built screens to their own component', () => {
     expect(Object.keys(SCREENS).sort()).toEqual([
       'BrowningSessionsList',
+      'CashInOutView',
       'CloseCashierSessionView',
       'DashboardView',
       'KioskWelcomeView',
       'MachinesDashboard',
       'MachinesList',
+      'MySalaryView',
       'NetworkDiscoveryView',
       'NotImplementedView',
       'OfflineModeView',
@@ -75,6 +77,7 @@ describe('route table', () => {
       'StockTakingDetailView',
       'StudioElectricalSettingsView',
       'SyncView',
+      'TransactionListView',
       'UsbKeyView',
     ])
     const statistics = router.resolve('/root/statistics').matched.at(-1)
