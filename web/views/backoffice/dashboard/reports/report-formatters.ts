@@ -31,6 +31,11 @@ export function formatReportCount(value: Amount): string {
   return COUNT.format(amount(value))
 }
 
+/** A rate in per cent as counted: 12.5 → "12,5%". */
+export function formatReportPercent(value: Amount): string {
+  return `${formatReportCount(value)}%`
+}
+
 /** A fractional figure (an average) with at most two decimals. */
 export function formatReportDecimal(value: Amount): string {
   return DECIMAL.format(amount(value))
