@@ -79,16 +79,19 @@ export const DASHBOARD_VIEWS: readonly DashboardViewRow[] = [
     id: 'commission-overview',
     label: messageKey('dashboard.views.commissionOverview'),
     screen: 'CommissionOverviewView',
+    load: () => import('./money-reports/CommissionOverviewView.vue'),
   },
   {
     id: 'cash-in-out-overview',
     label: messageKey('dashboard.views.cashInOutOverview'),
     screen: 'CashInOutOverviewView',
+    load: () => import('./money-reports/CashInOutOverviewView.vue'),
   },
   {
     id: 'email-overview',
     label: messageKey('dashboard.views.emailOverview'),
     screen: 'EmailOverviewView',
+    load: () => import('./money-reports/EmailOverviewView.vue'),
   },
   {
     id: 'dashboard',

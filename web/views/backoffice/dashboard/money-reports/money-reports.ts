@@ -7,6 +7,7 @@ import {
   formatReportMoney,
   formatReportPercent,
   listOf,
+  type ReportTone,
 } from '../reports'
 
 type Amount = number | null | undefined
@@ -142,42 +143,56 @@ export const emptyEmailStats = (): EmailStatsReport => ({
 })
 
 /** The e-mail kinds and the fixed colour of each one's badge. */
-export const EMAIL_KINDS: Readonly<Record<string, { label: string; pill: string }>> = {
+export const EMAIL_KINDS: Readonly<Record<string, { label: string; tone: ReportTone }>> = {
   password_reset: {
     label: messageKey('auto.views.backoffice.dashboard.email.stats.utils.824'),
-    pill: 'bg-sky-100 text-sky-800',
+    tone: 'sky',
   },
   pass: {
     label: messageKey('auto.views.backoffice.dashboard.email.stats.utils.825'),
-    pill: 'bg-violet-100 text-violet-800',
+    tone: 'violet',
   },
   user: {
     label: messageKey('auto.views.backoffice.dashboard.email.stats.utils.826'),
-    pill: 'bg-emerald-100 text-emerald-800',
+    tone: 'emerald',
   },
   registration: {
     label: messageKey('auto.views.backoffice.dashboard.email.stats.utils.827'),
-    pill: 'bg-amber-100 text-amber-800',
+    tone: 'amber',
   },
   reseller_accept: {
     label: messageKey('auto.views.backoffice.dashboard.email.stats.utils.828'),
-    pill: 'bg-rose-100 text-rose-800',
+    tone: 'rose',
   },
   pass_purchase: {
     label: messageKey('auto.views.backoffice.dashboard.email.stats.utils.829'),
-    pill: 'bg-indigo-100 text-indigo-800',
+    tone: 'indigo',
   },
   pass_usage: {
     label: messageKey('auto.views.backoffice.checkout.view.checkoutsummary.577'),
-    pill: 'bg-teal-100 text-teal-800',
+    tone: 'teal',
   },
 }
-const PLAIN_PILL = 'bg-muted text-muted-foreground'
 
-/** A kind's label (empty for a kind this page does not know) and badge colour. */
+/** A kind's label (empty for a kind this page does not know) and badge tone. */
 export function emailKind(type: string | null | undefined, t: Translate) {
-  const kind = Object.hasOwn(EMAIL_KINDS, type ?? '') ? EMAIL_KINDS[type!] : undefined
-  return { label: kind ? t(kind.label) : '', pill: kind?.pill ?? PLAIN_PILL }
+  const kind = type && Object.hasOwn(EMAIL_KINDS, type) ? EMAIL_KINDS[type] : undefined
+  return { label: kind ? t(kind.label) : '', tone: kind?.tone ?? ('muted' as ReportTone) }
+}
+
+type EmailStatus = 'count' | 'processed' | 'queued' | 'failed'
+
+/** The four counts of a kind with their names, which also name the chart's series. */
+export function emailStatusColumns(t: Translate): { key: EmailStatus; label: string }[] {
+  return [
+    { key: 'count', label: t('auto.views.backoffice.cashiersession.transactionlistview.552') },
+    { key: 'processed', label: 'Sikeres' },
+    {
+      key: 'queued',
+      label: t('auto.views.backoffice.dashboard.email.stats.emailstatsbytypechart.817'),
+    },
+    { key: 'failed', label: 'Sikertelen' },
+  ]
 }
 
 const RATE = new Intl.NumberFormat('hu-HU', { minimumFractionDigits: 0, maximumFractionDigits: 1 })
@@ -194,7 +209,7 @@ export function emailRows(report: EmailStatsReport, t: Translate) {
     return {
       type: item.type ?? '',
       label: kind.label,
-      pill: kind.pill,
+      tone: kind.tone,
       count: formatReportCount(item.count),
       processed: formatReportCount(item.processed),
       queued: formatReportCount(item.queued),

@@ -48,7 +48,18 @@ export function formatReportDateTime(value: string | Date | null | undefined): s
 }
 
 /** How a figure's meaning is coloured on the report pages. */
-export type ReportTone = 'green' | 'red' | 'amber' | 'blue' | 'violet' | 'muted'
+export type ReportTone =
+  | 'green'
+  | 'red'
+  | 'amber'
+  | 'blue'
+  | 'sky'
+  | 'violet'
+  | 'emerald'
+  | 'rose'
+  | 'indigo'
+  | 'teal'
+  | 'muted'
 
 /** Text colour of each tone. */
 export const REPORT_TONE_TEXT: Readonly<Record<ReportTone, string>> = {
@@ -57,6 +68,11 @@ export const REPORT_TONE_TEXT: Readonly<Record<ReportTone, string>> = {
   amber: 'text-amber-700',
   blue: 'text-blue-700',
   violet: 'text-violet-700',
+  sky: 'text-sky-700',
+  emerald: 'text-emerald-700',
+  rose: 'text-rose-700',
+  indigo: 'text-indigo-700',
+  teal: 'text-teal-700',
   muted: 'text-muted-foreground',
 }
 
@@ -67,6 +83,11 @@ export const REPORT_TONE_PILL: Readonly<Record<ReportTone, string>> = {
   amber: 'bg-amber-100 text-amber-800',
   blue: 'bg-blue-100 text-blue-800',
   violet: 'bg-violet-100 text-violet-800',
+  sky: 'bg-sky-100 text-sky-800',
+  emerald: 'bg-emerald-100 text-emerald-800',
+  rose: 'bg-rose-100 text-rose-800',
+  indigo: 'bg-indigo-100 text-indigo-800',
+  teal: 'bg-teal-100 text-teal-800',
   muted: 'bg-muted text-muted-foreground',
 }
 
