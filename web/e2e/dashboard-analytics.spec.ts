@@ -1,6 +1,7 @@
 import { createHmac } from 'node:crypto'
 import type { Page } from '@playwright/test'
 import { expect, test, type Standin } from './support/fixtures'
+import { chooseDashboardView } from './support/dashboard'
 import { ANALYTICS_BASE_URL, ANALYTICS_EMBED_KEY, TOOL_PAGES } from './support/test-build'
 import { prepareStation, startRootStation } from './startup-station'
 
@@ -21,13 +22,6 @@ async function openFilter(page: Page) {
 async function closeFilter(page: Page) {
   await dialog(page).getByTestId('modal-close').click()
   await expect(dialog(page)).toHaveCount(0)
-}
-
-async function chooseView(page: Page, label: string) {
-  await openFilter(page)
-  await dialog(page).getByTestId('dashboard-filter-view').click()
-  await page.getByRole('option', { name: label }).click()
-  await closeFilter(page)
 }
 
 async function quickPeriod(page: Page, quick: string) {
@@ -67,7 +61,7 @@ test.describe('analytics, revenue history and cashier sessions', () => {
       await route.fulfill({ contentType: 'text/html', body: '<p>analitika</p>' })
     })
     await startRootStation(page, standin, 'admin')
-    await chooseView(page, 'Részletes statisztika')
+    await chooseDashboardView(page, 'Részletes statisztika')
 
     const main = page.getByTestId('analytics-frame-main')
     const claims = verifiedClaims((await main.getAttribute('src'))!)
@@ -88,7 +82,7 @@ test.describe('analytics, revenue history and cashier sessions', () => {
 
   test('the revenue history asks once, whatever the period does', async ({ page, standin }) => {
     await startRootStation(page, standin, 'admin')
-    await chooseView(page, 'Forgalmi grafikon')
+    await chooseDashboardView(page, 'Forgalmi grafikon')
     await expect(page.getByTestId('bar-chart')).toBeVisible()
     await quickPeriod(page, 'previousMonth')
     await quickPeriod(page, 'today')
@@ -103,7 +97,7 @@ test.describe('analytics, revenue history and cashier sessions', () => {
   }) => {
     await page.setViewportSize({ width: 999, height: 800 })
     await startRootStation(page, standin, 'admin')
-    await chooseView(page, 'Kasszás statisztika')
+    await chooseDashboardView(page, 'Kasszás statisztika')
     const headers = page.getByTestId('dashboard-table').locator('thead th')
     await expect(headers).toHaveCount(13)
     await expect(headers.nth(2)).toHaveText('Nyitás')
@@ -118,7 +112,7 @@ test.describe('analytics, revenue history and cashier sessions', () => {
   }) => {
     await page.setViewportSize({ width: 1280, height: 800 })
     await startRootStation(page, standin, 'admin')
-    await chooseView(page, 'Kasszás statisztika')
+    await chooseDashboardView(page, 'Kasszás statisztika')
     const cards = page.getByTestId('cashier-session-card')
     await expect(cards).toHaveCount(2)
     await expect(cards.first()).toHaveAttribute('data-open', 'true')
@@ -157,7 +151,7 @@ test.describe('a build without the analytics key', () => {
     await prepareStation(page, standin, { username: 'admin' })
     await page.goto(`${TOOL_PAGES.dashboard}?analytics=unset`)
     await expect(page.getByTestId('dashboard-view')).toBeVisible({ timeout: 15000 })
-    await chooseView(page, 'Részletes statisztika')
+    await chooseDashboardView(page, 'Részletes statisztika')
     await expect(page.getByTestId('analytics-not-configured')).toHaveText(
       'Az analitika nincs beállítva.',
     )

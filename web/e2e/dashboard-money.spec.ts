@@ -1,12 +1,12 @@
 import type { Page } from '@playwright/test'
 import { expect, test, type Standin } from './support/fixtures'
+import { answerReport, chooseDashboardView, pageMoney, reportPanel } from './support/dashboard'
 import { startRootStation } from './startup-station'
 
 // Most of each test is the station's start-up, which a busy machine slows down.
 test.describe.configure({ timeout: 40000 })
 
 const dialog = (page: Page) => page.getByTestId('modal')
-const panel = (page: Page, report: string) => page.locator(`[data-report="${report}"]`)
 
 async function requestsTo(standin: Standin, path: string) {
   return (await standin.requests()).filter((r) => r.path === path)
@@ -21,25 +21,6 @@ async function inFilter(page: Page, steps: () => Promise<void>) {
   await expect(dialog(page)).toHaveCount(0)
 }
 
-async function chooseView(page: Page, label: string) {
-  await inFilter(page, async () => {
-    await dialog(page).getByTestId('dashboard-filter-view').click()
-    await page.getByRole('option', { name: label }).click()
-  })
-}
-
-/** What the page's own Intl makes of an amount of forints (U+00A0 included). */
-const money = (page: Page, n: number) =>
-  page.evaluate(
-    (n) =>
-      new Intl.NumberFormat('hu-HU', {
-        style: 'currency',
-        currency: 'HUF',
-        maximumFractionDigits: 0,
-      }).format(n),
-    n,
-  )
-
 test.describe('commission, cash movement and e-mail reports', () => {
   test.beforeEach(async ({ page, useStandinHosts }) => {
     await useStandinHosts(page)
@@ -49,20 +30,16 @@ test.describe('commission, cash movement and e-mail reports', () => {
     page,
     standin,
   }) => {
-    await standin.control('POST', 'answer', {
-      method: 'GET',
-      path: '/dashboard/commission-summary',
-      body: { items: [], byEmployee: [], total: 0 },
-    })
+    await answerReport(standin, 'commission-summary', { items: [], byEmployee: [], total: 0 })
     await page.setViewportSize({ width: 1280, height: 900 })
     await startRootStation(page, standin, 'admin')
-    await chooseView(page, 'Jutalékok összesítése')
-    const values = panel(page, 'commission-summary').getByTestId('report-card-value')
-    await expect(values).toHaveText([await money(page, 0), '0', '0', await money(page, 0)])
-    await expect(panel(page, 'commission-by-employee')).toContainText(
+    await chooseDashboardView(page, 'Jutalékok összesítése', 'Jutalék összesítő')
+    const values = reportPanel(page, 'commission-summary').getByTestId('report-card-value')
+    await expect(values).toHaveText([await pageMoney(page, 0), '0', '0', await pageMoney(page, 0)])
+    await expect(reportPanel(page, 'commission-by-employee')).toContainText(
       'Nincs dolgozói jutalék adat az adott időszakban.',
     )
-    await expect(panel(page, 'commission-items')).toContainText(
+    await expect(reportPanel(page, 'commission-items')).toContainText(
       'Nincs jutalékos termékeladás az adott időszakban.',
     )
   })
@@ -70,44 +47,41 @@ test.describe('commission, cash movement and e-mail reports', () => {
   test('list mode shows the headline figures as a two-column table', async ({ page, standin }) => {
     await page.setViewportSize({ width: 999, height: 900 })
     await startRootStation(page, standin, 'admin')
-    await chooseView(page, 'Készpénz mozgások')
-    const table = panel(page, 'cash-movements-summary').getByTestId('dashboard-table')
+    await chooseDashboardView(page, 'Készpénz mozgások', 'Készpénzmozgások')
+    const table = reportPanel(page, 'cash-movements-summary').getByTestId('dashboard-table')
     await expect(table.locator('thead th')).toHaveText(['Mutató', 'Érték'])
     await expect(table.locator('tbody tr')).toHaveCount(4)
     await expect(table.locator('tbody tr').first()).toContainText('Összes készpénzmozgás')
-    await expect(table.locator('tbody tr').first()).toContainText(await money(page, 244500))
-    await expect(panel(page, 'cash-movements-summary').getByTestId('report-card')).toHaveCount(0)
+    await expect(table.locator('tbody tr').first()).toContainText(await pageMoney(page, 244500))
+    await expect(
+      reportPanel(page, 'cash-movements-summary').getByTestId('report-card'),
+    ).toHaveCount(0)
   })
 
   test('a movement without employee, comment or time shows "-" there, as a withdrawal', async ({
     page,
     standin,
   }) => {
-    await standin.control('POST', 'answer', {
-      method: 'GET',
-      path: '/dashboard/cash-movements',
-      body: {
-        items: [{ studioId: 's-1', studioName: 'Napfény Belváros', type: 'in', amount: 3000 }],
-        byStudio: [{ studioName: 'Napfény Belváros', total: 3000 }],
-        total: 3000,
-      },
+    await answerReport(standin, 'cash-movements', {
+      items: [{ studioId: 's-1', studioName: 'Napfény Belváros', type: 'in', amount: 3000 }],
+      byStudio: [{ studioName: 'Napfény Belváros', total: 3000 }],
+      total: 3000,
     })
     await page.setViewportSize({ width: 1280, height: 900 })
     await startRootStation(page, standin, 'admin')
-    await chooseView(page, 'Készpénz mozgások')
-    const cells = panel(page, 'cash-movements-items').getByTestId('dashboard-table-cell')
+    await chooseDashboardView(page, 'Készpénz mozgások', 'Készpénzmozgások')
+    const cells = reportPanel(page, 'cash-movements-items').getByTestId('dashboard-table-cell')
     await expect(cells).toHaveText([
       '-',
       'Napfény Belváros',
       '-',
       'Készpénzkivét',
-      await money(page, 3000),
+      await pageMoney(page, 3000),
       '-',
     ])
-    await expect(panel(page, 'cash-movements-items').getByTestId('report-pill')).toHaveAttribute(
-      'data-tone',
-      'amber',
-    )
+    await expect(
+      reportPanel(page, 'cash-movements-items').getByTestId('report-pill'),
+    ).toHaveAttribute('data-tone', 'amber')
   })
 
   test('the e-mail report asks with the dates only: a studio change sends nothing', async ({
@@ -115,8 +89,8 @@ test.describe('commission, cash movement and e-mail reports', () => {
     standin,
   }) => {
     await startRootStation(page, standin, 'admin')
-    await chooseView(page, 'Email összesítő')
-    await expect(panel(page, 'email-items').getByTestId('report-pill').first()).toHaveText(
+    await chooseDashboardView(page, 'Email összesítő')
+    await expect(reportPanel(page, 'email-items').getByTestId('report-pill').first()).toHaveText(
       'Jelszó visszaállítás',
     )
     await expect
@@ -128,19 +102,21 @@ test.describe('commission, cash movement and e-mail reports', () => {
       await page.getByRole('option', { name: 'Napfény Buda' }).click()
     })
     await expect(page.getByTestId('dashboard-fab-label')).toContainText('Napfény Buda')
+    const [today] = await requestsTo(standin, '/dashboard/email-stats')
     await inFilter(page, async () => {
       await dialog(page).getByTestId('dashboard-quick-previousMonth').click()
     })
+    // Once the period's request is in, one the studio change had sent would be in before it.
     await expect
-      .poll(async () => (await requestsTo(standin, '/dashboard/email-stats')).length)
-      .toBe(2)
+      .poll(async () => (await requestsTo(standin, '/dashboard/email-stats')).at(-1)?.query.from)
+      .not.toBe(today!.query.from)
     const asked = await requestsTo(standin, '/dashboard/email-stats')
     expect(asked.map((r) => Object.keys(r.query).sort())).toEqual([
       ['from', 'to'],
       ['from', 'to'],
     ])
-    await expect(panel(page, 'email-summary').getByTestId('report-card-value').last()).toHaveText(
-      '95%',
-    )
+    await expect(
+      reportPanel(page, 'email-summary').getByTestId('report-card-value').last(),
+    ).toHaveText('95%')
   })
 })

@@ -1,12 +1,11 @@
 import type { Page } from '@playwright/test'
 import { expect, test, type Standin } from './support/fixtures'
-import { answerReport, pageMoney, revealPanel } from './support/dashboard'
+import { answerReport, chooseDashboardView, pageMoney, revealPanel } from './support/dashboard'
 import { startRootStation } from './startup-station'
 
 // Most of each test is the station's start-up, which a busy machine slows down.
 test.describe.configure({ timeout: 40000 })
 
-const dialog = (page: Page) => page.getByTestId('modal')
 const answer = (standin: Standin, path: string, body: unknown) => answerReport(standin, path, body)
 
 async function askedFor(standin: Standin, path: string) {
@@ -17,11 +16,7 @@ async function askedFor(standin: Standin, path: string) {
 async function openView(page: Page, standin: Standin, label: string, width = 1280) {
   await page.setViewportSize({ width, height: 800 })
   await startRootStation(page, standin, 'admin')
-  await page.getByTestId('dashboard-fab-button').click()
-  await dialog(page).getByTestId('dashboard-filter-view').click()
-  await page.getByRole('option', { name: label }).click()
-  await dialog(page).getByTestId('modal-close').click()
-  await expect(page.getByTestId('page-header').locator('h3')).toHaveText(label)
+  await chooseDashboardView(page, label)
 }
 
 test.describe('the dashboard report pages', () => {

@@ -100,6 +100,8 @@ describe('dashboard reports', () => {
       body: scripted,
     })
     expect((await get(`/dashboard/commission-summary?${PERIOD}`)).body).toEqual(scripted)
-    expect((await get(`/dashboard/commission-summary?${PERIOD}`)).body.total).toBe(0)
+    expect((await get(`/dashboard/commission-summary?${PERIOD}`)).body).toEqual(
+      (seed.dashboard as Record<string, unknown>)['commission-summary'],
+    )
   })
 })

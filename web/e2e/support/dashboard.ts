@@ -1,7 +1,19 @@
-// What the dashboard's report specs share: finding a panel, waiting until it
-// has loaded, scripting a report's answer, and amounts as the page writes them.
+// What the dashboard's report specs share: switching the view, finding a panel,
+// waiting until it has loaded, scripting a report's answer, and amounts as the
+// page writes them.
 import type { Page } from '@playwright/test'
 import { expect, type Standin } from './fixtures'
+
+/** Switches the dashboard to the view labelled `label` in its filter dialog; its page is `title`. */
+export async function chooseDashboardView(page: Page, label: string, title = label) {
+  const dialog = page.getByTestId('modal')
+  await page.getByTestId('dashboard-fab-button').click()
+  await dialog.getByTestId('dashboard-filter-view').click()
+  await page.getByRole('option', { name: label }).click()
+  await dialog.getByTestId('modal-close').click()
+  await expect(dialog).toHaveCount(0)
+  await expect(page.getByTestId('page-header').locator('h3')).toHaveText(title)
+}
 
 /** A report panel by the report it shows. */
 export const reportPanel = (page: Page, report: string) => page.locator(`[data-report="${report}"]`)

@@ -8,6 +8,7 @@ import {
   emailKind,
   emailRows,
   formatSuccessRate,
+  moneyByName,
   type CashMovementsReport,
 } from './money-reports'
 
@@ -97,14 +98,11 @@ describe('e-mail figures', () => {
   })
 
   it('names the known kinds with their fixed colours and an unknown kind with nothing', () => {
-    expect(emailKind('password_reset', t)).toEqual({
-      label: '<824>',
-      pill: 'bg-sky-100 text-sky-800',
-    })
+    expect(emailKind('password_reset', t)).toEqual({ label: '<824>', tone: 'sky' })
     expect(emailKind('pass_usage', t).label).toBe('<577>')
     expect(emailKind('newsletter', t)).toEqual({
       label: '',
-      pill: 'bg-muted text-muted-foreground',
+      tone: 'muted',
     })
     expect(emailKind('constructor', t).label).toBe('')
     const [row] = emailRows(
@@ -115,5 +113,26 @@ describe('e-mail figures', () => {
       t,
     )
     expect(row).toMatchObject({ type: 'user', label: '<826>', count: '4', failed: '0' })
+  })
+})
+
+describe('money by name', () => {
+  it('keeps the answer’s order and counts a missing amount as zero', () => {
+    const { chart, table } = moneyByName(
+      [{ n: 'Buda', v: 600 }, { n: 'Pest' }] as { n: string; v?: number }[],
+      { key: 'studioName', label: 'Üzlet', of: (e) => e.n },
+      { key: 'total', label: 'Összesen', series: 'Összesen', of: (e) => e.v },
+    )
+    expect(chart).toEqual({
+      rows: [
+        { studioName: 'Buda', Összesen: 600 },
+        { studioName: 'Pest', Összesen: 0 },
+      ],
+      categories: ['Összesen'],
+    })
+    expect(table.rows).toEqual([
+      { studioName: 'Buda', total: formatReportMoney(600) },
+      { studioName: 'Pest', total: formatReportMoney(0) },
+    ])
   })
 })

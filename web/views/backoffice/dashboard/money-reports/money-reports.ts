@@ -1,12 +1,15 @@
 // The commission, cash-movement and e-mail reports: their answers, the empty
 // value their panels start from, and what the pages derive from an answer.
 import { messageKey } from '@/core/i18n'
+import type { ReportSummaryTable } from '../reports'
 import {
   formatReportCount,
   formatReportDateTime,
   formatReportMoney,
   formatReportPercent,
   listOf,
+  reportChart,
+  type ReportChart,
   type ReportTone,
 } from '../reports'
 
@@ -17,6 +20,31 @@ const numberOf = (value: Amount) =>
   typeof value === 'number' && Number.isFinite(value) ? value : 0
 const orDash = (value: string | null | undefined) =>
   value === undefined || value === null || value === '' ? '-' : value
+
+/**
+ * Money per name as the answer lists it, in its order: one chart series, or in
+ * list mode a table of the name and the amount.
+ */
+export function moneyByName<T>(
+  entries: readonly T[],
+  name: { key: string; label: string; of: (entry: T) => string | null | undefined },
+  money: { key: string; label: string; series: string; of: (entry: T) => Amount },
+): { chart: ReportChart; table: ReportSummaryTable } {
+  return {
+    chart: reportChart(entries, name.key, name.of, [{ name: money.series, value: money.of }]),
+    table: {
+      columns: [
+        { key: name.key, label: name.label },
+        { key: money.key, label: money.label, align: 'right', emphasis: true },
+      ],
+      rows: entries.map((e) => ({
+        [name.key]: name.of(e),
+        [money.key]: formatReportMoney(money.of(e)),
+      })),
+      rowKey: name.key,
+    },
+  }
+}
 
 export interface CommissionItem {
   employeeId?: string | number
