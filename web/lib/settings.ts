@@ -25,6 +25,7 @@ export const buildSettings = Object.freeze({
   firmwareRepoToken: value('ORV_FIRMWARE_REPO_TOKEN'),
   posAppStoreUrl: value('ORV_POS_APP_STORE_URL'),
   posTerminalAccount: value('ORV_POS_TERMINAL_ACCOUNT'),
+  staffAppPageUrl: value('ORV_STAFF_APP_PAGE_URL'),
   analyticsBaseUrl: value('ORV_ANALYTICS_BASE_URL'),
   analyticsEmbedKey: value('ORV_ANALYTICS_EMBED_KEY'),
 })

@@ -286,11 +286,87 @@ export function registerCashierSessionRoutes(p: Platform): void {
     return { status: 201, body: { verified: true } }
   })
 
+  // The company's sessions, newest first, of one studio when `X-Studio-Id` names one; each
+  // carries its studio's name, as the back end's list joins it.
+  p.route('GET', `/root/${SESSIONS}`, (ctx) => {
+    const rows = ctx.store
+      .all(SESSIONS)
+      .map((s): Entity => ({
+        ...s,
+        studio: s.studio ?? {
+          id: s.studioId,
+          name: ctx.store.find('studios', String(s.studioId))?.name,
+        },
+      }))
+      .sort((a, b) => String(b.startedAt ?? '').localeCompare(String(a.startedAt ?? '')))
+    return {
+      body: pageOf(rows, ctx.query, {
+        'X-Studio-Id': (list, wanted) => list.filter((s) => String(s.studioId) === String(wanted)),
+      }),
+    }
+  })
+
   p.route('GET', `/root/${SESSIONS}/:id/commissions`, (ctx) => {
     ctx.store.get(SESSIONS, ctx.params.id!)
     const g = grouping(ctx.query)
     const { grouping: _g, ...rest } = ctx.query
     return { body: pageOf(script.reports.commissions[g] ?? [], rest) }
+  })
+
+  // The open session's duties: its own to complete, the previous shift's to review.
+  // Both lists are the session's child records, the same the session details show.
+  const DUTIES = 'cashier-session-duties'
+  const REVIEWABLES = 'cashier-session-reviewables'
+  const ofOpenSession = (ctx: RouteContext, collection: string) => {
+    const session = openSession(ctx)
+    if (!session) throw bad('the studio has no open cashier session')
+    return ctx.store
+      .all(collection)
+      .filter((d) => String(d.cashierSessionId) === String(session.id))
+  }
+  /** Duty `{id}` of the open session, which the caller must have opened. */
+  const ownDuty = (ctx: RouteContext, collection: string) => {
+    const session = openSession(ctx)
+    if (!session) throw bad('the studio has no open cashier session')
+    if (startedBy(session) !== (ctx.claims?.sub ?? '')) {
+      throw new HttpError(403, errorBody(403, 'the cashier session belongs to another user'))
+    }
+    const duty = ofOpenSession(ctx, collection).find((d) => String(d.id) === ctx.params.id)
+    if (!duty) throw new HttpError(404, errorBody(404, 'duty not found'))
+    return duty
+  }
+  const template = (d: Entity) =>
+    (d.duty ?? {}) as { pictureNeeded?: unknown; reworkable?: unknown }
+  const REVIEW_ANSWERS = new Set(['ok', 'not_ok', 'reworked'])
+
+  p.route('GET', `/${SESSIONS}/duties`, (ctx) => ({ body: ofOpenSession(ctx, DUTIES) }))
+  p.route('GET', `/${SESSIONS}/duties/reviewables`, (ctx) => ({
+    body: ofOpenSession(ctx, REVIEWABLES),
+  }))
+  p.route('POST', `/${SESSIONS}/duties/:id/complete`, (ctx) => {
+    noBody(ctx.body)
+    const duty = ownDuty(ctx, DUTIES)
+    if (duty.status !== 'todo') throw bad('the duty is already done')
+    if (template(duty).pictureNeeded === true) throw bad('a duty with a photo is done in the app')
+    duty.status = 'done'
+    return { status: 201, body: duty }
+  })
+  p.route('POST', `/${SESSIONS}/duties/:id/review`, (ctx) => {
+    const b = objectBody(ctx.body)
+    const answer = typeof b.status === 'string' ? b.status : ''
+    if (!REVIEW_ANSWERS.has(answer)) throw bad('status must be ok, not_ok or reworked')
+    const duty = ownDuty(ctx, REVIEWABLES)
+    if (duty.status === 'reviewed') throw bad('the duty is already reviewed')
+    if (answer === 'reworked' && template(duty).reworkable !== true) {
+      throw bad('the duty cannot be reworked')
+    }
+    duty.status = 'reviewed'
+    duty.reviewStatus = answer
+    duty.reviewedAt = new Date(ctx.platform.now() * 1000).toISOString()
+    return {
+      status: 201,
+      body: { status: duty.status, reviewStatus: duty.reviewStatus, reviewedAt: duty.reviewedAt },
+    }
   })
 
   p.route('POST', `/${SESSIONS}/presence-checks/:id/confirm`, (ctx) => {

@@ -168,3 +168,55 @@ describe('closing a cashier session', () => {
     expect(answer).toEqual({ status: 201, body: { elapsedSeconds: 3 } })
   })
 })
+
+describe("the open session's duties", () => {
+  const open = { id: 'cs-d', studioId: 's-1', startedBy: { userId: 'a-1' }, endedAt: null }
+  beforeEach(() => {
+    platform.store.create('cashier-sessions', { ...open })
+    platform.store.create('cashier-session-duties', {
+      id: 'du-1',
+      cashierSessionId: 'cs-d',
+      status: 'todo',
+      dayType: 'at_open',
+      duty: { name: 'Pult' },
+    })
+    platform.store.create('cashier-session-duties', {
+      id: 'du-2',
+      cashierSessionId: 'cs-d',
+      status: 'todo',
+      duty: { name: 'Fotó', pictureNeeded: true },
+    })
+    platform.store.create('cashier-session-duties', {
+      id: 'du-x',
+      cashierSessionId: 'cs-other',
+      status: 'todo',
+      duty: { name: 'Más' },
+    })
+    platform.store.create('cashier-session-reviewables', {
+      id: 'rv-1',
+      cashierSessionId: 'cs-d',
+      status: 'done',
+      duty: { name: 'Padló', reworkable: false },
+    })
+  })
+
+  it("lists the open session's own, completes and reviews them once, for its owner only", async () => {
+    expect((await call('GET', '/cashier-sessions/duties')).body.map((d: any) => d.id)).toEqual([
+      'du-1',
+      'du-2',
+    ])
+    expect(
+      (await call('POST', '/cashier-sessions/duties/du-1/complete', undefined, 'a-2')).status,
+    ).toBe(403)
+    expect((await call('POST', '/cashier-sessions/duties/du-1/complete')).body.status).toBe('done')
+    expect((await call('POST', '/cashier-sessions/duties/du-1/complete')).status).toBe(400)
+    expect((await call('POST', '/cashier-sessions/duties/du-2/complete')).status).toBe(400)
+    expect((await call('POST', '/cashier-sessions/duties/du-x/complete')).status).toBe(404)
+    const review = (status: string) =>
+      call('POST', '/cashier-sessions/duties/rv-1/review', { status })
+    expect((await review('reworked')).status).toBe(400)
+    expect((await review('maybe')).status).toBe(400)
+    expect((await review('ok')).body).toMatchObject({ status: 'reviewed', reviewStatus: 'ok' })
+    expect((await review('ok')).status).toBe(400)
+  })
+})

@@ -58,8 +58,10 @@ describe('route table', () => {
     expect(Object.keys(SCREENS).sort()).toEqual([
       'BrowningSessionsList',
       'CashInOutView',
+      'CashierSessionListView',
       'CloseCashierSessionView',
       'DashboardView',
+      'DutiesView',
       'KioskWelcomeView',
       'MachinesDashboard',
       'MachinesList',

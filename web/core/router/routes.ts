@@ -176,6 +176,9 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
   CashInOutView: () => import('@/views/frontdesk/cash/CashInOutView.vue'),
   MySalaryView: () => import('@/views/frontdesk/cash/MySalaryView.vue'),
   TransactionListView: () => import('@/views/frontdesk/cash/TransactionListView.vue'),
+  DutiesView: () => import('@/views/frontdesk/session-details/DutiesView.vue'),
+  CashierSessionListView: () =>
+    import('@/views/frontdesk/session-details/CashierSessionListView.vue'),
 }
 
 const pendingScreen: ScreenLoader = () => import('./PendingScreen.vue')

@@ -12,8 +12,12 @@ export interface PassUsage {
   passTypeType?: string
 }
 
-/** `list`: the session list's column; `dialog`: the detail dialog and other session views. */
-export type PassUsageVariant = 'list' | 'dialog'
+/**
+ * `list`: the session list's column; `dialog`: the detail dialog and other session views;
+ * `shift`: a cashier session's bed starts, which read the pass type's name as the list does
+ * and its kind and the session's own pass as the dialog does.
+ */
+export type PassUsageVariant = 'list' | 'dialog' | 'shift'
 
 function isSet<T>(value: T | null | undefined | ''): value is T {
   return value !== undefined && value !== null && value !== ''
@@ -54,7 +58,7 @@ function fromRecord(usage: PassUsageRecord, variant: PassUsageVariant): PassUsag
   if (passId === undefined) return undefined
   const shown: PassUsage = { passId, seconds: count(usage.seconds ?? usage.usedSeconds) }
   const name =
-    variant === 'list'
+    variant !== 'dialog'
       ? firstSet(
           text(usage.passTypeName),
           text(usage.passType?.name),

@@ -44,8 +44,9 @@ export function useCountedRegisters() {
 }
 
 /**
- * A count that failed for a reason other than the back end refusing it: the
- * cashier learns why, and the count stays as it was.
+ * A cashier's action that failed (a count the back end did not refuse, a duty
+ * not marked): the cashier learns why, the gate's refusal in its own words,
+ * and what was on screen stays as it was.
  */
 export function showCountFailure(
   failure: unknown,
