@@ -214,6 +214,18 @@ export function registerProductRoutes(p: Platform): void {
     return { status: 201, body: product }
   })
   mediaRoute(p, `/${PRODUCTS}`, PRODUCTS)
+  // The whole list at once, kept as the JSON text products carry it in.
+  p.route('POST', `/${PRODUCTS}/:id/barcodes`, (ctx) => {
+    const product = ctx.store.get(PRODUCTS, ctx.params.id!)
+    const barcodes = objectBody(ctx.body).barcodes
+    if (
+      !Array.isArray(barcodes) ||
+      !barcodes.every((c) => typeof c === 'string' && c.trim() !== '')
+    )
+      throw bad('barcodes must be a list of codes')
+    Object.assign(product, { barcodes: JSON.stringify(barcodes), updatedAt: now(ctx) })
+    return { status: 201, body: product }
+  })
   p.route('POST', `/${PRODUCTS}/:id/prices`, (ctx) => {
     const product = ctx.store.get(PRODUCTS, ctx.params.id!)
     Object.assign(product, pricesOf(ctx.store, ctx.body), { updatedAt: now(ctx) })
@@ -232,6 +244,31 @@ export function registerProductRoutes(p: Platform): void {
     const values = named({ ...kept, ...packagingValues(ctx.body, true) })
     return { body: ctx.store.update(PACKAGING, ctx.params.id!, values) }
   })
+
+  // A category answers its parent as a record, as the lists and details read it.
+  const categoryValues = (ctx: RouteContext, partial: boolean): Values => {
+    const values = { ...objectBody(ctx.body) }
+    delete values.id
+    if (!partial || 'name' in values) {
+      if (typeof values.name !== 'string' || values.name.trim() === '')
+        throw bad('name must not be empty')
+    }
+    if ('parentId' in values) {
+      if (isSet(values.parentId) && String(values.parentId) === ctx.params.id)
+        throw bad('a category cannot be its own parent')
+      const parent = categoryRef(ctx.store, values.parentId, 'parentId')
+      values.parent = parent ? { id: parent.id, name: parent.name } : null
+    }
+    return values
+  }
+  p.route('POST', `/${CATEGORIES}`, (ctx) => ({
+    status: 201,
+    body: ctx.store.create(CATEGORIES, categoryValues(ctx, false)),
+  }))
+  p.route('POST', `/${CATEGORIES}/:id`, (ctx) => ({
+    body: ctx.store.update(CATEGORIES, ctx.params.id!, categoryValues(ctx, true)),
+  }))
+  mediaRoute(p, `/${CATEGORIES}`, CATEGORIES)
 
   p.route('POST', `/${PLANS}`, (ctx) => ({
     status: 201,

@@ -106,6 +106,34 @@ describe('packagings and pricing plans', () => {
   })
 })
 
+describe('categories', () => {
+  it('answers the parent as a record and refuses a missing name or parent', async () => {
+    const made = await call('POST', '/product-categories', { name: 'Arcra', parentId: 'cat-1' })
+    expect(made.status).toBe(201)
+    expect(made.body.parent).toEqual({ id: 'cat-1', name: 'Napozószerek' })
+    const moved = await call('POST', `/product-categories/${made.body.id}`, { parentId: '' })
+    expect(moved.body.parent).toBeNull()
+    expect((await call('POST', '/product-categories', { name: '' })).status).toBe(400)
+    expect((await call('POST', '/product-categories', { name: 'X', parentId: 'x' })).status).toBe(
+      400,
+    )
+    expect((await call('POST', '/product-categories/cat-1', { parentId: 'cat-1' })).status).toBe(
+      400,
+    )
+  })
+})
+
+describe('barcodes', () => {
+  it('stores the list as JSON text and refuses a blank code', async () => {
+    const codes = ['5991234567890', 'ABC']
+    expect((await call('POST', '/products/p-2/barcodes', { barcodes: codes })).status).toBe(201)
+    expect(JSON.parse((await call('GET', '/products/p-2')).body.barcodes)).toEqual(codes)
+    for (const barcodes of [[''], '["1"]', [1]])
+      expect((await call('POST', '/products/p-2/barcodes', { barcodes })).status).toBe(400)
+    expect(JSON.parse((await call('GET', '/products/p-2')).body.barcodes)).toEqual(codes)
+  })
+})
+
 describe('pictures', () => {
   it('points a product at an uploaded media and refuses one never uploaded', async () => {
     await records('media', [{ id: 'm-9', content: 'x' }])

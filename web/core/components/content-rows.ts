@@ -10,12 +10,14 @@ export interface ContentRow {
   icon?: Component
   /** Given the value and the whole record, for values read together with another field. */
   formatter?: (value: unknown, record: unknown) => unknown
+  /** The value is stored rich text: shown as its sanitised markup, never as raw markup. */
+  richText?: boolean
 }
 
 /** The shown form of a value that has none. */
 export const NO_CONTENT = '–'
 
-function valueAt(record: unknown, path: string): unknown {
+export function valueAt(record: unknown, path: string): unknown {
   let current = record
   for (const step of path.split('.')) {
     if (current === null || typeof current !== 'object') return undefined
@@ -36,4 +38,11 @@ export function contentLines(record: unknown, row: ContentRow): string[] {
   }
   const text = value instanceof Date ? value.toISOString() : String(value as string)
   return text.split(/\r?\n/)
+}
+
+/** The stored markup of a rich-text row; undefined when the row has none to show. */
+export function richTextOf(record: unknown, row: ContentRow): string | undefined {
+  if (!row.richText) return undefined
+  const value = valueAt(record, row.property)
+  return typeof value === 'string' && value.trim() !== '' ? value : undefined
 }

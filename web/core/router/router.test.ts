@@ -70,6 +70,7 @@ describe('route table', () => {
       'NotImplementedView',
       'OfflineModeView',
       'PassesList',
+      'ProductCategoryListView',
       'ProductListView',
       'ProductMenuView',
       'ProductPackagingListView',

@@ -169,6 +169,8 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
   KioskWelcomeView: () => import('@/views/kiosk/welcome/KioskWelcomeView.vue'),
   ProductMenuView: () => import('@/views/backoffice/root/products/ProductMenuView.vue'),
   ProductListView: () => import('@/views/backoffice/root/products/ProductListView.vue'),
+  ProductCategoryListView: () =>
+    import('@/views/backoffice/root/products/ProductCategoryListView.vue'),
   ProductPricingPlanListView: () =>
     import('@/views/backoffice/root/products/ProductPricingPlanListView.vue'),
   ProductPackagingListView: () =>

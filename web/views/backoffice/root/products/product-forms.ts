@@ -17,6 +17,8 @@ import {
 const typedAmount = () =>
   z.preprocess(blankAsNone, z.union([z.number(), z.string()]).optional()).optional()
 
+const optionalSwitch = () => z.preprocess(blankAsNone, z.boolean().optional()).optional()
+
 export const productSchema = z.object({
   partNumber: optionalText(),
   name: requiredName(),
@@ -29,7 +31,7 @@ export const productSchema = z.object({
   commissionPercentage: defaultedNumber(0, z.number().min(0).max(100)),
   minimumStock: defaultedNumber(0, z.number().min(0)),
   permanentStock: defaultedNumber(0, z.number().min(0)),
-  oversellable: z.preprocess(blankAsNone, z.boolean().optional()).optional(),
+  oversellable: optionalSwitch(),
 })
 
 export const productCategorySchema = z.object({
@@ -50,3 +52,20 @@ export const packagingSchema = z.object({
   size: requiredNumber(z.number().min(0)),
   type: requiredName(),
 })
+
+export const categorySchema = z.object({
+  name: requiredName(),
+  description: optionalText(),
+  parentId: optionalText(),
+  commissionPercentage: optionalNumber(z.number().min(0).max(100)),
+  excludePackagingFilter: optionalSwitch(),
+  stockTakingOnly: optionalSwitch(),
+  showInRecommendations: optionalSwitch(),
+})
+
+/** The category's three settings are switches. */
+export const CATEGORY_FIELDS = {
+  excludePackagingFilter: { component: 'switch' },
+  stockTakingOnly: { component: 'switch' },
+  showInRecommendations: { component: 'switch' },
+} as const

@@ -23,3 +23,8 @@ export async function getPricingPlans(limit: number): Promise<PricingPlan[]> {
 export async function saveProductPrices(id: Id, body: PricesBody): Promise<void> {
   await apiClient.post(`/products/${seg(id)}/prices`, body)
 }
+
+/** The product's whole barcode list, in the order the codes were added. */
+export async function saveProductBarcodes(id: Id, barcodes: string[]): Promise<void> {
+  await apiClient.post(`/products/${seg(id)}/barcodes`, { barcodes })
+}
