@@ -20,3 +20,12 @@ export interface TableColumn<T = RowRecord> {
   /** Text, view elements, or the cells of the shared formatters (`DataTableUtils`). */
   cell?: (context: CellContext<T>) => CellContent
 }
+
+export type TableState = 'loading' | 'failed' | 'empty'
+
+/** The row a table shows instead of its records, or null when it shows them. */
+export function tableState(loading: boolean, failed: boolean, count: number): TableState | null {
+  if (loading) return 'loading'
+  if (failed) return 'failed'
+  return count === 0 ? 'empty' : null
+}
