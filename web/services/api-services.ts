@@ -516,15 +516,36 @@ class ContextQueryApiService extends ApiService {
   }
 }
 
+const forUser = (userId: Id) => ({ query: { userId: text(userId) } })
+
 export class EmployeePresenceApiService extends ContextQueryApiService {
   constructor() {
     super('employee_presences', { base: '/employee-presences' })
+  }
+  /** The employee's open presence; an empty answer when there is none. */
+  current<T = Entity | null>(userId: Id): Promise<T> {
+    return getBody<T>('/employee-presences/current', forUser(userId))
+  }
+  currentDuties<T = unknown>(userId: Id): Promise<T> {
+    return getBody<T>('/employee-presences/current/duties', forUser(userId))
+  }
+  /** Opens a presence for the employee at this station. */
+  start<T = Entity>(userId: Id): Promise<T> {
+    return postBody<T>('/employee-presences', undefined, forUser(userId))
+  }
+  /** Ends the employee's open presence with the beds cleaned meanwhile. */
+  end<T = unknown>(userId: Id, deviceIds: Id[]): Promise<T> {
+    return postBody<T>('/employee-presences/end', { deviceIds }, forUser(userId))
   }
 }
 
 export class PhysicalPresenceApiService extends ContextQueryApiService {
   constructor() {
     super('physical_presences', { base: '/physical-presences' })
+  }
+  /** The employee confirms being in the studio still. */
+  heartbeat<T = unknown>(userId: Id): Promise<T> {
+    return postBody<T>('/physical-presences/heartbeat', undefined, forUser(userId))
   }
 }
 

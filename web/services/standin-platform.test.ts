@@ -22,6 +22,8 @@ const seed = {
   users: [{ id: 'u 1' }, { id: 'u-1', email: 'anna@pelda.example' }],
   incidents: [{ id: 'i-1' }, { id: 'x' }],
   employees: [{ id: 'e-1' }],
+  // A cleaner at work, for the presence verbs.
+  'employee-presences': [{ id: 'ep-1', userId: 'e-1', endedAt: null }],
   devices: [
     { id: 'd-1', type: 'lay_down_tanning_bed', studioId: 's-1' },
     { id: 'd-2', type: 'terminal' },

@@ -1,9 +1,31 @@
 // The kiosk's own endpoints: customer login by e-mail and PIN or by the customer
-// app's QR identifier, the station's carousel images and the operator of the
-// kiosk's studio. A kiosk is known by its device headers, not by a staff login.
+// app's QR identifier, the station's carousel images and beds, the operator of
+// the kiosk's studio, and the cleaning staff's presences opened and ended at the
+// kiosk. A kiosk is known by its device headers, not by a staff login.
+import { randomUUID } from 'node:crypto'
 import type { Platform, RouteContext } from './server.ts'
 import { errorBody, HttpError, type Entity } from './store.ts'
-import { objectBody } from './request-checks.ts'
+import { bad, noBody, objectBody } from './request-checks.ts'
+import { BED_TYPES, studioDevices } from './device-routes.ts'
+
+const PRESENCES = 'employee-presences'
+/** What a cleaner is asked to do during a cleaning shift. */
+const CLEANING_DUTIES = [
+  { id: 'cd-1', duty: { name: 'Gépek fertőtlenítése', description: 'Minden használt gép.' } },
+  { id: 'cd-2', duty: { name: 'Padló felmosása', description: null } },
+]
+
+function userIdOf(ctx: RouteContext): string {
+  const id = ctx.query.userId
+  if (typeof id !== 'string' || id.trim() === '') throw bad('userId is required')
+  return id
+}
+
+function openPresence(ctx: RouteContext, userId: string): Entity | undefined {
+  return ctx.store
+    .all(PRESENCES)
+    .find((p) => String(p.userId) === userId && (p.endedAt === null || p.endedAt === undefined))
+}
 
 function refused(status: number, message: string, code: string): HttpError {
   return new HttpError(status, errorBody(status, message, code))
@@ -63,5 +85,69 @@ export function registerKioskRoutes(p: Platform): void {
       : undefined
     if (!company) throw new HttpError(404, errorBody(404, 'the kiosk has no operator'))
     return { body: company }
+  })
+
+  p.route('GET', '/kiosk/beds', (ctx) => {
+    kioskDevice(ctx)
+    return { body: studioDevices(ctx).filter((d) => BED_TYPES.has(String(d.type ?? ''))) }
+  })
+
+  p.route('GET', '/employee-presences/current', (ctx) => ({
+    body: openPresence(ctx, userIdOf(ctx)) ?? null,
+  }))
+
+  p.route('GET', '/employee-presences/current/duties', (ctx) => {
+    if (!openPresence(ctx, userIdOf(ctx)))
+      throw new HttpError(404, errorBody(404, 'no open presence'))
+    return { body: CLEANING_DUTIES }
+  })
+
+  p.route('POST', '/employee-presences', (ctx) => {
+    // The back office records a presence with a body, as the generic collections do.
+    if (ctx.query.userId === undefined && ctx.body !== undefined)
+      return { status: 201, body: ctx.store.create(PRESENCES, objectBody(ctx.body)) }
+    const userId = userIdOf(ctx)
+    noBody(ctx.body)
+    if (openPresence(ctx, userId)) throw bad('the employee already has an open presence')
+    const presence = ctx.store.create(PRESENCES, {
+      id: randomUUID(),
+      userId,
+      studioId: ctx.headers['x-studio-id'] ?? null,
+      deviceId: ctx.headers['x-device-id'] ?? null,
+      startedAt: new Date(ctx.platform.now() * 1000).toISOString(),
+      endedAt: null,
+      cleanedDeviceIds: [],
+    })
+    return { status: 201, body: presence }
+  })
+
+  p.route('POST', '/employee-presences/end', (ctx) => {
+    const userId = userIdOf(ctx)
+    const ids = objectBody(ctx.body).deviceIds
+    if (!Array.isArray(ids) || ids.some((id) => typeof id !== 'string'))
+      throw bad('deviceIds must be a list of device ids')
+    const beds = new Set(
+      studioDevices(ctx)
+        .filter((d) => BED_TYPES.has(String(d.type)))
+        .map((d) => String(d.id)),
+    )
+    const unknown = ids.find((id) => !beds.has(id as string))
+    if (unknown !== undefined) throw bad(`device ${String(unknown)} is no bed of the studio`)
+    const presence = openPresence(ctx, userId)
+    if (!presence) throw new HttpError(404, errorBody(404, 'no open presence'))
+    presence.endedAt = new Date(ctx.platform.now() * 1000).toISOString()
+    presence.cleanedDeviceIds = ids
+    return { status: 201, body: presence }
+  })
+
+  p.route('POST', '/physical-presences/heartbeat', (ctx) => {
+    const userId = userIdOf(ctx)
+    noBody(ctx.body)
+    const beat = ctx.store.create('physical-presences', {
+      id: randomUUID(),
+      userId,
+      at: new Date(ctx.platform.now() * 1000).toISOString(),
+    })
+    return { status: 201, body: beat }
   })
 }

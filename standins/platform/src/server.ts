@@ -91,13 +91,22 @@ export const TOKEN_PATH = '/realms/kelbrandt/protocol/openid-connect/token'
 const SSE_PATH = '/sync/sse'
 const PREFIXES = new Set(['public', 'root', 'kiosk'])
 
+/** The paths outside /kiosk/ that a kiosk calls for its cleaning staff. */
+const KIOSK_PRESENCE_PATHS = new Set([
+  '/employee-presences',
+  '/employee-presences/current',
+  '/employee-presences/current/duties',
+  '/employee-presences/end',
+  '/physical-presences/heartbeat',
+])
+
 /**
  * A kiosk has no staff login: the back end knows it by its device headers, on the
  * kiosk's own paths only.
  */
 export function isKioskDeviceRequest(path: string, headers: Record<string, string>): boolean {
   return (
-    path.startsWith('/kiosk/') &&
+    (path.startsWith('/kiosk/') || KIOSK_PRESENCE_PATHS.has(path.replace(/\/$/, ''))) &&
     headers['x-device-type'] === 'kiosk' &&
     (headers['x-device-id'] ?? '') !== ''
   )

@@ -462,6 +462,36 @@ export const SERVICE_OPERATIONS: Row[] = [
     { method: 'GET', path: '/employee-presences', query: { page: '1', from: 'a', userId: 'u' } },
   ],
   [
+    'employeePresence current',
+    (s) => s.employeePresenceApiService.current('e-1'),
+    { method: 'GET', path: '/employee-presences/current', query: { userId: 'e-1' } },
+  ],
+  [
+    'employeePresence start',
+    (s) => s.employeePresenceApiService.start('e-2'),
+    { method: 'POST', path: '/employee-presences', query: { userId: 'e-2' } },
+  ],
+  [
+    'employeePresence currentDuties',
+    (s) => s.employeePresenceApiService.currentDuties('e-1'),
+    { method: 'GET', path: '/employee-presences/current/duties', query: { userId: 'e-1' } },
+  ],
+  [
+    'employeePresence end',
+    (s) => s.employeePresenceApiService.end('e-1', ['d-1']),
+    {
+      method: 'POST',
+      path: '/employee-presences/end',
+      query: { userId: 'e-1' },
+      body: { deviceIds: ['d-1'] },
+    },
+  ],
+  [
+    'physicalPresence heartbeat',
+    (s) => s.physicalPresenceApiService.heartbeat('e-1'),
+    { method: 'POST', path: '/physical-presences/heartbeat', query: { userId: 'e-1' } },
+  ],
+  [
     'physicalPresence getAll',
     (s) => s.physicalPresenceApiService.getAll({ page: 1 }, { day: 'd' }),
     { method: 'GET', path: '/physical-presences', query: { page: '1', day: 'd' } },

@@ -85,3 +85,8 @@ export function qrLoginError(failure: unknown): LoginError {
   if (status === 404) return { key: 'kiosk.login.errors.uuidNotFound' }
   return message ? { text: message } : { key: 'kiosk.login.errors.qrFailed' }
 }
+
+/** The studio's beds as the kiosk's cleaning mode lists them. */
+export async function loadKioskBeds(): Promise<unknown> {
+  return (await apiClient.get<unknown>('/kiosk/beds')).body
+}
