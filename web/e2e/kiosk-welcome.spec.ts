@@ -292,3 +292,113 @@ test('an unreachable local data service shows the out-of-service overlay', async
   await standin.control('DELETE', 'rules')
   await expect(byId(page, 'kiosk-offline')).toHaveCount(0, STARTED)
 })
+
+test.describe('problem report', () => {
+  const SENT = {
+    message: '[Fizetési probléma] Tel: 06301234567\n\nNem működik',
+    severity: 'medium',
+  }
+
+  async function typeReport(page: Page) {
+    await byId(page, 'kiosk-welcome-problem-report').click()
+    const dialog = byId(page, 'kiosk-problem-dialog')
+    await expect(dialog).toContainText('Probléma jelentése')
+    await dialog.locator('[data-category="payment"]').click()
+    const keyboard = byId(page, 'kiosk-keyboard')
+    await byId(page, 'kiosk-incident-phone').click()
+    await expect(keyboard).toHaveAttribute('data-layout', 'numeric')
+    await byId(page, 'kiosk-incident-phone').fill(' 0630123456')
+    await keyboard.locator('[data-key="7"]').click()
+    await byId(page, 'kiosk-incident-phone').press('End')
+    await byId(page, 'kiosk-incident-phone').pressSequentially(' ')
+    // The keyboard below the phone field covers the message field: the customer puts it away.
+    await byId(page, 'kiosk-keyboard-close').click()
+    await byId(page, 'kiosk-incident-message').click()
+    await expect(keyboard).toHaveAttribute('data-layout', 'hungarian')
+    // No shift key: the capital comes from a physical keyboard.
+    await byId(page, 'kiosk-incident-message').pressSequentially('N')
+    for (const key of ['e', 'm', 'space', 'm', 'ű', 'k', 'ö', 'd', 'i', 'k'])
+      await keyboard.locator(`[data-key="${key}"]`).click()
+    await expect(byId(page, 'kiosk-incident-message')).toHaveValue('Nem működik')
+    await expect(byId(page, 'kiosk-incident-phone')).toHaveValue(' 06301234567 ')
+  }
+
+  const incidents = async (standin: Standin) =>
+    (await standin.requests()).filter((r) => r.method === 'POST' && r.path === '/kiosk/incidents')
+
+  test('typed on the on-screen keyboard, it is sent once, even on a double tap', async ({
+    page,
+    standin,
+  }) => {
+    await openKiosk(page, standin, '/kiosk/welcome')
+    await typeReport(page)
+    await byId(page, 'kiosk-keyboard-close').click()
+    await byId(page, 'kiosk-incident-send').dblclick()
+    await expect(byId(page, 'kiosk-incident-success')).toHaveText(
+      'Köszönjük a bejelentést! Hamarosan felvesszük veled a kapcsolatot.',
+    )
+    await expect(byId(page, 'kiosk-problem-dialog')).toHaveCount(0, { timeout: 8000 })
+    const sent = await incidents(standin)
+    expect(sent.map((r) => r.body)).toEqual([SENT])
+    expect(sent[0]!.status).toBe(201)
+  })
+
+  test('a failure says so and keeps the values', async ({ page, standin }) => {
+    await openKiosk(page, standin, '/kiosk/welcome')
+    await standin.control('POST', 'fail', { path: '/kiosk/incidents', method: 'POST', times: 1 })
+    await typeReport(page)
+    await byId(page, 'kiosk-keyboard-enter').click()
+    await expect(byId(page, 'kiosk-incident-error')).toHaveText(
+      'Hiba történt a beküldés során. Kérjük, próbáld újra.',
+    )
+    await expect(byId(page, 'kiosk-incident-message')).toHaveValue('Nem működik')
+    await byId(page, 'kiosk-incident-send').click()
+    await expect(byId(page, 'kiosk-incident-success')).toBeVisible()
+    expect((await incidents(standin)).map((r) => r.body)).toEqual([SENT, SENT])
+  })
+})
+
+test('a cleaner opens the cleaning mode by card, it survives a reload, and closes with no bed', async ({
+  page,
+  standin,
+}) => {
+  await openKiosk(page, standin, '/kiosk/welcome')
+  await byId(page, 'kiosk-welcome').click({ position: { x: 400, y: 500 } })
+  await expect(byId(page, 'kiosk-cleaning-button')).toHaveText('Takarító mód')
+  await standin.control('DELETE', 'requests')
+  await byId(page, 'kiosk-cleaning-button').click()
+  await expect(byId(page, 'kiosk-cleaning-auth')).toContainText('Dolgozói QR kód beolvasása')
+  await page.keyboard.type(JSON.stringify({ userId: 'u-7' }))
+  await page.keyboard.press('Enter')
+  await expect(byId(page, 'kiosk-cleaning-modal')).toContainText('Takarító mód lezárása')
+  const presenceCalls = (await standin.requests())
+    .filter((r) => r.path.startsWith('/employee-presences'))
+    .map((r) => `${r.method} ${r.path}?userId=${String(r.query.userId)}`)
+  expect(presenceCalls.slice(0, 2)).toEqual([
+    'GET /employee-presences/current?userId=u-7',
+    'POST /employee-presences?userId=u-7',
+  ])
+  await expect(byId(page, 'kiosk-cleaning-modal').locator('[data-bed]').first()).toBeVisible()
+
+  await page.reload()
+  await expect(byId(page, 'kiosk-welcome')).toBeVisible(STARTED)
+  await byId(page, 'kiosk-welcome').click({ position: { x: 400, y: 500 } })
+  await expect(byId(page, 'kiosk-cleaning-button')).toHaveText('Takarító mód lezárása')
+  await expect(byId(page, 'kiosk-cleaning-button')).toHaveClass(/bg-green-600/)
+
+  await byId(page, 'kiosk-cleaning-button').click()
+  await page.keyboard.type('u-7')
+  await page.keyboard.press('Enter')
+  await expect(byId(page, 'kiosk-cleaning-modal')).toBeVisible()
+  await expect(byId(page, 'kiosk-welcome-card')).toBeVisible()
+  await standin.control('DELETE', 'requests')
+  await byId(page, 'kiosk-cleaning-finish').click()
+  await expect(byId(page, 'kiosk-cleaning-modal')).toHaveCount(0)
+  await expect(byId(page, 'kiosk-welcome')).toHaveAttribute('data-card-open', 'false')
+  const ended = (await standin.requests()).filter((r) => r.path === '/employee-presences/end')
+  expect(ended.map((r) => [r.query.userId, r.body, r.status])).toEqual([
+    ['u-7', { deviceIds: [] }, 201],
+  ])
+  await byId(page, 'kiosk-welcome').click({ position: { x: 400, y: 500 } })
+  await expect(byId(page, 'kiosk-cleaning-button')).toHaveText('Takarító mód')
+})

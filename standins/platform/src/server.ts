@@ -91,22 +91,27 @@ export const TOKEN_PATH = '/realms/kelbrandt/protocol/openid-connect/token'
 const SSE_PATH = '/sync/sse'
 const PREFIXES = new Set(['public', 'root', 'kiosk'])
 
-/** The paths outside /kiosk/ that a kiosk calls for its cleaning staff. */
-const KIOSK_PRESENCE_PATHS = new Set([
-  '/employee-presences',
-  '/employee-presences/current',
-  '/employee-presences/current/duties',
-  '/employee-presences/end',
-  '/physical-presences/heartbeat',
+/** The requests outside /kiosk/ that a kiosk makes for its cleaning staff. */
+const KIOSK_PRESENCE_CALLS = new Set([
+  'GET /employee-presences/current',
+  'GET /employee-presences/current/duties',
+  'POST /employee-presences',
+  'POST /employee-presences/end',
+  'POST /physical-presences/heartbeat',
 ])
 
 /**
  * A kiosk has no staff login: the back end knows it by its device headers, on the
  * kiosk's own paths only.
  */
-export function isKioskDeviceRequest(path: string, headers: Record<string, string>): boolean {
+export function isKioskDeviceRequest(
+  method: string,
+  path: string,
+  headers: Record<string, string>,
+): boolean {
   return (
-    (path.startsWith('/kiosk/') || KIOSK_PRESENCE_PATHS.has(path.replace(/\/$/, ''))) &&
+    (path.startsWith('/kiosk/') ||
+      KIOSK_PRESENCE_CALLS.has(`${method} ${path.replace(/\/$/, '')}`)) &&
     headers['x-device-type'] === 'kiosk' &&
     (headers['x-device-id'] ?? '') !== ''
   )
@@ -517,7 +522,7 @@ export class Platform {
       if (route.method !== method || !route.ports.includes(port)) continue
       const m = route.pattern.exec(path)
       if (!m) continue
-      if (!route.public) this.checkAuth(claims, path, headers)
+      if (!route.public) this.checkAuth(claims, method, path, headers)
       const params: Record<string, string> = {}
       route.names.forEach((name, i) => (params[name] = decodeURIComponent(m[i + 1]!)))
       return route.handler({
@@ -536,18 +541,19 @@ export class Platform {
     if (port === 'stats') throw new HttpError(404, errorBody(404, `Cannot ${method} ${path}`))
     const segments = path.split('/').filter(Boolean).map(decodeURIComponent)
     const isPublic = segments[0] === 'public'
-    if (!isPublic) this.checkAuth(claims, path, headers)
+    if (!isPublic) this.checkAuth(claims, method, path, headers)
     while (segments.length > 1 && PREFIXES.has(segments[0]!)) segments.shift()
     return this.crud(method, segments, query as ListQuery, headers, body)
   }
 
   private checkAuth(
     claims: TokenClaims | null | 'invalid',
+    method: string,
     path: string,
     headers: Record<string, string>,
   ) {
     if (claims === 'invalid') throw new HttpError(401, errorBody(401, 'Unauthorized'))
-    if (claims === null && isKioskDeviceRequest(path, headers)) return
+    if (claims === null && isKioskDeviceRequest(method, path, headers)) return
     if (claims === null && this.requireAuth && !path.startsWith('/public/')) {
       throw new HttpError(401, errorBody(401, 'Unauthorized'))
     }

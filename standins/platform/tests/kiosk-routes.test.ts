@@ -128,3 +128,43 @@ describe('kiosk station data', () => {
     expect((await call(path, { headers })).status).toBe(404)
   })
 })
+
+describe('cleaning presences at a kiosk', () => {
+  const post = (path: string, body?: unknown) =>
+    call(path, {
+      method: 'POST',
+      headers: { ...kiosk(), 'X-Studio-Id': 's-1', 'Content-Type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    })
+  const get = (path: string) => call(path, { headers: { ...kiosk(), 'X-Studio-Id': 's-1' } })
+
+  it('opens, lists duties, beats and ends with the cleaned beds', async () => {
+    expect((await get('/employee-presences/current?userId=e-1')).body).toBeNull()
+    const opened = await post('/employee-presences?userId=e-1')
+    expect(opened.status).toBe(201)
+    expect((await post('/employee-presences?userId=e-1')).status).toBe(400)
+    expect((await get('/employee-presences/current?userId=e-1')).body.id).toBe(opened.body.id)
+    expect((await get('/employee-presences/current/duties?userId=e-1')).body).toHaveLength(2)
+    expect((await post('/physical-presences/heartbeat?userId=e-1')).status).toBe(201)
+    expect((await get('/kiosk/beds')).body.map((d: { id: string }) => d.id)).toEqual(['d-1'])
+    expect((await post('/employee-presences/end?userId=e-1', { deviceIds: ['k-1'] })).status).toBe(
+      400,
+    )
+    const ended = await post('/employee-presences/end?userId=e-1', { deviceIds: ['d-1'] })
+    expect([ended.status, ended.body.cleanedDeviceIds]).toEqual([201, ['d-1']])
+    expect((await post('/employee-presences/end?userId=e-1', { deviceIds: [] })).status).toBe(404)
+  })
+
+  it.each([
+    ['no userId', () => post('/employee-presences')],
+    ['a heartbeat with a body', () => post('/physical-presences/heartbeat?userId=e-1', { x: 1 })],
+    ['an end without deviceIds', () => post('/employee-presences/end?userId=e-1', {})],
+  ])('refuses %s with a 400', async (_n, send) => {
+    expect((await send()).status).toBe(400)
+  })
+
+  it('lets a kiosk in on its presence paths only', async () => {
+    expect((await get('/employee-presences')).status).toBe(401)
+    expect((await call('/employee-presences/current?userId=e-1')).status).toBe(401)
+  })
+})
