@@ -69,6 +69,9 @@ describe('dates and times in local time', () => {
     ['three days ago', -3 * 86_400_000, '3 napja'],
     ['36 hours ahead', 36 * 3_600_000, '2 nap múlva'],
     ['two hours ago', -2 * 3_600_000, '0 nap múlva'],
+    ['expiring in 5 hours', 5 * 3_600_000, '1 nap múlva'],
+    ['expired 10 hours ago', -10 * 3_600_000, '0 nap múlva'],
+    ['expired 36 hours ago', -36 * 3_600_000, '1 napja'],
   ])('remainingDaysFormatter %s', (_n, offset, text) => {
     vi.useFakeTimers({ now: new Date('2024-05-01T10:00:00Z') })
     expect(U.remainingDaysFormatter(Date.now() + offset)).toBe(text)

@@ -9,6 +9,7 @@ import { registerBrowningSessionRoutes } from './browning-session-routes.ts'
 import { registerCashRoutes } from './cash-routes.ts'
 import { registerDashboardRoutes } from './dashboard-routes.ts'
 import { registerDeviceRoutes } from './device-routes.ts'
+import { registerDocumentRoutes } from './document-routes.ts'
 import { registerFrontdeskDashboardRoutes } from './frontdesk-dashboard-routes.ts'
 import { registerPassRoutes } from './pass-routes.ts'
 import { registerProductRoutes } from './product-routes.ts'
@@ -351,6 +352,7 @@ export function registerServiceRoutes(p: Platform): void {
     writable: false,
   })
   children(p, '/preorders', 'items', 'preorder-items', 'preorderId', { writable: false })
+  registerDocumentRoutes(p)
   p.route('GET', '/documents/expiring', ({ store }) => {
     const soon = Date.now() + 30 * 86_400_000
     return {

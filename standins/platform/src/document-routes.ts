@@ -1,0 +1,93 @@
+// Documents of employees, studios and subcompanies: the types offered for an
+// owner kind, an owner's documents of one type (the answer is the list itself),
+// a document created from stored media, and the labour inspection a staff
+// member reports from the header without a body.
+import { randomUUID } from 'node:crypto'
+import type { Platform } from './server.ts'
+import { pageOf, type Entity } from './store.ts'
+import { bad, noBody, objectBody } from './request-checks.ts'
+
+const TARGETS = new Set(['employee', 'studio', 'subcompany'])
+const OWNERS: Record<string, string> = {
+  employee: 'employees',
+  studio: 'studios',
+  subcompany: 'subcompanies',
+}
+
+function text(value: unknown): string {
+  return typeof value === 'string' || typeof value === 'number' ? String(value) : ''
+}
+
+function target(value: unknown): string {
+  const wanted = text(value)
+  if (!TARGETS.has(wanted)) throw bad('target must be one of employee, studio, subcompany')
+  return wanted
+}
+
+export function registerDocumentRoutes(p: Platform): void {
+  p.route('GET', '/document-types/target/:target', ({ store, params, query }) => {
+    const kind = target(params.target)
+    const { all: _all, ...rest } = query
+    return {
+      body: pageOf(
+        store.all('document-types').filter((t) => t.target === kind),
+        rest,
+      ),
+    }
+  })
+
+  p.route('GET', '/documents', ({ store, query }) => {
+    const kind = target(query.target)
+    const entityId = text(query.entityId)
+    const typeId = text(query.typeId)
+    if (entityId === '' || typeId === '') throw bad('entityId and typeId are required')
+    return {
+      body: store
+        .all('documents')
+        .filter(
+          (d) =>
+            d.target === kind &&
+            text(d.entityId) === entityId &&
+            text((d.type as Entity | undefined)?.id) === typeId,
+        ),
+    }
+  })
+
+  p.route('POST', '/documents', ({ store, body }) => {
+    const b = objectBody(body)
+    const kind = target(b.target)
+    const media = store.find('media', text(b.mediaId))
+    if (!media) throw bad('mediaId must name stored media')
+    const type = store.find('document-types', text(b.typeId))
+    if (!type || type.target !== kind) throw bad(`typeId must name a document type of ${kind}`)
+    const owner = store.find(OWNERS[kind]!, text(b.entityId))
+    if (!owner) throw bad(`entityId must name a ${kind}`)
+    const expiresAt = text(b.expiresAt)
+    if (Number.isNaN(Date.parse(expiresAt))) throw bad('expiresAt must be a timestamp')
+    const { content: _content, ...shownMedia } = media
+    const document = store.create('documents', {
+      id: randomUUID(),
+      target: kind,
+      entityId: owner.id,
+      status: Date.parse(expiresAt) < Date.now() ? 'expired' : 'active',
+      expiresAt: new Date(expiresAt).toISOString(),
+      media: shownMedia,
+      type: { id: type.id, name: type.name ?? null },
+      ...(kind === 'employee' ? { employee: { id: owner.id, user: owner.user ?? null } } : {}),
+    })
+    return { status: 201, body: document }
+  })
+
+  p.route('POST', '/labor-inspections', (ctx) => {
+    noBody(ctx.body)
+    const account = ctx.claims ? ctx.store.find('accounts', ctx.claims.sub) : undefined
+    const studio = ctx.store.find('studios', ctx.headers['x-studio-id'] ?? '')
+    const inspection = ctx.store.create('labor-inspections', {
+      id: randomUUID(),
+      createdBy: account ? { firstName: account.firstName, lastName: account.lastName } : null,
+      studio: studio ? { id: studio.id, name: studio.name } : null,
+      note: null,
+    })
+    return { status: 201, body: inspection }
+  })
+}
