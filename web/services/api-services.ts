@@ -355,6 +355,30 @@ export class UserApiService extends ApiService {
   async setAddress(id: Id, values: Values): Promise<Entity> {
     return postBody(`/users/${seg(id)}/address`, values)
   }
+  /** Existing customers with the same name, phone number or e-mail address. */
+  async checkDuplicates(values: Values): Promise<Entity> {
+    return postBody('/users/check-duplicates', values)
+  }
+  /** Sends the customer an e-mail about the customer card. */
+  async remind(id: Id): Promise<unknown> {
+    return postBody(`/users/${seg(id)}/remind`)
+  }
+  async correctPoints(id: Id, points: number | null): Promise<unknown> {
+    return thenRefresh(postBody(`/loyalty/${seg(id)}/points/correction`, { points }))
+  }
+  async setAvatar(id: Id, avatar: Values): Promise<unknown> {
+    return thenRefresh(postBody(`/users/${seg(id)}/avatar`, { avatar }))
+  }
+  async setAdminSettings(id: Id, values: Values): Promise<Entity> {
+    return postBody(`/users/${seg(id)}/admin-settings`, values)
+  }
+  /** The confirmation dialogs that call these reload the tables themselves. */
+  async revokeReseller(id: Id): Promise<unknown> {
+    return postBody(`/reseller-requests/${seg(id)}/revoke`)
+  }
+  async sendPasswordReset(id: Id): Promise<unknown> {
+    return postBody(`/users/${seg(id)}/password-reset`)
+  }
 }
 
 export class EmployeeApiService extends ApiService {

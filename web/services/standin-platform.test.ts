@@ -19,7 +19,7 @@ const seed = {
   studios: [{ id: 's-1', name: 'Belváros', companyId: COMPANY }],
   accounts: [{ id: 'u-1', username: 'kata', password: 'titok', roles: ['admin'] }],
   subcompanies: [{ id: 'sc-1', name: 'Kft', address: 'Fő u. 1', taxId: '1' }],
-  users: [{ id: 'u 1' }, { id: 'u-1', email: 'anna@pelda.example' }],
+  users: [{ id: 'u 1' }, { id: 'u-1', email: 'anna@pelda.example', reseller: true }],
   incidents: [{ id: 'i-1' }, { id: 'x' }],
   employees: [{ id: 'e-1' }],
   // A cleaner at work, for the presence verbs.

@@ -7,6 +7,7 @@ import type { Platform, RouteContext, RouteHandler } from './server.ts'
 import { errorBody, HttpError, pageOf, type Entity, type ListParams } from './store.ts'
 import { registerBrowningSessionRoutes } from './browning-session-routes.ts'
 import { registerCashRoutes } from './cash-routes.ts'
+import { registerCustomerRoutes } from './customer-routes.ts'
 import { registerDashboardRoutes } from './dashboard-routes.ts'
 import { registerDeviceRoutes } from './device-routes.ts'
 import { registerDocumentRoutes } from './document-routes.ts'
@@ -385,9 +386,6 @@ export function registerServiceRoutes(p: Platform): void {
     // The invoicing key goes to the invoicing service; the record only says that one is set.
     target.billingoConfigured = true
   })
-  action(p, '/users', 'users', 'address', (target, values) => {
-    target.address = values
-  })
   action(p, '/employees', 'employees', 'set-employee-type')
   action(p, '/product-stocks', 'product-stocks', 'limits')
   action(p, '/product-delivery-notes', 'product-delivery-notes', 'schedule', (target, values) => {
@@ -408,6 +406,7 @@ export function registerServiceRoutes(p: Platform): void {
   // Customers, passes, purchases and sessions.
   registerBrowningSessionRoutes(p)
   registerPassRoutes(p)
+  registerCustomerRoutes(p)
   p.route('GET', '/loyalty/:userId/points/history', ({ store, params, query }) => ({
     body: pageOf(
       store.all('point-history').filter((e) => String(e.userId) === params.userId),

@@ -33,6 +33,12 @@ export function answerFor(call: RecordedFetch): StubAnswer {
 }
 
 const row = { id: 'p-1' }
+const DUPLICATE_CHECK = {
+  firstName: 'Kiss',
+  lastName: 'Anna',
+  phoneNumber: '+36301234567',
+  email: 'anna@pelda.example',
+}
 const V = { a: 1 }
 
 export const SERVICE_OPERATIONS: Row[] = [
@@ -276,8 +282,57 @@ export const SERVICE_OPERATIONS: Row[] = [
   ],
   [
     'user setAddress',
-    (s) => s.userApiService.setAddress('u-1', V),
-    { method: 'POST', path: '/users/u-1/address', body: V },
+    (s) => s.userApiService.setAddress('u-1', { city: 'Budapest' }),
+    { method: 'POST', path: '/users/u-1/address', body: { city: 'Budapest' } },
+  ],
+  [
+    'user checkDuplicates',
+    (s) => s.userApiService.checkDuplicates(DUPLICATE_CHECK),
+    { method: 'POST', path: '/users/check-duplicates', body: DUPLICATE_CHECK },
+  ],
+  [
+    'user remind',
+    (s) => s.userApiService.remind('u-1'),
+    { method: 'POST', path: '/users/u-1/remind', body: undefined },
+  ],
+  [
+    'user correctPoints',
+    (s) => s.userApiService.correctPoints('u-1', -15),
+    {
+      method: 'POST',
+      path: '/loyalty/u-1/points/correction',
+      body: { points: -15 },
+      refresh: true,
+    },
+  ],
+  [
+    'user setAvatar',
+    (s) => s.userApiService.setAvatar('u-1', { hair: 'long' }),
+    {
+      method: 'POST',
+      path: '/users/u-1/avatar',
+      body: { avatar: { hair: 'long' } },
+      refresh: true,
+    },
+  ],
+  [
+    'user setAdminSettings',
+    (s) => s.userApiService.setAdminSettings('u-1', { discountPercentage: 5, pointEarnRate: 0.01 }),
+    {
+      method: 'POST',
+      path: '/users/u-1/admin-settings',
+      body: { discountPercentage: 5, pointEarnRate: 0.01 },
+    },
+  ],
+  [
+    'user revokeReseller',
+    (s) => s.userApiService.revokeReseller('u-1'),
+    { method: 'POST', path: '/reseller-requests/u-1/revoke', body: undefined },
+  ],
+  [
+    'user sendPasswordReset',
+    (s) => s.userApiService.sendPasswordReset('u-1'),
+    { method: 'POST', path: '/users/u-1/password-reset', body: undefined },
   ],
   [
     'employee setEmployeeType',
