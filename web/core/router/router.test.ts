@@ -82,6 +82,7 @@ describe('route table', () => {
       'SyncView',
       'TransactionListView',
       'UsbKeyView',
+      'UsersList',
     ])
     const statistics = router.resolve('/root/statistics').matched.at(-1)
     expect(statistics?.components?.default).toBe(SCREENS.NotImplementedView)

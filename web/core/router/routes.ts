@@ -161,6 +161,7 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
   BrowningSessionsList: () =>
     import('@/views/frontdesk/browning-sessions/BrowningSessionsList.vue'),
   PassesList: () => import('@/views/frontdesk/passes/PassesList.vue'),
+  UsersList: () => import('@/views/frontdesk/customers/UsersList.vue'),
   StockTakingDetailView: () => import('@/views/frontdesk/stock-taking/StockTakingDetailView.vue'),
   ProductStockTakingListView: () =>
     import('@/views/frontdesk/stock-taking/ProductStockTakingListView.vue'),
