@@ -33,6 +33,7 @@ export const TOOL_PAGES = {
   cashierSessionOpening: '/views/frontdesk/cashier-session/harness/start-cashier-session.html',
   cashierSessionCommissions:
     '/views/frontdesk/cashier-session/harness/cashier-session-commissions.html',
+  userDetails: '/views/frontdesk/customers/harness/user-details.html',
 } as const
 
 // Written last, so a build that stopped half way is never taken for a finished one.
