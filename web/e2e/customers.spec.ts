@@ -184,3 +184,30 @@ test('a customer without an avatar saves the starting one with a transparent bac
   ])
   await expect(profile(page).getByTestId('user-details-avatar').locator('svg')).toBeVisible()
 })
+
+test('the profile shows the grid, opens a pass card’s details, and says when it cannot load', async ({
+  page,
+  standin,
+}) => {
+  await openProfile(page, standin, 'recepcio', 'u-1')
+  const cell = (name: string) =>
+    profile(page).locator(`[data-cell="${name}"] [data-testid="user-details-cell"]`)
+  await expect(cell('gender')).toHaveText('nő')
+  await expect(cell('needsInvoice')).toHaveText('N/A')
+  await expect(cell('referrerType')).toHaveText('Stúdió')
+  await expect(profile(page).getByTestId('user-details-level')).toHaveText('Ezüst')
+  await expect(profile(page).getByTestId('user-details-verified')).toHaveText('hitelesített')
+  await expect(profile(page).getByTestId('user-details-pass')).toHaveCount(2)
+  await profile(page).getByTestId('user-details-pass').first().click()
+  const details = dialogs(page).filter({ has: page.getByTestId('pass-details') })
+  await expect(details).toContainText('Bérlet felhasználások')
+  await details.getByRole('button', { name: 'Bezárás' }).click()
+  await expect(details).toHaveCount(0)
+  await expect(profile(page)).toBeVisible()
+
+  await standin.control('POST', 'fail', { path: '/users/u-2', method: 'GET', status: 500 })
+  await page.goto(`${TOOL_PAGES.userDetails}?user=u-2`)
+  await expect(profile(page).getByTestId('user-details-failed')).toContainText(
+    'Az ügyfél adatait nem sikerült betölteni.',
+  )
+})
