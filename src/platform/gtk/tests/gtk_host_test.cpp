@@ -242,7 +242,8 @@ TEST_F(GtkHostTest, AppPagesFrameTheAnalyticsServerAndNoOtherSite) {
         "await new Promise((done) => {"
         "  document.addEventListener('securitypolicyviolation', (e) => {"
         "    out.violation = e.violatedDirective; done(); });"
-        "  f.onload = () => { out.loaded = true; done(); };"
+        // A refused frame still fires load, and the violation report may come after it.
+        "  f.onload = () => { out.loaded = true; setTimeout(done, 1500); };"
         "  f.src = '" +
         server.url() +
         "'; document.body.appendChild(f); });"
