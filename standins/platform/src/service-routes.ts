@@ -416,8 +416,10 @@ export function registerServiceRoutes(p: Platform): void {
   children(p, '/users', 'passes', 'passes', 'userId', { writable: false, one: false })
   children(p, '/users', 'checkouts', 'checkouts', 'userId', { writable: false, one: false })
   children(p, '/users', 'sessions', 'browning-sessions', 'userId', { writable: false, one: false })
+  // A checkout's own lists are whole lists, not pages: the payment steps read them as arrays.
   for (const part of ['items', 'preorders', 'passes', 'payments', 'sessions']) {
     children(p, '/checkouts', part, `checkout-${part}`, 'checkoutId', {
+      array: true,
       writable: false,
       one: false,
     })
