@@ -93,8 +93,9 @@ std::string content_security_policy(std::string_view analytics_base_url) {
     return "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
            "img-src 'self' data: blob: http: https:; media-src 'self' data: blob:; "
            "font-src 'self' data:; connect-src 'self' http: https: ws: wss:; "
-           "frame-src " +
-           (frames.empty() ? std::string("'none'") : frames) +
+           // blob: lets a page preview a file it holds (a document's PDF) in a frame.
+           "frame-src blob:" +
+           (frames.empty() ? std::string() : " " + frames) +
            "; object-src 'none'; base-uri 'self'; form-action 'self'";
 }
 

@@ -208,17 +208,17 @@ TEST_F(GtkHostTest, DeepRouteServesPageShellWithBridge) {
 
 TEST(ContentSecurityPolicy, FramesOnlyTheAnalyticsOrigin) {
     const std::pair<std::string, std::string> cases[] = {
-        {"https://analytics.example.com", "https://analytics.example.com"},
-        {"https://Analytics.Example.com:8443/embed/", "https://analytics.example.com:8443"},
-        {"http://127.0.0.1:3000?x#y", "http://127.0.0.1:3000"},
-        {"", "'none'"},
-        {"analytics.example.com", "'none'"},
-        {"javascript:alert(1)", "'none'"},
-        {"ftp://analytics.example.com", "'none'"},
-        {"https://", "'none'"},
-        {"https://a.example; script-src *", "'none'"},
-        {"https://a.example'", "'none'"},
-        {"https://user@a.example", "'none'"},
+        {"https://analytics.example.com", "blob: https://analytics.example.com"},
+        {"https://Analytics.Example.com:8443/embed/", "blob: https://analytics.example.com:8443"},
+        {"http://127.0.0.1:3000?x#y", "blob: http://127.0.0.1:3000"},
+        {"", "blob:"},
+        {"analytics.example.com", "blob:"},
+        {"javascript:alert(1)", "blob:"},
+        {"ftp://analytics.example.com", "blob:"},
+        {"https://", "blob:"},
+        {"https://a.example; script-src *", "blob:"},
+        {"https://a.example'", "blob:"},
+        {"https://user@a.example", "blob:"},
     };
     for (const auto& [url, frames] : cases) {
         const auto policy = content_security_policy(url);
@@ -230,7 +230,7 @@ TEST(ContentSecurityPolicy, FramesOnlyTheAnalyticsOrigin) {
               "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
               "img-src 'self' data: blob: http: https:; media-src 'self' data: blob:; "
               "font-src 'self' data:; connect-src 'self' http: https: ws: wss:; "
-              "frame-src 'none'; object-src 'none'; base-uri 'self'; form-action 'self'");
+              "frame-src blob:; object-src 'none'; base-uri 'self'; form-action 'self'");
 }
 
 // The web view applies the policy: an app page frames the analytics server's pages and no others.
@@ -269,6 +269,22 @@ TEST_F(GtkHostTest, AppPagesFrameTheAnalyticsServerAndNoOtherSite) {
     const json refused = eval("main", frame_script);
     EXPECT_EQ(refused["violation"], "frame-src");
     EXPECT_EQ(server.requests(), before);
+
+    // A file the page holds (a document's preview) is framed from its blob: address.
+    const json preview = eval("main",
+                              "const out = {violation: null, text: null};"
+                              "document.addEventListener('securitypolicyviolation', (e) => {"
+                              "  out.violation = e.violatedDirective; });"
+                              "const f = document.createElement('iframe');"
+                              "await new Promise((done) => {"
+                              "  f.onload = () => setTimeout(done, 1500);"
+                              "  f.src = URL.createObjectURL(new Blob(['<p>preview</p>'],"
+                              "    {type: 'text/html'}));"
+                              "  document.body.appendChild(f); });"
+                              "out.text = f.contentDocument && f.contentDocument.body.textContent;"
+                              "return out;");
+    EXPECT_EQ(preview["violation"], nullptr);
+    EXPECT_EQ(preview["text"], "preview");
 }
 
 TEST_F(GtkHostTest, InvokeResolvesRejectsAndReportsUnknownCommands) {
