@@ -9,7 +9,8 @@ export default defineConfig({
   workers: 2,
   // One retry on CI only: the suite shares a small machine with the native tests' leftovers.
   retries: process.env.CI ? 1 : 0,
-  timeout: 20000,
+  // Long flows (the header's menus, the kiosk settings) need more room on CI's two cores.
+  timeout: process.env.CI ? 30000 : 20000,
   expect: { timeout: 5000 },
   reporter: process.env.CI ? 'line' : 'list',
   outputDir: 'test-results',
