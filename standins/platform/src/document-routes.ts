@@ -24,7 +24,25 @@ function target(value: unknown): string {
   return wanted
 }
 
+/** Employee documents count as expiring within this many days of now, and once expired. */
+const EXPIRING_DAYS = 30
+
 export function registerDocumentRoutes(p: Platform): void {
+  // Registered before the generic `/documents/:id`, which would take "expiring" for an id.
+  p.route('GET', '/documents/expiring', ({ store, platform }) => {
+    const soon = (platform.now() + EXPIRING_DAYS * 86_400) * 1000
+    const items = store
+      .all('documents')
+      .filter(
+        (d) =>
+          d.target === 'employee' &&
+          typeof d.expiresAt === 'string' &&
+          Date.parse(d.expiresAt) <= soon,
+      )
+      .sort((a, b) => Date.parse(String(a.expiresAt)) - Date.parse(String(b.expiresAt)))
+    return { body: { items } }
+  })
+
   p.route('GET', '/document-types/target/:target', ({ store, params, query }) => {
     const kind = target(params.target)
     const { all: _all, ...rest } = query

@@ -172,8 +172,15 @@ const now = (ctx: RouteContext) => new Date(ctx.platform.now() * 1000).toISOStri
  * POST `{base}/{id}/media` with {`mediaId`}: the record's picture becomes that stored
  * media. The media must exist, so a failed upload can never leave a broken picture.
  */
-export function mediaRoute(p: Platform, base: string, collection: string, field = 'media'): void {
-  p.route('POST', `${base}/:id/${field}`, (ctx) => {
+/** POST `{base}/{id}/{segment}` with {`mediaId`} points the record's `field` at that media. */
+export function mediaRoute(
+  p: Platform,
+  base: string,
+  collection: string,
+  segment = 'media',
+  field = segment,
+): void {
+  p.route('POST', `${base}/:id/${segment}`, (ctx) => {
     const target = ctx.store.get(collection, ctx.params.id!)
     const mediaId = objectBody(ctx.body).mediaId
     if (!isSet(mediaId) || !ctx.store.find('media', String(mediaId)))

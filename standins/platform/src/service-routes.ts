@@ -11,6 +11,7 @@ import { registerCustomerRoutes } from './customer-routes.ts'
 import { registerDashboardRoutes } from './dashboard-routes.ts'
 import { registerDeviceRoutes } from './device-routes.ts'
 import { registerDocumentRoutes } from './document-routes.ts'
+import { registerEmployeeRoutes } from './employee-routes.ts'
 import { registerFrontdeskDashboardRoutes } from './frontdesk-dashboard-routes.ts'
 import { registerPassRoutes } from './pass-routes.ts'
 import { registerProductRoutes } from './product-routes.ts'
@@ -354,14 +355,7 @@ export function registerServiceRoutes(p: Platform): void {
   })
   children(p, '/preorders', 'items', 'preorder-items', 'preorderId', { writable: false })
   registerDocumentRoutes(p)
-  p.route('GET', '/documents/expiring', ({ store }) => {
-    const soon = Date.now() + 30 * 86_400_000
-    return {
-      body: store
-        .all('documents')
-        .filter((d) => typeof d.expiresAt === 'string' && Date.parse(d.expiresAt) <= soon),
-    }
-  })
+  registerEmployeeRoutes(p)
   p.route('GET', '/projects/raw', ({ store }) => ({ body: store.all('projects') }))
   p.route('POST', '/projects/:id/spendings', ({ store, params, body }) => {
     store.get('projects', params.id!)
@@ -386,7 +380,6 @@ export function registerServiceRoutes(p: Platform): void {
     // The invoicing key goes to the invoicing service; the record only says that one is set.
     target.billingoConfigured = true
   })
-  action(p, '/employees', 'employees', 'set-employee-type')
   action(p, '/product-stocks', 'product-stocks', 'limits')
   action(p, '/product-delivery-notes', 'product-delivery-notes', 'schedule', (target, values) => {
     target.deliveryDate = isoDate(values.deliveryDate, 'deliveryDate')

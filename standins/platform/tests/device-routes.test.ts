@@ -150,8 +150,10 @@ describe('POS binding and test payment', () => {
     expect(saved.body).toMatchObject({ ap: 'AP-9', subcompany: { id: 'sc-2' } })
     expect(saved.body.employees.map((e: any) => e.employee.id)).toEqual(['e-2', 'e-1'])
     expect(saved.body.employees[0].employee.user).toEqual({
+      id: 'a-2',
       firstName: 'Tamás',
       lastName: 'Farkas',
+      email: 'menedzser@orvanta.example',
     })
   })
 

@@ -176,6 +176,13 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
     import('@/views/backoffice/root/products/ProductPricingPlanListView.vue'),
   ProductPackagingListView: () =>
     import('@/views/backoffice/root/products/ProductPackagingListView.vue'),
+  EmployeeMenuView: () => import('@/views/backoffice/root/employee/EmployeeMenuView.vue'),
+  EmployeeListView: () => import('@/views/backoffice/root/employee/EmployeeListView.vue'),
+  DocumentTypeListView: () => import('@/views/backoffice/root/employee/DocumentTypeListView.vue'),
+  LaborInspectionListView: () =>
+    import('@/views/backoffice/root/employee/LaborInspectionListView.vue'),
+  ExpiringDocumentListView: () =>
+    import('@/views/backoffice/root/employee/ExpiringDocumentListView.vue'),
   CashInOutView: () => import('@/views/frontdesk/cash/CashInOutView.vue'),
   MySalaryView: () => import('@/views/frontdesk/cash/MySalaryView.vue'),
   TransactionListView: () => import('@/views/frontdesk/cash/TransactionListView.vue'),

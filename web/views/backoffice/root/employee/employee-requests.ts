@@ -64,3 +64,9 @@ export async function getMediaBytes(id: Id): Promise<Uint8Array> {
   })
   return answer.body
 }
+
+/** One employee, as the details dialog shows it. */
+export async function getEmployee(id: Id): Promise<Record<string, unknown>> {
+  const answer = await apiClient.get<Record<string, unknown>>(`/employees/${seg(id)}`)
+  return answer.body
+}
