@@ -15,6 +15,7 @@ import { registerEmployeeRoutes } from './employee-routes.ts'
 import { registerFrontdeskDashboardRoutes } from './frontdesk-dashboard-routes.ts'
 import { registerPassRoutes } from './pass-routes.ts'
 import { registerProductRoutes } from './product-routes.ts'
+import { registerSettingsRoutes } from './settings-routes.ts'
 import { registerStockTakingRoutes } from './stock-taking-routes.ts'
 
 type Answer = { status?: number; body?: unknown; headers?: Record<string, string> }
@@ -199,13 +200,19 @@ export function registerServiceRoutes(p: Platform): void {
   settingsRoute(p, '/studio/current/telegram-settings', ['botToken', 'chatId'], studio)
   settingsRoute(p, '/studio/current/locker-settings', ['lockerCode', 'lockerDescription'], studio)
   settingsRoute(p, '/studio/current/kiosk-settings', ['kioskTwentyFourSeven'], studio)
-  p.route('POST', '/loyalty/configure/points', ({ store, body }) => {
-    const b = record(body)
+  registerSettingsRoutes(p)
+  p.route('POST', '/loyalty/configure/points', (ctx) => {
+    const { store } = ctx
+    const b = record(ctx.body)
     const points = {
       pointEarnRate: b.pointEarnRate,
       resellerPointEarnRate: b.resellerPointEarnRate,
     }
     store.setSingleton('loyaltyPoints', points)
+    // The studio of the header reads them back with its record.
+    const headerStudio = ctx.headers['x-studio-id']
+    if (headerStudio && store.find('studios', headerStudio))
+      Object.assign(store.get('studios', headerStudio), points)
     return { status: 201, body: points }
   })
 

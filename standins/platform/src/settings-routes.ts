@@ -1,0 +1,122 @@
+// The settings screens' endpoints: a studio's opening hours and notification settings
+// (the studio of the request's header), and the per-studio prices of a pass type.
+import type { Platform, RouteContext } from './server.ts'
+import { errorBody, HttpError, type Entity } from './store.ts'
+import { bad, objectBody } from './request-checks.ts'
+
+const DAYS = ['Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday', 'Sunday']
+const OPENING = DAYS.flatMap((day) =>
+  [
+    ['openHour', 23],
+    ['openMinute', 59],
+    ['closeHour', 23],
+    ['closeMinute', 59],
+  ].map(([part, max]) => ({ field: `${part}${day}`, max: max as number })),
+)
+const NOTIFICATION_FLAGS = [
+  'openingIncident',
+  'openingIncidentTelegram',
+  'autoCloseIncident',
+  'autoCloseIncidentTelegram',
+  'incidentTelegram',
+  'supportTelegram',
+]
+const PASS_TYPES = 'pass-types'
+const PRICES = 'pass-type-prices'
+
+function studioOf(ctx: RouteContext): Entity {
+  const id = ctx.headers['x-studio-id']
+  if (!id) throw bad('x-studio-id header is required')
+  return ctx.store.get('studios', id)
+}
+
+function amount(value: unknown, field: string): number {
+  if (typeof value !== 'number' || !Number.isFinite(value) || value < 0)
+    throw bad(`${field} must be a number of at least 0`)
+  return value
+}
+
+function storedPrices(ctx: RouteContext, passTypeId: string) {
+  return ctx.store
+    .all(PRICES)
+    .filter((p) => String(p.passTypeId) === passTypeId)
+    .map((p) => ({ studioId: String(p.studioId), price: Number(p.price ?? 0) }))
+}
+
+export function registerSettingsRoutes(p: Platform): void {
+  // All 28 values at once, each a whole number in its range or null (never set).
+  p.route('POST', '/studio/current/opening', (ctx) => {
+    const studio = studioOf(ctx)
+    const body = objectBody(ctx.body)
+    const hours: Record<string, number | null> = {}
+    for (const { field, max } of OPENING) {
+      if (!(field in body)) throw bad(`${field} is required`)
+      const v = body[field]
+      if (v !== null && (typeof v !== 'number' || !Number.isInteger(v) || v < 0 || v > max))
+        throw bad(`${field} must be a whole number from 0 to ${max}, or null`)
+      hours[field] = v as number | null
+    }
+    Object.assign(studio, hours)
+    return { status: 201, body: hours }
+  })
+
+  // A studio that never saved its settings raises every incident and message.
+  const notifications = (studio: Entity) => {
+    const stored = (studio.notificationSettings ?? {}) as Record<string, unknown>
+    return Object.fromEntries(
+      NOTIFICATION_FLAGS.map((f) => [f, typeof stored[f] === 'boolean' ? stored[f] : true]),
+    )
+  }
+  p.route('GET', '/studio/current/notification-settings', (ctx) => ({
+    body: notifications(studioOf(ctx)),
+  }))
+  p.route('POST', '/studio/current/notification-settings', (ctx) => {
+    const studio = studioOf(ctx)
+    const body = objectBody(ctx.body)
+    for (const f of NOTIFICATION_FLAGS)
+      if (typeof body[f] !== 'boolean') throw bad(`${f} must be true or false`)
+    studio.notificationSettings = Object.fromEntries(NOTIFICATION_FLAGS.map((f) => [f, body[f]]))
+    return { status: 201, body: notifications(studio) }
+  })
+
+  p.route('GET', '/pass-types/:id/prices', (ctx) => {
+    const type = ctx.store.get(PASS_TYPES, ctx.params.id!)
+    return {
+      body: {
+        price: type.price ?? 0,
+        discountPrice: type.discountPrice ?? null,
+        prices: storedPrices(ctx, String(type.id)),
+      },
+    }
+  })
+  // The whole price list of the pass type: studios left out keep no price of their own.
+  p.route('POST', '/pass-types/:id/prices', (ctx) => {
+    const type = ctx.store.get(PASS_TYPES, ctx.params.id!)
+    const body = objectBody(ctx.body)
+    const price = amount(body.price, 'price')
+    const discount =
+      body.discountPrice === undefined || body.discountPrice === null
+        ? null
+        : amount(body.discountPrice, 'discountPrice')
+    if (!Array.isArray(body.prices)) throw bad('prices must be a list')
+    const entries = body.prices.map((entry, i) => {
+      const e = objectBody(entry)
+      if (typeof e.studioId !== 'string' || !ctx.store.find('studios', e.studioId))
+        throw bad(`prices[${i}].studioId must name a studio`)
+      return { studioId: e.studioId, price: amount(e.price, `prices[${i}].price`) }
+    })
+    if (new Set(entries.map((e) => e.studioId)).size !== entries.length)
+      throw new HttpError(400, errorBody(400, ['a studio is listed twice']))
+    for (const old of ctx.store.all(PRICES).filter((p) => String(p.passTypeId) === type.id))
+      ctx.store.remove(PRICES, String(old.id))
+    for (const e of entries)
+      if (e.price > 0)
+        ctx.store.create(PRICES, { id: `${type.id}:${e.studioId}`, passTypeId: type.id, ...e })
+    type.price = price
+    type.discountPrice = discount
+    return {
+      status: 201,
+      body: { price, discountPrice: discount, prices: storedPrices(ctx, String(type.id)) },
+    }
+  })
+}
