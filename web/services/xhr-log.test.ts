@@ -39,6 +39,11 @@ describe('sanitizeValue', () => {
       { email: 'a@b.hu', pinCode: '1234' },
       { email: 'a@b.hu', pinCode: '[REDACTED]' },
     ],
+    [
+      'a Telegram bot token',
+      { botToken: '123456:ABC-def', chatId: '-100' },
+      { botToken: '[REDACTED]', chatId: '-100' },
+    ],
     ['the same object twice', { x: shared, y: shared }, { x: { a: 1 }, y: '[Circular]' }],
     ['a loop', loop, { name: 'x', self: '[Circular]' }],
     [

@@ -18,6 +18,8 @@ export const REDACTION_KEYS: ReadonlySet<string> = new Set([
   'client_secret',
   // The kiosk's customer PIN.
   'pincode',
+  // A studio's Telegram bot token, sent and answered by its settings.
+  'bottoken',
 ])
 
 export type XhrLogState = 'pending' | 'success' | 'error'
