@@ -189,6 +189,9 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
   DutiesView: () => import('@/views/frontdesk/session-details/DutiesView.vue'),
   CashierSessionListView: () =>
     import('@/views/frontdesk/session-details/CashierSessionListView.vue'),
+  SettingsView: () => import('@/views/backoffice/settings/SettingsView.vue'),
+  NotificationsView: () => import('@/views/backoffice/settings/NotificationsView.vue'),
+  PassTypesSettingsView: () => import('@/views/backoffice/settings/PassTypesSettingsView.vue'),
 }
 
 const pendingScreen: ScreenLoader = () => import('./PendingScreen.vue')
