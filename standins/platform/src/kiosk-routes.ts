@@ -40,7 +40,7 @@ function customer(user: Entity): Entity {
 const active = (user: Entity) => user.active !== false
 
 /** The kiosk device that sent the request. */
-function kioskDevice(ctx: RouteContext): Entity {
+export function kioskDevice(ctx: RouteContext): Entity {
   const id = ctx.headers['x-device-id'] ?? ''
   const device = id === '' ? undefined : ctx.store.find('devices', id)
   if (!device || device.type !== 'kiosk')

@@ -13,6 +13,7 @@ import { registerDeviceRoutes } from './device-routes.ts'
 import { registerDocumentRoutes } from './document-routes.ts'
 import { registerEmployeeRoutes } from './employee-routes.ts'
 import { registerFrontdeskDashboardRoutes } from './frontdesk-dashboard-routes.ts'
+import { registerKioskSaleRoutes } from './kiosk-sale-routes.ts'
 import { registerPassRoutes } from './pass-routes.ts'
 import { registerProductRoutes } from './product-routes.ts'
 import { registerSettingsRoutes } from './settings-routes.ts'
@@ -246,6 +247,7 @@ export function registerServiceRoutes(p: Platform): void {
   // Devices.
   registerCashRoutes(p)
   registerFrontdeskDashboardRoutes(p)
+  registerKioskSaleRoutes(p)
   p.route('GET', '/devices/cash-registers', ({ store }) => ({
     body: store.all('devices').filter((d) => /cash_register/i.test(String(d.type ?? ''))),
   }))

@@ -168,6 +168,7 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
   CloseCashierSessionView: () =>
     import('@/views/frontdesk/cashier-session/CloseCashierSessionView.vue'),
   KioskWelcomeView: () => import('@/views/kiosk/welcome/KioskWelcomeView.vue'),
+  KioskItemsView: () => import('@/views/kiosk/items/KioskItemsView.vue'),
   ProductMenuView: () => import('@/views/backoffice/root/products/ProductMenuView.vue'),
   ProductListView: () => import('@/views/backoffice/root/products/ProductListView.vue'),
   ProductCategoryListView: () =>

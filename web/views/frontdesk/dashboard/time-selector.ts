@@ -56,16 +56,18 @@ export function buttonOffset(index: number, geometry: DialGeometry): { x: number
   return { x: Math.cos(angle) * geometry.radius, y: Math.sin(angle) * geometry.radius }
 }
 
-const MAGENTA = [255, 63, 253] as const
-const YELLOW = [253, 224, 71] as const
+export type Rgb = readonly [number, number, number]
+const MAGENTA: Rgb = [255, 63, 253]
+const YELLOW: Rgb = [253, 224, 71]
 
 /** Percent of magenta in the button's colour: warmer as the minutes grow. */
 export function magentaPercent(index: number, more: boolean): number {
   return Math.round((index / BUTTON_COUNT / 2) * 100) + (more ? 50 : 0)
 }
 
-export function buttonColour(index: number, more: boolean): string {
+/** The button's colour: yellow mixed towards `warm` (the dial's magenta unless given). */
+export function buttonColour(index: number, more: boolean, warm: Rgb = MAGENTA): string {
   const share = magentaPercent(index, more) / 100
-  const mix = MAGENTA.map((m, i) => Math.round(m * share + YELLOW[i]! * (1 - share)))
+  const mix = warm.map((m, i) => Math.round(m * share + YELLOW[i]! * (1 - share)))
   return `rgb(${mix.join(', ')})`
 }

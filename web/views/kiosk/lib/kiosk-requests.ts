@@ -90,3 +90,26 @@ export function qrLoginError(failure: unknown): LoginError {
 export async function loadKioskBeds(): Promise<unknown> {
   return (await apiClient.get<unknown>('/kiosk/beds')).body
 }
+
+/** The bed's waiting-time answer, as it came ({waitingSeconds}). */
+export async function loadWaitingTime(deviceId: string): Promise<unknown> {
+  return (
+    await apiClient.get<unknown>(`/kiosk/devices/${encodeURIComponent(deviceId)}/waiting-time`)
+  ).body
+}
+
+/** The customer's passes answer, as it came (a list). */
+export async function loadCustomerPasses(userId: string): Promise<unknown> {
+  return (await apiClient.get<unknown>(`/kiosk/users/${encodeURIComponent(userId)}/passes`)).body
+}
+
+/** One page of the tanning sessions a pass of the customer paid. */
+export async function loadPassSessions(
+  userId: string,
+  passId: string,
+  page: number,
+  limit: number,
+): Promise<unknown> {
+  const path = `/kiosk/users/${encodeURIComponent(userId)}/passes/${encodeURIComponent(passId)}/sessions`
+  return (await apiClient.get<unknown>(path, { query: { page, limit } })).body
+}

@@ -1,0 +1,64 @@
+// What a kiosk customer buys with: the expected waiting time of each bed, the
+// logged-in customer's own passes and the tanning sessions paid from one of
+// them. The bed reservations are the front desk's first-come ones, shared.
+import type { Platform, RouteContext } from './server.ts'
+import { errorBody, HttpError, pageOf, type Entity } from './store.ts'
+import { BED_TYPES } from './device-routes.ts'
+import { kioskDevice } from './kiosk-routes.ts'
+
+const PASS_USES = 'pass-sessions'
+
+/** A bed of the calling kiosk's own studio. */
+function studioBed(ctx: RouteContext): Entity {
+  const studioId = String(kioskDevice(ctx).studioId ?? '')
+  const bed = ctx.store.find('devices', ctx.params.id!)
+  if (!bed || !BED_TYPES.has(String(bed.type ?? '')) || String(bed.studioId) !== studioId)
+    throw new HttpError(404, errorBody(404, `tanning bed ${ctx.params.id} not known`))
+  return bed
+}
+
+function customer(ctx: RouteContext): Entity {
+  kioskDevice(ctx)
+  const user = ctx.store.find('users', ctx.params.userId!)
+  if (!user || user.active === false)
+    throw new HttpError(404, errorBody(404, `user ${ctx.params.userId} not found`))
+  return user
+}
+
+function ownerOf(pass: Entity): string {
+  const user = pass.user as Entity | null | undefined
+  return String(pass.userId ?? user?.id ?? '')
+}
+
+function customerPass(ctx: RouteContext): Entity {
+  const user = customer(ctx)
+  const pass = ctx.store.find('passes', ctx.params.passId!)
+  if (!pass) throw new HttpError(404, errorBody(404, `passes ${ctx.params.passId} not found`))
+  if (ownerOf(pass) !== String(user.id))
+    throw new HttpError(403, errorBody(403, 'A bérlet másik ügyfélhez tartozik.'))
+  return pass
+}
+
+/** Seconds the bed's own record says one waits; a record without it has no queue to wait for. */
+function waitingSeconds(bed: Entity): number {
+  const value = Number(bed.waitingSeconds ?? 0)
+  return Number.isFinite(value) && value > 0 ? Math.round(value) : 0
+}
+
+export function registerKioskSaleRoutes(p: Platform): void {
+  p.route('GET', '/kiosk/devices/:id/waiting-time', (ctx) => {
+    const bed = studioBed(ctx)
+    return { body: { deviceId: String(bed.id), waitingSeconds: waitingSeconds(bed) } }
+  })
+
+  p.route('GET', '/kiosk/users/:userId/passes', (ctx) => {
+    const id = String(customer(ctx).id)
+    return { body: ctx.store.all('passes').filter((pass) => ownerOf(pass) === id) }
+  })
+
+  p.route('GET', '/kiosk/users/:userId/passes/:passId/sessions', (ctx) => {
+    const id = String(customerPass(ctx).id)
+    const rows = ctx.store.all(PASS_USES).filter((use) => String(use.passId) === id)
+    return { body: pageOf(rows, ctx.query) }
+  })
+}
