@@ -8,11 +8,11 @@ import { join } from 'node:path'
 import type { Page } from '@playwright/test'
 import { expect, test, type Standin } from './support/fixtures'
 import { CHROMIUM_FLAGS, CHROMIUM_PATH } from './support/chromium'
-import { DEMO_COMPANY, STARTED, STUDIO } from './startup-station'
+import { STARTED } from './startup-station'
+import { KIOSK_DEVICE, prepareKioskStation, type KioskStationOptions } from './kiosk-station'
 import { SETTINGS_CODE, showTab } from './panel-station'
 
 const APP_ID = '1b4e28ba-2fa1-11d2-883f-0016d3cca427'
-const KIOSK_DEVICE = 'd-kiosk-1'
 
 /** A 48 x 36 clip in the YUV4MPEG2 format, two frames a second, black and white by turns. */
 function flickeringClip(): string {
@@ -53,49 +53,14 @@ test.use({
 // A kiosk screen does much at once (camera, carousel, health watch); a busy machine needs the time.
 test.describe.configure({ timeout: 45000 })
 
-interface KioskOptions {
-  /** Tanning sessions already in the cart. */
-  sessions?: unknown[]
-  /** Keep the camera shut (the default: the flicker would open the login card by itself). */
-  camera?: boolean
-}
-
 /** A kiosk of the demo studio, with no staff login, on the stand-in's local data service. */
-async function openKiosk(page: Page, standin: Standin, path: string, options: KioskOptions = {}) {
-  await standin.control('POST', 'health', { configured: true })
-  await page.addInitScript(
-    ({ lds, company, studio, device, sessions, camera }) => {
-      if (!camera) {
-        Object.defineProperty(navigator, 'mediaDevices', { value: undefined, configurable: true })
-      }
-      // Whether the greeting was ever shown: the welcome screen's answer hides it at once.
-      new MutationObserver(() => {
-        if (document.querySelector('[data-testid="kiosk-greeting"]'))
-          (window as unknown as Record<string, unknown>).__greetingSeen = true
-      }).observe(document, { childList: true, subtree: true })
-      if (sessionStorage.getItem('e2e-kiosk-prepared')) return
-      sessionStorage.setItem('e2e-kiosk-prepared', '1')
-      localStorage.setItem('kestrow_AppState_mode', 'kiosk')
-      localStorage.setItem('kestrow_AppState_env', 'local-data-service')
-      localStorage.setItem('kestrow-local-instance-url', lds)
-      localStorage.setItem('kestrow_AppState_company', JSON.stringify(company))
-      localStorage.setItem('kestrow_AppState', JSON.stringify(studio))
-      localStorage.setItem('kestrow_AppState_uuid', device)
-      if (sessions)
-        localStorage.setItem(
-          `kestrow_CheckoutState_sessions_${studio.id}`,
-          JSON.stringify(sessions),
-        )
-    },
-    {
-      lds: standin.lds,
-      company: DEMO_COMPANY,
-      studio: STUDIO,
-      device: KIOSK_DEVICE,
-      sessions: options.sessions ?? null,
-      camera: options.camera === true,
-    },
-  )
+async function openKiosk(
+  page: Page,
+  standin: Standin,
+  path: string,
+  options: KioskStationOptions = {},
+) {
+  await prepareKioskStation(page, standin, options)
   await page.goto(path)
   await expect(page.getByTestId('kiosk-welcome')).toBeVisible(STARTED)
   await expect(page.getByTestId('kiosk-health-dot')).toHaveAttribute('data-ok', 'true', STARTED)
