@@ -216,6 +216,16 @@ export const DataTableUtils = {
 
   remainingTimeFormatter,
 
+  /** "ma" for today or a later day, else the calendar days since then followed by " napja". */
+  daysAgo(date: DateInput): string {
+    const d = toDate(date)
+    if (!d) return ''
+    const midnight = (v: Date) => new Date(v.getFullYear(), v.getMonth(), v.getDate()).getTime()
+    // Rounded, so a day that is 23 or 25 hours long at a clock change still counts as one.
+    const days = Math.round((midnight(new Date()) - midnight(d)) / DAY_MS)
+    return days <= 0 ? 'ma' : `${days} napja`
+  },
+
   passBalanceFormatter(
     balance: number | null | undefined,
     kind: string | null | undefined,

@@ -6,7 +6,8 @@ import { useAppState } from '@/core/stores/app-state'
 import { buildSettings } from '@/lib/settings'
 import type { ApiErrorBody } from './models'
 import { Environment } from './environment'
-import { cashierOwnershipGate } from './cashier-gate'
+import { t } from '@/core/i18n'
+import { cashierGateMessageKey, cashierOwnershipGate } from './cashier-gate'
 import {
   ApiFailure,
   hasHeader,
@@ -98,9 +99,13 @@ apiClient.addAnswerStep((request) => release(request))
 apiClient.addFailureStep((request) => release(request))
 attachXhrLogger(apiClient)
 
-/** The text a screen shows for a failed request: the body's `message` (a list joined by ", "). */
+/**
+ * The text a screen shows for a failed request: the body's `message` (a list
+ * joined by ", "); a refusal of the cashier gate reads as the staff's own text.
+ */
 export function apiErrorMessage(failure: unknown, separator = ', '): string {
   if (failure instanceof ApiFailure) {
+    if (failure.kind === 'ownership') return t(cashierGateMessageKey(failure.code))
     const body = failure.answer?.body
     if (body && typeof body === 'object' && !Array.isArray(body)) {
       const message = (body as ApiErrorBody).message

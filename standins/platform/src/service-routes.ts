@@ -6,6 +6,7 @@ import { randomUUID } from 'node:crypto'
 import type { Platform, RouteContext, RouteHandler } from './server.ts'
 import { errorBody, HttpError, pageOf, type Entity, type ListParams } from './store.ts'
 import { registerBrowningSessionRoutes } from './browning-session-routes.ts'
+import { registerCheckoutRoutes } from './checkout-routes.ts'
 import { registerCashRoutes } from './cash-routes.ts'
 import { registerCustomerRoutes } from './customer-routes.ts'
 import { registerDashboardRoutes } from './dashboard-routes.ts'
@@ -286,6 +287,8 @@ export function registerServiceRoutes(p: Platform): void {
   registerStockTakingRoutes(p)
   collection(p, '/my/product-stock-takings', 'product-stock-takings')
   collection(p, '/marketing/levels', 'levels')
+  // Ahead of the campaign collection, whose single-record read would take "active" for an id.
+  registerCheckoutRoutes(p)
   collection(p, '/loyalty/news', 'news')
   collection(p, '/loyalty/coupon-types', 'coupon-types')
   collection(p, '/loyalty/coupons', 'coupons')

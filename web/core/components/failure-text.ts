@@ -1,11 +1,12 @@
-import { ApiFailure } from '@/services/api-client'
+import { ApiFailure, apiErrorMessage } from '@/services/api-client'
 
 /**
  * What a failed request tells the user: the back end's `message` (a list joined
- * with ", "), else `fallback`. Transport texts such as "HTTP 500" are never shown.
+ * with ", "), else `fallback`; a refusal of the cashier gate reads as the staff's own text. Transport texts such as "HTTP 500" are never shown.
  */
 export function failureText(failure: unknown, fallback: string): string {
   if (failure instanceof ApiFailure) {
+    if (failure.kind === 'ownership') return apiErrorMessage(failure)
     const body = failure.answer?.body
     if (body && typeof body === 'object' && !Array.isArray(body)) {
       const message = (body as { message?: unknown }).message

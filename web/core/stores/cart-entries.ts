@@ -267,6 +267,36 @@ export function payNewSessionFromPass(cart: CartWriter, index: number, studio: C
   })
 }
 
+/** The cart store's product and pass mutations the cart edits use. */
+export interface CartContents extends CartWriter {
+  readonly cart: readonly CartLine[]
+  addCartItem(line: CartLine): void
+  removePass(index: number): void
+}
+
+/** One more of the product: its line grows by 1, or a line of 1 is added. */
+export function addProductToCart(cart: CartContents, product: Product): void {
+  const line = cart.cart.find((l) => idText(l.product?.id) === idText(product.id))
+  if (line) line.quantity = (finite(line.quantity) ?? 0) + 1
+  else cart.addCartItem({ product, quantity: 1 } as CartProductLine)
+  notifyCartAdded('product')
+}
+
+/** Takes a new pass out of the cart, and every session's minutes it was to pay. */
+export function removeNewPass(cart: CartContents, index: number): void {
+  const pass = cart.passes[index]
+  if (!pass) return
+  const passId = idText(pass.id)
+  cart.removePass(index)
+  cart.sessions.forEach((session, i) => {
+    const parts = (session as CartSession).parts
+    if (!Array.isArray(parts) || !parts.some((p) => idText(p.passId) === passId)) return
+    editSession(cart, i, (copy) => {
+      copy.parts = copy.parts.filter((p) => idText(p.passId) !== passId)
+    })
+  })
+}
+
 /** A pass sold in this purchase, made on the station. */
 export function newCartPass(passType: CartPassType, userId: Id | null | undefined): CartPass {
   const pass: CartPass = {

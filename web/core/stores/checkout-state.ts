@@ -1,5 +1,5 @@
 import { defineStore } from 'pinia'
-import { computed, ref, shallowRef } from 'vue'
+import { computed, ref, shallowRef, watch } from 'vue'
 import type { Device, Id, Product, User } from '@/services/models'
 import { useAppState } from './app-state'
 import { isRecord, parseJson, writeJson } from './storage'
@@ -95,6 +95,8 @@ export const useCheckoutState = defineStore('CheckoutState', () => {
   const writeSessions = () => writeJson(keyOf('sessions'), sessionsField.value)
   const writePasses = () => writeJson(keyOf('passes'), passesField.value)
   const writeCart = () => writeJson(keyOf('cart'), cartField.value)
+  // The checkout edits its product lines in place (quantity, discount); they are kept too.
+  watch(cartField, writeCart, { deep: true })
 
   function setUser(value: User | null) {
     userField.value = value

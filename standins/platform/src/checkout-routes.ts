@@ -1,0 +1,251 @@
+// The front desk's checkout: the cart priced and checked from the seed, the
+// purchase created with its payment and tanning sessions, and what the
+// checkout screen reads around it (the cashier session's card terminals,
+// recommended products, active campaigns, a customer's last session).
+// Errors, pre-orders and the coverage flag are not made up here: tests script
+// them through the control API's answer rules.
+import { randomUUID } from 'node:crypto'
+import type { Platform, RouteContext } from './server.ts'
+import { errorBody, HttpError, type Entity } from './store.ts'
+import { bad, objectBody } from './request-checks.ts'
+import { studioDevices } from './device-routes.ts'
+
+const MODES = new Set(['card', 'cash', 'kiosk', 'nothing'])
+const COVERAGE = new Set(['pay_difference', 'consume_more_minutes'])
+const SOURCES = new Set(['kestrow', 'kiosk'])
+const DEFAULT_PASS_MINIMUM_MINUTES = 8
+/** One loyalty point per this many forints spent. */
+const FORINTS_PER_POINT = 100
+
+interface PricedLine {
+  gross: number
+  discount: number
+}
+
+interface Priced {
+  subtotal: number
+  discount: number
+  items: Array<{ product: Entity; quantity: number; price: number }>
+  sessions: Array<{
+    device: Entity
+    seconds: number
+    parts: Array<{ passId: string; seconds: number }>
+  }>
+  passes: Array<{ passType: Entity; entry: Record<string, unknown>; price: number }>
+}
+
+function isSet(value: unknown): boolean {
+  return value !== undefined && value !== null && value !== ''
+}
+
+function list(body: Record<string, unknown>, key: string): Record<string, unknown>[] {
+  const value = body[key] ?? []
+  if (!Array.isArray(value)) throw bad(`${key} must be a list`)
+  return value.map((entry, i) => {
+    if (typeof entry !== 'object' || entry === null || Array.isArray(entry))
+      throw bad(`${key}[${i}] must be an object`)
+    return entry as Record<string, unknown>
+  })
+}
+
+function number(value: unknown, field: string, min = 0): number {
+  if (typeof value !== 'number' || !Number.isFinite(value) || value < min)
+    throw bad(`${field} must be a number of ${min} or more`)
+  return value
+}
+
+function discounted(price: number, fraction: number): PricedLine {
+  const discount = price * Math.min(1, Math.max(0, fraction))
+  return { gross: price, discount }
+}
+
+function priceOf(record: Entity): number {
+  return Number(record.defaultPrice ?? record.price ?? 0) || 0
+}
+
+/** Checks the body the way the platform would and prices it from the seed. */
+function price(ctx: RouteContext): { body: Record<string, unknown>; priced: Priced } {
+  const body = objectBody(ctx.body)
+  if (!SOURCES.has(String(body.source))) throw bad('source must be "kestrow" or "kiosk"')
+  if (!MODES.has(String(body.paymentMode)))
+    throw bad('paymentMode must be one of card, cash, kiosk, nothing')
+  if (isSet(body.passCoverageMode) && !COVERAGE.has(String(body.passCoverageMode)))
+    throw bad('passCoverageMode must be pay_difference or consume_more_minutes')
+  if (isSet(body.userId) && !ctx.store.find('users', String(body.userId)))
+    throw bad(`userId ${String(body.userId)} is not a customer`)
+  if (isSet(body.cashRegisterId)) {
+    const register = ctx.store.find('devices', String(body.cashRegisterId))
+    if (register?.type !== 'cash_register') throw bad('cashRegisterId must name a cash register')
+  }
+  const studio = ctx.store.find('studios', ctx.headers['x-studio-id'] ?? '')
+  const passMinimum = Number(studio?.passMinimumMinutes ?? DEFAULT_PASS_MINIMUM_MINUTES)
+
+  const priced: Priced = { subtotal: 0, discount: 0, items: [], sessions: [], passes: [] }
+  const add = (line: PricedLine) => {
+    priced.subtotal += line.gross - line.discount
+    priced.discount += line.discount
+  }
+  list(body, 'items').forEach((item, i) => {
+    const product = ctx.store.find('products', String(item.productId ?? ''))
+    if (!product) throw bad(`items[${i}].productId must name a product`)
+    const quantity = number(item.quantity, `items[${i}].quantity`, 1)
+    const line = discounted(priceOf(product) * quantity, Number(item.discountPercentage ?? 0))
+    add(line)
+    priced.items.push({ product, quantity, price: line.gross - line.discount })
+  })
+  list(body, 'sessions').forEach((session, i) => {
+    const device = ctx.store.find('devices', String(session.deviceId ?? ''))
+    if (!device || !/bed/i.test(String(device.type ?? '')))
+      throw bad(`sessions[${i}].deviceId must name a tanning bed`)
+    const seconds = number(session.seconds, `sessions[${i}].seconds`, 1)
+    const parts = (Array.isArray(session.parts) ? session.parts : []).map((part, j) => {
+      const p = (part ?? {}) as Record<string, unknown>
+      return {
+        passId: String(p.passId ?? ''),
+        seconds: number(p.seconds, `sessions[${i}].parts[${j}].seconds`),
+      }
+    })
+    const byPass = parts.reduce((sum, p) => sum + p.seconds, 0)
+    const minutes = byPass > 0 ? Math.max(seconds / 60, passMinimum) : seconds / 60
+    const paidMinutes = Math.max(0, minutes - byPass / 60)
+    add(
+      discounted(
+        Math.round(paidMinutes * (Number(device.minutePrice) || 0)),
+        Number(session.discountPercentage ?? 0) / 100,
+      ),
+    )
+    priced.sessions.push({ device, seconds, parts: parts.filter((p) => p.seconds > 0) })
+  })
+  list(body, 'passes').forEach((pass, i) => {
+    const passType = ctx.store.find('pass-types', String(pass.passTypeId ?? ''))
+    if (!passType) throw bad(`passes[${i}].passTypeId must name a pass type`)
+    const line = discounted(priceOf(passType), Number(pass.discountPercentage ?? 0) / 100)
+    add(line)
+    priced.passes.push({ passType, entry: pass, price: line.gross - line.discount })
+  })
+  priced.subtotal = Math.round(priced.subtotal)
+  priced.discount = Math.round(priced.discount)
+  return { body, priced }
+}
+
+function validation(priced: Priced) {
+  return {
+    checkout: {
+      subtotal: priced.subtotal,
+      discount: priced.discount,
+      earnedPoints: Math.max(0, Math.floor(priced.subtotal / FORINTS_PER_POINT)),
+      campaigns: [],
+    },
+    errors: [],
+    hasExpensivePassCoverage: false,
+    sessions: priced.sessions.map((s) => ({ deviceId: s.device.id, usages: s.parts })),
+    preorders: [],
+  }
+}
+
+function openSession(ctx: RouteContext): Entity | undefined {
+  const studioId = ctx.headers['x-studio-id'] ?? ''
+  return ctx.store
+    .all('cashier-sessions')
+    .find((s) => String(s.studioId ?? '') === studioId && !s.endedAt)
+}
+
+function create(ctx: RouteContext) {
+  const { body, priced } = price(ctx)
+  const session = openSession(ctx)
+  if (!session) throw bad('the studio has no open cashier session')
+  const now = new Date(ctx.platform.now() * 1000).toISOString()
+  const mode = String(body.paymentMode)
+  const user = isSet(body.userId) ? ctx.store.find('users', String(body.userId)) : undefined
+  // Nothing to pay needs no payment step: the purchase is paid at once.
+  const status = mode === 'nothing' ? 'paid' : 'created'
+  const checkout = ctx.store.create('checkouts', {
+    id: randomUUID(),
+    status,
+    total: priced.subtotal,
+    subtotal: priced.subtotal,
+    discount: priced.discount,
+    source: body.source,
+    paymentMode: mode,
+    user: user ?? null,
+    userId: user?.id ?? null,
+    studioId: ctx.headers['x-studio-id'] ?? null,
+    cashierSession: { id: session.id },
+    cashRegisterId: body.cashRegisterId ?? null,
+    posId: body.posId ?? null,
+    passCoverageMode: body.passCoverageMode ?? 'pay_difference',
+    createdAt: now,
+  })
+  const payment = ctx.store.create('checkout-payments', {
+    id: randomUUID(),
+    checkoutId: checkout.id,
+    mode,
+    status: status === 'paid' ? 'paid' : 'created',
+    amount: priced.subtotal,
+    posId: body.posId ?? null,
+    cashRegisterId: body.cashRegisterId ?? null,
+    createdAt: now,
+  })
+  for (const item of priced.items) {
+    ctx.store.create('checkout-items', {
+      id: randomUUID(),
+      checkoutId: checkout.id,
+      product: { id: item.product.id, name: item.product.name },
+      quantity: item.quantity,
+      price: item.price,
+    })
+  }
+  const sessions = priced.sessions.map((s, i) =>
+    ctx.store.create('checkout-sessions', {
+      id: randomUUID(),
+      checkoutId: checkout.id,
+      sequenceNumber: i + 1,
+      device: { id: s.device.id, name: s.device.name },
+      deviceName: s.device.name,
+      seconds: s.seconds,
+      status: 'created',
+      createdAt: now,
+    }),
+  )
+  return { status: 201, body: { checkout: { id: checkout.id, status }, payment, sessions } }
+}
+
+function campaignIsActive(c: Entity): boolean {
+  return c.active !== false
+}
+
+export function registerCheckoutRoutes(p: Platform): void {
+  p.route('POST', '/checkouts/validate', (ctx) => ({
+    status: 201,
+    body: validation(price(ctx).priced),
+  }))
+  p.route('POST', '/checkouts', create)
+
+  // The card terminals of the open cashier session: those it names, else the studio's own.
+  p.route('GET', '/cashier-sessions/current/pos-devices', (ctx) => {
+    const session = openSession(ctx)
+    if (!session) return { body: [] }
+    if (Array.isArray(session.posDevices)) return { body: session.posDevices }
+    return { body: studioDevices(ctx).filter((d) => d.type === 'terminal') }
+  })
+
+  p.route('GET', '/my/products/recommendations', (ctx) => ({
+    body: ctx.store.all('products').filter((product) => product.recommended !== false),
+  }))
+
+  // Conditions and rewards stay JSON text inside the record, as the platform sends them.
+  p.route('GET', '/loyalty/campaigns/active', (ctx) => ({
+    body: ctx.store.all('campaigns').filter(campaignIsActive),
+  }))
+
+  p.route('GET', '/browning-sessions/last', (ctx) => {
+    const userId = typeof ctx.query.userId === 'string' ? ctx.query.userId : ''
+    if (userId === '') throw bad('userId is required')
+    const last = ctx.store
+      .all('browning-sessions')
+      .filter((s) => String(s.userId ?? (s.user as Entity | undefined)?.id ?? '') === userId)
+      .sort((a, b) => String(b.createdAt ?? '').localeCompare(String(a.createdAt ?? '')))[0]
+    if (!last) throw new HttpError(404, errorBody(404, 'no tanning session of the customer'))
+    return { body: last }
+  })
+}
