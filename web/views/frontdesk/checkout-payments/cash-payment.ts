@@ -1,0 +1,49 @@
+// The figures of a cash payment. The fiscal receipt rounds its cash part to 5 Ft,
+// so the cash asked for is that rounded amount: the change then comes out in coins
+// that exist, and the till matches the receipt.
+import { DENOMINATIONS, countKeyAllowed } from '../cashier-session/cash-count'
+
+/** Notes, then coins, as the counter offers them (the till's own denominations). */
+export const NOTES = DENOMINATIONS.slice(0, 6)
+export const COINS = DENOMINATIONS.slice(6)
+
+/** Keys the typed-amount field lets through: digits and the editing keys. */
+export const isAmountKey = countKeyAllowed
+
+/** The nearest multiple of 5 forints: last digits 0-2 go down, 3-7 to 5, 8-9 up. */
+export function roundToFive(amount: number): number {
+  const whole = Math.round(amount)
+  const rest = ((whole % 5) + 5) % 5
+  return rest <= 2 ? whole - rest : whole + (5 - rest)
+}
+
+export interface CashFigures {
+  /** Sum of what the customer handed over. */
+  inHand: number
+  /** The cash to collect: the payment's amount rounded to 5 Ft. */
+  cashDue: number
+  balance: number
+  change: number
+  /** The tip above the amount, when the customer pays a round sum; 0 otherwise. */
+  tip: number
+  /** What the payment records: the tip sum when one is given, else the amount. */
+  paidAmount: number
+  canFinish: boolean
+}
+
+export function cashFigures(amount: number, handed: number[], tipSum: number | null): CashFigures {
+  const inHand = handed.reduce((sum, value) => sum + value, 0)
+  const cashDue = roundToFive(amount)
+  const tipped = tipSum !== null && tipSum > 0
+  // With a tip sum the customer pays that round sum, change included.
+  const paid = tipped ? tipSum : cashDue
+  return {
+    inHand,
+    cashDue,
+    balance: Math.max(0, cashDue - inHand),
+    change: Math.max(0, inHand - paid),
+    tip: tipped && tipSum > amount ? tipSum - amount : 0,
+    paidAmount: tipped ? tipSum : amount,
+    canFinish: inHand >= paid && !(tipped && tipSum < amount),
+  }
+}
