@@ -53,6 +53,15 @@ export interface CheckoutItem {
 
 export type PaymentMode = 'cash' | 'card' | 'kiosk'
 
+/** The props both pay steps take from their host. */
+export interface PayStepProps {
+  checkout: StepCheckout | null
+  payment: StepPayment | null
+  hideChangeButton?: boolean
+  /** Inline in the host's page instead of a dialog. */
+  embedded?: boolean
+}
+
 /** A pay step is on screen while its payment has its mode and the checkout waits for payment. */
 export function payStepActive(
   checkout: StepCheckout | null | undefined,
