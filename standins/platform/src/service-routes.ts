@@ -8,6 +8,7 @@ import { errorBody, HttpError, pageOf, type Entity, type ListParams } from './st
 import { registerBrowningSessionRoutes } from './browning-session-routes.ts'
 import { registerCheckoutRoutes } from './checkout-routes.ts'
 import { registerCashRoutes } from './cash-routes.ts'
+import { registerCheckoutPaymentRoutes } from './checkout-payment-routes.ts'
 import { registerCustomerRoutes } from './customer-routes.ts'
 import { registerDashboardRoutes } from './dashboard-routes.ts'
 import { registerDeviceRoutes } from './device-routes.ts'
@@ -412,6 +413,7 @@ export function registerServiceRoutes(p: Platform): void {
   registerBrowningSessionRoutes(p)
   registerPassRoutes(p)
   registerCustomerRoutes(p)
+  registerCheckoutPaymentRoutes(p)
   p.route('GET', '/loyalty/:userId/points/history', ({ store, params, query }) => ({
     body: pageOf(
       store.all('point-history').filter((e) => String(e.userId) === params.userId),
