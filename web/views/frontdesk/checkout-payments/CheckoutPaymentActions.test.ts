@@ -134,11 +134,11 @@ describe('the payment actions of the checkout details', () => {
     q('checkout-action-toCard')!.click()
     await flushPromises()
     expect(requests.changePaymentMode).toHaveBeenCalledWith('k-1', 'card')
-    expect(wrapper!.emitted('paymentMode')).toEqual([['card']])
+    expect(wrapper!.emitted('paymentChanged')).toEqual([[{ mode: 'card' }]])
     requests.changePaymentMode.mockRejectedValueOnce(refusal({ message: 'Lezárva' }))
     q('checkout-action-toCard')!.click()
     await flushPromises()
-    expect(wrapper!.emitted('paymentMode')).toHaveLength(1)
+    expect(wrapper!.emitted('paymentChanged')).toHaveLength(1)
     expect(lastToast()).toEqual({
       title: 'Hiba történt',
       description: 'Lezárva',
@@ -153,7 +153,7 @@ describe('the payment actions of the checkout details', () => {
     footer()
     await payInCash()
     expect(requests.payCheckout).toHaveBeenCalledWith('k-1', { paymentId: 'p-1', paidAmount: 4600 })
-    expect(wrapper!.emitted('status')).toEqual([['paid']])
+    expect(wrapper!.emitted('checkoutChanged')).toEqual([[{ status: 'paid' }]])
     expect(refreshed).toHaveBeenCalledTimes(1)
     document.removeEventListener(REFRESH_DATA_TABLE_EVENT, refreshed)
     await wrapper!.setProps({ checkout: created({ status: 'paid' }) })
@@ -168,7 +168,7 @@ describe('the payment actions of the checkout details', () => {
     await payInCash()
     expect(lastToast()?.description).toBe('Már fizetve')
     expect(q('pay-with-cash')).not.toBeNull()
-    expect(wrapper!.emitted('status')).toBeUndefined()
+    expect(wrapper!.emitted('checkoutChanged')).toBeUndefined()
   })
 
   it('runs the card step by hand where the studio has no terminal', async () => {
@@ -215,7 +215,7 @@ describe('the payment actions of the checkout details', () => {
         description: 'A bevétel készpénzzel a széfbe került.',
         variant: undefined,
       },
-      [['closed']],
+      [[{ status: 'closed' }]],
     ],
   ])('a safe deposit %s', async (_case, answer, toast, statuses) => {
     answer()
@@ -225,7 +225,7 @@ describe('the payment actions of the checkout details', () => {
     await flushPromises()
     expect(requests.payToSafe).toHaveBeenCalledTimes(1)
     expect(lastToast()).toEqual(toast)
-    expect(wrapper!.emitted('status') ?? []).toEqual(statuses)
+    expect(wrapper!.emitted('checkoutChanged') ?? []).toEqual(statuses)
     expect(disabled('checkout-action-safe')).toBe(false)
   })
 
