@@ -255,9 +255,11 @@ export const DataTableUtils = {
     }
     const code = currency || 'HUF'
     const huf = code === 'HUF'
+    // The narrow symbol puts "€" after the number where hu-HU would print "EUR".
     return new Intl.NumberFormat('hu-HU', {
       style: 'currency',
       currency: code,
+      currencyDisplay: 'narrowSymbol',
       minimumFractionDigits: 0,
       maximumFractionDigits: huf ? 0 : 4,
     }).format(Number(amount) || 0)

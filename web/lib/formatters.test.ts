@@ -96,13 +96,12 @@ describe('money, amounts, durations and passes', () => {
     [[null, 'HUF', 'ingyenes'], 'ingyenes'],
     [[0], `0${NBSP}Ft`],
     [[0, 'HUF', ''], `0${NBSP}Ft`],
+    [[10000], `10${NBSP}000${NBSP}Ft`],
+    [[12.3456, 'EUR'], `12,3456${NBSP}€`],
+    [[12.5, 'EUR'], `12,5${NBSP}€`],
+    [[1.23456, 'EUR'], `1,2346${NBSP}€`],
   ] as const)('formatCurrency %j', (args, text) => {
     expect(U.formatCurrency(...(args as unknown as [number, string?, string?]))).toBe(text)
-  })
-
-  it('formatCurrency keeps up to four fraction digits of other currencies', () => {
-    expect(U.formatCurrency(12.5, 'EUR')).toMatch(/^12,5\d*\s/)
-    expect(U.formatCurrency(1.23456, 'EUR')).toMatch(/^1,2346\s/)
   })
 
   it.each([

@@ -193,6 +193,9 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
   SettingsView: () => import('@/views/backoffice/settings/SettingsView.vue'),
   NotificationsView: () => import('@/views/backoffice/settings/NotificationsView.vue'),
   PassTypesSettingsView: () => import('@/views/backoffice/settings/PassTypesSettingsView.vue'),
+  CheckoutListView: () => import('@/views/frontdesk/checkout-details/CheckoutListView.vue'),
+  PriceOfferListView: () => import('@/views/frontdesk/checkout-details/PriceOfferListView.vue'),
+  InventoryList: () => import('@/views/frontdesk/checkout-details/InventoryList.vue'),
 }
 
 const pendingScreen: ScreenLoader = () => import('./PendingScreen.vue')

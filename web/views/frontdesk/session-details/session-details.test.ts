@@ -138,6 +138,82 @@ describe('session details figures', () => {
     ).toBe('negative')
   })
 
+  it('drops the sums of a session that answers after the next one was shown', async () => {
+    const f = stubFetch((call) => {
+      const late = call.path.startsWith('/root/cashier-sessions/cs-1/')
+      if (call.path.endsWith('/checkouts'))
+        return { body: { items: late ? [{ subtotal: 99000 }] : [{ subtotal: 1500 }] } }
+      if (call.path.endsWith('/deficits'))
+        return { body: { items: [{ amount: late ? 5000 : -300 }] } }
+      return { body: { items: [], meta: { totalPages: 1, totalItems: 0 } } }
+    })
+    let release!: () => void
+    const gate = new Promise<void>((resolve) => (release = resolve))
+    vi.stubGlobal('fetch', async (input: string | URL | Request, init?: RequestInit) => {
+      if (new URL(String(input)).pathname.startsWith('/root/cashier-sessions/cs-1/')) await gate
+      return f.fn(input, init)
+    })
+    wrapper = mount(CashierSessionDetailsModal, {
+      props: { cashierSession: { id: 'cs-1' } },
+      global: { plugins: [createCatalogues()] },
+      attachTo: document.body,
+    })
+    await flushPromises()
+    await wrapper.setProps({ cashierSession: { id: 'cs-2' } })
+    await flushPromises()
+    expect(tile('sales')).toBe(money(1500))
+    release()
+    await vi.waitFor(() =>
+      expect(
+        f.calls.filter((c) => c.path.startsWith('/root/cashier-sessions/cs-1/')),
+      ).not.toHaveLength(0),
+    )
+    await flushPromises()
+    expect(tile('sales')).toBe(money(1500))
+    expect(tile('deficit')).toBe(money(-300))
+  })
+
+  it('a sale in the sales tab opens its details, and closing them clears the choice', async () => {
+    const sale = {
+      id: 'ck-9',
+      status: 'paid',
+      subtotal: 1000,
+      user: null,
+      studio: { name: 'Buda' },
+    }
+    const f = stubFetch((call) => {
+      if (call.path === '/root/cashier-sessions/cs-1/checkouts')
+        return { body: { items: [sale], meta: { totalPages: 1, totalItems: 1 } } }
+      if (call.path.startsWith('/checkouts/ck-9/')) return { body: [] }
+      return { body: { items: [], meta: { totalPages: 1, totalItems: 0 } } }
+    })
+    wrapper = mount(CashierSessionDetailsModal, {
+      props: { cashierSession: { id: 'cs-1' } },
+      global: { plugins: [createCatalogues()] },
+      attachTo: document.body,
+    })
+    await flushPromises()
+    const row = document.querySelector<HTMLElement>(
+      '[data-testid="cashier-session-checkouts"] tbody tr',
+    )!
+    row.click()
+    await vi.dynamicImportSettled()
+    await flushPromises()
+    expect(document.querySelector('[data-testid="checkout-details"]')).not.toBeNull()
+    expect(
+      document.querySelector('[data-testid="overview-studio"] [data-testid="overview-value"]')
+        ?.textContent,
+    ).toBe('Buda')
+    expect(f.calls.map((c) => c.path)).toContain('/checkouts/ck-9/payments')
+    const dialogs = document.querySelectorAll<HTMLElement>('[data-testid="modal"]')
+    expect(dialogs).toHaveLength(2)
+    dialogs[1]!.querySelector<HTMLElement>('[data-testid="modal-close"]')!.click()
+    await vi.waitFor(() =>
+      expect(document.querySelector('[data-testid="checkout-details"]')).toBeNull(),
+    )
+    expect(document.querySelector('[data-testid="cashier-session-details"]')).not.toBeNull()
+  })
+
   it('stays closed and asks nothing without a session id', async () => {
     const f = stubFetch({ body: {} })
     wrapper = mount(CashierSessionDetailsModal, {

@@ -1,0 +1,27 @@
+// The payment actions in the footer of the checkout details (pay, change of mode,
+// safe deposit, product issue, storno, invoicing fee request), fetched with the
+// dialog's first opening. Until they are part of the build the footer holds none,
+// and the dialog needs no change when they come: they take these props and events.
+import { defineAsyncComponent } from 'vue'
+import type { RowRecord } from '@/core/components/table-types'
+import type { Checkout } from '@/services/models'
+
+export interface CheckoutFooterProps {
+  /** The checkout as the dialog shows it. */
+  checkout: Checkout
+  /** The first row of the payments list; null until that list has answered. */
+  firstPayment: RowRecord | null
+  /** True until the items list has answered, then whether it holds a row. */
+  hasItems: boolean
+}
+
+export interface CheckoutFooterEvents {
+  /** Fields the actions changed on the checkout (its status after a payment or a deposit). */
+  checkoutChanged: [fields: Partial<Checkout>]
+  /** Fields the actions changed on the first payment (its mode after a change of mode). */
+  paymentChanged: [fields: RowRecord]
+}
+
+export const CheckoutDetailsFooter = defineAsyncComponent(
+  () => import('./CheckoutDetailsFooterNone.vue'),
+)
