@@ -68,6 +68,7 @@ describe('route table', () => {
       'EmployeeMenuView',
       'ExpiringDocumentListView',
       'InventoryList',
+      'KioskItemsView',
       'KioskWelcomeView',
       'LaborInspectionListView',
       'MachinesDashboard',
