@@ -5,6 +5,7 @@ import { randomUUID } from 'node:crypto'
 import type { Platform, RouteContext } from './server.ts'
 import type { Entity } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
+import { revokeRequestsOf } from './reseller-routes.ts'
 
 const USERS = 'users'
 const POINTS = 'point-history'
@@ -151,6 +152,7 @@ export function registerCustomerRoutes(p: Platform): void {
     const user = customer(ctx)
     if (user.reseller !== true) throw bad('the customer is not a reseller')
     user.reseller = false
+    revokeRequestsOf(ctx, user.id)
     return { status: 201, body: user }
   })
 

@@ -18,8 +18,10 @@ import { registerFrontdeskDashboardRoutes } from './frontdesk-dashboard-routes.t
 import { registerKioskSaleRoutes } from './kiosk-sale-routes.ts'
 import { registerPassRoutes } from './pass-routes.ts'
 import { registerProductRoutes } from './product-routes.ts'
+import { registerResellerRoutes } from './reseller-routes.ts'
 import { registerSettingsRoutes } from './settings-routes.ts'
 import { registerStockTakingRoutes } from './stock-taking-routes.ts'
+import { registerStorefrontAdminRoutes } from './storefront-admin-routes.ts'
 
 type Answer = { status?: number; body?: unknown; headers?: Record<string, string> }
 
@@ -326,19 +328,9 @@ export function registerServiceRoutes(p: Platform): void {
   }))
   collection(p, '/my/salaries', 'salaries')
 
-  // Storefront contents.
-  for (const sub of [
-    'features',
-    'highlighted-categories',
-    'highlighted-campaigns',
-    'categories',
-    'banners',
-    'trending-products',
-    'new-products',
-    'discount-products',
-  ]) {
-    children(p, '/storefronts', sub, `storefront-${sub}`, 'storefrontId')
-  }
+  // Storefronts with their content lists, resellers and their requests.
+  registerStorefrontAdminRoutes(p)
+  registerResellerRoutes(p)
 
   // Products, categories, stock.
   registerProductRoutes(p)
