@@ -345,6 +345,9 @@ export class UserApiService extends ApiService {
   async getAllResellerRequests(params?: ListParams): Promise<ListAnswer> {
     return getBody('/reseller-requests', { query: toQuery(params) })
   }
+  async getResellerRequest(id: Id): Promise<Entity> {
+    return getBody(`/reseller-requests/${seg(id)}`)
+  }
   async getUserPointHistory(params?: ListParams, context?: Context): Promise<ListAnswer> {
     return getBody(`/loyalty/${seg(rowId(context))}/points/history`, { query: toQuery(params) })
   }

@@ -45,7 +45,8 @@ function searched(rows: Entity[], q: ListQuery): Entity[] {
 function pending(ctx: RouteContext): Entity {
   noBody(ctx.body)
   const request = ctx.store.get(REQUESTS, ctx.params.id!)
-  if (request.status !== 'pending') throw bad(`the request is ${String(request.status)}, not pending`)
+  if (request.status !== 'pending')
+    throw bad(`the request is ${String(request.status)}, not pending`)
   return request
 }
 
@@ -74,7 +75,9 @@ export function registerResellerRoutes(p: Platform): void {
     return { body: pageOf(searched(newestFirst, query), { ...query, query: undefined }) }
   })
 
-  p.route('GET', `/${REQUESTS}/:id`, ({ store, params }) => ({ body: store.get(REQUESTS, params.id!) }))
+  p.route('GET', `/${REQUESTS}/:id`, ({ store, params }) => ({
+    body: store.get(REQUESTS, params.id!),
+  }))
 
   // A request names its customer; `autoaccept` asks for it to be accepted at once.
   p.route('POST', `/${REQUESTS}`, (ctx) => {

@@ -7,11 +7,15 @@ import { errorBody, HttpError, pageOf, type Entity } from './store.ts'
 import { bad, objectBody } from './request-checks.ts'
 import { mediaRoute } from './product-routes.ts'
 
+/** The fields a write sets; the record's id is never one of them. */
+type Values = Record<string, unknown>
+
 const STOREFRONTS = 'storefronts'
 const PLANS = 'product-pricing-plans'
 const PLAN_FIELDS = ['pricingPlanId', 'resellerPricingPlanId'] as const
 
-type FieldRule = 'text' | 'requiredText' | 'language' | 'order' | 'category' | 'product' | 'campaign'
+type FieldRule =
+  'text' | 'requiredText' | 'language' | 'order' | 'category' | 'product' | 'campaign'
 
 interface Segment {
   /** Path segment below the storefront and the collection suffix. */
@@ -79,9 +83,9 @@ function shownStorefront(ctx: RouteContext, storefront: Entity): Entity {
   }
 }
 
-function storefrontValues(ctx: RouteContext, creating: boolean): Entity {
+function storefrontValues(ctx: RouteContext, creating: boolean): Values {
   const body = objectBody(ctx.body)
-  const out: Entity = {}
+  const out: Values = {}
   if (creating || 'name' in body) {
     if (typeof body.name !== 'string' || body.name.trim() === '') {
       throw bad('name must not be empty')
@@ -109,12 +113,12 @@ function storefrontOf(ctx: RouteContext): Entity {
   return ctx.store.get(STOREFRONTS, ctx.params.pid ?? ctx.params.id!)
 }
 
-function entryValues(ctx: RouteContext, segment: Segment, existing?: Entity): Entity {
+function entryValues(ctx: RouteContext, segment: Segment, existing?: Entity): Values {
   const body = objectBody(ctx.body)
   if (!isBlank(body.storefrontId) && String(body.storefrontId) !== ctx.params.pid) {
     throw bad('storefrontId must be the storefront of the path')
   }
-  const out: Entity = {}
+  const out: Values = {}
   for (const [key, rule] of Object.entries(segment.fields)) {
     const value = key in body ? body[key] : existing?.[key]
     const reference = REFERENCES[rule]

@@ -48,7 +48,7 @@ describe('reseller requests', () => {
     [{ userId: 'nobody', taxNumber: '1' }, 'an unknown customer'],
     [{ userId: 'u-3', taxNumber: ' ' }, 'an empty tax number'],
     [{ userId: 'u-3', taxNumber: '1', autoaccept: 'yes' }, 'autoaccept no flag'],
-  ])('refuses %j (%s) and stores nothing', async (body) => {
+  ])('refuses %j (%s) and stores nothing', async (body, _what) => {
     expect((await call('POST', '/reseller-requests', body)).status).toBe(400)
     expect((await call('GET', '/reseller-requests')).body.items).toEqual([])
   })
@@ -115,7 +115,7 @@ describe('storefronts', () => {
     [{ name: '' }, 'an empty name'],
     [{ name: 'X', pricingPlanId: 'nope' }, 'an unknown plan'],
     [[], 'no object'],
-  ])('refuses %j (%s)', async (body) => {
+  ])('refuses %j (%s)', async (body, _what) => {
     expect((await call('POST', '/storefronts', body)).status).toBe(400)
   })
 
@@ -130,7 +130,11 @@ describe('storefronts', () => {
 })
 
 describe('storefront content', () => {
-  const seed = () => records('storefronts', [{ id: 'S', name: 'Bolt' }, { id: 'T', name: 'Más' }])
+  const seed = () =>
+    records('storefronts', [
+      { id: 'S', name: 'Bolt' },
+      { id: 'T', name: 'Más' },
+    ])
 
   it('creates at the slash address, ignores the "create" id and answers the named records', async () => {
     await seed()

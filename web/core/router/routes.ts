@@ -196,6 +196,10 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
   CheckoutListView: () => import('@/views/frontdesk/checkout-details/CheckoutListView.vue'),
   PriceOfferListView: () => import('@/views/frontdesk/checkout-details/PriceOfferListView.vue'),
   InventoryList: () => import('@/views/frontdesk/checkout-details/InventoryList.vue'),
+  ResellerList: () => import('@/views/backoffice/root/resellers/ResellerList.vue'),
+  ResellerRequestList: () => import('@/views/backoffice/root/resellers/ResellerRequestList.vue'),
+  StorefrontsSettingsView: () =>
+    import('@/views/backoffice/settings/storefronts/StorefrontsSettingsView.vue'),
 }
 
 const pendingScreen: ScreenLoader = () => import('./PendingScreen.vue')
