@@ -62,6 +62,7 @@ const seed = {
   'product-variants': [{ id: 'v-1', productId: 'p-1' }],
   'category-attributes': [{ id: 'a-1', productCategoryId: 'pc-1' }],
   'game-chances': [{ id: 'c-1', gameId: 'g-1' }],
+  storefronts: [{ id: 'sf-1' }, { id: 'sf-2' }, { id: 'sf-3' }],
   'storefront-banners': [
     { id: 'b-1', storefrontId: 'sf-1' },
     { id: 'e-1', storefrontId: 'sf-1' },
@@ -168,14 +169,15 @@ describe('shapes', () => {
   })
 
   it('nested records are kept under their parent', async () => {
-    await S.storefrontApiService.saveFeature('create', { storefrontId: 'sf-3', title: 'Nyár' })
+    const feature = { storefrontId: 'sf-3', name: 'Nyár', language: 'hu', order: 1 }
+    await S.storefrontApiService.saveFeature('create', feature)
     const list = (await S.storefrontApiService.getFeatures({}, { id: 'sf-3' })) as PagedList<Entity>
-    expect(list.items.map((f) => f.title)).toEqual(['Nyár'])
+    expect(list.items.map((f) => f.name)).toEqual(['Nyár'])
     const id = String(list.items[0]!.id)
-    await S.storefrontApiService.saveFeature({ storefrontId: 'sf-3', id, title: 'Ősz' })
+    await S.storefrontApiService.saveFeature({ storefrontId: 'sf-3', id, name: 'Ősz' })
     expect(await S.storefrontApiService.getFeature(id, { storefrontId: 'sf-3', id })).toMatchObject(
       {
-        title: 'Ősz',
+        name: 'Ősz',
       },
     )
     expect(

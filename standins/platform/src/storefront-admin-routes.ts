@@ -113,14 +113,16 @@ function storefrontOf(ctx: RouteContext): Entity {
   return ctx.store.get(STOREFRONTS, ctx.params.pid ?? ctx.params.id!)
 }
 
-function entryValues(ctx: RouteContext, segment: Segment, existing?: Entity): Values {
+/** A new entry needs every required field; a change checks the fields it carries. */
+function entryValues(ctx: RouteContext, segment: Segment, creating: boolean): Values {
   const body = objectBody(ctx.body)
   if (!isBlank(body.storefrontId) && String(body.storefrontId) !== ctx.params.pid) {
     throw bad('storefrontId must be the storefront of the path')
   }
   const out: Values = {}
   for (const [key, rule] of Object.entries(segment.fields)) {
-    const value = key in body ? body[key] : existing?.[key]
+    if (!creating && !(key in body)) continue
+    const value = body[key]
     const reference = REFERENCES[rule]
     if (reference) {
       if (!isBlank(value) && !ctx.store.find(reference.collection, String(value))) {
@@ -185,7 +187,7 @@ function registerSegment(p: Platform, segment: Segment): void {
   p.route('POST', list, (ctx) => {
     storefrontOf(ctx)
     const entry = ctx.store.create(collection, {
-      ...entryValues(ctx, segment),
+      ...entryValues(ctx, segment, true),
       id: randomUUID(),
       storefrontId: ctx.params.pid,
     })
@@ -193,7 +195,7 @@ function registerSegment(p: Platform, segment: Segment): void {
   })
   p.route('POST', `${list}/:id`, (ctx) => {
     const entry = entryOf(ctx)
-    Object.assign(entry, entryValues(ctx, segment, entry), { updatedAt: now(ctx) })
+    Object.assign(entry, entryValues(ctx, segment, false), { updatedAt: now(ctx) })
     return { status: 201, body: shownEntry(ctx, segment, entry) }
   })
   p.route('DELETE', `${list}/:id`, (ctx) => {

@@ -151,21 +151,27 @@ export const SERVICE_OPERATIONS: Row[] = [
   ],
   [
     'storefront saveFeature new',
-    (s) => s.storefrontApiService.saveFeature('create', { storefrontId: 'sf-1', title: 't' }),
+    (s) =>
+      s.storefrontApiService.saveFeature('create', {
+        storefrontId: 'sf-1',
+        name: 't',
+        language: 'hu',
+        order: 1,
+      }),
     {
       method: 'POST',
       path: '/storefronts/sf-1/features/',
-      body: { storefrontId: 'sf-1', title: 't' },
+      body: { storefrontId: 'sf-1', name: 't', language: 'hu', order: 1 },
       refresh: true,
     },
   ],
   [
     'storefront saveFeature existing',
-    (s) => s.storefrontApiService.saveFeature({ storefrontId: 'sf-1', id: 'abc' }),
+    (s) => s.storefrontApiService.saveFeature({ storefrontId: 'sf-1', id: 'e-1' }),
     {
       method: 'POST',
-      path: '/storefronts/sf-1/features/abc',
-      body: { storefrontId: 'sf-1', id: 'abc' },
+      path: '/storefronts/sf-1/features/e-1',
+      body: { storefrontId: 'sf-1', id: 'e-1' },
       refresh: true,
     },
   ],
@@ -272,11 +278,11 @@ export const SERVICE_OPERATIONS: Row[] = [
   ],
   [
     'user createResellerRequest',
-    (s) => s.userApiService.createResellerRequest('create', { userId: 'u-1' }),
+    (s) => s.userApiService.createResellerRequest('create', { userId: 'u-1', taxNumber: '1' }),
     {
       method: 'POST',
       path: '/reseller-requests',
-      body: { userId: 'u-1', autoaccept: true },
+      body: { userId: 'u-1', taxNumber: '1', autoaccept: true },
       refresh: true,
     },
   ],
