@@ -1,6 +1,7 @@
 // The product catalogue's endpoints: the product list with the filters the back
 // office sends, products that carry their packaging and categories as records,
-// the category and price writes, and packagings named by the back end.
+// the category and price writes, packagings named by the back end, a product's
+// attribute values, and what the lists nested under products and categories store.
 import type { Platform, RouteContext } from './server.ts'
 import { type Entity, type ListParams, type Store } from './store.ts'
 import { bad, objectBody } from './request-checks.ts'
@@ -10,6 +11,9 @@ const PACKAGING = 'product-packaging'
 const PLANS = 'product-pricing-plans'
 const CATEGORIES = 'product-categories'
 const STOCKS = 'product-stocks'
+const CATEGORY_ATTRIBUTES = 'category-attributes'
+const ATTRIBUTE_VALUES = 'product-attribute-values'
+const LANGUAGES = new Set(['en', 'hu'])
 const MODES = new Set(['gross', 'net'])
 
 /** The fields a write sets; the record's id is never one of them. */
@@ -166,6 +170,83 @@ function planValues(body: unknown, partial: boolean): Values {
   return values
 }
 
+function requiredName(values: Values): void {
+  if (typeof values.name !== 'string' || values.name.trim() === '')
+    throw bad('name must not be empty')
+}
+
+function optionalText(values: Values, field: string): void {
+  if (isSet(values[field]) && typeof values[field] !== 'string') throw bad(`${field} must be text`)
+}
+
+/** A product's variant: a name and an optional description; the form's own keys stay out. */
+export function variantValues(body: Values, ctx: RouteContext): Values {
+  ctx.store.get(PRODUCTS, ctx.params.pid!)
+  const { id: _id, productId: _productId, ...values } = body
+  requiredName(values)
+  optionalText(values, 'description')
+  return values
+}
+
+/** A recommended connection between the product of the path and the product it names. */
+export function connectionValues(body: Values, ctx: RouteContext): Values {
+  const own = ctx.store.get(PRODUCTS, ctx.params.pid!)
+  const other = isSet(body.productId) ? ctx.store.find(PRODUCTS, String(body.productId)) : undefined
+  if (!other) throw bad('productId must name a product')
+  if (String(other.id) === String(own.id)) throw bad('a product cannot be connected to itself')
+  const ref = (p: Entity) => ({ id: p.id, name: p.name ?? null })
+  return { product1: ref(own), product2: ref(other) }
+}
+
+/**
+ * A category's attribute. The allowed values come as a list (or the empty text for
+ * free text) and are kept, and answered, as one text separated by commas.
+ */
+export function categoryAttributeValues(body: Values, ctx: RouteContext): Values {
+  ctx.store.get(CATEGORIES, ctx.params.pid!)
+  const { id: _id, attributeId: _attributeId, ...values } = body
+  requiredName(values)
+  optionalText(values, 'description')
+  const allowed = values.values
+  if (Array.isArray(allowed)) {
+    if (!allowed.every((v) => typeof v === 'string' && !v.includes(',')))
+      throw bad('values must be a list of texts without commas')
+    values.values = allowed.join(',')
+  } else if (isSet(allowed) && typeof allowed !== 'string') {
+    throw bad('values must be a list of texts')
+  } else {
+    values.values = allowed ?? ''
+  }
+  return values
+}
+
+/** A factor customers rate the category's products by, in one of the two languages. */
+export function reviewFactorValues(body: Values, ctx: RouteContext): Values {
+  ctx.store.get(CATEGORIES, ctx.params.pid!)
+  const { id: _id, ...values } = body
+  if (!LANGUAGES.has(String(values.language))) throw bad('language must be en or hu')
+  requiredName(values)
+  optionalText(values, 'description')
+  return values
+}
+
+/** The category a product belongs to, by the record it carries or its id. */
+const categoryOf = (product: Entity) => idOf(product.category) || String(product.categoryId ?? '')
+
+/** The pairs of an attribute save; an attribute no longer defined keeps its value too. */
+function attributePairs(body: unknown): Array<{ attributeId: string; value: string | null }> {
+  const list = objectBody(body).attributes
+  if (!Array.isArray(list)) throw bad('attributes must be a list')
+  return list.map((entry: unknown, i: number) => {
+    const e = objectBody(entry)
+    if (!isSet(e.attributeId) || typeof e.attributeId === 'object')
+      throw bad(`attributes[${i}].attributeId is required`)
+    if (isSet(e.value) && typeof e.value !== 'string')
+      throw bad(`attributes[${i}].value must be text`)
+    return { attributeId: String(e.attributeId), value: isSet(e.value) ? String(e.value) : null }
+  })
+}
+
 const now = (ctx: RouteContext) => new Date(ctx.platform.now() * 1000).toISOString()
 
 /**
@@ -232,6 +313,43 @@ export function registerProductRoutes(p: Platform): void {
       throw bad('barcodes must be a list of codes')
     Object.assign(product, { barcodes: JSON.stringify(barcodes), updatedAt: now(ctx) })
     return { status: 201, body: product }
+  })
+  // The attributes of the product's category, and the values the product has of them.
+  p.route('GET', `/${PRODUCTS}/:id/attributes-list`, (ctx) => {
+    const category = categoryOf(ctx.store.get(PRODUCTS, ctx.params.id!))
+    return {
+      body: category
+        ? ctx.store.all(CATEGORY_ATTRIBUTES).filter((a) => String(a.productCategoryId) === category)
+        : [],
+    }
+  })
+  p.route('GET', `/${PRODUCTS}/:id/attributes`, (ctx) => {
+    ctx.store.get(PRODUCTS, ctx.params.id!)
+    const mine = ctx.store.all(ATTRIBUTE_VALUES).filter((v) => v.productId === ctx.params.id)
+    return {
+      body: mine.map((v) => {
+        const attribute = ctx.store.find(CATEGORY_ATTRIBUTES, String(v.attributeId))
+        return {
+          id: v.id,
+          attribute: attribute ?? { id: v.attributeId },
+          value: v.value,
+        }
+      }),
+    }
+  })
+  // A save sets the values it names; values of other attributes stay as they were.
+  p.route('POST', `/${PRODUCTS}/:id/attributes`, (ctx) => {
+    ctx.store.get(PRODUCTS, ctx.params.id!)
+    const pairs = attributePairs(ctx.body)
+    const stored = ctx.store.all(ATTRIBUTE_VALUES)
+    for (const { attributeId, value } of pairs) {
+      const kept = stored.find(
+        (v) => v.productId === ctx.params.id && v.attributeId === attributeId,
+      )
+      if (kept) Object.assign(kept, { value, updatedAt: now(ctx) })
+      else ctx.store.create(ATTRIBUTE_VALUES, { productId: ctx.params.id, attributeId, value })
+    }
+    return { status: 201, body: pairs }
   })
   p.route('POST', `/${PRODUCTS}/:id/prices`, (ctx) => {
     const product = ctx.store.get(PRODUCTS, ctx.params.id!)

@@ -4,7 +4,7 @@
 // lists, media files and barcode pictures.
 import { randomUUID } from 'node:crypto'
 import type { Platform, RouteContext, RouteHandler } from './server.ts'
-import { errorBody, HttpError, pageOf, type Entity, type ListParams } from './store.ts'
+import { errorBody, HttpError, pageOf, type Entity, type ListParams, type Store } from './store.ts'
 import { registerBrowningSessionRoutes } from './browning-session-routes.ts'
 import { registerCheckoutRoutes } from './checkout-routes.ts'
 import { registerCashRoutes } from './cash-routes.ts'
@@ -17,7 +17,13 @@ import { registerEmployeeRoutes } from './employee-routes.ts'
 import { registerFrontdeskDashboardRoutes } from './frontdesk-dashboard-routes.ts'
 import { registerKioskSaleRoutes } from './kiosk-sale-routes.ts'
 import { registerPassRoutes } from './pass-routes.ts'
-import { registerProductRoutes } from './product-routes.ts'
+import {
+  categoryAttributeValues,
+  connectionValues,
+  registerProductRoutes,
+  reviewFactorValues,
+  variantValues,
+} from './product-routes.ts'
 import { registerResellerRoutes } from './reseller-routes.ts'
 import { registerSettingsRoutes } from './settings-routes.ts'
 import { registerStockTakingRoutes } from './stock-taking-routes.ts'
@@ -58,9 +64,17 @@ function collection(
   }))
 }
 
+/** What a child write stores of its body; it may refuse the body with a 400. */
+export type ChildValues = (
+  values: Record<string, unknown>,
+  ctx: RouteContext,
+) => Record<string, unknown>
+
 /**
  * Records nested under a parent (`/parent/{pid}/sub`), kept in their own
- * collection with the parent's id in `field`. `array` answers lists as bare arrays.
+ * collection with the parent's id in `field`. `array` answers lists as bare arrays;
+ * `deletable` lets a child be removed through its parent's path, also where it
+ * cannot be written; `values` checks and shapes what a write stores.
  */
 function children(
   p: Platform,
@@ -68,30 +82,57 @@ function children(
   sub: string,
   name: string,
   field: string,
-  opts: { array?: boolean; writable?: boolean; one?: boolean; params?: ListParams } = {},
+  opts: {
+    array?: boolean
+    writable?: boolean
+    one?: boolean
+    deletable?: boolean
+    params?: ListParams
+    values?: ChildValues
+  } = {},
 ) {
   const list = `${parent}/:pid/${sub}`
+  // A child is found only under its own parent.
+  const childOf = (store: Store, pid: string, id: string) => {
+    const found = store.get(name, id)
+    if (String(found[field]) !== pid) {
+      throw new HttpError(404, errorBody(404, `${name} ${id} not found`))
+    }
+    return found
+  }
   p.route('GET', list, ({ store, params, query }) => {
     const rows = store.all(name).filter((e) => String(e[field]) === params.pid)
     return { body: opts.array ? rows : pageOf(rows, query, opts.params) }
   })
   if (opts.one !== false) {
-    p.route('GET', `${list}/:id`, ({ store, params }) => {
-      const found = store.get(name, params.id!)
-      if (String(found[field]) !== params.pid) {
-        throw new HttpError(404, errorBody(404, `${name} ${params.id} not found`))
-      }
-      return { body: found }
+    p.route('GET', `${list}/:id`, ({ store, params }) => ({
+      body: childOf(store, params.pid!, params.id!),
+    }))
+  }
+  if (opts.deletable) {
+    p.route('DELETE', `${list}/:id`, ({ store, params }) => {
+      childOf(store, params.pid!, params.id!)
+      return { body: store.remove(name, params.id!) }
     })
   }
   if (opts.writable === false) return
-  p.route('POST', list, ({ store, params, body }) => ({
+  const shaped = opts.values ?? ((values) => values)
+  p.route('POST', list, (ctx) => ({
     status: 201,
-    body: store.create(name, { ...record(body), id: randomUUID(), [field]: params.pid }),
+    body: ctx.store.create(name, {
+      ...shaped(record(ctx.body), ctx),
+      id: randomUUID(),
+      [field]: ctx.params.pid,
+    }),
   }))
-  p.route('POST', `${list}/:id`, ({ store, params, body }) => {
-    const values = { ...record(body), [field]: params.pid }
-    if (!store.find(name, params.id!)) {
+  p.route('POST', `${list}/:id`, (ctx) => {
+    const { store, params } = ctx
+    const values = { ...shaped(record(ctx.body), ctx), [field]: params.pid }
+    const stored = store.find(name, params.id!)
+    if (stored && String(stored[field]) !== params.pid) {
+      throw new HttpError(404, errorBody(404, `${name} ${params.id} not found`))
+    }
+    if (!stored) {
       return { status: 201, body: store.create(name, { ...values, id: params.id }) }
     }
     return { body: store.update(name, params.id!, values) }
@@ -334,18 +375,32 @@ export function registerServiceRoutes(p: Platform): void {
 
   // Products, categories, stock.
   registerProductRoutes(p)
-  p.route('GET', '/currencies', ({ store }) => ({ body: store.all('currencies') }))
-  children(p, '/products', 'reviews', 'product-reviews', 'productId', { writable: false })
-  children(p, '/products', 'variants', 'product-variants', 'productId')
-  children(p, '/products', 'connections', 'product-connections', 'productId', { one: false })
-  children(p, '/product-categories', 'attributes', 'category-attributes', 'productCategoryId')
+  children(p, '/products', 'reviews', 'product-reviews', 'productId', {
+    writable: false,
+    deletable: true,
+  })
+  children(p, '/products', 'variants', 'product-variants', 'productId', {
+    deletable: true,
+    values: variantValues,
+  })
+  children(p, '/products', 'connections', 'product-connections', 'productId', {
+    one: false,
+    deletable: true,
+    values: connectionValues,
+  })
+  children(p, '/product-categories', 'attributes', 'category-attributes', 'productCategoryId', {
+    deletable: true,
+    values: categoryAttributeValues,
+  })
   children(
     p,
     '/product-categories',
     'review-factors',
     'category-review-factors',
     'productCategoryId',
+    { deletable: true, values: reviewFactorValues },
   )
+  p.route('GET', '/currencies', ({ store }) => ({ body: store.all('currencies') }))
   p.route('GET', '/product-stocks/admin/order-id-history', ({ store, query }) => ({
     body: pageOf(store.all('product-stock-history'), query),
   }))

@@ -142,3 +142,109 @@ describe('pictures', () => {
     expect((await call('POST', '/products/p-2/media', { mediaId: 'nope' })).status).toBe(400)
   })
 })
+
+describe('attributes', () => {
+  it('answers the category attributes with their values as comma text', async () => {
+    const made = await call('POST', '/product-categories/cat-2/attributes', {
+      name: 'Szín',
+      values: ['piros', ' kék'],
+      id: 'cat-2',
+    })
+    expect(made.status).toBe(201)
+    expect(made.body).toMatchObject({
+      name: 'Szín',
+      values: 'piros, kék',
+      productCategoryId: 'cat-2',
+    })
+    const changed = await call('POST', `/product-categories/cat-2/attributes/${made.body.id}`, {
+      name: 'Szín',
+      values: '',
+      id: 'cat-2',
+      attributeId: made.body.id,
+    })
+    expect(changed.body).not.toHaveProperty('attributeId')
+    expect(changed.body.values).toBe('')
+    // Under another category the attribute is not there.
+    const elsewhere = await call('POST', `/product-categories/cat-1/attributes/${made.body.id}`, {
+      name: 'X',
+    })
+    expect(elsewhere.status).toBe(404)
+  })
+
+  it.each([
+    [{ values: ['a'] }, 'no name'],
+    [{ name: 'X', values: [1] }, 'a value no text'],
+    [{ name: 'X', values: ['a,b'] }, 'a value holding a comma'],
+  ])('refuses the category attribute %j (%s)', async (body, _case) => {
+    expect((await call('POST', '/product-categories/cat-2/attributes', body)).status).toBe(400)
+  })
+
+  it("lists the product category's attributes and keeps the values a save names", async () => {
+    await records('category-attributes', [
+      { id: 'at-1', productCategoryId: 'cat-2', name: 'Szín', values: 'piros,kék' },
+      { id: 'at-2', productCategoryId: 'cat-1', name: 'Méret', values: '' },
+    ])
+    const list = await call('GET', '/products/p-1/attributes-list')
+    expect(list.body.map((a: { id: string }) => a.id)).toEqual(['at-1'])
+    expect((await call('GET', '/products/p-4/attributes-list')).body).toEqual([])
+
+    const save = (attributes: unknown) => call('POST', '/products/p-1/attributes', { attributes })
+    expect((await save([{ attributeId: 'at-1', value: 'kék' }])).status).toBe(201)
+    expect((await save([{ attributeId: 'gone', value: 'x' }])).status).toBe(201)
+    expect((await save([{ attributeId: 'at-1', value: 'piros' }])).status).toBe(201)
+    const values = (await call('GET', '/products/p-1/attributes')).body
+    expect(
+      values.map((v: { attribute: { id: string }; value: string }) => [v.attribute.id, v.value]),
+    ).toEqual([
+      ['at-1', 'piros'],
+      ['gone', 'x'],
+    ])
+    for (const attributes of ['x', [{ value: 'a' }], [{ attributeId: 'at-1', value: 3 }]])
+      expect((await save(attributes)).status).toBe(400)
+    expect((await call('GET', '/products/nope/attributes-list')).status).toBe(404)
+  })
+})
+
+describe('lists under a product or category', () => {
+  it('creates a variant through the address ending in a slash, and deletes it', async () => {
+    const made = await call('POST', '/products/p-1/variants/', {
+      name: 'Nagy',
+      description: '',
+      id: 'create',
+      productId: 'p-1',
+    })
+    expect(made.status).toBe(201)
+    expect(made.body.id).not.toBe('create')
+    expect(made.body.productId).toBe('p-1')
+    expect((await call('POST', '/products/p-1/variants/', { name: ' ' })).status).toBe(400)
+    expect((await call('DELETE', `/products/p-2/variants/${made.body.id}`)).status).toBe(404)
+    expect((await call('DELETE', `/products/p-1/variants/${made.body.id}`)).status).toBe(200)
+    expect((await call('GET', '/products/p-1/variants')).body.items).toEqual([])
+  })
+
+  it('connects two products by name and refuses a product that is not there', async () => {
+    const made = await call('POST', '/products/p-1/connections', { productId: 'p-3', id: 'p-1' })
+    expect(made.body).toMatchObject({
+      product1: { id: 'p-1', name: 'Napozókrém 200 ml' },
+      product2: { id: 'p-3', name: 'Ásványvíz 0,5 l' },
+    })
+    for (const productId of [undefined, 'nope', 'p-1'])
+      expect((await call('POST', '/products/p-1/connections', { productId })).status).toBe(400)
+    expect((await call('DELETE', `/products/p-1/connections/${made.body.id}`)).status).toBe(200)
+  })
+
+  it('deletes a review, which cannot be written', async () => {
+    await records('product-reviews', [{ id: 'rv-1', productId: 'p-1', review: 4 }])
+    expect((await call('POST', '/products/p-1/reviews', { review: 5 })).status).toBe(404)
+    expect((await call('DELETE', '/products/p-1/reviews/rv-1')).status).toBe(200)
+    expect((await call('DELETE', '/products/p-1/reviews/rv-1')).status).toBe(404)
+  })
+
+  it('keeps review factors in English or Hungarian and deletes them', async () => {
+    const path = '/product-categories/cat-1/review-factors'
+    const made = await call('POST', path, { language: 'hu', name: 'Illat' })
+    expect(made.status).toBe(201)
+    expect((await call('POST', path, { language: 'de', name: 'Duft' })).status).toBe(400)
+    expect((await call('DELETE', `${path}/${made.body.id}`)).status).toBe(200)
+  })
+})
