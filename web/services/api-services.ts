@@ -65,9 +65,11 @@ function isoUtc(value: unknown): string | null {
   return Number.isNaN(d.getTime()) ? null : d.toISOString()
 }
 
+/** A comma-separated text as its parts, each as typed; an empty field is the empty text. */
 function splitList(value: unknown): unknown {
-  if (typeof value !== 'string') return value
-  return value.split(',').map((v) => v.trim())
+  if (Array.isArray(value)) return value
+  if (typeof value !== 'string' || value === '') return ''
+  return value.split(',')
 }
 
 function pageParams(params: ListParams | undefined): ListParams {
@@ -664,10 +666,11 @@ export class ProductCategoryApiService extends ApiService {
   }
   async createReviewFactor(id: Id, values: Values): Promise<Entity> {
     return thenRefresh(
-      postBody<Entity>(`/product-categories/${seg(id)}/review-factors`, {
-        ...values,
-        values: splitList(values.values),
-      }),
+      postBody<Entity>(
+        `/product-categories/${seg(id)}/review-factors`,
+        // A factor has no allowed values; a body that brings some still sends them as a list.
+        'values' in values ? { ...values, values: splitList(values.values) } : values,
+      ),
     )
   }
 }

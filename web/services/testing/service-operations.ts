@@ -679,6 +679,23 @@ export const SERVICE_OPERATIONS: Row[] = [
       refresh: true,
     },
   ],
+  ...(
+    [
+      ['a,b,c', ['a', 'b', 'c']],
+      [' a, b', [' a', ' b']],
+      ['', ''],
+      [undefined, ''],
+    ] as const
+  ).map(([typed, sent]): Row => [
+    `productCategory createAttribute values ${JSON.stringify(typed)}`,
+    (s) => s.productCategoryApiService.createAttribute('pc-1', { name: 'N', values: typed }),
+    {
+      method: 'POST',
+      path: '/product-categories/pc-1/attributes',
+      body: { name: 'N', values: sent },
+      refresh: true,
+    },
+  ]),
   [
     'productCategory getReviewFactors',
     (s) => s.productCategoryApiService.getReviewFactors({ page: 1 }, { id: 'pc-1' }),

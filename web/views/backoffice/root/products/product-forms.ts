@@ -6,6 +6,7 @@ import {
   optionalChoice,
   optionalNumber,
   optionalText,
+  requiredChoice,
   requiredName,
   requiredNumber,
 } from '@/core/forms/field-schemas'
@@ -69,3 +70,26 @@ export const CATEGORY_FIELDS = {
   stockTakingOnly: { component: 'switch' },
   showInRecommendations: { component: 'switch' },
 } as const
+
+export const variantSchema = z.object({
+  name: requiredName(),
+  description: optionalText(),
+})
+
+export const connectionSchema = z.object({
+  productId: optionalText(),
+})
+
+export const categoryAttributeSchema = z.object({
+  name: requiredName(),
+  description: optionalText(),
+  values: optionalText(),
+})
+
+export const REVIEW_FACTOR_LANGUAGES = ['en', 'hu'] as const
+
+export const reviewFactorSchema = z.object({
+  language: requiredChoice(REVIEW_FACTOR_LANGUAGES),
+  name: requiredName(),
+  description: optionalText(),
+})

@@ -2,6 +2,8 @@
 import { apiClient } from '@/services/api-client'
 import { seg } from '@/services/api-service'
 import type { Id, PagedList } from '@/services/models'
+import { rowsOf } from '@/core/components/service-call'
+import type { AttributeDefinition, AttributePair, StoredAttributeValue } from './attribute-values'
 import type { PricedProduct, PricesBody, PricingPlan } from './product-pricing'
 
 export async function getProduct(id: Id): Promise<PricedProduct> {
@@ -27,4 +29,29 @@ export async function saveProductPrices(id: Id, body: PricesBody): Promise<void>
 /** The product's whole barcode list, in the order the codes were added. */
 export async function saveProductBarcodes(id: Id, barcodes: string[]): Promise<void> {
   await apiClient.post(`/products/${seg(id)}/barcodes`, { barcodes })
+}
+
+/** The attributes of the product's category, in the back end's order. */
+export async function getAttributeDefinitions(id: Id): Promise<AttributeDefinition[]> {
+  const answer = await apiClient.get<unknown>(`/products/${seg(id)}/attributes-list`)
+  return rowsOf(answer.body) as unknown as AttributeDefinition[]
+}
+
+export async function getAttributeValues(id: Id): Promise<StoredAttributeValue[]> {
+  const answer = await apiClient.get<unknown>(`/products/${seg(id)}/attributes`)
+  return rowsOf(answer.body) as StoredAttributeValue[]
+}
+
+export async function saveAttributeValues(id: Id, attributes: AttributePair[]): Promise<void> {
+  await apiClient.post(`/products/${seg(id)}/attributes`, { attributes })
+}
+
+// The lists under a product: where one of their rows is removed.
+export const reviewPath = (productId: Id, id: Id) =>
+  `/products/${seg(productId)}/reviews/${seg(id)}`
+export const connectionPath = (productId: Id, id: Id) =>
+  `/products/${seg(productId)}/connections/${seg(id)}`
+
+export async function deleteVariant(productId: Id, id: Id): Promise<void> {
+  await apiClient.delete(`/products/${seg(productId)}/variants/${seg(id)}`)
 }

@@ -1,0 +1,9 @@
+// Stored rich text in a table cell, through the one sanitising view.
+import { h } from 'vue'
+import RichTextView from '@/core/components/RichTextView.vue'
+import type { CellContext } from '@/core/components/table-types'
+
+export function richTextCell({ getValue }: CellContext) {
+  const html = getValue()
+  return typeof html === 'string' && html !== '' ? h(RichTextView, { html }) : '-'
+}
