@@ -46,11 +46,20 @@ export async function saveAttributeValues(id: Id, attributes: AttributePair[]): 
   await apiClient.post(`/products/${seg(id)}/attributes`, { attributes })
 }
 
-// The lists under a product: where one of their rows is removed.
-export const reviewPath = (productId: Id, id: Id) =>
-  `/products/${seg(productId)}/reviews/${seg(id)}`
-export const connectionPath = (productId: Id, id: Id) =>
-  `/products/${seg(productId)}/connections/${seg(id)}`
+/**
+ * Where a row of a list under a product or category is removed; '' while the row or
+ * its parent is not known, so no address is ever built from a missing id.
+ */
+export function childPath(
+  parent: 'products' | 'product-categories',
+  parentId: Id | null | undefined,
+  list: string,
+  id: Id | null | undefined,
+): string {
+  if (parentId === undefined || parentId === null || parentId === '') return ''
+  if (id === undefined || id === null || id === '') return ''
+  return `/${parent}/${seg(parentId)}/${list}/${seg(id)}`
+}
 
 export async function deleteVariant(productId: Id, id: Id): Promise<void> {
   await apiClient.delete(`/products/${seg(productId)}/variants/${seg(id)}`)
