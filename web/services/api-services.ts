@@ -665,13 +665,7 @@ export class ProductCategoryApiService extends ApiService {
     return getBody(`/product-categories/${seg(rowId(context))}/review-factors`)
   }
   async createReviewFactor(id: Id, values: Values): Promise<Entity> {
-    return thenRefresh(
-      postBody<Entity>(
-        `/product-categories/${seg(id)}/review-factors`,
-        // A factor has no allowed values; a body that brings some still sends them as a list.
-        'values' in values ? { ...values, values: splitList(values.values) } : values,
-      ),
-    )
+    return thenRefresh(postBody<Entity>(`/product-categories/${seg(id)}/review-factors`, values))
   }
 }
 

@@ -179,6 +179,14 @@ describe('attributes', () => {
     expect((await call('POST', '/product-categories/cat-2/attributes', body)).status).toBe(400)
   })
 
+  it('keeps attributes and factors only under a category that is there', async () => {
+    for (const list of ['attributes', 'review-factors'])
+      expect(
+        (await call('POST', `/product-categories/nope/${list}`, { name: 'X', language: 'hu' }))
+          .status,
+      ).toBe(404)
+  })
+
   it("lists the product category's attributes and keeps the values a save names", async () => {
     await records('category-attributes', [
       { id: 'at-1', productCategoryId: 'cat-2', name: 'Szín', values: 'piros,kék' },

@@ -625,11 +625,11 @@ export const SERVICE_OPERATIONS: Row[] = [
   ],
   [
     'product saveVariant',
-    (s) => s.productApiService.saveVariant({ productId: 'p-1', id: 'create' }),
+    (s) => s.productApiService.saveVariant({ productId: 'p-1', id: 'create', name: 'Nagy' }),
     {
       method: 'POST',
       path: '/products/p-1/variants/',
-      body: { productId: 'p-1', id: 'create' },
+      body: { productId: 'p-1', id: 'create', name: 'Nagy' },
       refresh: true,
     },
   ],
@@ -640,11 +640,11 @@ export const SERVICE_OPERATIONS: Row[] = [
   ],
   [
     'product saveConnection',
-    (s) => s.productApiService.saveConnection('p-1', { id: 'p-1', to: 'p-2' }),
+    (s) => s.productApiService.saveConnection('p-1', { id: 'p-1', productId: 'pr-1' }),
     {
       method: 'POST',
       path: '/products/p-1/connections',
-      body: { id: 'p-1', to: 'p-2' },
+      body: { id: 'p-1', productId: 'pr-1' },
       refresh: true,
     },
   ],
@@ -671,11 +671,16 @@ export const SERVICE_OPERATIONS: Row[] = [
   ],
   [
     'productCategory createAttribute existing',
-    (s) => s.productCategoryApiService.createAttribute('pc-1', { attributeId: 'a-1', values: 'S' }),
+    (s) =>
+      s.productCategoryApiService.createAttribute('pc-1', {
+        attributeId: 'a-1',
+        name: 'Méret',
+        values: 'S',
+      }),
     {
       method: 'POST',
       path: '/product-categories/pc-1/attributes/a-1',
-      body: { attributeId: 'a-1', values: ['S'] },
+      body: { attributeId: 'a-1', name: 'Méret', values: ['S'] },
       refresh: true,
     },
   ],
@@ -703,11 +708,12 @@ export const SERVICE_OPERATIONS: Row[] = [
   ],
   [
     'productCategory createReviewFactor',
-    (s) => s.productCategoryApiService.createReviewFactor('pc-1', { values: 'a,b' }),
+    (s) =>
+      s.productCategoryApiService.createReviewFactor('pc-1', { language: 'hu', name: 'Illat' }),
     {
       method: 'POST',
       path: '/product-categories/pc-1/review-factors',
-      body: { values: ['a', 'b'] },
+      body: { language: 'hu', name: 'Illat' },
       refresh: true,
     },
   ],
