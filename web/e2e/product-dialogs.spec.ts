@@ -321,12 +321,15 @@ test('reviews show their stars and are removed through the confirmation', async 
   await page.getByRole('button', { name: 'Vélemények' }).click()
   const row = page.getByTestId('product-reviews').getByTestId('data-table-row')
   await expect(row).toContainText('Anna Kiss')
+  // Three of the five stars lit.
+  await expect(row.locator('[data-icon="star"]')).toHaveCount(5)
+  await expect(row.locator('[data-icon="star"][data-color="yellow"]')).toHaveCount(3)
   // Customer text is shown as text.
   await expect(row).toContainText('<b>Finom</b>')
   await row.getByTestId('product-review-delete').click()
   await page.getByTestId('delete-action-confirm').click()
-  await expect(page.getByTestId('product-reviews').getByTestId('data-table-row')).toHaveCount(1)
   await expect(page.getByTestId('product-reviews')).toContainText('Nincs megjeleníthető eredmény.')
+  await expect(page.getByTestId('product-reviews').getByTestId('data-table-row')).toHaveCount(0)
   expect((await requestsTo(standin, '/products/p-4/reviews/rv-1'))[0]!.method).toBe('DELETE')
 })
 
