@@ -259,7 +259,7 @@ test('a product whose category has no attributes says so and saves an empty list
     times: 1,
   })
   await page.getByTestId('product-attributes-save').click()
-  await expect(page.getByText('Tárolási hiba')).toBeVisible()
+  await expect(page.getByTestId('toast').filter({ hasText: 'Tárolási hiba' })).toBeVisible()
   await expect(dialog).toBeVisible()
 
   await page.getByTestId('product-attributes-save').click()
