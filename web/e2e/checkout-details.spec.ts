@@ -62,4 +62,6 @@ test('a purchase opens in full; the internal store goes by its name', async ({ p
   await expect(page.getByTestId('overview-customer-name')).toHaveText('Vendég')
   await expect(page.getByTestId('checkout-section-items')).toBeVisible()
   await expect(page.getByTestId('checkout-section-passes')).toHaveCount(0)
+  // An unpaid purchase offers its payment actions in the footer.
+  await expect(page.getByRole('dialog').getByRole('button', { name: 'Stornó' })).toBeVisible()
 })

@@ -1,7 +1,7 @@
 // The payment actions in the footer of the checkout details (pay, change of mode,
 // safe deposit, product issue, storno, invoicing fee request), fetched with the
-// dialog's first opening. Until they are part of the build the footer holds none,
-// and the dialog needs no change when they come: they take these props and events.
+// dialog's first opening; they take these props and report their changes by
+// these events.
 import { defineAsyncComponent } from 'vue'
 import type { RowRecord } from '@/core/components/table-types'
 import type { Checkout } from '@/services/models'
@@ -23,5 +23,5 @@ export interface CheckoutFooterEvents {
 }
 
 export const CheckoutDetailsFooter = defineAsyncComponent(
-  () => import('./CheckoutDetailsFooterNone.vue'),
+  () => import('@/views/frontdesk/checkout-payments/CheckoutPaymentActions.vue'),
 )
