@@ -55,7 +55,7 @@ async function openSession(standin: Standin, posDevices?: unknown[]) {
 }
 
 /** The checkout over a stored cart of the demo studio, its drawer open. */
-async function openCheckout(page: Page, standin: Standin, cart: Cart, query = '') {
+async function openCheckout(page: Page, standin: Standin, cart: Cart, drawer = true, query = '') {
   await prepareStation(page, standin, {
     username: 'recepcio',
     company: DEMO_COMPANY,
@@ -71,6 +71,7 @@ async function openCheckout(page: Page, standin: Standin, cart: Cart, query = ''
       localStorage.setItem(key, JSON.stringify(value))
   }, stored)
   await page.goto(`${TOOL_PAGES.checkout}${query}`)
+  if (!drawer) return
   await page.getByTestId('checkout-open').click()
   await expect(page.getByTestId('checkout-overview')).toBeVisible()
 }
@@ -330,5 +331,65 @@ test.describe('changes of the cart', () => {
           { id: 'new-pass-1', barcode: '0', discountPercentage: 100, discountComment: 'nyitás' },
         ],
       })
+  })
+})
+
+test.describe('customer and pass panels', () => {
+  const events = async (page: Page) =>
+    JSON.parse((await page.getByTestId('harness-events').textContent()) ?? '[]') as Array<{
+      name: string
+      payload?: unknown
+    }>
+
+  /** Whether the customer search asked for the text, with the first page of 20, and got its answer. */
+  const searched = async (standin: Standin, text: string) =>
+    (await standin.requests()).some(
+      (r) =>
+        r.method === 'GET' &&
+        r.path === '/users' &&
+        r.status === 200 &&
+        r.query.query === text &&
+        r.query.page === '1' &&
+        r.query.limit === '20',
+    )
+
+  test('a guest is found by the search and the panel shows them with their last session', async ({
+    page,
+    standin,
+  }) => {
+    await openSession(standin)
+    await openCheckout(page, standin, { sessions: [SESSION] }, false)
+    await page.getByTestId('user-state-guest').click()
+    const search = page.getByTestId('user-search')
+    await expect(search).toContainText('Ügyfél keresése')
+    // Nothing is listed before something is typed.
+    await expect(search.getByRole('table')).toHaveCount(0)
+    await search.getByTestId('user-search-input').fill('anna')
+    // The search is sent once typing has settled; its rows are the ones to pick from.
+    await expect.poll(() => searched(standin, 'anna')).toBe(true)
+    await search.getByRole('cell', { name: 'anna@pelda.example' }).click()
+    await expect(search).toHaveCount(0)
+    await expect(page.getByTestId('user-state-name')).toHaveText('Anna Kovács')
+    await expect(page.getByTestId('last-session-chips')).toContainText('Szolárium 1')
+  })
+
+  test('a pass sale without a customer asks for one, then opens the pass grid', async ({
+    page,
+    standin,
+  }) => {
+    await openSession(standin)
+    await openCheckout(page, standin, {}, false)
+    await page.getByTestId('pass-state-buy').click()
+    const search = page.getByTestId('user-search')
+    await search.getByTestId('user-search-input').fill('bence')
+    await expect.poll(() => searched(standin, 'bence')).toBe(true)
+    await search.getByRole('cell', { name: 'bence@pelda.example' }).click()
+    const panelEvents = async () =>
+      (await events(page)).filter((e) => e.name === 'user' || e.name === 'state')
+    await expect
+      .poll(async () => (await panelEvents()).map((e) => e.name))
+      .toEqual(['user', 'state'])
+    expect((await panelEvents())[1]!.payload).toEqual({ state: 'passes' })
+    await expect(page.getByTestId('pass-state-buy')).toBeDisabled()
   })
 })

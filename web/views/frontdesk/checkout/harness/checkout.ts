@@ -11,9 +11,14 @@ import { useAppState } from '@/core/stores/app-state'
 import { useCheckoutState } from '@/core/stores/checkout-state'
 import type { CartPass, CartProductLine, CartSession } from '@/core/stores/cart-entries'
 import { provideApiServices } from '@/services/api-service-factory'
-import type { User } from '@/services/models'
+import type { Id, User } from '@/services/models'
+import type { DiscountValues } from '../discount'
 import type { CheckoutViewState } from '../../dashboard/bed-grid'
 import CheckoutSummary from '../CheckoutSummary.vue'
+import UserState from '../UserState.vue'
+import PassState from '../PassState.vue'
+import UserSearchModal from '../UserSearchModal.vue'
+import { removeNewPass } from '@/core/stores/cart-entries'
 import type { CreatedCheckout } from '../checkout-requests'
 import type { StepCheckout, StepPayment } from '../checkout-steps'
 
@@ -26,6 +31,7 @@ const Host = defineComponent({
     const checkout = ref<StepCheckout | null>(null)
     const payment = ref<StepPayment | null>(null)
     const sessions = ref<unknown[] | null>(null)
+    const searchOpen = ref(false)
     const view = ref<CheckoutViewState>((query.get('view') as CheckoutViewState) ?? 'devices')
     const log = (name: string) => (payload?: unknown) => events.value.push({ name, payload })
 
@@ -42,13 +48,44 @@ const Host = defineComponent({
       payment.value = answer.payment
       sessions.value = answer.sessions
     }
+    function takeUser(payload: { user: User | null }) {
+      log('user')(payload)
+      cart.setUser(payload.user)
+    }
+    function showView(payload: { state: CheckoutViewState }) {
+      log('state')(payload)
+      view.value = payload.state
+    }
     const step = (name: string) => (given: Record<string, unknown>) =>
       h('pre', { 'data-testid': `step-${name}` }, JSON.stringify(given))
 
     return () =>
       h(TooltipProvider, null, () =>
         h('div', { class: 'p-6 flex gap-6' }, [
-          h('div', { class: 'w-96' }, [
+          h('div', { class: 'w-96 flex flex-col gap-3' }, [
+            h(UserState, {
+              user: cart.user as User | null,
+              onSearch: () => (searchOpen.value = true),
+              onUser: takeUser,
+            }),
+            h(PassState, {
+              viewState: view.value,
+              passes: cart.passes as CartPass[],
+              user: cart.user as User | null,
+              'onRemove-pass': ({ index }: { index: number }) => removeNewPass(cart, index),
+              'onUpdate-pass': (payload: { id: Id; pass: DiscountValues }) =>
+                cart.updatePass(payload.id, { ...payload.pass }),
+              onState: showView,
+              onUser: takeUser,
+            }),
+            h(UserSearchModal, {
+              open: searchOpen.value,
+              onClose: () => (searchOpen.value = false),
+              onUser: (payload: { user: User | null }) => {
+                searchOpen.value = false
+                takeUser(payload)
+              },
+            }),
             h(
               CheckoutSummary,
               {
@@ -67,14 +104,8 @@ const Host = defineComponent({
                   log('reset')()
                   reset()
                 },
-                onUser: (payload: { user: User | null }) => {
-                  log('user')(payload)
-                  cart.setUser(payload.user)
-                },
-                onState: (payload: { state: CheckoutViewState }) => {
-                  log('state')(payload)
-                  view.value = payload.state
-                },
+                onUser: takeUser,
+                onState: showView,
                 onCampaigns: log('campaigns'),
                 onPay: log('pay'),
                 onFulfill: log('fulfill'),
