@@ -2,7 +2,7 @@
 // (the studio of the request's header), and the per-studio prices of a pass type.
 import type { Platform, RouteContext } from './server.ts'
 import { errorBody, HttpError, type Entity } from './store.ts'
-import { bad, objectBody } from './request-checks.ts'
+import { bad, noBody, objectBody } from './request-checks.ts'
 
 const DAYS = ['Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday', 'Sunday']
 const OPENING = DAYS.flatMap((day) =>
@@ -43,7 +43,40 @@ function storedPrices(ctx: RouteContext, passTypeId: string) {
     .map((p) => ({ studioId: String(p.studioId), price: Number(p.price ?? 0) }))
 }
 
+// What a studio's setup checklist asks about, and where the stand-in finds it.
+const SETUP_CHECKS: { type: string; collection: string; ofStudio: boolean }[] = [
+  { type: 'passType', collection: 'pass-types', ofStudio: false },
+  { type: 'duty', collection: 'duties', ofStudio: true },
+  { type: 'device', collection: 'devices', ofStudio: true },
+  { type: 'employee', collection: 'employees', ofStudio: false },
+  { type: 'shiftType', collection: 'shift-types', ofStudio: true },
+  { type: 'shiftJobType', collection: 'shift-job-types', ofStudio: false },
+  { type: 'level', collection: 'levels', ofStudio: false },
+]
+
 export function registerSettingsRoutes(p: Platform): void {
+  p.route('GET', '/studio/current/is-completed', (ctx) => {
+    const studio = studioOf(ctx)
+    return {
+      body: SETUP_CHECKS.map(({ type, collection, ofStudio }) => ({
+        type,
+        configured: ctx.store
+          .all(collection)
+          .some((r) => !ofStudio || String(r.studioId ?? '') === String(studio.id)),
+      })),
+    }
+  })
+
+  // Takes no body; every rate is fetched again, so each one's time is now.
+  p.route('POST', '/currencies/rates/sync', (ctx) => {
+    noBody(ctx.body)
+    const now = new Date().toISOString()
+    for (const rate of ctx.store.all('currency-rates')) rate.updatedAt = now
+    return { status: 201, body: { synced: ctx.store.all('currency-rates').length } }
+  })
+
+  p.route('GET', '/cron-jobs', ({ store }) => ({ body: store.all('cron-jobs') }))
+
   // All 28 values at once, each a whole number in its range or null (never set).
   p.route('POST', '/studio/current/opening', (ctx) => {
     const studio = studioOf(ctx)

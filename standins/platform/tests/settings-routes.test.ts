@@ -96,3 +96,34 @@ describe('pass-type prices', () => {
     expect((await call('GET', '/pass-types/nope/prices')).status).toBe(404)
   })
 })
+
+describe('system screens', () => {
+  it('answers the setup checklist of the studio in the header', async () => {
+    const items = (await call('GET', '/studio/current/is-completed')).body as {
+      type: string
+      configured: boolean
+    }[]
+    expect(items.map((i) => i.type)).toEqual([
+      'passType',
+      'duty',
+      'device',
+      'employee',
+      'shiftType',
+      'shiftJobType',
+      'level',
+    ])
+    expect(items.find((i) => i.type === 'passType')!.configured).toBe(true)
+  })
+
+  it('syncs the currency rates without a body, and refuses one', async () => {
+    expect((await call('POST', '/currencies/rates/sync')).status).toBe(201)
+    const rates = (await call('GET', '/currencies/rates')).body.items as { updatedAt: string }[]
+    expect(rates.every((r) => Date.now() - Date.parse(r.updatedAt) < 60_000)).toBe(true)
+    expect((await call('POST', '/currencies/rates/sync', { all: true })).status).toBe(400)
+  })
+
+  it('lists the cron jobs as a plain list', async () => {
+    const jobs = (await call('GET', '/cron-jobs')).body as { jobName: string }[]
+    expect(jobs.map((j) => j.jobName)).toContain('currency-sync')
+  })
+})
