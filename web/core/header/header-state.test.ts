@@ -8,6 +8,7 @@ import {
   latestOnly,
   roleBadges,
   splitStudios,
+  switchToRootStudio,
 } from './header-state'
 
 const byRoute = (route: string) => [...ROOT_MENU, ...STUDIO_MENU].find((i) => i.route === route)!
@@ -119,5 +120,32 @@ describe('role badges', () => {
       ]),
     ).toEqual(['manager', 'admin'])
     expect(roleBadges(null)).toEqual([])
+  })
+})
+
+describe('the switch to the company-wide studio', () => {
+  function store(studio: { id: string; name?: string }) {
+    const app = {
+      studio: studio as { id: string; name?: string },
+      prevStudio: null as unknown,
+      setStudio(s: never) {
+        app.studio = s
+      },
+      setPrevStudio(s: never) {
+        app.prevStudio = s
+      },
+    }
+    return app
+  }
+
+  it.each([
+    ['from studio A it remembers A', { id: 'a', name: 'A' }, null, { id: 'a', name: 'A' }],
+    ['from root it keeps the one remembered', { id: 'root' }, { id: 'a' }, { id: 'a' }],
+  ])('%s', (_name, from, remembered, previous) => {
+    const app = store(from)
+    app.prevStudio = remembered
+    switchToRootStudio(app)
+    expect(app.studio).toEqual({ id: 'root' })
+    expect(app.prevStudio).toEqual(previous)
   })
 })

@@ -87,6 +87,23 @@ export const MORE_MENU: readonly MenuItem[] = [
 ]
 
 export const ROOT_STUDIO_ID = 'root'
+
+/** What the company-wide switch changes in the store; the store itself fits. */
+export interface StudioChoice {
+  readonly studio: { id?: unknown } | null | undefined
+  setStudio(studio: never): void
+  setPrevStudio(studio: never): void
+}
+
+/**
+ * Makes the company-wide studio the chosen one. A concrete studio left for it is kept as
+ * the previous studio, so the header offers the way back; switching again from the
+ * company-wide studio keeps the one remembered.
+ */
+export function switchToRootStudio(app: StudioChoice): void {
+  if (String(app.studio?.id ?? '') !== ROOT_STUDIO_ID) app.setPrevStudio(app.studio as never)
+  app.setStudio({ id: ROOT_STUDIO_ID } as never)
+}
 export const INTERNAL_PREFIX = 'INTERNAL_'
 export const STUDIO_LIST_LIMIT = 500
 export const GLOBAL_MESSAGE_POLL_MS = 60_000
