@@ -200,6 +200,9 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
   ResellerRequestList: () => import('@/views/backoffice/root/resellers/ResellerRequestList.vue'),
   StorefrontsSettingsView: () =>
     import('@/views/backoffice/settings/storefronts/StorefrontsSettingsView.vue'),
+  SetupView: () => import('@/views/backoffice/SetupView.vue'),
+  CurrencyRateListView: () => import('@/views/backoffice/settings/CurrencyRateListView.vue'),
+  CronMonitoringView: () => import('@/views/backoffice/settings/CronMonitoringView.vue'),
 }
 
 const pendingScreen: ScreenLoader = () => import('./PendingScreen.vue')
