@@ -393,3 +393,59 @@ test.describe('customer and pass panels', () => {
     await expect(page.getByTestId('pass-state-buy')).toBeDisabled()
   })
 })
+
+test.describe('coverage and campaigns', () => {
+  test('the coverage choice validates at once and goes with the creation', async ({
+    page,
+    standin,
+  }) => {
+    await openSession(standin)
+    await answerValidation(standin, {
+      checkout: { subtotal: 500 },
+      errors: [],
+      hasExpensivePassCoverage: true,
+    })
+    await openCheckout(page, standin, { sessions: [SESSION], user: CUSTOMER })
+    await page.getByTestId('coverage-more-minutes').click()
+    await expect
+      .poll(async () => (await posts(standin, '/checkouts/validate')).at(-1)?.body)
+      .toMatchObject({ passCoverageMode: 'consume_more_minutes' })
+    await buttons(page).filter({ hasText: 'Recepció kassza' }).click()
+    await expect(page.getByTestId('step-cash')).toBeVisible()
+    const [created] = await posts(standin, '/checkouts')
+    expect(created!.body).toMatchObject({ passCoverageMode: 'consume_more_minutes' })
+  })
+
+  test('a fulfilled campaign is marked; one whose lists do not parse opens with empty lists', async ({
+    page,
+    standin,
+  }) => {
+    await openSession(standin)
+    await standin.control('POST', 'records', {
+      collection: 'campaigns',
+      records: [
+        {
+          id: 'c-1',
+          name: 'Nyári akció',
+          description: 'Minden 5000 Ft felett',
+          orFilters: '[{"andFilters"',
+          benefits: 'x',
+        },
+        { id: 'c-2', name: 'Téli akció', orFilters: '[]', benefits: '[]' },
+      ],
+    })
+    await answerValidation(standin, {
+      checkout: { subtotal: 5000, campaigns: [{ id: 'c-1' }] },
+      errors: [],
+    })
+    await openCheckout(page, standin, { sessions: [SESSION], user: CUSTOMER })
+    const boxes = page.getByTestId('campaign-box')
+    await expect(boxes).toHaveCount(2)
+    await expect(boxes.first()).toContainText('teljesítve')
+    await expect(boxes.nth(1)).not.toContainText('teljesítve')
+    await boxes.first().click()
+    const dialog = page.getByTestId('campaign-dialog')
+    await expect(dialog).toContainText('Nincs kondíció hozzáadva.')
+    await expect(dialog).toContainText('Nincs jutalom hozzáadva.')
+  })
+})
