@@ -44,6 +44,21 @@ describe('sanitizeValue', () => {
       { botToken: '123456:ABC-def', chatId: '-100' },
       { botToken: '[REDACTED]', chatId: '-100' },
     ],
+    [
+      'a subcompany’s invoicing key and card-payment secret',
+      {
+        billingoApiKey: 'bk',
+        billingoDefaultBlockId: '7',
+        vivaClientSecret: 'vs',
+        vivaClientId: 'c',
+      },
+      {
+        billingoApiKey: '[REDACTED]',
+        billingoDefaultBlockId: '7',
+        vivaClientSecret: '[REDACTED]',
+        vivaClientId: 'c',
+      },
+    ],
     ['the same object twice', { x: shared, y: shared }, { x: { a: 1 }, y: '[Circular]' }],
     ['a loop', loop, { name: 'x', self: '[Circular]' }],
     [

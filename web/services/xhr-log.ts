@@ -20,6 +20,9 @@ export const REDACTION_KEYS: ReadonlySet<string> = new Set([
   'pincode',
   // A studio's Telegram bot token, sent and answered by its settings.
   'bottoken',
+  // A subcompany's invoicing key and card-payment secret.
+  'billingoapikey',
+  'vivaclientsecret',
 ])
 
 export type XhrLogState = 'pending' | 'success' | 'error'
