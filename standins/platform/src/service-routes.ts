@@ -28,6 +28,7 @@ import { registerResellerRoutes } from './reseller-routes.ts'
 import { registerSettingsRoutes } from './settings-routes.ts'
 import { registerStockTakingRoutes } from './stock-taking-routes.ts'
 import { registerStorefrontAdminRoutes } from './storefront-admin-routes.ts'
+import { registerWorktimeRoutes } from './worktime-routes.ts'
 
 type Answer = { status?: number; body?: unknown; headers?: Record<string, string> }
 
@@ -325,8 +326,7 @@ export function registerServiceRoutes(p: Platform): void {
 
   // Collections under paths of several segments (longer paths first).
   collection(p, '/currencies/rates', 'currency-rates')
-  collection(p, '/shifts/types', 'shift-types')
-  collection(p, '/shifts/job-types', 'shift-job-types')
+  registerWorktimeRoutes(p)
   // Ahead of the collection, whose deletion would not ask whether a taking may go.
   registerStockTakingRoutes(p)
   collection(p, '/my/product-stock-takings', 'product-stock-takings')

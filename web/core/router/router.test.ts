@@ -94,6 +94,8 @@ describe('route table', () => {
       'ResellerRequestList',
       'SettingsView',
       'SetupView',
+      'ShiftJobTypeSettingsView',
+      'ShiftTypeSettingsView',
       'StockTakingDetailView',
       'StorefrontsSettingsView',
       'StudioElectricalSettingsView',

@@ -184,6 +184,9 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
     import('@/views/backoffice/root/employee/LaborInspectionListView.vue'),
   ExpiringDocumentListView: () =>
     import('@/views/backoffice/root/employee/ExpiringDocumentListView.vue'),
+  ShiftTypeSettingsView: () => import('@/views/backoffice/settings/ShiftTypeSettingsView.vue'),
+  ShiftJobTypeSettingsView: () =>
+    import('@/views/backoffice/settings/ShiftJobTypeSettingsView.vue'),
   CashInOutView: () => import('@/views/frontdesk/cash/CashInOutView.vue'),
   MySalaryView: () => import('@/views/frontdesk/cash/MySalaryView.vue'),
   TransactionListView: () => import('@/views/frontdesk/cash/TransactionListView.vue'),
