@@ -169,6 +169,8 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
     import('@/views/frontdesk/cashier-session/CloseCashierSessionView.vue'),
   KioskWelcomeView: () => import('@/views/kiosk/welcome/KioskWelcomeView.vue'),
   KioskItemsView: () => import('@/views/kiosk/items/KioskItemsView.vue'),
+  KioskCartView: () => import('@/views/kiosk/cart/KioskCartView.vue'),
+  KioskSuccessView: () => import('@/views/kiosk/success/KioskSuccessView.vue'),
   ProductMenuView: () => import('@/views/backoffice/root/products/ProductMenuView.vue'),
   ProductListView: () => import('@/views/backoffice/root/products/ProductListView.vue'),
   ProductCategoryListView: () =>

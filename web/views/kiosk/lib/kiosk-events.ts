@@ -21,3 +21,27 @@ export function resetKioskPurchase(checkout: CheckoutStateStore): void {
 export function reportWelcomePanel(open: boolean): void {
   window.dispatchEvent(new CustomEvent(KIOSK_WELCOME_LOGIN_PANEL, { detail: { open } }))
 }
+
+// A card payment that is being followed may still complete: dropping the
+// purchase then would charge the customer without a ticket. The shell's idle
+// exit and its health reset wait for it to end; after a paid one they are
+// dropped (the success screen returns by itself), otherwise they run then.
+let paymentFollowed = false
+let heldActions: Array<() => void> = []
+
+/** Runs the action now, or once the followed card payment has ended unpaid. */
+export function unlessPaying(action: () => void): void {
+  if (paymentFollowed) heldActions.push(action)
+  else action()
+}
+
+export function paymentFollowStarted(): void {
+  paymentFollowed = true
+}
+
+export function paymentFollowEnded(paid: boolean): void {
+  paymentFollowed = false
+  const held = heldActions
+  heldActions = []
+  if (!paid) for (const action of held) action()
+}

@@ -59,16 +59,12 @@ export type LoginError = { key: string } | { text: string }
 
 function answerOf(failure: unknown): { status?: number; code?: string; message?: string } {
   if (!(failure instanceof ApiFailure)) return {}
-  const body = failure.answer?.body as ApiErrorBody | undefined
-  const message = body && typeof body === 'object' ? body.message : undefined
-  const text = Array.isArray(message) ? message.join(', ') : message
+  const { message, body } = failureOf(failure)
   const code =
-    body && typeof body === 'object' && typeof body.code === 'string' ? body.code : undefined
-  return {
-    status: failure.status,
-    code,
-    message: typeof text === 'string' && text !== '' ? text : undefined,
-  }
+    body && typeof body === 'object' && typeof (body as ApiErrorBody).code === 'string'
+      ? (body as ApiErrorBody).code
+      : undefined
+  return { status: failure.status, code, message: message !== '' ? message : undefined }
 }
 
 export function classicLoginError(failure: unknown): LoginError {
@@ -112,4 +108,34 @@ export async function loadPassSessions(
 ): Promise<unknown> {
   const path = `/kiosk/users/${encodeURIComponent(userId)}/passes/${encodeURIComponent(passId)}/sessions`
   return (await apiClient.get<unknown>(path, { query: { page, limit } })).body
+}
+
+/** The pass types the kiosk may sell, as they came (a paged answer). */
+export async function loadKioskPassTypes(): Promise<unknown> {
+  return (await apiClient.get<unknown>('/kiosk/pass-types', { query: { page: 1, limit: 1000 } }))
+    .body
+}
+
+export async function validateKioskCheckout(request: object): Promise<unknown> {
+  return (await apiClient.post<unknown>('/kiosk/checkouts/validate', request)).body
+}
+
+export async function createKioskCheckout(request: object): Promise<unknown> {
+  return (await apiClient.post<unknown>('/kiosk/checkouts', request)).body
+}
+
+/** The card payment of a checkout: {status}. */
+export async function loadKioskPayment(checkoutId: string): Promise<unknown> {
+  return (
+    await apiClient.get<unknown>(`/kiosk/checkouts/${encodeURIComponent(checkoutId)}/payment`)
+  ).body
+}
+
+/** The back end's `message` of a failed request ("" without one), and its whole error body. */
+export function failureOf(failure: unknown): { message: string; body: unknown } {
+  if (!(failure instanceof ApiFailure)) return { message: '', body: null }
+  const body = failure.answer?.body ?? null
+  const message = body && typeof body === 'object' ? (body as ApiErrorBody).message : undefined
+  const text = Array.isArray(message) ? message.join(', ') : message
+  return { message: typeof text === 'string' ? text : '', body }
 }
