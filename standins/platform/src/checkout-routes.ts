@@ -22,7 +22,7 @@ interface PricedLine {
   discount: number
 }
 
-interface Priced {
+export interface Priced {
   subtotal: number
   discount: number
   items: Array<{ product: Entity; quantity: number; price: number }>
@@ -64,7 +64,7 @@ function priceOf(record: Entity): number {
 }
 
 /** Checks the body the way the platform would and prices it from the seed. */
-function price(ctx: RouteContext): { body: Record<string, unknown>; priced: Priced } {
+export function price(ctx: RouteContext): { body: Record<string, unknown>; priced: Priced } {
   const body = objectBody(ctx.body)
   if (!SOURCES.has(String(body.source))) throw bad('source must be "kestrow" or "kiosk"')
   if (!MODES.has(String(body.paymentMode)))
@@ -128,7 +128,7 @@ function price(ctx: RouteContext): { body: Record<string, unknown>; priced: Pric
   return { body, priced }
 }
 
-function validation(priced: Priced) {
+export function validation(priced: Priced) {
   return {
     checkout: {
       subtotal: priced.subtotal,
@@ -151,9 +151,25 @@ function openSession(ctx: RouteContext): Entity | undefined {
 }
 
 function create(ctx: RouteContext) {
+  return createCheckout(ctx, () => {
+    const session = openSession(ctx)
+    if (!session) throw bad('the studio has no open cashier session')
+    return { id: session.id }
+  })
+}
+
+/**
+ * Creates the priced purchase with its payment and tanning sessions. `cashier`
+ * names the cashier session it belongs to, or refuses; a kiosk sells without one.
+ */
+export function createCheckout(
+  ctx: RouteContext,
+  cashier: () => { id: unknown } | null,
+  check: (body: Record<string, unknown>, priced: Priced) => void = () => undefined,
+) {
   const { body, priced } = price(ctx)
-  const session = openSession(ctx)
-  if (!session) throw bad('the studio has no open cashier session')
+  check(body, priced)
+  const session = cashier()
   const now = new Date(ctx.platform.now() * 1000).toISOString()
   const mode = String(body.paymentMode)
   const user = isSet(body.userId) ? ctx.store.find('users', String(body.userId)) : undefined
@@ -170,7 +186,7 @@ function create(ctx: RouteContext) {
     user: user ?? null,
     userId: user?.id ?? null,
     studioId: ctx.headers['x-studio-id'] ?? null,
-    cashierSession: { id: session.id },
+    cashierSession: session,
     cashRegisterId: body.cashRegisterId ?? null,
     posId: body.posId ?? null,
     passCoverageMode: body.passCoverageMode ?? 'pay_difference',

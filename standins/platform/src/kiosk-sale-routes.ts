@@ -1,12 +1,28 @@
 // What a kiosk customer buys with: the expected waiting time of each bed, the
 // logged-in customer's own passes and the tanning sessions paid from one of
-// them. The bed reservations are the front desk's first-come ones, shared.
+// them; the kiosk's purchase, priced as the front desk's is, paid by card or
+// by passes alone, and its card payment's state. The bed reservations are the
+// front desk's first-come ones, shared. Validation errors, the coverage flag
+// and the card payment's later states are not made up here: tests script them
+// through the control API's answer rules.
 import type { Platform, RouteContext } from './server.ts'
 import { errorBody, HttpError, pageOf, type Entity } from './store.ts'
 import { BED_TYPES } from './device-routes.ts'
 import { kioskDevice } from './kiosk-routes.ts'
+import { createCheckout, price, validation, type Priced } from './checkout-routes.ts'
+import { bad } from './request-checks.ts'
 
 const PASS_USES = 'pass-sessions'
+const KIOSK_MODES = new Set(['card', 'nothing'])
+
+/** What a kiosk may buy: its own source, a card payment or none, nothing to pay for none. */
+function kioskPurchase(body: Record<string, unknown>, priced: Priced): void {
+  if (body.source !== 'kiosk') throw bad('source must be "kiosk"')
+  if (!KIOSK_MODES.has(String(body.paymentMode))) throw bad('paymentMode must be card or nothing')
+  if (Array.isArray(body.items) && body.items.length > 0) throw bad('a kiosk sells no products')
+  if (body.paymentMode === 'nothing' && priced.subtotal > 0)
+    throw bad('paymentMode nothing needs a purchase with nothing to pay')
+}
 
 /** A bed of the calling kiosk's own studio. */
 function studioBed(ctx: RouteContext): Entity {
@@ -60,5 +76,24 @@ export function registerKioskSaleRoutes(p: Platform): void {
     const id = String(customerPass(ctx).id)
     const rows = ctx.store.all(PASS_USES).filter((use) => String(use.passId) === id)
     return { body: pageOf(rows, ctx.query) }
+  })
+
+  p.route('POST', '/kiosk/checkouts/validate', (ctx) => {
+    kioskDevice(ctx)
+    const { body, priced } = price(ctx)
+    if (body.source !== 'kiosk') throw bad('source must be "kiosk"')
+    return { status: 201, body: validation(priced) }
+  })
+
+  p.route('POST', '/kiosk/checkouts', (ctx) => {
+    kioskDevice(ctx)
+    return createCheckout(ctx, () => null, kioskPurchase)
+  })
+
+  p.route('GET', '/kiosk/checkouts/:id/payment', (ctx) => {
+    kioskDevice(ctx)
+    const checkout = ctx.store.get('checkouts', ctx.params.id!)
+    const payment = ctx.store.all('checkout-payments').find((x) => x.checkoutId === checkout.id)
+    return { body: { checkoutId: checkout.id, status: payment?.status ?? checkout.status } }
   })
 }
