@@ -1,0 +1,184 @@
+// The kiosk's cart, payment and success screen against the stand-in: a cart
+// the passes pay whole, a card payment followed to its end or its cancel, the
+// idle exit held back while a card payment runs, and a guest's locked passes.
+import type { Page } from '@playwright/test'
+import { expect, test, type Standin } from './support/fixtures'
+import { STARTED, STUDIO } from './startup-station'
+import { KIOSK_DEVICE, prepareKioskStation, type KioskStationOptions } from './kiosk-station'
+
+test.use({ viewport: { width: 1080, height: 1920 }, reducedMotion: 'reduce' })
+test.describe.configure({ timeout: 60000 })
+
+const ANNA = { id: 'u-1', fullName: 'Kovács Anna', email: 'anna@pelda.example' }
+const BED = { id: 'd-1', placeNumber: 1, minutePrice: 250, reserved: true, name: 'Szolárium 1' }
+const PAYMENT = '/kiosk/checkouts/*'
+
+/** The kiosk holds the bed, as its item screen left it. */
+async function holdBed(standin: Standin, bedId = 'd-1') {
+  const res = await fetch(`${standin.api}/kiosk/devices/${bedId}/reserve`, {
+    method: 'POST',
+    headers: { 'X-Device-Id': KIOSK_DEVICE, 'X-Device-Type': 'kiosk', 'X-Studio-Id': STUDIO.id },
+  })
+  expect(res.status).toBe(201)
+}
+
+async function openCart(page: Page, standin: Standin, options: KioskStationOptions) {
+  await prepareKioskStation(page, standin, options)
+  await page.goto('/kiosk/cart')
+  await expect(page.getByTestId('kiosk-cart')).toBeVisible(STARTED)
+}
+
+async function requests(standin: Standin, method: string, pattern: RegExp) {
+  return (await standin.requests()).filter((r) => r.method === method && pattern.test(r.path))
+}
+const paymentPolls = (standin: Standin) =>
+  requests(standin, 'GET', /^\/kiosk\/checkouts\/.+\/payment$/)
+const storedSessions = (page: Page) =>
+  page.evaluate((id) => localStorage.getItem(`kestrow_CheckoutState_sessions_${id}`), STUDIO.id)
+
+test('a cart the pass pays whole offers only "Véglegesítés", reaches the tickets without polling, and returns after 30 s with no customer kept', async ({
+  page,
+  standin,
+}) => {
+  await holdBed(standin)
+  await page.clock.install()
+  await openCart(page, standin, {
+    user: ANNA,
+    sessions: [{ device: BED, seconds: 360, parts: [{ passId: 'p2', seconds: 480 }] }],
+  })
+  const bar = page.getByTestId('kiosk-payment-bar')
+  await expect(bar.getByTestId('kiosk-finalize')).toBeEnabled()
+  await expect(bar.getByTestId('kiosk-pay-card')).toHaveCount(0)
+  await expect(bar.getByTestId('kiosk-pass-usage-line')).toHaveText(
+    '200 perces bérlet: 50 p → 42 p',
+  )
+  await bar.getByTestId('kiosk-finalize').click()
+
+  await expect(page).toHaveURL(/\/kiosk\/success$/)
+  const ticket = page.getByTestId('kiosk-ticket')
+  await expect(ticket.getByTestId('kiosk-ticket-number')).toHaveText('#01')
+  await expect(ticket.getByTestId('kiosk-ticket-device')).toHaveText('Szolárium 1')
+  await expect(ticket.getByTestId('kiosk-ticket-duration')).toHaveText('6 perc')
+  const [created] = await requests(standin, 'POST', /^\/kiosk\/checkouts$/)
+  expect(created!.body).toMatchObject({ source: 'kiosk', paymentMode: 'nothing', userId: 'u-1' })
+  expect(await paymentPolls(standin)).toEqual([])
+  expect(await requests(standin, 'POST', /^\/kiosk\/devices\/d-1\/unreserve$/)).toHaveLength(1)
+  expect(await storedSessions(page)).toBe('[]')
+
+  await page.clock.runFor(30_000)
+  await expect(page).toHaveURL(/\/kiosk\/welcome$/)
+  const stored = await page.evaluate(
+    (id) => [
+      localStorage.getItem(`kestrow_KioskState_user_${id}`),
+      localStorage.getItem(`kestrow_CheckoutState_user_${id}`),
+    ],
+    STUDIO.id,
+  )
+  expect(stored).toEqual([null, 'null'])
+})
+
+test.describe('a card payment', () => {
+  const cart = { user: ANNA, sessions: [{ device: BED, seconds: 360, parts: [] }] }
+
+  async function startCard(page: Page) {
+    const card = page.getByTestId('kiosk-pay-card')
+    await expect(card).toBeEnabled()
+    await card.click()
+    await expect(page.getByTestId('kiosk-payment-drawer')).toBeVisible()
+  }
+
+  test('"created", "created", "PAID" go to the tickets once, with the cart empty and the bed free', async ({
+    page,
+    standin,
+  }) => {
+    await holdBed(standin)
+    await standin.control('POST', 'answer', {
+      path: PAYMENT,
+      method: 'GET',
+      body: { status: 'created' },
+      times: 2,
+    })
+    await standin.control('POST', 'answer', {
+      path: PAYMENT,
+      method: 'GET',
+      body: { status: 'PAID' },
+    })
+    await page.clock.install()
+    await openCart(page, standin, cart)
+    await startCard(page)
+    await expect(page.getByTestId('kiosk-payment-polling')).toBeVisible()
+    await page.clock.pauseAt(Date.now() + 100)
+    await expect.poll(async () => (await paymentPolls(standin)).length).toBe(1)
+    await page.clock.runFor(1500)
+    await expect.poll(async () => (await paymentPolls(standin)).length).toBe(2)
+    await expect(page).toHaveURL(/\/kiosk\/cart$/)
+    await page.clock.runFor(1500)
+    await expect(page).toHaveURL(/\/kiosk\/success$/)
+    await page.clock.runFor(4500)
+    expect(await paymentPolls(standin)).toHaveLength(3)
+    expect(await requests(standin, 'POST', /^\/kiosk\/checkouts$/)).toHaveLength(1)
+    expect(await storedSessions(page)).toBe('[]')
+    await expect
+      .poll(
+        async () => (await requests(standin, 'POST', /^\/kiosk\/devices\/d-1\/unreserve$/)).length,
+      )
+      .toBe(1)
+  })
+
+  test('"cancelled" says so and keeps the cart', async ({ page, standin }) => {
+    await standin.control('POST', 'answer', {
+      path: PAYMENT,
+      method: 'GET',
+      body: { status: 'cancelled' },
+    })
+    await openCart(page, standin, cart)
+    await startCard(page)
+    await expect(page.getByTestId('kiosk-cart-error')).toHaveText(
+      'A bankkártyás fizetés megszakadt vagy sikertelen.',
+    )
+    await expect(page.getByTestId('kiosk-payment-drawer')).toHaveCount(0)
+    await expect(page.getByTestId('kiosk-cart-session')).toHaveCount(1)
+    await expect(page).toHaveURL(/\/kiosk\/cart$/)
+  })
+
+  test('90 s without a touch while the payment is "created" do not drop the purchase', async ({
+    page,
+    standin,
+  }) => {
+    await holdBed(standin)
+    await standin.control('POST', 'answer', {
+      path: PAYMENT,
+      method: 'GET',
+      body: { status: 'created' },
+    })
+    await page.clock.install()
+    await openCart(page, standin, cart)
+    await startCard(page)
+    // The idle prompt comes after 60 s and runs out 30 s later.
+    await page.clock.runFor(65_000)
+    await expect(page.getByTestId('kiosk-idle-modal')).toBeVisible()
+    await page.clock.runFor(30_000)
+    await expect(page.getByTestId('kiosk-idle-modal')).toHaveCount(0)
+    await expect(page).toHaveURL(/\/kiosk\/cart$/)
+    await expect(page.getByTestId('kiosk-payment-drawer')).toBeVisible()
+    await expect(page.getByTestId('kiosk-cart-session')).toHaveCount(1)
+    expect(await requests(standin, 'POST', /\/unreserve$/)).toEqual([])
+    expect(JSON.parse((await storedSessions(page)) ?? '[]')).toHaveLength(1)
+  })
+})
+
+test('a guest finds the passes locked behind a login invite', async ({ page, standin }) => {
+  await openCart(page, standin, { sessions: [{ device: BED, seconds: 360, parts: [] }] })
+  const area = page.getByTestId('kiosk-pass-area')
+  await expect(area).toHaveAttribute('data-locked', 'true')
+  await expect(page.getByTestId('kiosk-guest-lock')).toContainText('Bérletekhez jelentkezz be')
+  await expect(page.getByTestId('kiosk-guest-lock')).toContainText(
+    'Vendégként csak az aktuális szoláriumozást tudod kifizetni.',
+  )
+  await expect(page.getByTestId('kiosk-pass-type').first()).toBeAttached()
+  await page.getByTestId('kiosk-pass-type').first().click({ force: true })
+  await expect(page.getByTestId('kiosk-pass-purchase')).toHaveCount(0)
+  await expect(page.getByTestId('kiosk-session-use-pass')).toHaveCount(0)
+  await expect(page.getByTestId('kiosk-pay-card')).toBeEnabled()
+  await expect(page.getByTestId('kiosk-pay-cash')).toBeDisabled()
+})
