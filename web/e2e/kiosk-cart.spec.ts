@@ -80,7 +80,23 @@ test('a cart the pass pays whole offers only "Véglegesítés", reaches the tick
 test.describe('a card payment', () => {
   const cart = { user: ANNA, sessions: [{ device: BED, seconds: 360, parts: [] }] }
 
-  async function startCard(page: Page) {
+  /** Scripts the payment states in turn (each `[status, times]`, the last for good) and pays by card. */
+  async function payByCard(
+    page: Page,
+    standin: Standin,
+    states: Array<[string, number?]>,
+    clock: boolean,
+  ) {
+    await holdBed(standin)
+    for (const [status, times] of states)
+      await standin.control('POST', 'answer', {
+        path: PAYMENT,
+        method: 'GET',
+        body: { status },
+        ...(times ? { times } : {}),
+      })
+    if (clock) await page.clock.install()
+    await openCart(page, standin, cart)
     const card = page.getByTestId('kiosk-pay-card')
     await expect(card).toBeEnabled()
     await card.click()
@@ -91,21 +107,7 @@ test.describe('a card payment', () => {
     page,
     standin,
   }) => {
-    await holdBed(standin)
-    await standin.control('POST', 'answer', {
-      path: PAYMENT,
-      method: 'GET',
-      body: { status: 'created' },
-      times: 2,
-    })
-    await standin.control('POST', 'answer', {
-      path: PAYMENT,
-      method: 'GET',
-      body: { status: 'PAID' },
-    })
-    await page.clock.install()
-    await openCart(page, standin, cart)
-    await startCard(page)
+    await payByCard(page, standin, [['created', 2], ['PAID']], true)
     await expect(page.getByTestId('kiosk-payment-polling')).toBeVisible()
     await page.clock.pauseAt(Date.now() + 100)
     await expect.poll(async () => (await paymentPolls(standin)).length).toBe(1)
@@ -126,13 +128,7 @@ test.describe('a card payment', () => {
   })
 
   test('"cancelled" says so and keeps the cart', async ({ page, standin }) => {
-    await standin.control('POST', 'answer', {
-      path: PAYMENT,
-      method: 'GET',
-      body: { status: 'cancelled' },
-    })
-    await openCart(page, standin, cart)
-    await startCard(page)
+    await payByCard(page, standin, [['cancelled']], false)
     await expect(page.getByTestId('kiosk-cart-error')).toHaveText(
       'A bankkártyás fizetés megszakadt vagy sikertelen.',
     )
@@ -145,15 +141,7 @@ test.describe('a card payment', () => {
     page,
     standin,
   }) => {
-    await holdBed(standin)
-    await standin.control('POST', 'answer', {
-      path: PAYMENT,
-      method: 'GET',
-      body: { status: 'created' },
-    })
-    await page.clock.install()
-    await openCart(page, standin, cart)
-    await startCard(page)
+    await payByCard(page, standin, [['created']], true)
     // The idle prompt comes after 60 s and runs out 30 s later.
     await page.clock.runFor(65_000)
     await expect(page.getByTestId('kiosk-idle-modal')).toBeVisible()
