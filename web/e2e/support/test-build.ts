@@ -35,6 +35,7 @@ export const TOOL_PAGES = {
     '/views/frontdesk/cashier-session/harness/cashier-session-commissions.html',
   userDetails: '/views/frontdesk/customers/harness/user-details.html',
   checkout: '/views/frontdesk/checkout/harness/checkout.html',
+  checkoutPayments: '/views/frontdesk/checkout-payments/harness/checkout-payments.html',
 } as const
 
 // Written last, so a build that stopped half way is never taken for a finished one.

@@ -1,6 +1,7 @@
 // What the payment steps share: the records they are given, the payloads they hand
 // to their host, and when each of them is the step on screen.
 import type { Id } from '@/services/models'
+import type { FulfillDone } from '../checkout/checkout-steps'
 
 export interface StepCheckout {
   id?: Id
@@ -17,23 +18,9 @@ export interface StepPayment {
   [field: string]: unknown
 }
 
-/** A finished payment: the host records it with POST /checkouts/{id}/pay. */
-export interface PaymentDone {
-  paymentId: Id
-  checkoutId: Id
-  paidAmount: number
-}
-
-export interface IssuedItem {
-  productId: Id
-  quantity: number
-}
-
-/** A finished hand-over: the host records it with POST /checkouts/{id}/fulfill. */
-export interface FulfillDone {
-  checkoutId: Id
-  items: IssuedItem[]
-}
+// The payloads the steps hand to their host are the checkout drawer's own.
+export type { FulfillDone, PaymentDone } from '../checkout/checkout-steps'
+export type IssuedItem = FulfillDone['items'][number]
 
 /** A tanning session of the purchase, as the product-issue step shows it. */
 export interface StepSession {

@@ -41,6 +41,8 @@ interface StepBase {
 
 export interface CardStepProps extends StepBase {
   manualCardPayment: boolean
+  /** The host's failure to record the payment; empty while none. */
+  payError: string
   onDone: (payload: PaymentDone) => void
   onChangeToCash: () => void
 }
