@@ -23,7 +23,7 @@ async function records(standin: Standin, collection: string, list: unknown[]) {
 
 async function openList(page: Page, standin: Standin) {
   await records(standin, 'storefronts', [
-    { id: 'S', name: 'Webshop', description: null, pricingPlanId: null },
+    { id: 'S', name: 'Próbabolt', description: null, pricingPlanId: null },
     {
       id: 'T',
       name: 'Viszonteladói bolt',
@@ -40,7 +40,7 @@ async function openList(page: Page, standin: Standin) {
 /** Opens storefront S and the content list behind the details' button `label`. */
 async function openContent(page: Page, standin: Standin, label: string, segment: string) {
   await openList(page, standin)
-  await rows(page).filter({ hasText: 'Webshop' }).click()
+  await rows(page).filter({ hasText: 'Próbabolt' }).click()
   await details(page).getByRole('button', { name: label, exact: true }).click()
   await expect(content(page, segment)).toBeVisible()
 }
@@ -54,8 +54,8 @@ test('a storefront without plans lists "-" and shows "–" in the details', asyn
   standin,
 }) => {
   await openList(page, standin)
-  const plain = rows(page).filter({ hasText: 'Webshop' })
-  await expect(plain.locator('td')).toHaveText(['Webshop', '-', '-', '-', ''])
+  const plain = rows(page).filter({ hasText: 'Próbabolt' })
+  await expect(plain.locator('td')).toHaveText(['Próbabolt', '-', '-', '-', ''])
   const planned = rows(page).filter({ hasText: 'Viszonteladói bolt' })
   await expect(planned).toContainText('VIP')
   await expect(planned).toContainText('Viszonteladói')
@@ -166,4 +166,29 @@ test("a banner's two pictures reach that banner's own addresses", async ({ page,
       'POST /storefronts/S/banners/b-2/media',
     ])
   await expect(second.locator('img[src="/no_image.png"]')).toHaveCount(0)
+})
+
+test('a text box opens for editing with its stored values and is saved at its own address', async ({
+  page,
+  standin,
+}) => {
+  await records(standin, 'storefront-features', [
+    { id: 'f-1', storefrontId: 'S', name: 'Nyitvatartás', language: 'hu', order: 1 },
+  ])
+  await openContent(page, standin, 'Szövegdobozok', 'features')
+  const list = content(page, 'features')
+  await expect(list.getByTestId('data-table-row')).toContainText(['Magyar'])
+  await list.getByTestId('storefront-content-edit').click()
+  const form = page.getByTestId('modal-form')
+  const name = form.getByRole('textbox', { name: /^Név/ })
+  await expect(name).toHaveValue('Nyitvatartás')
+  await name.fill('Nyitvatartás ünnepnapokon')
+  await page.getByRole('button', { name: 'Rögzítés' }).click()
+  await expect(form).toHaveCount(0)
+  const [sent] = (await standin.requests()).filter(
+    (r) => r.method === 'POST' && r.path.startsWith('/storefronts/S/features'),
+  )
+  expect(sent!.path).toBe('/storefronts/S/features/f-1')
+  expect(sent!.body).toMatchObject({ id: 'f-1', storefrontId: 'S', language: 'hu', order: 1 })
+  await expect(list.getByTestId('data-table-row')).toContainText(['Nyitvatartás ünnepnapokon'])
 })

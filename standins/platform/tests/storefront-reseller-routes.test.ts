@@ -49,8 +49,10 @@ describe('reseller requests', () => {
     [{ userId: 'u-3', taxNumber: ' ' }, 'an empty tax number'],
     [{ userId: 'u-3', taxNumber: '1', autoaccept: 'yes' }, 'autoaccept no flag'],
   ])('refuses %j (%s) and stores nothing', async (body, _what) => {
+    const count = async () => (await call('GET', '/reseller-requests')).body.meta.totalItems
+    const before = await count()
     expect((await call('POST', '/reseller-requests', body)).status).toBe(400)
-    expect((await call('GET', '/reseller-requests')).body.items).toEqual([])
+    expect(await count()).toBe(before)
   })
 
   it.each([
@@ -77,7 +79,8 @@ describe('reseller requests', () => {
     ])
     const ids = async (q: string) =>
       (await call('GET', `/reseller-requests?${q}`)).body.items.map((r: { id: string }) => r.id)
-    expect(await ids('page=1&limit=20')).toEqual(['rq-new', 'rq-other', 'rq-old'])
+    const mine = (list: string[]) => list.filter((id) => id.startsWith('rq-'))
+    expect(mine(await ids('page=1&limit=20'))).toEqual(['rq-new', 'rq-other', 'rq-old'])
     expect(await ids('query=u-5@')).toEqual(['rq-other'])
   })
 
@@ -92,21 +95,22 @@ describe('reseller requests', () => {
 describe('storefronts', () => {
   it('answers a storefront with its two plans, or none', async () => {
     const made = await call('POST', '/storefronts', {
-      name: 'Webshop',
+      name: 'Próbabolt',
       pricingPlanId: 'pp-1',
       resellerPricingPlanId: '',
     })
     expect(made.status).toBe(201)
     const shown = (await call('GET', `/storefronts/${made.body.id}`)).body
     expect(shown).toMatchObject({
-      name: 'Webshop',
+      name: 'Próbabolt',
       pricingPlan: { id: 'pp-1', name: 'VIP', currencyCode: 'HUF' },
       resellerPricingPlan: null,
     })
     await call('POST', `/storefronts/${made.body.id}`, { resellerPricingPlanId: 'pp-2' })
-    const listed = (await call('GET', '/storefronts?page=1&limit=20')).body.items
+    const listed = (await call('GET', '/storefronts?query=Próbabolt')).body.items
+    expect(listed).toHaveLength(1)
     expect(listed[0]).toMatchObject({
-      name: 'Webshop',
+      name: 'Próbabolt',
       resellerPricingPlan: { id: 'pp-2', name: 'Viszonteladói' },
     })
   })
