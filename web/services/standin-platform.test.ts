@@ -48,7 +48,8 @@ const seed = {
   // Not started and paid in cash: it may change its bed and then be refunded.
   'browning-sessions': [{ id: 'b-1', status: 'created', seconds: 600, user: { id: 'u-1' } }],
   transactions: [{ id: 't-1' }],
-  'shift-types': [{ id: 't-1' }],
+  // A studio's own shift type: the stand-in answers only the calling studio's.
+  'shift-types': [{ id: 't-1', studioId: 's-1' }],
   'shift-job-types': [{ id: 't-1' }],
   // Two of one customer's passes that can be merged, the first with balance to give.
   passes: [

@@ -342,8 +342,13 @@ export const SERVICE_OPERATIONS: Row[] = [
   ],
   [
     'employee setEmployeeType',
-    (s) => s.employeeApiService.setEmployeeType('e-1', V),
-    { method: 'POST', path: '/employees/e-1/set-employee-type', body: V, refresh: true },
+    (s) => s.employeeApiService.setEmployeeType('e-1', { type: 'manager' }),
+    {
+      method: 'POST',
+      path: '/employees/e-1/set-employee-type',
+      body: { type: 'manager' },
+      refresh: true,
+    },
   ],
   // machine
   [
