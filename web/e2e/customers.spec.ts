@@ -82,15 +82,30 @@ for (const [username, role, shown] of [
   })
 }
 
-test('the custom pricing of a reseller says that its dialog is still to come', async ({
+test('the custom pricing of a reseller loads the first storefront and downloads its price list with EUR prices', async ({
   page,
   standin,
 }) => {
   await openProfile(page, standin, 'admin', 'u-2')
   await action(page, 'Egyedi árazás').click()
-  await expect(page.getByTestId('custom-pricing-pending')).toContainText(
-    'Ez a képernyő még nem érhető el.',
+  const dialog = page.getByRole('dialog').filter({ has: page.getByTestId('custom-pricing') })
+  await expect(dialog.getByTestId('pricing-storefront')).toContainText('Napfény webshop')
+  await expect(dialog.getByTestId('pricing-category').first()).toContainText('Napozószerek')
+  const tree = (await standin.requests()).filter(
+    (r) => r.path === '/storefront/product-categories/tree/u-2',
   )
+  expect(tree.at(-1)!.headers['x-storefront-id']).toBe('sfr-1')
+  await dialog.getByTestId('pricing-preview-open').click()
+  const preview = page.getByTestId('pricing-preview')
+  await expect(preview.getByTestId('pricing-preview-category').first()).toBeVisible()
+  const saved = page.waitForEvent('download')
+  await page.getByTestId('pricing-download-eur').click()
+  expect((await saved).suggestedFilename()).toBe('arlista_sfr-1_eur.xlsx')
+  const list = (await standin.requests()).filter(
+    (r) => r.path === '/product-category-user-pricing-plans/u-2/price-list',
+  )
+  expect(list.at(-1)!.query).toEqual({ includeEurPrices: 'true' })
+  expect(list.at(-1)!.headers['x-storefront-id']).toBe('sfr-1')
 })
 
 test('the card is assigned once a number is typed, repaired from the keyboard layout', async ({

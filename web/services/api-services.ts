@@ -240,6 +240,23 @@ export class StorefrontApiService extends ApiService {
   readonly getDiscountProducts = this.list('discount-products')
   readonly getDiscountProduct = this.one('discount-products')
   readonly saveDiscountProduct = this.save('discount-products')
+  /** A reseller's product categories in one storefront, with the plan and switch of each. */
+  async getPricingTree<T = unknown>(userId: Id, storefrontId: Id): Promise<T> {
+    return getBody<T>(`/storefront/product-categories/tree/${seg(userId)}`, {
+      headers: { 'X-Storefront-Id': String(storefrontId) },
+    })
+  }
+  /** Sets a reseller's pricing plans per category. */
+  async saveUserPricingPlans(userId: Id, plans: readonly object[]): Promise<unknown> {
+    return postBody(`/product-category-user-pricing-plans/${seg(userId)}`, { plans })
+  }
+  /** The media record of a reseller's price list in one storefront, made on request. */
+  async getPriceList(userId: Id, storefrontId: Id, includeEurPrices: boolean): Promise<Entity> {
+    return getBody(`/product-category-user-pricing-plans/${seg(userId)}/price-list`, {
+      headers: { 'X-Storefront-Id': String(storefrontId) },
+      query: { includeEurPrices: includeEurPrices ? 'true' : 'false' },
+    })
+  }
 }
 
 export class ProfileApiService extends ApiService {

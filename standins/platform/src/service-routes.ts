@@ -27,6 +27,7 @@ import {
 import { registerResellerRoutes } from './reseller-routes.ts'
 import { registerSettingsRoutes } from './settings-routes.ts'
 import { registerStockTakingRoutes } from './stock-taking-routes.ts'
+import { registerStorefrontRoutes } from './storefront-routes.ts'
 import { registerStorefrontAdminRoutes } from './storefront-admin-routes.ts'
 import { registerWorktimeRoutes } from './worktime-routes.ts'
 
@@ -460,6 +461,7 @@ export function registerServiceRoutes(p: Platform): void {
   registerBrowningSessionRoutes(p)
   registerPassRoutes(p)
   registerCustomerRoutes(p)
+  registerStorefrontRoutes(p)
   registerCheckoutPaymentRoutes(p)
   p.route('GET', '/loyalty/:userId/points/history', ({ store, params, query }) => ({
     body: pageOf(

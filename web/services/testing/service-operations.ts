@@ -135,6 +135,25 @@ export const SERVICE_OPERATIONS: Row[] = [
     { method: 'GET', path: '/storefronts/sf-1/features', query: { page: '1', limit: '10' } },
   ],
   [
+    'storefront getPricingTree',
+    (s) => s.storefrontApiService.getPricingTree('u-1', 'sf-1'),
+    { method: 'GET', path: '/storefront/product-categories/tree/u-1', query: {} },
+  ],
+  [
+    'storefront saveUserPricingPlans',
+    (s) => s.storefrontApiService.saveUserPricingPlans('u-1', []),
+    { method: 'POST', path: '/product-category-user-pricing-plans/u-1', body: { plans: [] } },
+  ],
+  [
+    'storefront getPriceList',
+    (s) => s.storefrontApiService.getPriceList('u-1', 'sf-1', true),
+    {
+      method: 'GET',
+      path: '/product-category-user-pricing-plans/u-1/price-list',
+      query: { includeEurPrices: 'true' },
+    },
+  ],
+  [
     'storefront getHighlightedCategories',
     (s) => s.storefrontApiService.getHighlightedCategories({ page: 1 }, { id: 'sf-1' }),
     { method: 'GET', path: '/storefronts/sf-1/highlighted-categories', query: {} },
