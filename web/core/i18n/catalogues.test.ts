@@ -9,6 +9,7 @@ import {
   LANGUAGES,
   loadAllCatalogues,
   mergeCatalogueFiles,
+  TEXT_GROUPS,
   type Catalogue,
   type Language,
 } from '.'
@@ -136,9 +137,11 @@ describe('message catalogues', () => {
     const groups = readdirSync(LOCALES).filter((name) =>
       statSync(join(LOCALES, name)).isDirectory(),
     )
+    const later = readdirSync(join(LOCALES, 'later')).map((name) => `later/${name}`)
     expect(groups.length).toBeGreaterThan(0)
+    expect([...TEXT_GROUPS]).toEqual(later.map((path) => path.slice('later/'.length)).sort())
     for (const lang of LANGUAGES) {
-      const onDisk = [`${lang}.json`, ...groups.map((g) => `${g}/${lang}.json`)]
+      const onDisk = [`${lang}.json`, ...[...groups, ...later].map((g) => `${g}/${lang}.json`)]
         .filter((file) => existsSync(join(LOCALES, file)))
         .sort()
       const files = await catalogueFiles(lang)
@@ -194,6 +197,21 @@ describe('loading the languages', () => {
     const second = page.setLanguage('en')
     await Promise.all([first, second])
     expect(page.currentLanguage()).toBe('en')
+  })
+
+  it('fetches a screen text group with the screen, into the languages loaded then and later', async () => {
+    const page = await freshPage()
+    const key = 'dashboardReports.countPieces'
+    expect(page.i18n.global.te(key, 'hu')).toBe(false)
+    const screen = { default: 'the screen' }
+    const load = page.withTexts('dashboard-reports', () => Promise.resolve(screen))
+    expect(await load()).toBe(screen)
+    expect(page.i18n.global.t(key, { count: 3 })).toBe('3 db')
+    await page.setLanguage('en')
+    expect(page.i18n.global.t(key, { count: 3 })).toMatch(/^3 p/)
+    await expect(page.loadTextGroups('no-such-group')).rejects.toThrow(
+      'no text group no-such-group',
+    )
   })
 
   it('tells a view when the fallback has arrived', async () => {

@@ -53,6 +53,16 @@ const laterFiles = import.meta.glob<CatalogueFiles>(['./languages/*.ts', '!./lan
   import: 'default',
 })
 
+// Groups under locales/later/<group>/ hold the texts of screens that few stations open; they
+// come with their screen (withTexts) instead of with the page, which keeps the start page small.
+const GROUP_ROOT = './locales/later/'
+const groupFiles = import.meta.glob<Catalogue>('./locales/later/*/*.json', { import: 'default' })
+
+/** The groups that are fetched with their screens. */
+export const TEXT_GROUPS: readonly string[] = [
+  ...new Set(Object.keys(groupFiles).map((path) => path.slice(GROUP_ROOT.length).split('/')[0]!)),
+].sort()
+
 function laterLoader(language: Language): () => Promise<CatalogueFiles> {
   const load = laterFiles[`./languages/${language}.ts`]
   if (!load) throw new Error(`no catalogue for the language ${language}`)
@@ -63,45 +73,120 @@ const loaded: Partial<Record<Language, Catalogue>> = {
   [START_LANGUAGE]: mergeCatalogueFiles(startFiles).catalogue,
 }
 const loading = new Map<Language, Promise<Catalogue>>()
+const askedGroups = new Set<string>()
+const groupLoads = new Map<string, Promise<Catalogue | undefined>>()
 
 /** The catalogues loaded so far, by language; the start language's is always there. */
 export const catalogues = loaded as { readonly hu: Catalogue } & Readonly<
   Partial<Record<Language, Catalogue>>
 >
 
-/** Fetches one language's files (once) and merges them. */
+// A group's file is merged into the language's catalogue object in place, so instances made
+// from it later see the texts; a group file may repeat nothing the catalogue holds (checked
+// by the catalogue tests), so the merge only adds.
+function mergeInto(into: Catalogue, extra: Catalogue) {
+  for (const [key, value] of Object.entries(extra)) {
+    const have = into[key]
+    if (typeof value === 'object' && typeof have === 'object') mergeInto(have, value)
+    else if (have === undefined) into[key] = value
+  }
+}
+
+function groupFile(group: string, language: Language): Promise<Catalogue | undefined> {
+  const path = `${GROUP_ROOT}${group}/${language}.json`
+  let pending = groupLoads.get(path)
+  if (!pending) {
+    const load = groupFiles[path]
+    // A group may leave a language out; the fallback language answers for it.
+    pending = load
+      ? load().catch((failure: unknown) => {
+          groupLoads.delete(path)
+          throw failure
+        })
+      : Promise.resolve(undefined)
+    groupLoads.set(path, pending)
+  }
+  return pending
+}
+
+async function addGroups(language: Language, catalogue: Catalogue, groups: Iterable<string>) {
+  const files = await Promise.all([...groups].map((group) => groupFile(group, language)))
+  for (const file of files) {
+    if (!file) continue
+    mergeInto(catalogue, file)
+    if (holds(i18n.global, language)) i18n.global.mergeLocaleMessage(language, file as never)
+  }
+}
+
+/**
+ * Fetches text groups (once) into every language loaded so far, and into each language
+ * loaded later. An unknown group is an error, so a misspelt name fails where it is used.
+ */
+export async function loadTextGroups(groups: string | readonly string[]): Promise<void> {
+  const wanted = typeof groups === 'string' ? [groups] : groups
+  const unknown = wanted.filter((group) => !TEXT_GROUPS.includes(group))
+  if (unknown.length) throw new Error(`no text group ${unknown.join(', ')}`)
+  for (const group of wanted) askedGroups.add(group)
+  await Promise.all(
+    Object.entries(loaded).map(([language, catalogue]) =>
+      addGroups(language as Language, catalogue, wanted),
+    ),
+  )
+}
+
+/** A screen or dialog loader that brings its text groups along. */
+export function withTexts<T>(
+  groups: string | readonly string[],
+  load: () => Promise<T>,
+): () => Promise<T> {
+  return () => Promise.all([load(), loadTextGroups(groups)]).then(([module]) => module)
+}
+
+/** Fetches one language's files (once) and merges them, with the groups asked for so far. */
 export function loadCatalogue(language: Language): Promise<Catalogue> {
   const have = loaded[language]
   if (have) return Promise.resolve(have)
   let pending = loading.get(language)
   if (!pending) {
-    pending = laterLoader(language)().then(
-      (files) => {
+    pending = laterLoader(language)()
+      .then(async (files) => {
         const { catalogue } = mergeCatalogueFiles(files)
+        await addGroups(language, catalogue, askedGroups)
         loaded[language] = catalogue
         loading.delete(language)
+        // A group asked for while this language was on its way.
+        await addGroups(language, catalogue, askedGroups)
         return catalogue
-      },
-      (failure: unknown) => {
+      })
+      .catch((failure: unknown) => {
         // A later attempt may succeed: the failed fetch is not remembered.
         loading.delete(language)
         throw failure
-      },
-    )
+      })
     loading.set(language, pending)
   }
   return pending
 }
 
-/** Every language's catalogue, for tests that look at all of them. */
+/** Every language's catalogue with every text group, for tests that look at all of them. */
 export async function loadAllCatalogues(): Promise<Record<Language, Catalogue>> {
+  await loadTextGroups(TEXT_GROUPS)
   await Promise.all(LANGUAGES.map((language) => loadCatalogue(language)))
   return loaded as Record<Language, Catalogue>
 }
 
-/** One language's files as they are, unmerged, so a check can see which file holds what. */
-export function catalogueFiles(language: Language): Promise<CatalogueFiles> {
-  return language === START_LANGUAGE ? Promise.resolve(startFiles) : laterLoader(language)()
+/**
+ * One language's files as they are, unmerged (the text groups' files included), so a check
+ * can see which file holds what.
+ */
+export async function catalogueFiles(language: Language): Promise<CatalogueFiles> {
+  const files = language === START_LANGUAGE ? startFiles : await laterLoader(language)()
+  const groups: CatalogueFiles = {}
+  for (const group of TEXT_GROUPS) {
+    const file = await groupFile(group, language)
+    if (file) groups[`${GROUP_ROOT}${group}/${language}.json`] = file
+  }
+  return { ...files, ...groups }
 }
 
 /**

@@ -4,6 +4,7 @@
 // a screen is decided by the guards in core/auth and by the back end.
 import type { Component } from 'vue'
 import type { RouteRecordRaw } from 'vue-router'
+import { withTexts } from '@/core/i18n'
 
 export type TransitionName = 'scale' | 'circular' | 'none'
 export const DEFAULT_TRANSITION: TransitionName = 'scale'
@@ -148,7 +149,10 @@ type ScreenLoader = () => Promise<Component>
  */
 export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
   SyncView: () => import('@/core/shell/SyncView.vue'),
-  DashboardView: () => import('@/views/backoffice/dashboard/DashboardView.vue'),
+  DashboardView: withTexts(
+    'dashboard-reports',
+    () => import('@/views/backoffice/dashboard/DashboardView.vue'),
+  ),
   NotImplementedView: () => import('./NotImplementedView.vue'),
   OfflineModeView: () => import('@/core/offline/OfflineModeView.vue'),
   UsbKeyView: () => import('@/core/offline/UsbKeyView.vue'),
