@@ -115,6 +115,18 @@ describe('request log', () => {
     expect(JSON.stringify(XhrLog)).not.toContain('secret-token')
   })
 
+  it('a customer record answered with its PIN shows none of it', async () => {
+    stubFetch({ body: { id: 'u-1', firstName: 'Anna', pinCode: '1234', pin: '55', pincode: '9' } })
+    await apiClient.get('/users/u-1')
+    expect(XhrLog[0]!.response!.body).toEqual({
+      id: 'u-1',
+      firstName: 'Anna',
+      pinCode: '[REDACTED]',
+      pin: '[REDACTED]',
+      pincode: '[REDACTED]',
+    })
+  })
+
   it('a failure without an answer has no status', async () => {
     stubFetch({ networkError: 'Failed to fetch' })
     await apiClient.get('/x').catch(() => undefined)

@@ -16,8 +16,9 @@ export const REDACTION_KEYS: ReadonlySet<string> = new Set([
   'access_token',
   'refresh_token',
   'client_secret',
-  // The kiosk's customer PIN.
+  // A customer PIN: the kiosk's login sends it, customer records answer it under any of these.
   'pincode',
+  'pin',
   // A studio's Telegram bot token, sent and answered by its settings.
   'bottoken',
   // A subcompany's invoicing key and card-payment secret.

@@ -158,7 +158,10 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
   UsbKeyView: () => import('@/core/offline/UsbKeyView.vue'),
   ReleasesView: () => import('@/core/releases/ReleasesView.vue'),
   MachinesList: () => import('@/core/machines/MachinesList.vue'),
-  MachinesDashboard: () => import('@/views/frontdesk/dashboard/MachinesDashboard.vue'),
+  MachinesDashboard: withTexts(
+    'frontdesk-column',
+    () => import('@/views/frontdesk/dashboard/MachinesDashboard.vue'),
+  ),
   NetworkDiscoveryView: () => import('@/core/machines/NetworkDiscoveryView.vue'),
   StudioElectricalSettingsView: () =>
     import('@/core/studio-electrical/StudioElectricalSettingsView.vue'),

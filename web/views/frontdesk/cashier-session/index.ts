@@ -4,3 +4,4 @@ export { default as StartCashierSessionView } from './StartCashierSessionView.vu
 export { ClosingReportUtils } from './closing-report'
 export { default as CashierSessionCommissionList } from './CashierSessionCommissionList.vue'
 export { default as CloseCashierSessionView } from './CloseCashierSessionView.vue'
+export { default as UserShiftDraggable } from './UserShiftDraggable.vue'
