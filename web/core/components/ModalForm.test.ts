@@ -49,3 +49,44 @@ describe('the date controls of one dialog agree', () => {
     },
   )
 })
+
+describe('the day pop-over’s month and year choice', () => {
+  it('moves the shown month to the chosen year and month, and a day there is kept', async () => {
+    const { Select } = await import('@/core/ui/select')
+    const i18n = createCatalogues()
+    i18n.global.locale.value = 'en'
+    const wrapper = mount(ModalForm, {
+      props: {
+        isOpen: true,
+        id: 'create',
+        service: 'shiftApiService',
+        schema: z.object({ start: z.string() }),
+        entity: { start: '2025-03-15' },
+      },
+      global: { plugins: [i18n] },
+      attachTo: document.body,
+    })
+    await flushPromises()
+    document.querySelector<HTMLButtonElement>('form button')!.click()
+    await flushPromises()
+    const shownDays = () =>
+      [...document.querySelectorAll('[data-reka-calendar-cell-trigger]:not([data-outside-view])')]
+        .map((cell) => cell.getAttribute('data-value'))
+        .filter(Boolean)
+    expect(shownDays()[0]).toBe('2025-03-01')
+    const [year, month] = wrapper.findAllComponents(Select)
+    year!.vm.$emit('update:modelValue', 2027)
+    await flushPromises()
+    month!.vm.$emit('update:modelValue', 2)
+    await flushPromises()
+    expect(shownDays()).toHaveLength(28)
+    expect(shownDays()[0]).toBe('2027-02-01')
+    const choice = document.querySelector('[data-testid="calendar-month-year"]')!
+    expect(choice.textContent).toContain('2027')
+    expect(choice.textContent).toContain('February')
+    document.querySelector<HTMLElement>('[data-value="2027-02-20"]')!.click()
+    await flushPromises()
+    expect(document.querySelector('form button')!.textContent).toContain('February 20, 2027')
+    wrapper.unmount()
+  })
+})
