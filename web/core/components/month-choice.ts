@@ -18,7 +18,7 @@ export function yearChoices(today: Date): string[] {
   return Array.from({ length: last - FIRST_YEAR + 1 }, (_, i) => String(FIRST_YEAR + i))
 }
 
-export const MONTH_NUMBERS: readonly string[] = Array.from({ length: 12 }, (_, i) => String(i + 1))
+export const MONTH_CHOICES: readonly string[] = Array.from({ length: 12 }, (_, i) => String(i + 1))
 
 export function monthOf(day: Date): MonthChoice {
   return { year: String(day.getFullYear()), month: String(day.getMonth() + 1) }
