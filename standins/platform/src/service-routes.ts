@@ -434,13 +434,6 @@ export function registerServiceRoutes(p: Platform): void {
   })
 
   // Actions on one record.
-  action(p, '/subcompanies', 'subcompanies', 'billingo', (target, values) => {
-    if (typeof values.apiKey !== 'string' || values.apiKey.trim() === '') {
-      throw new HttpError(400, errorBody(400, ['apiKey is required']))
-    }
-    // The invoicing key goes to the invoicing service; the record only says that one is set.
-    target.billingoConfigured = true
-  })
   action(p, '/product-stocks', 'product-stocks', 'limits')
   action(p, '/product-delivery-notes', 'product-delivery-notes', 'schedule', (target, values) => {
     target.deliveryDate = isoDate(values.deliveryDate, 'deliveryDate')

@@ -1,7 +1,9 @@
 // The settings screens' endpoints: a studio's opening hours and notification settings
-// (the studio of the request's header), and the per-studio prices of a pass type.
+// (the studio of the request's header), the per-studio prices of a pass type, a
+// subcompany's invoicing account, and the system screens' device logs, setup checklist,
+// currency rates and scheduled jobs.
 import type { Platform, RouteContext } from './server.ts'
-import { errorBody, HttpError, type Entity } from './store.ts'
+import { errorBody, HttpError, pageOf, type Entity } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
 
 const DAYS = ['Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday', 'Sunday']
@@ -23,6 +25,10 @@ const NOTIFICATION_FLAGS = [
 ]
 const PASS_TYPES = 'pass-types'
 const PRICES = 'pass-type-prices'
+// The invoicing account of a subcompany, by the subcompany's id: kept apart from the
+// record, since the platform hands it to the invoicing service and never answers it.
+const BILLINGO = 'billingo-settings'
+const BILLINGO_FIELDS = ['billingoApiKey', 'billingoDefaultBlockId']
 
 function studioOf(ctx: RouteContext): Entity {
   const id = ctx.headers['x-studio-id']
@@ -55,6 +61,38 @@ const SETUP_CHECKS: { type: string; collection: string; ofStudio: boolean }[] = 
 ]
 
 export function registerSettingsRoutes(p: Platform): void {
+  p.route('GET', '/subcompanies/:id/billingo', (ctx) => {
+    const company = ctx.store.get('subcompanies', ctx.params.id!)
+    return { body: { configured: !!ctx.store.find(BILLINGO, String(company.id)) } }
+  })
+  // Both values at once; the answer says only that the account is set.
+  p.route('POST', '/subcompanies/:id/billingo', (ctx) => {
+    const company = ctx.store.get('subcompanies', ctx.params.id!)
+    const body = objectBody(ctx.body)
+    const extra = Object.keys(body).filter((k) => !BILLINGO_FIELDS.includes(k))
+    if (extra.length) throw bad(`unknown field ${extra.join(', ')}`)
+    for (const f of BILLINGO_FIELDS)
+      if (typeof body[f] !== 'string' || body[f].trim() === '') throw bad(`${f} is required`)
+    const id = String(company.id)
+    const pair = {
+      billingoApiKey: body.billingoApiKey,
+      billingoDefaultBlockId: body.billingoDefaultBlockId,
+    }
+    if (ctx.store.find(BILLINGO, id)) ctx.store.update(BILLINGO, id, pair)
+    else ctx.store.create(BILLINGO, { id, ...pair })
+    return { status: 201, body: { configured: true } }
+  })
+
+  // The lines the device boards of the request's studio sent, newest first.
+  p.route('GET', '/devices/logs/esp', (ctx) => {
+    const studio = ctx.headers['x-studio-id']
+    const rows = ctx.store
+      .all('esp-logs')
+      .filter((l) => !studio || String(l.studioId ?? '') === studio)
+      .sort((a, b) => String(b.createdAt).localeCompare(String(a.createdAt)))
+    return { body: pageOf(rows, ctx.query) }
+  })
+
   p.route('GET', '/studio/current/is-completed', (ctx) => {
     const studio = studioOf(ctx)
     return {

@@ -247,7 +247,17 @@ describe('generic CRUD', () => {
     ['/browning-sessions/b-1/change-device', { deviceId: 'nincs' }, 'deviceId must name a device'],
     ['/product-delivery-notes/n-1/schedule', { deliveryDate: 'holnap' }, 'deliveryDate must'],
     ['/passes/p-1/deduct', { amount: -5 }, 'amount must be a number'],
-    ['/subcompanies/sc-1/billingo', { apiKey: ' ' }, 'apiKey is required'],
+    [
+      '/subcompanies/sc-1/billingo',
+      { billingoApiKey: ' ', billingoDefaultBlockId: '7' },
+      'billingoApiKey is required',
+    ],
+    ['/subcompanies/sc-1/billingo', { billingoApiKey: 'k' }, 'billingoDefaultBlockId is required'],
+    [
+      '/subcompanies/sc-1/billingo',
+      { apiKey: 'k', billingoApiKey: 'k', billingoDefaultBlockId: '7' },
+      'unknown field apiKey',
+    ],
     ['/users/u-1/address', [1], 'body must be a JSON object'],
   ])('refuses a bad body for %s', async (path, body, message) => {
     platform.store.load({
@@ -284,7 +294,10 @@ describe('generic CRUD', () => {
     await post('/browning-sessions/b-1/change-device', { deviceId: 'd-2' })
     await post('/product-delivery-notes/n-1/deliver', { deliveryDate: '2024-05-02T08:00:00Z' })
     await post('/passes/p-1/add', { amount: 10, reason: 'Ajándék' })
-    const billingo = await post('/subcompanies/sc-1/billingo', { apiKey: 'titkos' })
+    const billingo = await post('/subcompanies/sc-1/billingo', {
+      billingoApiKey: 'titkos',
+      billingoDefaultBlockId: '12',
+    })
     await post('/devices/d-1/reset-lamp', { date: '2024-05-03' })
     expect(platform.store.get('browning-sessions', 'b-1').deviceId).toBe('d-2')
     expect(platform.store.get('product-delivery-notes', 'n-1')).toMatchObject({
@@ -295,7 +308,12 @@ describe('generic CRUD', () => {
     expect(history.body.items).toEqual([
       expect.objectContaining({ passId: 'p-1', type: 'add', amount: 10, reason: 'Ajándék' }),
     ])
-    expect(JSON.stringify(billingo.body)).not.toContain('titkos')
+    expect(billingo.body).toEqual({ configured: true })
+    expect(platform.store.get('billingo-settings', 'sc-1')).toMatchObject({
+      billingoApiKey: 'titkos',
+      billingoDefaultBlockId: '12',
+    })
+    expect(JSON.stringify(platform.store.get('subcompanies', 'sc-1'))).not.toContain('titkos')
     expect(platform.store.get('devices', 'd-1')).toMatchObject({
       runningSeconds: 0,
       lampResetDate: '2024-05-03',

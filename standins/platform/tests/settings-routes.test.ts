@@ -126,4 +126,22 @@ describe('system screens', () => {
     const jobs = (await call('GET', '/cron-jobs')).body as { jobName: string }[]
     expect(jobs.map((j) => j.jobName)).toContain('currency-sync')
   })
+
+  it('lists the device boards’ lines of the studio in the header, newest first', async () => {
+    const logs = (await call('GET', '/devices/logs/esp')).body
+    expect(logs.items.map((l: { id: string }) => l.id)).toEqual(['esp-2', 'esp-1'])
+    expect(logs.items[0]).toMatchObject({ type: 'network', device: { name: 'Szolárium 2' } })
+  })
+})
+
+describe('subcompany invoicing account', () => {
+  it('says only whether the pair is set, and keeps it out of the record', async () => {
+    expect((await call('GET', '/subcompanies/sc-2/billingo')).body).toEqual({ configured: false })
+    const pair = { billingoApiKey: 'bk-titkos', billingoDefaultBlockId: '31' }
+    const saved = await call('POST', '/subcompanies/sc-2/billingo', pair)
+    expect([saved.status, saved.body]).toEqual([201, { configured: true }])
+    expect((await call('GET', '/subcompanies/sc-2/billingo')).body).toEqual({ configured: true })
+    expect(JSON.stringify((await call('GET', '/subcompanies/sc-2')).body)).not.toContain('titkos')
+    expect((await call('GET', '/subcompanies/nope/billingo')).status).toBe(404)
+  })
 })

@@ -99,8 +99,16 @@ export const SERVICE_OPERATIONS: Row[] = [
   // subcompany
   [
     'subcompany setBillingoApiKey',
-    (s) => s.subcompanyApiService.setBillingoApiKey('sc-1', { apiKey: 'k' }),
-    { method: 'POST', path: '/subcompanies/sc-1/billingo', body: { apiKey: 'k' } },
+    (s) =>
+      s.subcompanyApiService.setBillingoApiKey('sc-1', {
+        billingoApiKey: 'k',
+        billingoDefaultBlockId: '7',
+      }),
+    {
+      method: 'POST',
+      path: '/subcompanies/sc-1/billingo',
+      body: { billingoApiKey: 'k', billingoDefaultBlockId: '7' },
+    },
   ],
   [
     'subcompany updateVivaSettings',
