@@ -1,6 +1,6 @@
 import type { Page } from '@playwright/test'
 import { expect, test, type Standin } from './support/fixtures'
-import { STARTED, goToRoute, startRootStation, startStation } from './startup-station'
+import { DEMO_COMPANY, STARTED, goToRoute, startRootStation, startStation } from './startup-station'
 
 // Each test runs the station's whole start-up before it reaches its screen.
 test.describe.configure({ timeout: 60000 })
@@ -59,6 +59,61 @@ test.describe('setup checklist', () => {
     await card(page, 'passType').click()
     await expect(page).toHaveURL(/\/settings\/pass-types$/)
     expect(await chosenStudio(page)).toMatchObject({ id: 's-1' })
+  })
+})
+
+test.describe('system logs', () => {
+  test.beforeEach(async ({ page, useStandin }) => {
+    await useStandin(page)
+  })
+
+  test('the studio’s board lines, and a pushed event first in the debugger, masked', async ({
+    page,
+    standin,
+  }) => {
+    await startStation(page, standin, 'admin')
+    await openScreen(page, '/settings/logs', 'system-logs')
+    const rows = page.getByTestId('data-table-row')
+    await expect(rows).toHaveCount(2)
+    await expect(rows.first()).toContainText('hálózat')
+    await expect(rows.first()).toContainText('Szolárium 2')
+    await expect(rows.first()).toContainText('[wifi] reconnected')
+    await expect(page.getByTestId('data-table-search')).toHaveCount(0)
+
+    await page.getByTestId('logs-tab-debugger').click()
+    const lines = page.getByTestId('logs-debugger').getByTestId('debugger-entry')
+    await expect(lines.first()).toContainText(
+      `system: Connected to ${standin.lds}/sync/sse?companyId=`,
+    )
+    const token = 'eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJlLTEifQ.c2lnbmF0dXJl'
+    const match = { companyId: DEMO_COMPANY.id }
+    await expect
+      .poll(async () => {
+        const answer = await standin.control('POST', 'events', {
+          event: 'employee_auth',
+          data: { employeeId: 'e-1', token },
+          match,
+        })
+        return (answer as { sent: number }).sent
+      })
+      .toBeGreaterThan(0)
+    await standin.control('POST', 'events', {
+      event: 'socket_message',
+      data: 'socket_message:incoming:hello',
+      match,
+    })
+    await expect(lines.first()).toHaveText(/\] incoming: hello$/)
+    await expect(lines.nth(1)).toHaveText(
+      /\] employee_auth: \{"employeeId":"e-1","token":"\[REDACTED\]"\}$/,
+    )
+    await expect(page.getByTestId('logs-debugger')).not.toContainText(token)
+
+    // Leaving the page ends its stream.
+    const streams = async () =>
+      ((await standin.control('GET', 'events')) as { clients: number }).clients
+    const open = await streams()
+    await goToRoute(page, '/settings')
+    await expect.poll(streams).toBe(open - 1)
   })
 })
 

@@ -1,14 +1,13 @@
 import { describe, expect, it } from 'vitest'
 import {
-  DEBUG_ENTRY_LIMIT,
-  appendEntry,
+  addEntry,
   badgeText,
   clampOverlay,
   clampSupport,
   cssLengthPx,
   debugEntry,
   defaultSupportPosition,
-  entryOfSocketMessage,
+  entryOfStreamEvent,
   maskSecrets,
   shortTrackText,
   storedSupportPosition,
@@ -77,14 +76,24 @@ describe('board badge and music text', () => {
   })
 })
 
-describe('socket debugger', () => {
+describe('live stream entries', () => {
   it.each([
-    ['socket_message:outgoing:PING', 'outgoing', 'PING'],
-    ['socket_message:incoming:{"a":1}', 'incoming', '{"a":1}'],
-    ['socket_message:incoming:', 'socket_message', 'socket_message:incoming:'],
-    ['hello', 'socket_message', 'hello'],
-  ])('%s is listed as %s', (data, direction, content) => {
-    const entry = entryOfSocketMessage(data, NOW)
+    ['socket_message', 'socket_message:outgoing:PING', 'outgoing', 'PING'],
+    ['socket_message', 'socket_message:incoming:hello', 'incoming', 'hello'],
+    ['socket_message', 'socket_message:incoming:{"a":1}', 'incoming', '{"a":1}'],
+    ['socket_message', 'socket_message:incoming:', 'socket_message', 'socket_message:incoming:'],
+    ['socket_message', 'hello', 'socket_message', 'hello'],
+    // Data that reads as JSON is listed as its JSON text; a JSON text as the text itself.
+    [
+      'device_status',
+      '{ "deviceId": 7,\n "status": "ready" }',
+      'device_status',
+      '{"deviceId":7,"status":"ready"}',
+    ],
+    ['message', '"socket_message:outgoing:PING"', 'outgoing', 'PING'],
+    ['message', 'not json {', 'message', 'not json {'],
+  ])('%s "%s" is listed as %s', (name, data, direction, content) => {
+    const entry = entryOfStreamEvent(name, data, NOW)
     expect(entry.direction).toBe(direction)
     expect(entry.content).toBe(content)
     expect(entry.timestamp).toMatch(/^\d{2}:\d{2}:\d{2}\.000$/)
@@ -98,7 +107,7 @@ describe('socket debugger', () => {
     ['jwt eyJhbGciOi.eyJzdWIiOiIx.c2lnbmF0dXJl seen', ['eyJzdWIiOiIx'], 'seen'],
     ['login token=12345&user=bob', ['12345'], 'user=bob'],
   ])('masks secrets in %s', (data, hidden, kept) => {
-    const content = entryOfSocketMessage(data, NOW).content
+    const content = entryOfStreamEvent('socket_message', data, NOW).content
     for (const h of hidden) expect(content).not.toContain(h)
     expect(content).toContain('[REDACTED]')
     expect(content).toContain(kept)
@@ -108,13 +117,16 @@ describe('socket debugger', () => {
     expect(maskSecrets('device 4 started')).toBe('device 4 started')
   })
 
-  it('keeps the newest 500 entries', () => {
-    let list: ReturnType<typeof debugEntry>[] = []
-    for (let i = 0; i < DEBUG_ENTRY_LIMIT + 1; i++)
-      list = appendEntry(list, debugEntry('system', String(i), NOW))
-    expect(list).toHaveLength(500)
-    expect(list[0]!.content).toBe('1')
-    expect(list.at(-1)!.content).toBe('500')
+  it.each([
+    ['appended', 500, 'oldest-first', '1', '500'],
+    ['put first', 300, 'newest-first', '300', '1'],
+  ] as const)('keeps the newest entries %s, %s of them', (_name, limit, order, first, last) => {
+    const list: ReturnType<typeof debugEntry>[] = []
+    for (let i = 0; i < limit + 1; i++)
+      addEntry(list, debugEntry('system', String(i), NOW), limit, order)
+    expect(list).toHaveLength(limit)
+    expect(list[0]!.content).toBe(first)
+    expect(list.at(-1)!.content).toBe(last)
   })
 
   it('keeps the overlay inside the window', () => {

@@ -103,9 +103,10 @@ export function shortTrackText(text: unknown): string {
   return s.length > TRACK_TEXT_LIMIT ? `${s.slice(0, TRACK_TEXT_LIMIT - 1)}...` : s
 }
 
-// ---- socket debugger ----
+// ---- live stream views (the socket debugger, the system logs screen) ----
 
-export type DebugDirection = 'incoming' | 'outgoing' | 'socket_message' | 'system'
+/** `incoming` or `outgoing` of a directed socket message, the event's name, or `system`. */
+export type DebugDirection = string
 
 export interface DebugEntry {
   id: string
@@ -113,6 +114,9 @@ export interface DebugEntry {
   direction: DebugDirection
   content: string
 }
+
+/** How new entries are placed: first (the list reads newest first) or last. */
+export type EntryOrder = 'newest-first' | 'oldest-first'
 
 export const DEBUG_ENTRY_LIMIT = 500
 const DIRECTED = /^socket_message:(incoming|outgoing):([\s\S]+)$/
@@ -185,16 +189,42 @@ export function debugEntry(
   }
 }
 
-export function entryOfSocketMessage(data: string, at: Date = new Date()): DebugEntry {
-  const m = DIRECTED.exec(data)
-  if (m && m[2]) return debugEntry(m[1] as DebugDirection, m[2], at)
-  return debugEntry('socket_message', data, at)
+/** An event's data as listed: the text, or the JSON text of what the data reads as. */
+export function streamEventText(data: unknown): string {
+  const raw = typeof data === 'string' ? data : String(data ?? '')
+  try {
+    const value: unknown = JSON.parse(raw)
+    return typeof value === 'string' ? value : JSON.stringify(value)
+  } catch {
+    return raw
+  }
 }
 
-/** Appends and keeps the newest entries only. */
-export function appendEntry(list: DebugEntry[], entry: DebugEntry): DebugEntry[] {
-  const next = [...list, entry]
-  return next.length > DEBUG_ENTRY_LIMIT ? next.slice(next.length - DEBUG_ENTRY_LIMIT) : next
+/**
+ * One stream event as an entry: a directed socket message ("socket_message:incoming:…")
+ * by its direction and the rest, anything else by the event's name and the whole data.
+ */
+export function entryOfStreamEvent(name: string, data: unknown, at: Date = new Date()): DebugEntry {
+  const text = streamEventText(data)
+  const m = DIRECTED.exec(text)
+  if (m && m[2]) return debugEntry(m[1]!, m[2], at)
+  return debugEntry(name, text, at)
+}
+
+/** Adds an entry in place; beyond the limit the oldest one goes. */
+export function addEntry(
+  list: DebugEntry[],
+  entry: DebugEntry,
+  limit: number,
+  order: EntryOrder,
+): void {
+  if (order === 'newest-first') {
+    list.unshift(entry)
+    if (list.length > limit) list.pop()
+  } else {
+    list.push(entry)
+    if (list.length > limit) list.shift()
+  }
 }
 
 export const OVERLAY_WIDTH = 560

@@ -75,6 +75,7 @@ describe('route table', () => {
       'KioskSuccessView',
       'KioskWelcomeView',
       'LaborInspectionListView',
+      'LogsView',
       'MachinesDashboard',
       'MachinesList',
       'MySalaryView',

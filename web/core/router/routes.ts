@@ -212,9 +212,16 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
   ResellerRequestList: () => import('@/views/backoffice/root/resellers/ResellerRequestList.vue'),
   StorefrontsSettingsView: () =>
     import('@/views/backoffice/settings/storefronts/StorefrontsSettingsView.vue'),
-  SetupView: () => import('@/views/backoffice/SetupView.vue'),
-  CurrencyRateListView: () => import('@/views/backoffice/settings/CurrencyRateListView.vue'),
-  CronMonitoringView: () => import('@/views/backoffice/settings/CronMonitoringView.vue'),
+  SetupView: withTexts('settings-system', () => import('@/views/backoffice/SetupView.vue')),
+  CurrencyRateListView: withTexts(
+    'settings-system',
+    () => import('@/views/backoffice/settings/CurrencyRateListView.vue'),
+  ),
+  CronMonitoringView: withTexts(
+    'settings-system',
+    () => import('@/views/backoffice/settings/CronMonitoringView.vue'),
+  ),
+  LogsView: withTexts('settings-system', () => import('@/views/backoffice/settings/LogsView.vue')),
 }
 
 const pendingScreen: ScreenLoader = () => import('./PendingScreen.vue')
