@@ -30,6 +30,7 @@ import { registerStockTakingRoutes } from './stock-taking-routes.ts'
 import { registerStorefrontRoutes } from './storefront-routes.ts'
 import { registerStorefrontAdminRoutes } from './storefront-admin-routes.ts'
 import { registerWorktimeRoutes } from './worktime-routes.ts'
+import { registerDutyRoutes } from './duty-routes.ts'
 
 type Answer = { status?: number; body?: unknown; headers?: Record<string, string> }
 
@@ -342,6 +343,7 @@ export function registerServiceRoutes(p: Platform): void {
   children(p, '/loyalty/games', 'chances', 'game-chances', 'gameId')
   collection(p, '/loyalty/games', 'games')
   collection(p, '/duties/templates', 'duty-templates')
+  registerDutyRoutes(p)
   collection(p, '/cash-flow/bills/templates', 'bill-templates')
   collection(p, '/cash-flow/bills', 'bills')
   collection(p, '/cash-flow/renting-incomes/templates', 'renting-income-templates')

@@ -13,6 +13,7 @@ export type Call = (
   method: string,
   path: string,
   body?: unknown,
+  extraHeaders?: Record<string, string>,
 ) => Promise<{ status: number; body: any }>
 
 export function useDemoPlatform(headers: Record<string, string> = {}): { call: Call } {
@@ -26,11 +27,12 @@ export function useDemoPlatform(headers: Record<string, string> = {}): { call: C
   })
   afterAll(() => platform?.stop())
   beforeEach(() => platform?.reset())
-  const call: Call = async (method, path, body) => {
+  const call: Call = async (method, path, body, extraHeaders = {}) => {
     const res = await fetch(platform!.url('api') + path, {
       method,
       headers: {
         ...headers,
+        ...extraHeaders,
         ...(body === undefined ? {} : { 'Content-Type': 'application/json' }),
       },
       body: body === undefined ? undefined : JSON.stringify(body),

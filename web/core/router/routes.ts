@@ -196,6 +196,14 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
   ShiftTypeSettingsView: () => import('@/views/backoffice/settings/ShiftTypeSettingsView.vue'),
   ShiftJobTypeSettingsView: () =>
     import('@/views/backoffice/settings/ShiftJobTypeSettingsView.vue'),
+  DutyTemplateListView: withTexts(
+    'worktime-self',
+    () => import('@/views/backoffice/root/employee/DutyTemplateListView.vue'),
+  ),
+  StudioDutiesView: withTexts(
+    'worktime-self',
+    () => import('@/views/backoffice/settings/StudioDutiesView.vue'),
+  ),
   CashInOutView: () => import('@/views/frontdesk/cash/CashInOutView.vue'),
   MySalaryView: () => import('@/views/frontdesk/cash/MySalaryView.vue'),
   TransactionListView: () => import('@/views/frontdesk/cash/TransactionListView.vue'),

@@ -86,3 +86,22 @@ export async function getShownStudios(): Promise<string[] | undefined> {
 export async function saveShownStudios(ids: string[]): Promise<void> {
   await apiClient.post('/my/preferences', { name: STUDIOS_PREFERENCE, value: JSON.stringify(ids) })
 }
+
+/** Every duty template, for the studio duty board's column. */
+export async function getBoardTemplates<T>(): Promise<T[]> {
+  const answer = await apiClient.get<PagedList<T>>('/duties/templates', { query: { limit: 500 } })
+  return itemsOf(answer.body)
+}
+
+/** The duties placed on the current studio's week. */
+export async function getStudioDuties<T>(): Promise<T[]> {
+  const answer = await apiClient.get<PagedList<T>>('/duties/studio', { query: { limit: 500 } })
+  return itemsOf(answer.body)
+}
+
+/** Replaces the current studio's board with every duty sent. */
+export async function saveStudioDuties(
+  duties: Array<{ templateId: Id; id: string; day: number; dayType: string }>,
+): Promise<void> {
+  await apiClient.post('/duties/studio', { duties })
+}

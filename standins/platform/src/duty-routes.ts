@@ -1,0 +1,72 @@
+// The duties a studio places on its week from the company's duty templates: read
+// and replaced as one board, always for the studio of the request's studio header.
+import type { Platform, RouteContext } from './server.ts'
+import { pageOf, type Entity } from './store.ts'
+import { bad, objectBody } from './request-checks.ts'
+
+const DUTIES = 'studio-duties'
+const TEMPLATES = 'duty-templates'
+const DAY_TYPES = new Set(['at_open', 'during_day', 'at_close', 'cleaning_mode'])
+
+function studioOf(ctx: RouteContext): string {
+  const id = ctx.headers['x-studio-id'] ?? ''
+  // The board is one studio's; the company-wide view has none.
+  if (id === '' || id === 'root') throw bad('X-Studio-Id header must name a studio')
+  return id
+}
+
+function shown(ctx: RouteContext, duty: Entity): Entity {
+  const template = ctx.store.find(TEMPLATES, String(duty.templateId))
+  const { studioId: _studio, templateId: _template, ...rest } = duty
+  return {
+    ...rest,
+    template: template
+      ? { id: template.id, name: template.name ?? null, description: template.description ?? null }
+      : null,
+  }
+}
+
+export function registerDutyRoutes(p: Platform): void {
+  p.route('GET', '/duties/studio', (ctx) => {
+    const studio = studioOf(ctx)
+    const own = ctx.store.all(DUTIES).filter((d) => String(d.studioId) === studio)
+    return {
+      body: pageOf(
+        own.map((d) => shown(ctx, d)),
+        ctx.query,
+      ),
+    }
+  })
+
+  p.route('POST', '/duties/studio', (ctx) => {
+    const studio = studioOf(ctx)
+    const list = objectBody(ctx.body).duties
+    if (!Array.isArray(list)) throw bad('duties must be a list')
+    const ids = new Set<string>()
+    // Every entry is checked before the board is replaced, so a bad one changes nothing.
+    const entries = list.map((raw, i) => {
+      const e = objectBody(raw)
+      if (typeof e.id !== 'string' || e.id === '') throw bad(`duties.${i}.id must be a text`)
+      if (ids.has(e.id)) throw bad(`duties.${i}.id is given twice`)
+      ids.add(e.id)
+      if (!ctx.store.find(TEMPLATES, String(e.templateId ?? '')))
+        throw bad(`duties.${i}.templateId must name a duty template`)
+      if (!Number.isInteger(e.day) || (e.day as number) < 1 || (e.day as number) > 7)
+        throw bad(`duties.${i}.day must be a whole number from 1 to 7`)
+      if (!DAY_TYPES.has(String(e.dayType)))
+        throw bad(`duties.${i}.dayType must be one of ${[...DAY_TYPES].join(', ')}`)
+      return {
+        id: e.id,
+        templateId: e.templateId,
+        day: e.day,
+        dayType: e.dayType,
+        studioId: studio,
+      }
+    })
+    const all = ctx.store.all(DUTIES)
+    for (let i = all.length - 1; i >= 0; i -= 1)
+      if (String(all[i]!.studioId) === studio) all.splice(i, 1)
+    all.push(...(entries as Entity[]))
+    return { status: 201, body: {} }
+  })
+}
