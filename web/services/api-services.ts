@@ -1137,6 +1137,7 @@ export class CashierSessionApiService extends ApiService {
   readonly getReviewables = this.part('reviewables')
   readonly getStockTakings = this.part('stock-takings')
   readonly getPhysicalPresences = this.part('physical-presences')
+  readonly getSalaries = this.part('salaries')
   async getPresenceChecks(params?: ListParams, context?: Context): Promise<ListAnswer> {
     const answer = await getBody<ListAnswer>(
       `/cashier-sessions/${seg(rowId(context))}/presence-checks`,

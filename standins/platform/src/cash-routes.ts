@@ -18,7 +18,7 @@ const RECENT = 'recent-cash-checkouts'
 const TRANSACTIONS = 'transactions'
 const CASHOUTS = 'salary-cashouts'
 
-const DAY = /^\d{4}-\d{2}-\d{2}$/
+export const DAY = /^\d{4}-\d{2}-\d{2}$/
 const STUDIO_DAY = new Intl.DateTimeFormat('en-CA', {
   timeZone: 'Europe/Budapest',
   year: 'numeric',
@@ -129,7 +129,7 @@ function byMode(rows: Entity[], query: ListQuery): Entity[] {
   throw bad('mode must be cash or card')
 }
 
-function studioDay(value: unknown): string {
+export function studioDay(value: unknown): string {
   const d = new Date(String(value ?? ''))
   return Number.isNaN(d.getTime()) ? '' : STUDIO_DAY.format(d)
 }

@@ -14,6 +14,7 @@ import { registerDashboardRoutes } from './dashboard-routes.ts'
 import { registerDeviceRoutes } from './device-routes.ts'
 import { registerDocumentRoutes } from './document-routes.ts'
 import { registerEmployeeRoutes } from './employee-routes.ts'
+import { registerFinanceRoutes } from './finance-routes.ts'
 import { registerFrontdeskDashboardRoutes } from './frontdesk-dashboard-routes.ts'
 import { registerKioskSaleRoutes } from './kiosk-sale-routes.ts'
 import { registerPassRoutes } from './pass-routes.ts'
@@ -367,9 +368,7 @@ export function registerServiceRoutes(p: Platform): void {
       userId: claims?.sub ?? null,
     }),
   }))
-  p.route('GET', '/cash-flow/salaries/users/:id/cashouts', ({ store, params }) => ({
-    body: store.all('salary-cashouts').filter((c) => String(c.userId) === params.id),
-  }))
+  registerFinanceRoutes(p)
   collection(p, '/my/salaries', 'salaries')
 
   // Storefronts with their content lists, resellers and their requests.
@@ -484,6 +483,7 @@ export function registerServiceRoutes(p: Platform): void {
     'reviewables',
     'stock-takings',
     'physical-presences',
+    'salaries',
   ]) {
     children(p, '/root/cashier-sessions', part, `cashier-session-${part}`, 'cashierSessionId', {
       writable: false,

@@ -56,7 +56,10 @@ describe('route table', () => {
 
   it('routes only the built screens to their own component', () => {
     expect(Object.keys(SCREENS).sort()).toEqual([
+      'BillListView',
+      'BillTemplateListView',
       'BrowningSessionsList',
+      'CashFlowMenuView',
       'CashInOutView',
       'CashierSessionListView',
       'CheckoutListView',
@@ -70,6 +73,7 @@ describe('route table', () => {
       'EmployeeListView',
       'EmployeeMenuView',
       'ExpiringDocumentListView',
+      'FlowListView',
       'InventoryList',
       'KioskCartView',
       'KioskItemsView',
@@ -94,6 +98,8 @@ describe('route table', () => {
       'ProductPricingPlanListView',
       'ProductStockTakingListView',
       'ReleasesView',
+      'RentingIncomeListView',
+      'RentingIncomeTemplateListView',
       'ResellerList',
       'ResellerRequestList',
       'SettingsView',

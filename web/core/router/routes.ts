@@ -230,6 +230,30 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
     () => import('@/views/backoffice/settings/CronMonitoringView.vue'),
   ),
   LogsView: withTexts('settings-system', () => import('@/views/backoffice/settings/LogsView.vue')),
+  CashFlowMenuView: withTexts(
+    'finance',
+    () => import('@/views/backoffice/root/cashflow/CashFlowMenuView.vue'),
+  ),
+  BillListView: withTexts(
+    'finance',
+    () => import('@/views/backoffice/root/cashflow/BillListView.vue'),
+  ),
+  BillTemplateListView: withTexts(
+    'finance',
+    () => import('@/views/backoffice/root/cashflow/BillTemplateListView.vue'),
+  ),
+  RentingIncomeTemplateListView: withTexts(
+    'finance',
+    () => import('@/views/backoffice/root/cashflow/RentingIncomeTemplateListView.vue'),
+  ),
+  RentingIncomeListView: withTexts(
+    'finance',
+    () => import('@/views/backoffice/root/cashflow/RentingIncomeListView.vue'),
+  ),
+  FlowListView: withTexts(
+    'finance',
+    () => import('@/views/backoffice/root/cashflow/FlowListView.vue'),
+  ),
 }
 
 const pendingScreen: ScreenLoader = () => import('./PendingScreen.vue')

@@ -1144,6 +1144,7 @@ export const SERVICE_OPERATIONS: Row[] = [
       ['getReviewables', 'reviewables'],
       ['getStockTakings', 'stock-takings'],
       ['getPhysicalPresences', 'physical-presences'],
+      ['getSalaries', 'salaries'],
     ] as const
   ).map(([op, part]): Row => [
     `cashierSession ${op}`,
@@ -1186,12 +1187,12 @@ export const SERVICE_OPERATIONS: Row[] = [
     (s) =>
       s.mySalariesApiService.getUserCashouts(
         { page: 1 },
-        { userId: 'u-1', from: 'a', to: 'b', x: 1 },
+        { userId: 'u-1', from: '2026-03-01', to: '2026-03-31', x: 1 },
       ),
     {
       method: 'GET',
       path: '/cash-flow/salaries/users/u-1/cashouts',
-      query: { from: 'a', to: 'b' },
+      query: { from: '2026-03-01', to: '2026-03-31' },
     },
   ],
   [

@@ -1,0 +1,213 @@
+import type { Page } from '@playwright/test'
+import { expect, test, type Standin } from './support/fixtures'
+import { goToRoute, startRootStation } from './startup-station'
+
+// Each test runs the station's whole start-up before it reaches the page.
+test.describe.configure({ timeout: 60000 })
+test.use({ timezoneId: 'Europe/Budapest' })
+
+const rows = (page: Page) => page.getByTestId('data-table-row')
+const form = (page: Page) => page.getByTestId('modal-form')
+const toast = (page: Page, text: string | RegExp) =>
+  page.getByTestId('toast').filter({ hasText: text })
+
+async function openScreen(page: Page, standin: Standin, path: string) {
+  await startRootStation(page, standin, 'admin')
+  // The dashboard may still settle its own address as the station arrives; go again until
+  // the screen is the one asked for.
+  await expect(async () => {
+    if (new URL(page.url()).pathname !== path) await goToRoute(page, path)
+    await expect(page).toHaveURL(new RegExp(`${path}$`), { timeout: 1000 })
+  }).toPass()
+}
+
+async function sent(standin: Standin, method: string, path: string) {
+  return (await standin.requests())
+    .filter((r) => r.method === method && r.path === path)
+    .map((r) => r.body)
+}
+
+test.beforeEach(async ({ page, useStandinHosts }) => {
+  await useStandinHosts(page)
+})
+
+test('the finance menu has its eight tiles in order, each opening its screen', async ({
+  page,
+  standin,
+}) => {
+  await openScreen(page, standin, '/root/cash-flow')
+  const tiles = page.getByTestId('sub-menu-tile')
+  await expect(tiles).toHaveCount(8)
+  const titles = [
+    'Kasszázások',
+    'Leltárazások',
+    'Pénzmozgások',
+    'Számlák',
+    'Fizetések',
+    'Bevételek',
+    'Számla sablon',
+    'Bevétel sablon',
+  ]
+  for (const [i, title] of titles.entries()) await expect(tiles.nth(i)).toContainText(title)
+  await tiles.nth(2).click()
+  await expect(page).toHaveURL(/\/root\/cash-flow\/flow$/)
+  await expect(page.getByTestId('flow-list')).toBeVisible()
+})
+
+test('a one-off bill left at its tax is sent with 27, and the list shows it in forints', async ({
+  page,
+  standin,
+}) => {
+  await openScreen(page, standin, '/root/cash-flow/bills')
+  await expect(rows(page).filter({ hasText: 'Izzócsere' })).toContainText('3990')
+  await page.getByTestId('bill-create').click()
+  await expect(page.getByRole('dialog')).toContainText('Egyszeri fizetendő létrehozása')
+  await expect(form(page).getByLabel('Adókulcs (%)')).toHaveValue('27')
+  await form(page).getByLabel('Összeg').fill('15500')
+  await form(page).getByLabel('Megjegyzés').fill('Ablaktisztítás')
+  await page.getByTestId('modal-form-submit').click()
+  await expect(toast(page, 'Sikeres rögzítés')).toBeVisible()
+  expect(await sent(standin, 'POST', '/cash-flow/bills')).toEqual([
+    { amount: 15500, tax: 27, comment: 'Ablaktisztítás' },
+  ])
+  await expect(rows(page).filter({ hasText: 'Ablaktisztítás' })).toContainText(/15\s500\sFt/)
+})
+
+test('a bill template: the day of the month takes 1 to 31 or nothing; the list names no payer with "-"', async ({
+  page,
+  standin,
+}) => {
+  await openScreen(page, standin, '/root/cash-flow/bills/templates')
+  const noPayer = rows(page).filter({ hasText: 'Takarítószer' }).getByRole('cell')
+  await expect(noPayer.nth(3)).toHaveText('-')
+  await expect(noPayer.nth(2)).toHaveText('')
+  // The stored description is shown through the sanitiser: its markup, never its handlers.
+  const described = rows(page).filter({ hasText: 'Villanyszámla' })
+  await expect(described.locator('strong')).toHaveText('áramdíj')
+  await expect(described.locator('[onerror]')).toHaveCount(0)
+
+  await page.getByTestId('template-create').click()
+  await form(page).getByLabel('Számla sablon neve').fill('Internet')
+  await form(page).getByRole('combobox').nth(2).click()
+  await page.getByRole('option', { name: 'egyéb' }).click()
+  await form(page).getByLabel('Számla sablon fizetendő').fill('9990')
+  await expect(form(page).getByLabel('Adókulcs (%)')).toHaveValue('27')
+  const day = form(page).getByLabel('Létrehozás napja')
+  for (const refused of ['0', '32']) {
+    await day.fill(refused)
+    await page.getByTestId('modal-form-submit').click()
+    await expect(form(page).getByTestId('form-message')).not.toHaveCount(0)
+  }
+  expect(await sent(standin, 'POST', '/cash-flow/bills/templates')).toEqual([])
+  await day.fill('')
+  await page.getByTestId('modal-form-submit').click()
+  await expect(form(page)).toHaveCount(0)
+  expect(await sent(standin, 'POST', '/cash-flow/bills/templates')).toEqual([
+    { name: 'Internet', type: 'other', amount: 9990, tax: 27 },
+  ])
+  await expect(rows(page).filter({ hasText: 'Internet' })).toContainText(/9990\sFt/)
+})
+
+test('bill template details name a missing payer "Vendég" and stay open after a delete', async ({
+  page,
+  standin,
+}) => {
+  await openScreen(page, standin, '/root/cash-flow/bills/templates')
+  await rows(page).filter({ hasText: 'Takarítószer' }).click()
+  const details = page.getByRole('dialog').filter({ has: page.getByTestId('template-details') })
+  await expect(details.locator('[data-property="user"]')).toContainText('Vendég')
+  await expect(details.locator('[data-property="type"]')).toContainText('other')
+  await details.getByRole('button', { name: 'Törlés' }).click()
+  await page.getByTestId('delete-action-confirm').click()
+  await expect(toast(page, 'Sikeres rögzítés')).toBeVisible()
+  expect(
+    (await standin.requests()).some(
+      (r) => r.method === 'DELETE' && r.path === '/cash-flow/bills/templates/bt-2',
+    ),
+  ).toBe(true)
+  await expect(details.getByTestId('template-details')).toContainText('Takarítószer')
+})
+
+test('a new income template with its amount untouched is sent without an amount', async ({
+  page,
+  standin,
+}) => {
+  await openScreen(page, standin, '/root/cash-flow/renting-incomes/templates')
+  await expect(page.getByTestId('renting-income-template-help')).toContainText(
+    'A bevétel sablonok alapján automatikusan hozhatsz létre havi számlákat.',
+  )
+  const noRecipient = rows(page).filter({ hasText: 'Reklámfelület' }).getByRole('cell')
+  await expect(noRecipient.nth(3)).toHaveText('')
+  await page.getByTestId('template-create').click()
+  await expect(form(page).getByLabel('Sablon neve')).toHaveValue('')
+  await form(page).getByLabel('Sablon neve').fill('Parkoló')
+  await page.getByTestId('modal-form-submit').click()
+  await expect(form(page)).toHaveCount(0)
+  const [body] = await sent(standin, 'POST', '/cash-flow/renting-incomes/templates')
+  expect(body).toEqual({ name: 'Parkoló' })
+  expect(body).not.toHaveProperty('amount')
+})
+
+test('income template details preselect the recipient in the edit form', async ({
+  page,
+  standin,
+}) => {
+  await openScreen(page, standin, '/root/cash-flow/renting-incomes/templates')
+  await rows(page).filter({ hasText: 'Szépségszalon' }).click()
+  const details = page.getByRole('dialog').filter({ has: page.getByTestId('template-details') })
+  await expect(details.locator('[data-property="payer"]')).toContainText('Anna Kovács')
+  await details.getByRole('button', { name: 'Szerkesztés' }).click()
+  await expect(form(page).getByTestId('lookup-userId')).toContainText(
+    'Kovács Anna (anna@pelda.example)',
+  )
+})
+
+test('an income of 12000 reads "12000"', async ({ page, standin }) => {
+  await standin.control('POST', 'records', {
+    collection: 'renting-incomes',
+    records: [{ id: 'ri-x', template: { name: 'Raktár' }, payer: 'Nagy Béla', amount: 12000 }],
+  })
+  await openScreen(page, standin, '/root/cash-flow/renting-incomes')
+  await expect(rows(page).filter({ hasText: 'Raktár' }).getByRole('cell')).toHaveText([
+    'Raktár',
+    '',
+    'Nagy Béla',
+    '12000',
+    '',
+  ])
+})
+
+test('the ledger marks sales only, and the terminal column dashes cash; a correction posts the id', async ({
+  page,
+  standin,
+}) => {
+  await openScreen(page, standin, '/root/cash-flow/flow')
+  const marks = async (text: string) => {
+    const cells = rows(page).filter({ hasText: text }).getByRole('cell')
+    const of = async (n: number) => {
+      const icon = cells.nth(n).locator('[data-icon]')
+      if ((await icon.count()) > 0) return icon.getAttribute('data-icon')
+      return (await cells.nth(n).locator('[data-check="none"]').count()) > 0 ? 'dash' : 'empty'
+    }
+    return [await of(4), await of(5)]
+  }
+  await expect(rows(page)).toHaveCount(7)
+  expect(await marks('bérlet eladás')).toEqual(['check', 'x'])
+  expect(await marks('termék eladás')).toEqual(['check', 'dash'])
+  expect(await marks('Bankba vitt bevétel')).toEqual(['dash', 'dash'])
+  await expect(
+    rows(page).filter({ hasText: 'bérlet eladás' }).getByTestId('payment-mode'),
+  ).toHaveText('Kártya')
+  await expect(rows(page).nth(6).getByTestId('payment-mode')).toHaveCount(0)
+
+  await rows(page).filter({ hasText: 'Váltópénz' }).getByTestId('flow-edit').click()
+  await expect(page.getByRole('dialog')).toContainText('Transzakció részletek')
+  await expect(form(page).getByLabel('Egyenleg változás')).toHaveValue('20000')
+  await form(page).getByLabel('Egyenleg változás').fill('19000')
+  await form(page).getByLabel('Megjegyzés').fill('Javított váltópénz')
+  await page.getByTestId('modal-form-submit').click()
+  await expect(toast(page, 'Sikeres rögzítés')).toBeVisible()
+  const [body] = await sent(standin, 'POST', '/cash-flow/transactions/tx-6')
+  expect(body).toEqual({ amount: 19000, note: 'Javított váltópénz', id: 'tx-6' })
+  await expect(rows(page).filter({ hasText: 'Javított váltópénz' })).toContainText(/19\s000\sFt/)
+})
