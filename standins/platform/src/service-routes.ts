@@ -32,6 +32,7 @@ import { registerStorefrontRoutes } from './storefront-routes.ts'
 import { registerStorefrontAdminRoutes } from './storefront-admin-routes.ts'
 import { registerWorktimeRoutes } from './worktime-routes.ts'
 import { registerDutyRoutes } from './duty-routes.ts'
+import { registerOwnShiftRoutes } from './own-shift-routes.ts'
 
 type Answer = { status?: number; body?: unknown; headers?: Record<string, string> }
 
@@ -329,6 +330,8 @@ export function registerServiceRoutes(p: Platform): void {
 
   // Collections under paths of several segments (longer paths first).
   collection(p, '/currencies/rates', 'currency-rates')
+  // Ahead of the rota's routes, which would take "my" for a shift's id.
+  registerOwnShiftRoutes(p)
   registerWorktimeRoutes(p)
   // Ahead of the collection, whose deletion would not ask whether a taking may go.
   registerStockTakingRoutes(p)

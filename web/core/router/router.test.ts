@@ -56,6 +56,7 @@ describe('route table', () => {
 
   it('routes only the built screens to their own component', () => {
     expect(Object.keys(SCREENS).sort()).toEqual([
+      'AvailabilityView',
       'BillListView',
       'BillTemplateListView',
       'BrowningSessionsList',
@@ -114,6 +115,7 @@ describe('route table', () => {
       'TransactionListView',
       'UsbKeyView',
       'UsersList',
+      'WorktimeMenuView',
     ])
     const statistics = router.resolve('/root/statistics').matched.at(-1)
     expect(statistics?.components?.default).toBe(SCREENS.NotImplementedView)

@@ -204,6 +204,14 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
     'worktime-self',
     () => import('@/views/backoffice/settings/StudioDutiesView.vue'),
   ),
+  WorktimeMenuView: withTexts(
+    'worktime-self',
+    () => import('@/views/backoffice/worktimescheduler/WorktimeMenuView.vue'),
+  ),
+  AvailabilityView: withTexts(
+    'worktime-self',
+    () => import('@/views/backoffice/worktimescheduler/AvailabilityView.vue'),
+  ),
   CashInOutView: () => import('@/views/frontdesk/cash/CashInOutView.vue'),
   MySalaryView: () => import('@/views/frontdesk/cash/MySalaryView.vue'),
   TransactionListView: () => import('@/views/frontdesk/cash/TransactionListView.vue'),

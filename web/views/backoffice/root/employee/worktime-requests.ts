@@ -105,3 +105,33 @@ export async function saveStudioDuties(
 ): Promise<void> {
   await apiClient.post('/duties/studio', { duties })
 }
+
+/** The caller's own shifts of a month. */
+export async function getOwnShifts<T>(month: Month): Promise<T[]> {
+  const answer = await apiClient.get<T[]>('/shifts/my', { query: monthQuery(month) })
+  return itemsOf(answer.body)
+}
+
+/** Accepts the caller's assigned shifts of a month; the answer is the own list after it. */
+export async function acceptOwnShifts<T>(month: Month): Promise<T[]> {
+  const answer = await apiClient.post<T[]>('/shifts/my/accept', undefined, {
+    query: monthQuery(month),
+  })
+  return itemsOf(answer.body)
+}
+
+/** The shifts of a month that ask for the caller's availability, and the caller's answers. */
+export async function getAvailability<S, A>(month: Month): Promise<{ offered: S[]; answers: A[] }> {
+  const offered = await apiClient.get<S[]>('/shifts/my/availability/shifts', {
+    query: monthQuery(month),
+  })
+  const answers = await apiClient.get<A[]>('/shifts/my/availability', { query: monthQuery(month) })
+  return { offered: itemsOf(offered.body), answers: itemsOf(answers.body) }
+}
+
+export async function saveAvailability(
+  month: Month,
+  answers: Array<{ available: boolean | null; shiftId: Id }>,
+): Promise<void> {
+  await apiClient.post('/shifts/my/availability', answers, { query: monthQuery(month) })
+}
