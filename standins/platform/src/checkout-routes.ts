@@ -226,8 +226,9 @@ export function createCheckout(
   return { status: 201, body: { checkout: { id: checkout.id, status }, payment, sessions } }
 }
 
+// A draft campaign of the marketing editor is not offered until it is activated.
 function campaignIsActive(c: Entity): boolean {
-  return c.active !== false
+  return c.active !== false && c.status !== 'draft'
 }
 
 export function registerCheckoutRoutes(p: Platform): void {

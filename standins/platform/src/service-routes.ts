@@ -17,6 +17,7 @@ import { registerEmployeeRoutes } from './employee-routes.ts'
 import { registerFinanceRoutes } from './finance-routes.ts'
 import { registerFrontdeskDashboardRoutes } from './frontdesk-dashboard-routes.ts'
 import { registerKioskSaleRoutes } from './kiosk-sale-routes.ts'
+import { registerMarketingRoutes, smtpValues } from './marketing-routes.ts'
 import { registerPassRoutes } from './pass-routes.ts'
 import {
   categoryAttributeValues,
@@ -233,9 +234,10 @@ export function registerServiceRoutes(p: Platform): void {
   // Company and studio of the identity headers.
   const company = (ctx: RouteContext) => current(ctx, 'companies', 'x-company-id')
   p.route('GET', '/company/current', (ctx) => ({ body: company(ctx) }))
+  // The mail-server settings are fields of the company record, read back with it.
   p.route('POST', '/company/current/smtp', (ctx) => {
     const c = company(ctx)
-    c.smtp = record(ctx.body)
+    Object.assign(c, smtpValues(ctx.body))
     return { status: 201, body: c }
   })
   settingsRoute(p, '/company/current/mobile-app', ['subcompanyId'], company)
@@ -339,6 +341,8 @@ export function registerServiceRoutes(p: Platform): void {
   collection(p, '/marketing/levels', 'levels')
   // Ahead of the campaign collection, whose single-record read would take "active" for an id.
   registerCheckoutRoutes(p)
+  // Ahead of the loyalty collections, whose writes would store campaign lists as they came.
+  registerMarketingRoutes(p)
   collection(p, '/loyalty/news', 'news')
   collection(p, '/loyalty/coupon-types', 'coupon-types')
   collection(p, '/loyalty/coupons', 'coupons')
