@@ -24,6 +24,8 @@ export const REDACTION_KEYS: ReadonlySet<string> = new Set([
   // A subcompany's invoicing key and card-payment secret.
   'billingoapikey',
   'vivaclientsecret',
+  // The company's mail-server password, sent and answered by its settings.
+  'smtppassword',
 ])
 
 export type XhrLogState = 'pending' | 'success' | 'error'

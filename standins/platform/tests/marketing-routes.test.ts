@@ -2,7 +2,10 @@
 import { describe, expect, it } from 'vitest'
 import { useDemoPlatform } from './demo-platform.ts'
 
-const { call } = useDemoPlatform({ 'X-Studio-Id': 'root', 'X-Company-Id': 'c0a80001-0000-4000-8000-000000000001' })
+const { call } = useDemoPlatform({
+  'X-Studio-Id': 'root',
+  'X-Company-Id': 'c0a80001-0000-4000-8000-000000000001',
+})
 
 const CAMPAIGN = { name: 'Őszi', start: '2026-09-01', end: '2026-09-30', maxClaimPerUser: '1' }
 

@@ -262,6 +262,43 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
     'finance',
     () => import('@/views/backoffice/root/cashflow/FlowListView.vue'),
   ),
+  MarketingMenuView: withTexts(
+    'marketing',
+    () => import('@/views/backoffice/root/marketing/MarketingMenuView.vue'),
+  ),
+  CampaignListView: withTexts(
+    'marketing',
+    () => import('@/views/backoffice/root/marketing/CampaignListView.vue'),
+  ),
+  CouponTypeListView: withTexts(
+    'marketing',
+    () => import('@/views/backoffice/root/marketing/CouponTypeListView.vue'),
+  ),
+  CouponListView: withTexts(
+    'marketing',
+    () => import('@/views/backoffice/root/marketing/CouponListView.vue'),
+  ),
+  GameListView: withTexts(
+    'marketing',
+    () => import('@/views/backoffice/root/marketing/GameListView.vue'),
+  ),
+  LevelListView: withTexts(
+    'marketing',
+    () => import('@/views/backoffice/root/marketing/LevelListView.vue'),
+  ),
+  StudioReviewListView: withTexts(
+    'marketing',
+    () => import('@/views/backoffice/root/marketing/StudioReviewListView.vue'),
+  ),
+  ProductReviewListView: withTexts(
+    'marketing',
+    () => import('@/views/backoffice/root/marketing/ProductReviewListView.vue'),
+  ),
+  NewsListView: withTexts(
+    'marketing',
+    () => import('@/views/backoffice/root/marketing/NewsListView.vue'),
+  ),
+  NewsView: withTexts('marketing', () => import('@/views/backoffice/root/marketing/NewsView.vue')),
 }
 
 const pendingScreen: ScreenLoader = () => import('./PendingScreen.vue')

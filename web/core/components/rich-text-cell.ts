@@ -1,7 +1,7 @@
 // Stored rich text in a table cell, through the one sanitising view.
 import { h } from 'vue'
-import RichTextView from '@/core/components/RichTextView.vue'
-import type { CellContext } from '@/core/components/table-types'
+import RichTextView from './RichTextView.vue'
+import type { CellContext } from './table-types'
 
 export function richTextCell({ getValue }: CellContext) {
   const html = getValue()
