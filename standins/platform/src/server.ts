@@ -9,6 +9,7 @@ import type { AddressInfo } from 'node:net'
 import { randomUUID } from 'node:crypto'
 import { TokenMinter, type TokenClaims } from './jwt.ts'
 import { errorBody, HttpError, Store, type Entity, type ListQuery, type Seed } from './store.ts'
+import { bad, objectBody } from './request-checks.ts'
 import { addStationScreenRoutes } from './station-screens.ts'
 import { registerServiceRoutes } from './service-routes.ts'
 import { FiscalGateway } from './fiscal-gateway.ts'
@@ -669,15 +670,21 @@ export class Platform {
       return { body: { key: params.key, value: mine[params.key!] ?? null } }
     })
 
-    this.route('POST', '/my/preferences/:key', ({ params, claims, store, body }) => {
+    const setPreference = (store: Store, user: string, key: string, value: unknown) => {
       const prefs = store.singleton<Record<string, Record<string, unknown>>>('preferences') ?? {}
-      const user = claims?.sub ?? ''
-      prefs[user] = {
-        ...(prefs[user] ?? {}),
-        [params.key!]: (body as { value?: unknown })?.value ?? null,
-      }
+      prefs[user] = { ...(prefs[user] ?? {}), [key]: value ?? null }
       store.setSingleton('preferences', prefs)
-      return { body: { key: params.key, value: prefs[user]![params.key!] } }
+      return { body: { key, value: prefs[user]![key] } }
+    }
+    this.route('POST', '/my/preferences/:key', ({ params, claims, store, body }) =>
+      setPreference(store, claims?.sub ?? '', params.key!, (body as { value?: unknown })?.value),
+    )
+    // The same store, named in the body.
+    this.route('POST', '/my/preferences', ({ claims, store, body }) => {
+      const { name, value } = objectBody(body)
+      if (typeof name !== 'string' || name === '') throw bad('name is required')
+      if (value !== null && typeof value !== 'string') throw bad('value must be a text')
+      return setPreference(store, claims?.sub ?? '', name, value)
     })
 
     addStationScreenRoutes(this)

@@ -76,6 +76,7 @@ describe('route table', () => {
       'DutyTemplateListView',
       'EmployeeListView',
       'EmployeeMenuView',
+      'EmployeeWorktimeView2',
       'ExpiringDocumentListView',
       'FlowListView',
       'GameListView',

@@ -188,6 +188,10 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
     import('@/views/backoffice/root/products/ProductPackagingListView.vue'),
   EmployeeMenuView: () => import('@/views/backoffice/root/employee/EmployeeMenuView.vue'),
   EmployeeListView: () => import('@/views/backoffice/root/employee/EmployeeListView.vue'),
+  EmployeeWorktimeView2: withTexts(
+    'worktime-editor',
+    () => import('@/views/backoffice/root/employee/EmployeeWorktimeView2.vue'),
+  ),
   DocumentTypeListView: () => import('@/views/backoffice/root/employee/DocumentTypeListView.vue'),
   LaborInspectionListView: () =>
     import('@/views/backoffice/root/employee/LaborInspectionListView.vue'),

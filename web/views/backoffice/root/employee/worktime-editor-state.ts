@@ -10,6 +10,7 @@ import { monthKey, monthOf, useMonthList, type MonthChoice } from '@/core/compon
 import type { Id } from '@/services/models'
 import {
   adoptIds,
+  NO_CANDIDATES,
   fillFromShiftTypes,
   newShift,
   saveItems,
@@ -18,6 +19,7 @@ import {
   type RotaJobType,
   type RotaStudio,
   type Shift,
+  type ShiftCandidates,
   type ShiftSaveItem,
   type StudioSetup,
   type Times,
@@ -288,3 +290,37 @@ export function useWorktimeEditor(options: {
 }
 
 export type WorktimeEditor = ReturnType<typeof useWorktimeEditor>
+
+/**
+ * The candidates of the shift whose avatar was clicked last, loaded only when that
+ * shift changes; a shift not stored yet asks for those of `unsaved`. A failed load
+ * keeps the candidates shown before.
+ */
+export function useShiftCandidates(load: (shiftId: Id) => Promise<ShiftCandidates>) {
+  const chosen = ref<string | null>(null)
+  const candidates = ref<ShiftCandidates>(NO_CANDIDATES)
+  const loading = ref(false)
+  const search = ref('')
+  let asked = 0
+
+  async function choose(shift: Shift): Promise<void> {
+    const id =
+      shift.id === undefined || shift.id === null || shift.id === '' ? 'unsaved' : String(shift.id)
+    if (id === chosen.value) return
+    chosen.value = id
+    const mine = ++asked
+    loading.value = true
+    try {
+      const answer = await load(id)
+      if (mine === asked) candidates.value = { ...NO_CANDIDATES, ...answer }
+    } catch {
+      // the candidates shown before stay
+    } finally {
+      if (mine === asked) loading.value = false
+    }
+  }
+
+  return { chosen, candidates, loading, search, choose }
+}
+
+export type ShiftCandidatesState = ReturnType<typeof useShiftCandidates>
