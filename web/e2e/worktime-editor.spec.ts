@@ -159,3 +159,32 @@ test('"Nyomtatás" saves the studio\'s schedule through the desktop save dialog'
   expect(write!.args.path).toBe(`${chosen}.pdf`)
   expect(Buffer.from(String(write!.args.data), 'base64').toString('latin1')).toMatch(/^%PDF-/)
 })
+
+test('a candidate working at another studio that day cannot be chosen; another one is saved on the shift, which can then be announced', async ({
+  page,
+  standin,
+}) => {
+  await seedShifts(standin, [shift('sh-a', 8), { ...shift('sh-x', 8, 'e-2'), studioId: 's-2' }])
+  await openEditor(page, standin)
+  await cell(page, 's-1', 1).getByTestId('shift-card-avatar').click()
+  const popover = page.getByTestId('shift-assignment')
+  await expect(popover.locator('[data-group="available"]')).toContainText('Nincs adat.')
+  await popover.getByRole('button', { name: /Bejelentett/ }).click()
+  const candidate = (name: string) =>
+    popover.getByTestId('employee-selector').filter({ hasText: name })
+  await expect(candidate('Tamás Farkas')).toBeDisabled()
+  await expect(candidate('Tamás Farkas')).toContainText('Napfény Buda')
+  await expect(candidate('Tamás Farkas')).toContainText('08:00 - 12:00')
+  await popover.getByTestId('shift-assignment-search').fill('RÉKA')
+  await expect(popover.getByTestId('employee-selector')).toHaveCount(1)
+  await candidate('Réka Balogh').click()
+  await expect(cell(page, 's-1', 1).getByTestId('shift-card-employee')).toHaveText('Réka Balogh')
+  const [sent] = await saves(standin)
+  expect(sent!.body).toContainEqual(expect.objectContaining({ id: 'sh-a', employeeId: 'e-1' }))
+  await popover.getByTestId('shift-announce').click()
+  await expect(popover.getByTestId('shift-announced')).toHaveText(
+    'Meghirdetve a munkavállalói hirdetményekben',
+  )
+  const announced = (await standin.requests()).filter((r) => r.path === '/shifts/sh-a/announce')
+  expect(announced).toHaveLength(1)
+})
