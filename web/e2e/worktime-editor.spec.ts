@@ -188,3 +188,39 @@ test('a candidate working at another studio that day cannot be chosen; another o
   const announced = (await standin.requests()).filter((r) => r.path === '/shifts/sh-a/announce')
   expect(announced).toHaveLength(1)
 })
+
+test('the fill from shift types adds what the types ask for, hidden studios too, after its confirmation', async ({
+  page,
+  standin,
+}) => {
+  // The afternoon type is off on Saturdays.
+  const day = new Date(YEAR, MONTH - 1, 1).getDay() === 6 ? 2 : 1
+  await openEditor(page, standin)
+  await page.getByTestId('worktime-studio-chooser-open').click()
+  await page.getByTestId('worktime-studio-choice').filter({ hasText: 'Napfény Buda' }).click()
+  await expect
+    .poll(async () =>
+      (await standin.requests()).filter((r) => r.path === '/my/preferences').map((r) => r.body),
+    )
+    .toEqual([{ name: 'worktime_editor_studios', value: JSON.stringify(['s-1', 's-3']) }])
+  await page.keyboard.press('Escape')
+  await expect(page.getByTestId('worktime-studio-row')).toHaveCount(2)
+  await expect(page.getByTestId('worktime-studio-chooser-open')).toHaveText('2 üzlet megjelenítése')
+
+  await page.getByTestId('worktime-fill').click()
+  await page.getByRole('button', { name: 'Betöltés' }).click()
+  await expect.poll(async () => (await saves(standin)).length).toBe(1)
+  const [sent] = await saves(standin)
+  const ofDay = (sent!.body as Array<Record<string, unknown>>).filter((s) => s.day === day)
+  expect(ofDay).toContainEqual(
+    expect.objectContaining({ studioId: 's-2', fromHours: 9, toHours: 18 }),
+  )
+  await expect(cell(page, 's-1', day).getByTestId('shift-card-time')).toHaveText([
+    '08:00 - 14:00',
+    '14:00 - 20:00',
+  ])
+  await expect(cell(page, 's-1', day).getByTestId('shift-card-job-type')).toHaveText([
+    'Recepciós',
+    'dolgozó',
+  ])
+})
