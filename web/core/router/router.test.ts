@@ -122,6 +122,7 @@ describe('route table', () => {
       'StudioDutiesView',
       'StudioElectricalSettingsView',
       'StudioReviewListView',
+      'SubcompaniesSettingsView',
       'SyncView',
       'TransactionListView',
       'UsbKeyView',

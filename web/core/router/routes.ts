@@ -303,6 +303,10 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
     () => import('@/views/backoffice/root/marketing/NewsListView.vue'),
   ),
   NewsView: withTexts('marketing', () => import('@/views/backoffice/root/marketing/NewsView.vue')),
+  SubcompaniesSettingsView: withTexts(
+    'settings-subcompanies',
+    () => import('@/views/backoffice/settings/subcompanies/SubcompaniesSettingsView.vue'),
+  ),
 }
 
 const pendingScreen: ScreenLoader = () => import('./PendingScreen.vue')

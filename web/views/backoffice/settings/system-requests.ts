@@ -1,5 +1,6 @@
 // The system screens' requests that no service operation makes.
 import { apiClient } from '@/services/api-client'
+import { seg } from '@/services/api-service'
 
 export interface SetupStatusItem {
   type: string
@@ -23,4 +24,16 @@ export async function syncCurrencyRates(): Promise<void> {
 export async function getCronJobs(): Promise<unknown[]> {
   const body = (await apiClient.get<unknown>('/cron-jobs')).body
   return Array.isArray(body) ? body : []
+}
+
+export interface BillingoStatus {
+  configured: boolean
+}
+
+/** Whether the subcompany's invoicing account is set; the account itself is never answered. */
+export async function getBillingoStatus(subcompanyId: string): Promise<BillingoStatus> {
+  const body = (await apiClient.get<unknown>(`/subcompanies/${seg(subcompanyId)}/billingo`)).body
+  return {
+    configured: !!body && typeof body === 'object' && (body as BillingoStatus).configured === true,
+  }
 }
