@@ -237,6 +237,9 @@ test.describe('a bed into the cart', () => {
     await minute(page, 10).click()
     await minute(page, 12).click()
     await expect(toast(page, 'A szoláriumozás a kosárba került')).toBeVisible()
+    // The product grid follows an added bed; the column's button brings the beds back.
+    await expect(page.getByTestId('product-grid')).toBeVisible()
+    await page.getByTestId('add-bed').click()
     await expect(card(page, 'd-1')).toHaveAttribute('data-in-cart', 'true')
     expect(await reserveRequests(standin)).toHaveLength(1)
     const stored = await page.evaluate(() =>

@@ -16,6 +16,7 @@ import { registerDocumentRoutes } from './document-routes.ts'
 import { registerEmployeeRoutes } from './employee-routes.ts'
 import { registerFinanceRoutes } from './finance-routes.ts'
 import { registerFrontdeskDashboardRoutes } from './frontdesk-dashboard-routes.ts'
+import { registerFrontdeskColumnRoutes } from './frontdesk-column-routes.ts'
 import { registerKioskSaleRoutes } from './kiosk-sale-routes.ts'
 import { registerMarketingRoutes, smtpValues } from './marketing-routes.ts'
 import { registerPassRoutes } from './pass-routes.ts'
@@ -299,6 +300,7 @@ export function registerServiceRoutes(p: Platform): void {
   // Devices.
   registerCashRoutes(p)
   registerFrontdeskDashboardRoutes(p)
+  registerFrontdeskColumnRoutes(p)
   registerKioskSaleRoutes(p)
   p.route('GET', '/devices/cash-registers', ({ store }) => ({
     body: store.all('devices').filter((d) => /cash_register/i.test(String(d.type ?? ''))),

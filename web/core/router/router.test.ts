@@ -8,7 +8,7 @@ import { decideNavigation } from './navigation-guard'
 import { ROUTE_ROWS, SCREENS } from './routes'
 
 // The guard is under test, not the screens: the bed dashboard the redirects land on stays out.
-vi.mock('@/views/frontdesk/dashboard/MachinesDashboard.vue', () => ({
+vi.mock('@/views/frontdesk/dashboard/FrontDeskDashboard.vue', () => ({
   default: { render: () => null },
 }))
 

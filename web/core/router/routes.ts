@@ -160,7 +160,7 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
   MachinesList: () => import('@/core/machines/MachinesList.vue'),
   MachinesDashboard: withTexts(
     'frontdesk-column',
-    () => import('@/views/frontdesk/dashboard/MachinesDashboard.vue'),
+    () => import('@/views/frontdesk/dashboard/FrontDeskDashboard.vue'),
   ),
   NetworkDiscoveryView: () => import('@/core/machines/NetworkDiscoveryView.vue'),
   StudioElectricalSettingsView: () =>

@@ -1,0 +1,192 @@
+import type { Page } from '@playwright/test'
+import { expect, test, type Standin } from './support/fixtures'
+import { startStation, STUDIO } from './startup-station'
+
+// The bed dashboard's catalogue and checkout column in the app, against the
+// stand-in: how a customer is identified, what goes into the cart, and a sale
+// from the first product to the hand-over.
+
+const OWN_SESSION = {
+  id: 'cs-e2e',
+  studioId: STUDIO.id,
+  startedAt: '2026-12-16T08:00:00.000Z',
+  startedBy: { userId: 'a-1', user: { firstName: 'Réka', lastName: 'Balogh' } },
+}
+
+const toast = (page: Page, text: string) => page.getByTestId('toast').filter({ hasText: text })
+const productCard = (page: Page, id: string) =>
+  page.locator(`[data-testid="product-card"][data-product-id="${id}"]`)
+const stored = (page: Page, field: string) =>
+  page.evaluate(
+    (key) => JSON.parse(localStorage.getItem(key) ?? 'null') as unknown,
+    `kestrow_CheckoutState_${field}_${STUDIO.id}`,
+  )
+const storedPassIds = async (page: Page) =>
+  ((await stored(page, 'passes')) as Array<{ id: string }> | null)?.map((p) => p.id) ?? []
+
+async function openDashboard(page: Page, standin: Standin) {
+  await standin.control('POST', 'records', {
+    collection: 'cashier-sessions',
+    records: [OWN_SESSION],
+  })
+  await startStation(page, standin, 'recepcio')
+  await expect(page.getByTestId('checkout-column')).toBeVisible()
+  await expect(page.getByTestId('user-shift-badge')).toContainText('Kasszás: Réka Balogh')
+}
+
+/** What a keyboard-wedge scanner types into the page: the code and Enter. */
+async function scan(page: Page, code: string) {
+  await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur())
+  for (const key of [...code, 'Enter']) await page.keyboard.press(key)
+}
+
+async function openProducts(page: Page) {
+  await page.getByTestId('checkout-items-add').click()
+  await expect(page.getByTestId('product-card')).not.toHaveCount(0)
+}
+
+test.beforeEach(async ({ page, useStandin }) => {
+  // The column's first load transforms many lazily loaded parts; a busy machine is slow at it.
+  test.setTimeout(90000)
+  await useStandin(page)
+})
+
+test.describe('the product grid', () => {
+  test('a product never pointed at adds nothing without a customer; once its stock shows it does', async ({
+    page,
+    standin,
+  }) => {
+    await openDashboard(page, standin)
+    await openProducts(page)
+    const card = productCard(page, 'p-1')
+    await expect(card.getByTestId('product-stock')).toContainText('Húzd ide az egeret az')
+    await card.dispatchEvent('click')
+    await expect(toast(page, 'A termék a kosárba került')).toHaveCount(0)
+    expect(await stored(page, 'cart')).toEqual([])
+
+    await card.hover()
+    await expect(card.getByTestId('product-stock')).toHaveText('12 elérhető')
+    const lookups = (await standin.requests()).filter((r) => r.path === '/product-stocks')
+    expect(lookups).toHaveLength(1)
+    expect(lookups[0]!.query).toMatchObject({ 'productIds[]': ['p-1'], studioId: STUDIO.id })
+    await card.click()
+    await expect(toast(page, 'A termék a kosárba került')).toBeVisible()
+    await expect(card).toHaveAttribute('data-in-cart', 'true')
+  })
+
+  test('a barcode scanned before the grid was opened is refused with the code', async ({
+    page,
+    standin,
+  }) => {
+    await openDashboard(page, standin)
+    await scan(page, '123')
+    await expect(toast(page, 'A termék nem eladható: 123')).toBeVisible()
+    expect(await stored(page, 'cart')).toEqual([])
+  })
+})
+
+test.describe('identifying the customer', () => {
+  test('a customer with a PIN enters the cart only with the right one, stored without it', async ({
+    page,
+    standin,
+  }) => {
+    await openDashboard(page, standin)
+    await scan(page, 'user:u-1')
+    const pin = page.locator('#machine-user-pin-input')
+    await expect(pin).toBeFocused()
+    await pin.fill('1111')
+    await page.getByTestId('pin-confirm').click()
+    await expect(toast(page, 'Hibás PIN kód')).toBeVisible()
+    await expect(pin).toHaveValue('')
+    expect(await stored(page, 'user')).toBeNull()
+
+    await pin.fill('1234')
+    await pin.press('Enter')
+    await expect(pin).toHaveCount(0)
+    await expect(page.getByTestId('user-state-customer').first()).toContainText('Anna Kovács')
+    const customer = (await stored(page, 'user')) as Record<string, unknown>
+    expect(customer.id).toBe('u-1')
+    for (const field of ['pinCode', 'pin', 'pincode']) expect(customer).not.toHaveProperty(field)
+  })
+
+  test('a reader event with two matches finds nobody; with one it identifies the customer', async ({
+    page,
+    standin,
+  }) => {
+    await standin.control('POST', 'records', {
+      collection: 'users',
+      records: [
+        { id: 'u-twin-1', firstName: 'Iker', lastName: 'Egy', barcode: 'twin-77' },
+        { id: 'u-twin-2', firstName: 'Iker', lastName: 'Kettő', barcode: 'twin-77' },
+      ],
+    })
+    await openDashboard(page, standin)
+    const push = (userId: string) =>
+      expect
+        .poll(
+          async () =>
+            (
+              (await standin.control('POST', 'events', {
+                event: 'user_auth',
+                data: { userId },
+              })) as { sent: number }
+            ).sent,
+        )
+        .toBeGreaterThan(0)
+    await push('twin-77')
+    await expect(toast(page, 'Ügyfél nem található')).toBeVisible()
+    expect(await stored(page, 'user')).toBeNull()
+
+    await push('u-2')
+    await expect(toast(page, 'Ügyfél sikeresen azonosítva')).toBeVisible()
+    await expect.poll(async () => ((await stored(page, 'user')) as { id?: string })?.id).toBe('u-2')
+  })
+
+  test('a scanned second customer takes the first one’s passes out of the cart and brings their own', async ({
+    page,
+    standin,
+  }) => {
+    await openDashboard(page, standin)
+    await scan(page, 'user:u-5')
+    await expect.poll(() => storedPassIds(page)).toEqual(['p7'])
+    await scan(page, 'user:u-2')
+    await expect(page.getByTestId('user-state-name').first()).toHaveText('Bence Szabó')
+    await expect
+      .poll(() => storedPassIds(page))
+      .toEqual(['5d1f8a52-3c1e-4b7a-9f10-2a6c1e0b7d02', 'p4'])
+  })
+})
+
+test.describe('a sale', () => {
+  test('from a product to the hand-over: the cart empties and the previous purchase is offered', async ({
+    page,
+    standin,
+  }) => {
+    await openDashboard(page, standin)
+    await openProducts(page)
+    const card = productCard(page, 'p-1')
+    await card.hover()
+    await expect(card.getByTestId('product-stock')).toHaveText('12 elérhető')
+    await card.click()
+    await page.getByTestId('checkout-open').click()
+    await page.getByTestId('payment-button').filter({ hasText: 'készpénz' }).first().click()
+    const cash = page.getByTestId('pay-with-cash').first()
+    await cash.getByTestId('cash-add-5000').click()
+    await page.getByTestId('cash-finish').click()
+    await page.getByTestId('fulfill-finish').click()
+    await expect.poll(() => stored(page, 'cart')).toEqual([])
+    await expect(page.getByTestId('fulfill-step')).toHaveCount(0)
+    await expect(page.getByTestId('bed-grid')).toBeVisible()
+    await expect(page.getByTestId('previous-checkout')).toHaveText('Előző vásárlás megtekintése')
+    expect(await stored(page, 'user')).toBeNull()
+    const posts = (await standin.requests()).filter((r) => r.method === 'POST').map((r) => r.path)
+    expect(posts.some((p) => /^\/checkouts\/[^/]+\/pay$/.test(p))).toBe(true)
+    expect(posts.some((p) => /^\/checkouts\/[^/]+\/fulfill$/.test(p))).toBe(true)
+  })
+
+  test('a click on the shift badge opens the cashier session', async ({ page, standin }) => {
+    await openDashboard(page, standin)
+    await page.getByTestId('user-shift-open').click()
+    await expect(page.getByRole('dialog')).toBeVisible()
+  })
+})

@@ -1,0 +1,150 @@
+// The dashboard's product and pass-type catalogue for one visit of the screen:
+// each list is read once (a load already running is shared), stock is looked up
+// per product on first need and kept, and the add rules put products and new
+// passes into the cart.
+import { computed, ref, shallowRef, triggerRef } from 'vue'
+import { useI18n } from 'vue-i18n'
+import { useToast } from '@/core/components/use-toast'
+import { useAppState } from '@/core/stores/app-state'
+import { useCheckoutState } from '@/core/stores/checkout-state'
+import {
+  addProductToCart,
+  newCartPass,
+  notifyCartAdded,
+  type CartPassType,
+} from '@/core/stores/cart-entries'
+import type { Id, Product } from '@/services/models'
+import {
+  filterProducts,
+  passTypeSellable,
+  productAddition,
+  type CatalogueCategory,
+  type CatalogueProduct,
+  type CataloguePassType,
+  type ProductStock,
+} from './catalogue'
+import { loadPassTypes, loadProductCatalogue, loadProductStock } from './column-requests'
+
+const idText = (value: unknown) => (value === null || value === undefined ? '' : String(value))
+
+export function useCatalogue(options: { findCustomer: () => void }) {
+  const { t } = useI18n()
+  const { toast } = useToast()
+  const app = useAppState()
+  const cart = useCheckoutState()
+
+  const categories = shallowRef<CatalogueCategory[]>([])
+  const products = shallowRef<CatalogueProduct[]>([])
+  const productsLoaded = ref(false)
+  let productLoad: Promise<void> | null = null
+  const passTypes = shallowRef<CataloguePassType[]>([])
+  const passTypesLoaded = ref(false)
+  let passTypeLoad: Promise<void> | null = null
+  const stocks = shallowRef(new Map<string, ProductStock>())
+
+  const search = ref('')
+  const top = ref<Id | null>(null)
+  const sub = ref<Id | null>(null)
+  const filtered = computed(() =>
+    filterProducts(products.value, search.value, top.value, sub.value),
+  )
+
+  function ensureProducts(): Promise<void> {
+    if (productsLoaded.value) return Promise.resolve()
+    productLoad ??= loadProductCatalogue()
+      .then((answer) => {
+        categories.value = answer.categories
+        products.value = answer.products
+        productsLoaded.value = true
+      })
+      .catch(() => {
+        categories.value = []
+        products.value = []
+      })
+      .finally(() => (productLoad = null))
+    return productLoad ?? Promise.resolve()
+  }
+
+  function ensurePassTypes(): Promise<void> {
+    if (passTypesLoaded.value) return Promise.resolve()
+    passTypeLoad ??= loadPassTypes()
+      .then((list) => {
+        passTypes.value = list
+        passTypesLoaded.value = true
+      })
+      .catch(() => {
+        passTypes.value = []
+      })
+      .finally(() => (passTypeLoad = null))
+    return passTypeLoad ?? Promise.resolve()
+  }
+
+  const stockOf = (product: CatalogueProduct) => stocks.value.get(idText(product.id))
+
+  /** The stored stock, else one lookup; `then` runs only with a record. */
+  async function lookupStock(
+    product: CatalogueProduct,
+    then?: (stock: ProductStock) => void,
+  ): Promise<void> {
+    const stored = stockOf(product)
+    if (stored) {
+      then?.(stored)
+      return
+    }
+    let stock: ProductStock | undefined
+    try {
+      stock = await loadProductStock(product.id, app.studio?.id)
+    } catch {
+      toast({
+        title: t('auto.views.backoffice.machines.machinesdashboard.893'),
+        description: t('auto.views.backoffice.machines.machinesdashboard.894'),
+        variant: 'destructive',
+      })
+      return
+    }
+    if (!stock) return
+    stocks.value.set(idText(product.id), stock)
+    triggerRef(stocks)
+    then?.(stock)
+  }
+
+  function addProduct(product: CatalogueProduct) {
+    if (app.cashierReadOnly) return
+    const action = productAddition(product, stockOf(product), cart.user !== null)
+    if (action === 'findCustomer') options.findCustomer()
+    if (action !== 'add') return
+    addProductToCart(cart, product as unknown as Product)
+  }
+
+  function addPassType(passType: CataloguePassType) {
+    if (app.cashierReadOnly || !passTypeSellable(passType)) return
+    cart.addPass(newCartPass(passType as unknown as CartPassType, cart.user?.id))
+    notifyCartAdded('pass')
+  }
+
+  const inCart = (product: CatalogueProduct) =>
+    cart.cart.some(
+      (line) => idText(line.product?.id) === idText(product.id) && Number(line.quantity) !== 0,
+    )
+
+  return {
+    categories,
+    products,
+    productsLoaded,
+    passTypes,
+    passTypesLoaded,
+    search,
+    top,
+    sub,
+    filtered,
+    ensureProducts,
+    ensurePassTypes,
+    stockOf,
+    lookupStock,
+    addProduct,
+    addPassType,
+    inCart,
+  }
+}
+
+export type Catalogue = ReturnType<typeof useCatalogue>
