@@ -211,3 +211,118 @@ test('the ledger marks sales only, and the terminal column dashes cash; a correc
   expect(body).toEqual({ amount: 19000, note: 'Javított váltópénz', id: 'tx-6' })
   await expect(rows(page).filter({ hasText: 'Javított váltópénz' })).toContainText(/19\s000\sFt/)
 })
+
+// ---- salaries ----
+
+const SALARY = '/root/cash-flow/salaries'
+const tile = (page: Page, name: string) =>
+  page.locator(`[data-tile="${name}"]`).getByTestId('salary-tile-value')
+
+async function chooseEmployee(page: Page, name: string) {
+  await page.getByTestId('salary-employee').click()
+  const dialog = page.getByRole('dialog').filter({ hasText: 'Válassz munkavállalót' })
+  await dialog.getByRole('combobox').click()
+  await page.getByRole('option', { name }).click()
+  await expect(dialog).toHaveCount(0)
+}
+
+function thisMonth() {
+  const now = new Date()
+  const two = (n: number) => String(n).padStart(2, '0')
+  const head = `${now.getFullYear()}-${two(now.getMonth() + 1)}`
+  const last = new Date(now.getFullYear(), now.getMonth() + 1, 0).getDate()
+  return { from: `${head}-01`, to: `${head}-${two(last)}` }
+}
+
+test('a payout is prefilled with what is payable, posts the amount and the period, and the history shows it', async ({
+  page,
+  standin,
+}) => {
+  await openScreen(page, standin, SALARY)
+  await chooseEmployee(page, 'Réka Balogh')
+  // 440 and 480 minutes at 2200 Ft an hour, 5000 Ft of it already paid.
+  await expect(tile(page, 'hours')).toHaveText('15.3')
+  await expect(tile(page, 'sessions')).toHaveText('3')
+  await expect(page.getByTestId('salary-awarded')).toContainText(/33\s660\sFt/)
+  await expect(page.getByTestId('salary-session')).toHaveCount(3)
+  await expect(page.getByTestId('salary-session').nth(2)).toContainText('Még nyitva')
+  const report = (await standin.requests()).find((r) => r.path === '/cash-flow/salaries/e-1')
+  expect(report!.query).toEqual(thisMonth())
+
+  await page.getByTestId('salary-pay').click()
+  const payout = page.getByTestId('salary-payout')
+  await expect(payout.getByLabel('Kifizetés összege')).toHaveValue('28660')
+  await payout.getByLabel('Kifizetés összege').fill('10000')
+  await page.getByTestId('salary-payout-submit').click()
+  await expect(payout).toHaveCount(0)
+  expect(await sent(standin, 'POST', '/cash-flow/salaries/e-1/cashout')).toEqual([
+    { amount: 10000, ...thisMonth() },
+  ])
+
+  await expect(page.getByTestId('salary-history')).toBeVisible()
+  await page.getByTestId('salary-history').click()
+  const history = page.getByRole('dialog').filter({ hasText: 'Bérkifizetés előzmények' })
+  await expect(history.getByTestId('data-table-row')).toHaveCount(1)
+  await expect(history.getByTestId('data-table-row')).toContainText(/10\s000\sFt/)
+})
+
+test('switching the employee while the first one still loads shows only the new figures', async ({
+  page,
+  standin,
+}) => {
+  await standin.control('POST', 'delay', {
+    method: 'GET',
+    path: '/cash-flow/salaries/e-1',
+    ms: 3000,
+    times: 1,
+  })
+  await openScreen(page, standin, SALARY)
+  await chooseEmployee(page, 'Réka Balogh')
+  await expect(page.getByTestId('salary-loading')).toBeVisible()
+  await chooseEmployee(page, 'Tamás Farkas')
+  await expect(page.getByTestId('salary-sessions-empty')).toBeVisible({ timeout: 10000 })
+  // The late answer for the first employee has come by now, and changed nothing.
+  await expect
+    .poll(async () =>
+      (await standin.requests()).some(
+        (r) => r.path === '/cash-flow/salaries/e-1' && r.status === 200,
+      ),
+    )
+    .toBe(true)
+  await expect(page.getByTestId('salary-employee')).toHaveText('Tamás Farkas')
+  await expect(tile(page, 'sessions')).toHaveText('0')
+  await expect(tile(page, 'hours')).toHaveText('0.0')
+  await expect(page.getByTestId('salary-session')).toHaveCount(0)
+  expect(
+    (await standin.requests()).filter((r) => r.path.startsWith('/root/cashier-sessions/cs-sal-')),
+  ).toEqual([])
+})
+
+test('a failed per-session load shows the notice and no payout', async ({ page, standin }) => {
+  await standin.control('POST', 'fail', {
+    method: 'GET',
+    path: '/root/cashier-sessions/cs-sal-2/checkouts',
+    status: 500,
+  })
+  await openScreen(page, standin, SALARY)
+  await chooseEmployee(page, 'Réka Balogh')
+  await expect(page.getByTestId('salary-incomplete')).toHaveText(
+    'Nem minden adat töltődött be, az összegek hiányosak lehetnek.',
+  )
+  await expect(page.getByTestId('salary-tiles')).toHaveCount(0)
+  await expect(page.getByTestId('salary-pay')).toHaveCount(0)
+})
+
+test('paid above the awarded salary leaves a negative payable and the payout button disabled', async ({
+  page,
+  standin,
+}) => {
+  await standin.control('POST', 'records', {
+    collection: 'cashier-session-salaries',
+    records: [{ id: 'sal-p-x', cashierSessionId: 'cs-sal-1', amount: 40000 }],
+  })
+  await openScreen(page, standin, SALARY)
+  await chooseEmployee(page, 'Réka Balogh')
+  await expect(tile(page, 'paid')).toHaveText(/45\s000\sFt/)
+  await expect(page.getByTestId('salary-pay')).toBeDisabled()
+})

@@ -51,7 +51,7 @@ function ledger(now: number): Entity[] {
   ]
 }
 
-/** Local midnight-free times of the current month, so the salary screen's default period holds them. */
+/** A time of the current month, so the salary screen’s default period holds the demo sessions. */
 function monthDay(now: number, day: number, hour: number, minute = 0): string {
   const d = new Date(now)
   return new Date(Date.UTC(d.getUTCFullYear(), d.getUTCMonth(), day, hour, minute)).toISOString()
@@ -178,8 +178,10 @@ function historyUserId(e: Entity): string {
 }
 
 export function registerFinanceRoutes(p: Platform): void {
-  seed(p.store, p.now())
-  p.onReset(() => seed(p.store, p.now()))
+  // The platform's clock counts seconds.
+  const now = () => p.now() * 1000
+  seed(p.store, now())
+  p.onReset(() => seed(p.store, now()))
 
   p.route('GET', '/cash-flow/salaries/users/:id/cashouts', ({ store, params, query }) => {
     const from = query.from === undefined ? undefined : day(query.from, 'from')
@@ -226,7 +228,7 @@ export function registerFinanceRoutes(p: Platform): void {
       amount,
       from,
       to,
-      createdAt: new Date(ctx.platform.now()).toISOString(),
+      createdAt: new Date(now()).toISOString(),
       studio: null,
       device: null,
       cashierSession: null,

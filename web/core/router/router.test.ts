@@ -113,6 +113,7 @@ describe('route table', () => {
       'RentingIncomeTemplateListView',
       'ResellerList',
       'ResellerRequestList',
+      'SalaryListView',
       'SettingsView',
       'SetupView',
       'ShiftJobTypeSettingsView',

@@ -266,6 +266,10 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
     'finance',
     () => import('@/views/backoffice/root/cashflow/FlowListView.vue'),
   ),
+  SalaryListView: withTexts(
+    'finance',
+    () => import('@/views/backoffice/root/cashflow/SalaryListView.vue'),
+  ),
   MarketingMenuView: withTexts(
     'marketing',
     () => import('@/views/backoffice/root/marketing/MarketingMenuView.vue'),
