@@ -65,6 +65,12 @@ function isoUtc(value: unknown): string | null {
   return Number.isNaN(d.getTime()) ? null : d.toISOString()
 }
 
+/** A calendar day ("YYYY-MM-DD") as the timestamp of its start in UTC; anything else as given. */
+function utcDay(value: unknown): unknown {
+  if (typeof value !== 'string' || !/^\d{4}-\d{2}-\d{2}$/.test(value)) return value
+  return `${value}T00:00:00.000Z`
+}
+
 /** A comma-separated text as its parts, each as typed; an empty field is the empty text. */
 function splitList(value: unknown): unknown {
   if (Array.isArray(value)) return value
@@ -419,6 +425,10 @@ export class EmployeeGoalApiService extends ApiService {
   override async getOne(id: Id): Promise<Entity> {
     const goal = await super.getOne(id)
     return { ...goal, start: toDate(goal.start), end: toDate(goal.end) }
+  }
+  /** The chosen days go as that calendar day at 00:00 UTC, whatever the station's zone. */
+  override async create(values: Values): Promise<Entity> {
+    return super.create({ ...values, start: utcDay(values.start), end: utcDay(values.end) })
   }
 }
 

@@ -197,6 +197,26 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
     import('@/views/backoffice/root/employee/LaborInspectionListView.vue'),
   ExpiringDocumentListView: () =>
     import('@/views/backoffice/root/employee/ExpiringDocumentListView.vue'),
+  EmployeePresenceListView: withTexts(
+    'staff-notices',
+    () => import('@/views/backoffice/root/employee/EmployeePresenceListView.vue'),
+  ),
+  PhysicalPresenceListView: withTexts(
+    'staff-notices',
+    () => import('@/views/backoffice/root/employee/PhysicalPresenceListView.vue'),
+  ),
+  EmployeeNewsListView: withTexts(
+    'staff-notices',
+    () => import('@/views/backoffice/root/employee/EmployeeNewsListView.vue'),
+  ),
+  EmployeeGoalListView: withTexts(
+    'staff-notices',
+    () => import('@/views/backoffice/root/employee/EmployeeGoalListView.vue'),
+  ),
+  EmployeePerformanceView: withTexts(
+    'staff-notices',
+    () => import('@/views/backoffice/root/employee/EmployeePerformanceView.vue'),
+  ),
   ShiftTypeSettingsView: () => import('@/views/backoffice/settings/ShiftTypeSettingsView.vue'),
   ShiftJobTypeSettingsView: () =>
     import('@/views/backoffice/settings/ShiftJobTypeSettingsView.vue'),
