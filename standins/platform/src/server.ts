@@ -16,6 +16,7 @@ import { FiscalGateway } from './fiscal-gateway.ts'
 import { registerFiscalRoutes } from './fiscal-routes.ts'
 import { registerCashierSessionRoutes } from './cashier-session-routes.ts'
 import { registerKioskRoutes } from './kiosk-routes.ts'
+import { registerStaffNoticeRoutes } from './staff-notice-routes.ts'
 
 export type PortName = 'api' | 'lds' | 'stats'
 
@@ -257,6 +258,7 @@ export class Platform {
     registerFiscalRoutes(this, new FiscalGateway(options.gatewayBinary))
     registerCashierSessionRoutes(this)
     registerKioskRoutes(this)
+    registerStaffNoticeRoutes(this)
   }
 
   now(): number {
