@@ -87,7 +87,11 @@ function shownPhysical(ctx: RouteContext, p: Entity): Entity {
 }
 
 function isoTimestamp(value: unknown, field: string): string {
-  if (typeof value !== 'string' || !/^\d{4}-\d{2}-\d{2}T/.test(value) || Number.isNaN(Date.parse(value)))
+  if (
+    typeof value !== 'string' ||
+    !/^\d{4}-\d{2}-\d{2}T/.test(value) ||
+    Number.isNaN(Date.parse(value))
+  )
     throw bad(`${field} must be an ISO 8601 timestamp`)
   return new Date(value).toISOString()
 }
@@ -165,9 +169,12 @@ export function registerStaffNoticeRoutes(p: Platform): void {
   p.route('POST', `/${GOALS}/:id`, (ctx) => {
     const goal = ctx.store.get(GOALS, ctx.params.id!)
     if (goal.status === 'active') throw bad('an active goal can no longer be edited')
-    const { start: _start, end: _end, status: _status, ...changes } = goalValues(
-      objectBody(ctx.body),
-    )
+    const {
+      start: _start,
+      end: _end,
+      status: _status,
+      ...changes
+    } = goalValues(objectBody(ctx.body))
     return { body: ctx.store.update(GOALS, goal.id as string, changes) }
   })
   p.route('POST', `/${GOALS}/:id/activate`, (ctx) => {

@@ -7,10 +7,22 @@ import { donutSlices, presenceName, presenceSeconds, progressText } from './staf
 
 describe('presence duration', () => {
   it.each([
-    ['an hour and two minutes', '2026-03-02T07:00:00Z', '2026-03-02T08:02:05Z', 3725, '1 óra 02 perc'],
+    [
+      'an hour and two minutes',
+      '2026-03-02T07:00:00Z',
+      '2026-03-02T08:02:05Z',
+      3725,
+      '1 óra 02 perc',
+    ],
     ['under a minute', '2026-03-02T07:00:00Z', '2026-03-02T07:00:59Z', 59, '0 óra 00 perc'],
     ['an end before the start', '2026-03-02T07:00:00Z', '2026-03-02T06:00:00Z', 0, '0 óra 0 perc'],
-    ['half a second, rounded', '2026-03-02T07:00:00.000Z', '2026-03-02T07:00:00.600Z', 1, '0 óra 00 perc'],
+    [
+      'half a second, rounded',
+      '2026-03-02T07:00:00.000Z',
+      '2026-03-02T07:00:00.600Z',
+      1,
+      '0 óra 00 perc',
+    ],
   ])('%s', (_case, start, end, seconds, text) => {
     expect(presenceSeconds(start, end)).toBe(seconds)
     expect(DataTableUtils.tanningBedRunningTimeFormatter(seconds)).toBe(text)
@@ -30,7 +42,11 @@ describe('whose presence it is', () => {
   const reka = { firstName: 'Réka', lastName: 'Balogh' }
   const tamas = { firstName: 'Tamás', lastName: 'Farkas' }
   it.each([
-    ['the employee’s account first', { employee: { ...tamas, user: reka }, user: tamas }, 'Réka Balogh'],
+    [
+      'the employee’s account first',
+      { employee: { ...tamas, user: reka }, user: tamas },
+      'Réka Balogh',
+    ],
     ['then the employee', { employee: tamas, user: reka }, 'Tamás Farkas'],
     ['then the user', { user: reka }, 'Réka Balogh'],
     ['a missing last name', { user: { firstName: 'Réka' } }, 'N/A'],
