@@ -105,6 +105,7 @@ describe('route table', () => {
       'PassTypesSettingsView',
       'PassesList',
       'PhysicalPresenceListView',
+      'PresenceListView',
       'PriceOfferListView',
       'ProductCategoryListView',
       'ProductListView',

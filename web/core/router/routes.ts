@@ -228,6 +228,10 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
     'worktime-self',
     () => import('@/views/backoffice/settings/StudioDutiesView.vue'),
   ),
+  PresenceListView: withTexts(
+    'worktime-self',
+    () => import('@/views/backoffice/root/employee/PresenceListView.vue'),
+  ),
   WorktimeMenuView: withTexts(
     'worktime-self',
     () => import('@/views/backoffice/worktimescheduler/WorktimeMenuView.vue'),
