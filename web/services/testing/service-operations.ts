@@ -40,6 +40,14 @@ const DUPLICATE_CHECK = {
   email: 'anna@pelda.example',
 }
 const V = { a: 1 }
+// The mail-server save is refused without all five fields.
+const SMTP = {
+  smtpHost: 'smtp.pelda.example',
+  smtpUser: 'level',
+  smtpPassword: 'titok',
+  smtpFromName: 'Stúdió',
+  smtpFromEmail: 'level@pelda.example',
+}
 
 export const SERVICE_OPERATIONS: Row[] = [
   // base operations
@@ -80,10 +88,10 @@ export const SERVICE_OPERATIONS: Row[] = [
   ],
   [
     'company updateSmtp',
-    (s) => s.companyApiService.updateSmtp(null, V),
+    (s) => s.companyApiService.updateSmtp(null, SMTP),
     [
       { method: 'GET', path: '/hc' },
-      { method: 'POST', path: '/company/current/smtp', body: V },
+      { method: 'POST', path: '/company/current/smtp', body: SMTP },
     ],
   ],
   [
