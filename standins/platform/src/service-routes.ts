@@ -32,6 +32,7 @@ import { registerSettingsRoutes } from './settings-routes.ts'
 import { registerStockTakingRoutes } from './stock-taking-routes.ts'
 import { registerStorefrontRoutes } from './storefront-routes.ts'
 import { registerStorefrontAdminRoutes } from './storefront-admin-routes.ts'
+import { registerSupportRoutes } from './support-routes.ts'
 import { registerWorktimeRoutes } from './worktime-routes.ts'
 import { registerDutyRoutes } from './duty-routes.ts'
 import { registerOwnShiftRoutes } from './own-shift-routes.ts'
@@ -337,6 +338,7 @@ export function registerServiceRoutes(p: Platform): void {
   // Ahead of the rota's routes, which would take "my" for a shift's id.
   registerOwnShiftRoutes(p)
   registerWorktimeRoutes(p)
+  registerSupportRoutes(p)
   // Ahead of the collection, whose deletion would not ask whether a taking may go.
   registerStockTakingRoutes(p)
   collection(p, '/my/product-stock-takings', 'product-stock-takings')
@@ -458,6 +460,13 @@ export function registerServiceRoutes(p: Platform): void {
     keep(target, values, ctx)
     target.status = 'resolved'
     target.resolvedAt = new Date().toISOString()
+    const account = ctx.claims ? ctx.store.find('accounts', ctx.claims.sub) : undefined
+    if (account)
+      target.resolvedBy = {
+        id: account.id,
+        firstName: account.firstName,
+        lastName: account.lastName,
+      }
   })
 
   // Customers, passes, purchases and sessions.

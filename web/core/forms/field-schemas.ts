@@ -33,3 +33,39 @@ export function optionalChoice<const T extends readonly [string, ...string[]]>(v
 export function requiredName() {
   return z.string().min(1, 'Kötelező')
 }
+
+const STORED_DAY = /^(\d{4})-(\d{2})-(\d{2})/
+
+/**
+ * The calendar day a date field holds, as a local midnight: the day chosen in the
+ * calendar, or the day a loaded record names (its first ten characters), so a
+ * stored "2026-04-01" is 1 April in every time zone. Undefined for no day.
+ */
+export function dayOfValue(value: unknown): Date | undefined {
+  if (value instanceof Date) return Number.isNaN(value.getTime()) ? undefined : value
+  if (typeof value !== 'string') return undefined
+  const match = STORED_DAY.exec(value.trim())
+  if (!match) return undefined
+  const [y, m, d] = [Number(match[1]), Number(match[2]), Number(match[3])]
+  const day = new Date(y, m - 1, d)
+  return day.getMonth() === m - 1 && day.getDate() === d ? day : undefined
+}
+
+const two = (n: number) => String(n).padStart(2, '0')
+/** The day as it is sent: "YYYY-MM-DD", never shifted by the station's time zone. */
+const dayText = (day: Date) =>
+  `${day.getFullYear()}-${two(day.getMonth() + 1)}-${two(day.getDate())}`
+const asDay = (value: unknown) =>
+  blankAsNone(value) === undefined ? undefined : (dayOfValue(value) ?? value)
+
+/** A calendar day that must be given; the form sends it as "YYYY-MM-DD". */
+export function requiredDay() {
+  return z.preprocess(asDay, z.date()).transform(dayText)
+}
+/** A calendar day that may be left empty; the form sends it as "YYYY-MM-DD" when given. */
+export function optionalDay() {
+  return z
+    .preprocess(asDay, z.date().optional())
+    .transform((day) => (day ? dayText(day) : undefined))
+    .optional()
+}

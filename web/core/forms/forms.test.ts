@@ -5,6 +5,7 @@ import { useForm } from 'vee-validate'
 import * as z from 'zod'
 import { createCatalogues } from '@/core/i18n'
 import AutoForm from './AutoForm.vue'
+import { optionalDay, requiredDay } from './field-schemas'
 import { beautify, describeField, fieldShapes, optionKey, shapeOf } from './schema'
 import { formatPath, validateValues } from './validation'
 
@@ -135,6 +136,23 @@ describe('validation messages', () => {
   })
 })
 
+/** The builder over a form state of its own, as the form dialog hands it one. */
+async function mountWithForm(
+  schema: z.ZodType,
+  initialValues: Record<string, unknown>,
+  i18n: ReturnType<typeof createCatalogues>,
+) {
+  const Host = defineComponent({
+    setup() {
+      const form = useForm({ initialValues })
+      return () => h(AutoForm as Component, { schema, form })
+    },
+  })
+  const wrapper = mount(Host, { global: { plugins: [i18n] }, attachTo: document.body })
+  await flushPromises()
+  return wrapper
+}
+
 describe('the date field speaks as the form dialog’s date buttons', () => {
   it.each([
     ['hu', 'Válassz dátumot...', '2024. május 1.'],
@@ -143,17 +161,42 @@ describe('the date field speaks as the form dialog’s date buttons', () => {
     const i18n = createCatalogues()
     i18n.global.locale.value = language as 'hu'
     const schema = z.object({ none: z.date().optional(), when: z.date() })
-    const Host = defineComponent({
-      setup() {
-        const form = useForm({ initialValues: { when: new Date(2024, 4, 1) } })
-        // The dialog hands the builder its own form state, as here.
-        return () => h(AutoForm as Component, { schema, form })
-      },
-    })
-    const wrapper = mount(Host, { global: { plugins: [i18n] }, attachTo: document.body })
-    await flushPromises()
+    const wrapper = await mountWithForm(schema, { when: new Date(2024, 4, 1) }, i18n)
     const buttons = wrapper.findAll('button').map((b) => b.text())
     expect(buttons).toEqual([empty, chosen])
+    wrapper.unmount()
+  })
+})
+
+describe('calendar day fields', () => {
+  const schema = z.object({ start: requiredDay(), due: optionalDay() })
+
+  it.each([
+    ['a chosen day (local midnight)', new Date(2026, 3, 1), '', { start: '2026-04-01' }],
+    ['a loaded day text', '2026-04-01', '2026-05-02', { start: '2026-04-01', due: '2026-05-02' }],
+    [
+      'a loaded point in time, by its day',
+      '2026-04-01T00:00:00.000Z',
+      null,
+      { start: '2026-04-01' },
+    ],
+  ])('%s is sent as the day it names', async (_n, start, due, sent) => {
+    const { value, errors } = await validateValues(schema, { start, due })
+    expect(errors.size).toBe(0)
+    expect(value).toEqual(sent)
+  })
+
+  it.each([
+    ['missing', '', 'Kötelező'],
+    ['no day', '2026-02-30', 'Érvénytelen'],
+  ])('a %s start day is refused', async (_n, start, message) => {
+    expect(await messages(schema, { start })).toEqual({ start: [message] })
+  })
+
+  it('the date field shows a loaded day text as that day', async () => {
+    const start = z.object({ start: requiredDay() })
+    const wrapper = await mountWithForm(start, { start: '2024-05-01' }, createCatalogues())
+    expect(wrapper.find('button').text()).toBe('2024. május 1.')
     wrapper.unmount()
   })
 })

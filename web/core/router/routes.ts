@@ -192,6 +192,14 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
     'worktime-editor',
     () => import('@/views/backoffice/root/employee/EmployeeWorktimeView2.vue'),
   ),
+  IncidentListView: withTexts(
+    'incidents',
+    () => import('@/views/backoffice/root/incident/IncidentListView.vue'),
+  ),
+  ProjectsGanttView: withTexts(
+    'incidents',
+    () => import('@/views/backoffice/root/projects/ProjectsGanttView.vue'),
+  ),
   DocumentTypeListView: () => import('@/views/backoffice/root/employee/DocumentTypeListView.vue'),
   LaborInspectionListView: () =>
     import('@/views/backoffice/root/employee/LaborInspectionListView.vue'),
