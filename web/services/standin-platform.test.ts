@@ -44,7 +44,11 @@ const seed = {
   ],
   'stock-taking-categories': [{ id: 'c', stockTakingId: 'st-1' }],
   'stock-taking-products': [{ id: 'l', stockTakingId: 'st-1' }],
-  'product-delivery-notes': [{ id: 'n-1' }],
+  // One note to schedule and one scheduled, to deliver.
+  'product-delivery-notes': [
+    { id: 'n-1', status: 'created' },
+    { id: 'n-2', status: 'scheduled' },
+  ],
   // Not started and paid in cash: it may change its bed and then be refunded.
   'browning-sessions': [{ id: 'b-1', status: 'created', seconds: 600, user: { id: 'u-1' } }],
   transactions: [{ id: 't-1' }],

@@ -51,7 +51,11 @@ function productParams(studioOf: () => string, store: Store): ListParams {
       const held = new Set(
         store
           .all(STOCKS)
-          .filter((s) => String(s.studioId ?? idOf(s.studio)) === studio && Number(s.quantity) > 0)
+          .filter(
+            (s) =>
+              String(s.studioId ?? idOf(s.studio)) === studio &&
+              Number(s.available ?? s.quantity) > 0,
+          )
           .map((s) => String(s.productId ?? idOf(s.product))),
       )
       return rows.filter((p) => held.has(String(p.id)))

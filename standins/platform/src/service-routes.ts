@@ -29,6 +29,7 @@ import {
 } from './product-routes.ts'
 import { registerResellerRoutes } from './reseller-routes.ts'
 import { registerSettingsRoutes } from './settings-routes.ts'
+import { registerStockRoutes } from './stock-routes.ts'
 import { registerStockTakingRoutes } from './stock-taking-routes.ts'
 import { registerStorefrontRoutes } from './storefront-routes.ts'
 import { registerStorefrontAdminRoutes } from './storefront-admin-routes.ts'
@@ -217,13 +218,6 @@ function action(p: Platform, base: string, name: string, verb: string, effect = 
   })
 }
 
-function isoDate(value: unknown, field: string): string {
-  if (typeof value !== 'string' || Number.isNaN(Date.parse(value))) {
-    throw new HttpError(400, errorBody(400, [`${field} must be an ISO 8601 date`]))
-  }
-  return new Date(value).toISOString()
-}
-
 const PROFILE_LOCKED = new Set(['id', 'username', 'password', 'roles', 'enabled'])
 
 export function registerServiceRoutes(p: Platform): void {
@@ -339,6 +333,8 @@ export function registerServiceRoutes(p: Platform): void {
   registerOwnShiftRoutes(p)
   registerWorktimeRoutes(p)
   registerSupportRoutes(p)
+  // Ahead of the collections, whose reads would take "count" or "config" for an id.
+  registerStockRoutes(p)
   // Ahead of the collection, whose deletion would not ask whether a taking may go.
   registerStockTakingRoutes(p)
   collection(p, '/my/product-stock-takings', 'product-stock-takings')
@@ -414,15 +410,6 @@ export function registerServiceRoutes(p: Platform): void {
     { deletable: true, values: reviewFactorValues },
   )
   p.route('GET', '/currencies', ({ store }) => ({ body: store.all('currencies') }))
-  p.route('GET', '/product-stocks/admin/order-id-history', ({ store, query }) => ({
-    body: pageOf(store.all('product-stock-history'), query),
-  }))
-  children(p, '/product-stocks', 'history', 'product-stock-history', 'productStockId', {
-    writable: false,
-  })
-  p.route('GET', '/product-stocks/:id/search', ({ store, query }) => ({
-    body: store.list('product-stocks', query),
-  }))
   children(p, '/product-delivery-notes', 'items', 'delivery-note-items', 'deliveryNoteId', {
     writable: false,
   })
@@ -446,15 +433,6 @@ export function registerServiceRoutes(p: Platform): void {
   })
 
   // Actions on one record.
-  action(p, '/product-stocks', 'product-stocks', 'limits')
-  action(p, '/product-delivery-notes', 'product-delivery-notes', 'schedule', (target, values) => {
-    target.deliveryDate = isoDate(values.deliveryDate, 'deliveryDate')
-    target.status = 'scheduled'
-  })
-  action(p, '/product-delivery-notes', 'product-delivery-notes', 'deliver', (target, values) => {
-    target.finalDeliveryDate = isoDate(values.deliveryDate, 'deliveryDate')
-    target.status = 'delivered'
-  })
   action(p, '/pass-types', 'pass-types', 'constraints')
   action(p, '/incidents', 'incidents', 'resolve', (target, values, ctx) => {
     keep(target, values, ctx)

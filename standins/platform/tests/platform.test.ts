@@ -284,7 +284,7 @@ describe('generic CRUD', () => {
       ],
       // Only a session that has not ended moves, and only to a bed.
       'browning-sessions': [{ id: 'b-1', status: 'created', deviceId: 'd-1' }],
-      'product-delivery-notes': [{ id: 'n-1' }],
+      'product-delivery-notes': [{ id: 'n-1', status: 'scheduled' }],
       passes: [{ id: 'p-1' }],
       subcompanies: [{ id: 'sc-1' }],
       accounts: seed.accounts,

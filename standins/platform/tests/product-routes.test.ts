@@ -25,12 +25,16 @@ describe('the product list', () => {
   })
 
   it('keeps only the products the studio holds some of for onlyInStock=true', async () => {
+    // The seed holds p-1 and p-2 at s-1, and none of p-3; p-4 only elsewhere.
     await records('product-stocks', [
-      { id: 'ps-a', productId: 'p-2', studioId: 's-1', quantity: 3 },
-      { id: 'ps-b', productId: 'p-3', studioId: 's-1', quantity: 0 },
+      { id: 'ps-b', productId: 'p-3', studioId: 's-2', available: 4 },
       { id: 'ps-c', productId: 'p-4', studioId: 's-2', quantity: 9 },
     ])
-    expect(await ids('onlyInStock=true')).toEqual(['p-2'])
+    expect(await ids('onlyInStock=true')).toEqual(['p-1', 'p-2'])
+    await records('product-stocks', [
+      { id: 'ps-a', productId: 'p-4', studioId: 's-1', quantity: 3 },
+    ])
+    expect(await ids('onlyInStock=true')).toEqual(['p-1', 'p-2', 'p-4'])
   })
 
   it('refuses a flag that is neither true nor false', async () => {

@@ -343,6 +343,16 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
     'settings-subcompanies',
     () => import('@/views/backoffice/settings/subcompanies/SubcompaniesSettingsView.vue'),
   ),
+  StockMenuView: withTexts('stock', () => import('@/views/backoffice/stock/StockMenuView.vue')),
+  StockTakingView: withTexts('stock', () => import('@/views/backoffice/stock/StockTakingView.vue')),
+  StockTakingMassUploadView: withTexts(
+    'stock',
+    () => import('@/views/backoffice/stock/StockTakingMassUploadView.vue'),
+  ),
+  StockOrderIdListView: withTexts(
+    'stock',
+    () => import('@/views/backoffice/stock/StockOrderIdListView.vue'),
+  ),
 }
 
 const pendingScreen: ScreenLoader = () => import('./PendingScreen.vue')

@@ -778,8 +778,8 @@ export const SERVICE_OPERATIONS: Row[] = [
   ],
   [
     'stockTaking searchStocks',
-    (s) => s.stockTakingApiService.searchStocks({ query: 'x' }, { id: 'st-1' }),
-    { method: 'GET', path: '/product-stocks/st-1/search', query: { query: 'x' } },
+    (s) => s.stockTakingApiService.searchStocks({ query: 'x' }, { id: 'ps-1' }),
+    { method: 'GET', path: '/product-stocks/ps-1/search', query: { query: 'x' } },
   ],
   [
     'myStockTaking getAll',
@@ -859,10 +859,10 @@ export const SERVICE_OPERATIONS: Row[] = [
   [
     'productDeliveryNote deliver',
     (s) =>
-      s.productDeliveryNoteApiService.deliver('n-1', { finalDeliveryDate: '2024-05-02T08:00:00Z' }),
+      s.productDeliveryNoteApiService.deliver('n-2', { finalDeliveryDate: '2024-05-02T08:00:00Z' }),
     {
       method: 'POST',
-      path: '/product-delivery-notes/n-1/deliver',
+      path: '/product-delivery-notes/n-2/deliver',
       body: { deliveryDate: '2024-05-02T08:00:00.000Z' },
       refresh: true,
     },
