@@ -155,3 +155,79 @@ test('the bulk stock-in sends the newest pick first and refuses amounts that are
     },
   ])
 })
+
+test('an open stock taking is shown and blocks a new one; none open lets one start once', async ({
+  page,
+  standin,
+}) => {
+  await standin.control('POST', 'answer', {
+    method: 'GET',
+    path: '/my/product-stock-takings/count',
+    body: { count: 1 },
+    times: 1,
+  })
+  await startStation(page, standin, 'menedzser')
+  await goToRoute(page, '/stock-takings')
+  await expect(page.getByTestId('stock-taking-open')).toContainText('Nyitott leltárad van')
+  await expect(page.getByRole('button', { name: 'Új leltár' })).toBeDisabled()
+  await expect(rows(page).first()).toBeVisible()
+
+  await standin.control('POST', 'answer', {
+    method: 'GET',
+    path: '/my/product-stock-takings/count',
+    body: { count: 0 },
+    times: 1,
+  })
+  await goToRoute(page, '/stock')
+  await goToRoute(page, '/stock-takings')
+  await expect(page.getByTestId('stock-taking-open')).toHaveCount(0)
+  await page.getByRole('button', { name: 'Új leltár' }).click()
+  await page.locator('[data-type="full"]').dblclick()
+  await expect(page.getByTestId('stock-taking-types')).toHaveCount(0)
+  const starts = (await standin.requests()).filter(
+    (r) => r.method === 'POST' && r.path === '/my/product-stock-takings',
+  )
+  expect(starts.map((r) => r.body)).toEqual([{ type: 'full' }])
+  await expect(page.getByRole('button', { name: 'Új leltár' })).toBeDisabled()
+  await expect(rows(page).first()).toContainText('Teljes leltár')
+})
+
+test('the category settings offer only stock-taking categories once each and save the frequency', async ({
+  page,
+  standin,
+}) => {
+  await startStation(page, standin, 'menedzser')
+  await goToRoute(page, '/settings/product-category-stock-taking-settings')
+  await expect(page.getByTestId('stock-settings-category')).toHaveText(['Krémek leltára'])
+  await expect(page.getByTestId('stock-settings-quick')).toHaveValue('2')
+  await page.getByTestId('stock-settings-pick').click()
+  await expect(page.getByRole('option')).toHaveText(['Krémek leltára', 'Italok leltára'])
+  await page.getByRole('option', { name: 'Krémek leltára' }).click()
+  await page.getByTestId('stock-settings-add').click()
+  await expect(page.getByTestId('stock-settings-category')).toHaveCount(1)
+  await page.getByTestId('stock-settings-pick').click()
+  await page.getByRole('option', { name: 'Italok leltára' }).click()
+  await page.getByTestId('stock-settings-add').click()
+  await page.getByTestId('stock-settings-frequency').click()
+  await page.getByRole('option', { name: 'Műszakonként kétszer' }).click()
+  await page.getByTestId('stock-settings-save').click()
+  await expect(page.getByTestId('toast').getByText('Sikeres rögzítés')).toBeVisible()
+  const saves = (await standin.requests()).filter(
+    (r) => r.method === 'POST' && r.path === '/product-stock-takings/config',
+  )
+  expect(saves.map((r) => r.body)).toEqual([
+    { frequency: 2, quickCategories: 2, categoryIds: ['cat-st-1', 'cat-st-2'] },
+  ])
+})
+
+test('settings that did not load say so and cannot be saved', async ({ page, standin }) => {
+  await standin.control('POST', 'fail', {
+    method: 'GET',
+    path: '/product-stock-takings/config',
+    status: 500,
+  })
+  await startStation(page, standin, 'menedzser')
+  await goToRoute(page, '/settings/product-category-stock-taking-settings')
+  await expect(page.getByTestId('stock-settings-failed')).toBeVisible()
+  await expect(page.getByTestId('stock-settings-save')).toBeDisabled()
+})

@@ -8,7 +8,7 @@ const NEW = {
   userId: 'u-1',
   jobTypeId: 'jt-2',
   studioId: 's-1',
-  studioIds: ['s-internal', 's-2'],
+  studioIds: ['s-main-store', 's-2'],
   subcompanyId: 'sc-2',
   contractType: 'daily',
   weeklyWorkingHours: 20,
@@ -27,7 +27,7 @@ describe('employee writes', () => {
       jobType: { id: 'jt-2', name: 'Takarító' },
       studio: { id: 's-1', name: 'Napfény Belváros' },
       studios: [
-        { id: 's-internal', name: 'INTERNAL_Raktár' },
+        { id: 's-main-store', name: 'INTERNAL_MAIN_STORE' },
         { id: 's-2', name: 'Napfény Buda' },
       ],
       subcompany: { id: 'sc-2', name: 'Napfény Buda Kft.' },

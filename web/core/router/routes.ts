@@ -349,6 +349,14 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
     'stock',
     () => import('@/views/backoffice/stock/StockTakingMassUploadView.vue'),
   ),
+  StockTakingListView: withTexts(
+    'stock',
+    () => import('@/views/backoffice/stock/StockTakingListView.vue'),
+  ),
+  ProductCategoryStockTakingSettingsView: withTexts(
+    'stock',
+    () => import('@/views/backoffice/stock/ProductCategoryStockTakingSettingsView.vue'),
+  ),
   StockOrderIdListView: withTexts(
     'stock',
     () => import('@/views/backoffice/stock/StockOrderIdListView.vue'),
