@@ -179,6 +179,7 @@ test('an open stock taking is shown and blocks a new one; none open lets one sta
     times: 1,
   })
   await goToRoute(page, '/stock')
+  await expect(page.getByTestId('stock-menu')).toBeVisible()
   await goToRoute(page, '/stock-takings')
   await expect(page.getByTestId('stock-taking-open')).toHaveCount(0)
   await page.getByRole('button', { name: 'Új leltár' }).click()
