@@ -48,17 +48,17 @@ test('the list shows the chosen studio’s stock, and a stock-in is booked once 
     (r) => r.method === 'GET' && r.path === '/product-stocks',
   )
   expect(stockAsk.at(-1)!.query).toMatchObject({ studioId: STUDIO.id })
-  await expect(rows(page).filter({ hasText: 'Napozókrém 200 ml' })).toContainText('5 / 2 / 10')
+  await expect(rows(page).filter({ hasText: 'Napozókrém 200 ml' })).toContainText('12 / 2 / 10')
   const details = await openDetails(page, 'Napozókrém 200 ml')
   await details.getByRole('button', { name: 'Beszerzés' }).click()
   const dialog = page.getByTestId('stock-amount')
   await dialog.getByTestId('stock-amount-input').pressSequentially('3')
-  await expect(dialog.getByTestId('stock-amount-preview')).toHaveText('8')
+  await expect(dialog.getByTestId('stock-amount-preview')).toHaveText('15')
   await page.getByTestId('stock-amount-submit').dblclick()
   await expect(page.getByTestId('stock-amount')).toHaveCount(0)
-  await expect(details.getByTestId('stock-details')).toContainText('8 / 2 / 10')
+  await expect(details.getByTestId('stock-details')).toContainText('15 / 2 / 10')
   expect((await writes(standin)).map((r) => [r.path, r.body])).toEqual([
-    ['/product-stocks/ps-1-p1/stock-in', { amount: 3 }],
+    ['/product-stocks/ps-1/stock-in', { amount: 3 }],
   ])
   await details.getByRole('button', { name: 'Keresés más üzletekben' }).click()
   const search = page.getByTestId('stock-search')
@@ -142,7 +142,7 @@ test('the bulk stock-in sends the newest pick first and refuses amounts that are
   await expect(page.getByTestId('stock-mass-send')).toBeDisabled()
   await entries.nth(1).getByTestId('stock-mass-amount').fill('5')
   await expect(entries.nth(1).getByTestId('stock-mass-preview')).toHaveText(
-    '5 elérhető, 10 lesz elérhető',
+    '12 elérhető, 17 lesz elérhető',
   )
   await page.getByTestId('stock-mass-send').click()
   await expect(page.getByTestId('stock-mass-empty')).toBeVisible()

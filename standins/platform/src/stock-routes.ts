@@ -128,18 +128,6 @@ export function stockOf(store: Store, productId: unknown, studioId: unknown): En
 }
 
 function stockRoutes(p: Platform): void {
-  // The records of one studio (the headers' unless named), optionally of some products only.
-  p.route('GET', `/${STOCKS}`, (ctx) => {
-    const studio = typeof ctx.query.studioId === 'string' ? ctx.query.studioId : studioHeader(ctx)
-    const wanted = ctx.query['productIds[]'] ?? ctx.query.productIds
-    const ids = wanted === undefined ? undefined : Array.isArray(wanted) ? wanted : [wanted]
-    return {
-      body: ctx.store
-        .all(STOCKS)
-        .filter((s) => stockStudio(s) === studio && (!ids || ids.includes(stockProduct(s)))),
-    }
-  })
-
   // Many arrivals at once, at the headers' studio: every line is checked before any is booked.
   p.route('POST', `/${STOCKS}`, (ctx) => {
     const studio = ownStudio(ctx)

@@ -25,16 +25,16 @@ describe('the product list', () => {
   })
 
   it('keeps only the products the studio holds some of for onlyInStock=true', async () => {
-    // The seed holds p-1 and p-2 at s-1, and none of p-3; p-4 only elsewhere.
+    // The seed holds p-1 and p-3 at s-1, none of p-2 and less than none of p-4.
     await records('product-stocks', [
-      { id: 'ps-b', productId: 'p-3', studioId: 's-2', available: 4 },
-      { id: 'ps-c', productId: 'p-4', studioId: 's-2', quantity: 9 },
+      { id: 'ps-b', productId: 'p-2', studioId: 's-2', available: 4 },
+      { id: 'ps-c', productId: 'p-st-2', studioId: 's-2', quantity: 9 },
     ])
-    expect(await ids('onlyInStock=true')).toEqual(['p-1', 'p-2'])
+    expect(await ids('onlyInStock=true')).toEqual(['p-1', 'p-3'])
     await records('product-stocks', [
-      { id: 'ps-a', productId: 'p-4', studioId: 's-1', quantity: 3 },
+      { id: 'ps-a', productId: 'p-st-1', studioId: 's-1', quantity: 3 },
     ])
-    expect(await ids('onlyInStock=true')).toEqual(['p-1', 'p-2', 'p-4'])
+    expect(await ids('onlyInStock=true')).toEqual(['p-1', 'p-3', 'p-st-1'])
   })
 
   it('refuses a flag that is neither true nor false', async () => {

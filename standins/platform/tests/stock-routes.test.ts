@@ -9,23 +9,16 @@ const history = async (id: string) =>
   (await call('GET', `/product-stocks/${id}/history`)).body.items as Array<Record<string, unknown>>
 
 describe('stock records', () => {
-  it('answers a studio’s records of the products asked for', async () => {
-    const mine = await call('GET', '/product-stocks?productIds[]=p-1&productIds[]=p-3&studioId=s-1')
-    expect(mine.body.map((s: { id: string }) => s.id)).toEqual(['ps-1-p1', 'ps-1-p3'])
-    const store = await call('GET', '/product-stocks?studioId=s-main-store')
-    expect(store.body).toHaveLength(3)
-  })
-
   it('books stock-ins and corrections once each, newest first in the history', async () => {
-    expect((await call('POST', '/product-stocks/ps-1-p2/stock-in', { amount: 4 })).status).toBe(201)
+    expect((await call('POST', '/product-stocks/ps-2/stock-in', { amount: 4 })).status).toBe(201)
     expect(
-      (await call('POST', '/product-stocks/ps-1-p2/correction', { amount: -3, orderId: ' X1 ' }))
+      (await call('POST', '/product-stocks/ps-2/correction', { amount: -3, orderId: ' X1 ' }))
         .status,
     ).toBe(201)
-    expect(await stock('ps-1-p2')).toMatchObject({ available: 3 })
-    expect((await history('ps-1-p2')).slice(0, 2)).toMatchObject([
-      { type: 'correction', amount: -3, orderId: 'X1', newAmount: 3 },
-      { type: 'stock_in', amount: 4, orderId: null, newAmount: 6 },
+    expect(await stock('ps-2')).toMatchObject({ available: 1 })
+    expect((await history('ps-2')).slice(0, 2)).toMatchObject([
+      { type: 'correction', amount: -3, orderId: 'X1', newAmount: 1 },
+      { type: 'stock_in', amount: 4, orderId: null, newAmount: 4 },
     ])
     const byOrder = await call('GET', '/product-stocks/admin/order-id-history?orderId=X1')
     expect(byOrder.body.items).toHaveLength(1)
@@ -33,11 +26,11 @@ describe('stock records', () => {
   })
 
   it.each([
-    ['/product-stocks/ps-1-p2/stock-in', { amount: 0 }],
-    ['/product-stocks/ps-1-p2/stock-in', { amount: 2.5 }],
-    ['/product-stocks/ps-1-p2/correction', { amount: 0, orderId: null }],
-    ['/product-stocks/ps-1-p2/correction', { amount: 1, orderId: 5 }],
-    ['/product-stocks/ps-1-p2/limits', { minimumStock: -1 }],
+    ['/product-stocks/ps-2/stock-in', { amount: 0 }],
+    ['/product-stocks/ps-2/stock-in', { amount: 2.5 }],
+    ['/product-stocks/ps-2/correction', { amount: 0, orderId: null }],
+    ['/product-stocks/ps-2/correction', { amount: 1, orderId: 5 }],
+    ['/product-stocks/ps-2/limits', { minimumStock: -1 }],
     ['/product-stocks', { items: [{ productId: 'p-1', amount: -5 }] }],
     ['/product-stocks', { items: [{ productId: 'p-1', amount: 2.5 }] }],
     [
@@ -50,30 +43,30 @@ describe('stock records', () => {
       },
     ],
   ])('refuses %s with %j and books nothing', async (path, body) => {
-    const before = await stock('ps-1-p2')
+    const before = await stock('ps-2')
     const res = await call('POST', path, body)
     expect(res.status).toBe(400)
-    expect(await stock('ps-1-p2')).toEqual(before)
-    expect(await stock('ps-1-p1')).toMatchObject({ available: 5 })
+    expect(await stock('ps-2')).toEqual(before)
+    expect(await stock('ps-1')).toMatchObject({ available: 12 })
   })
 
   it('books a bulk stock-in at the headers’ studio, making the records it needs', async () => {
     const res = await call('POST', '/product-stocks', {
       items: [
-        { productId: 'p-4', amount: 3 },
+        { productId: 'p-st-1', amount: 3 },
         { productId: 'p-1', amount: 0 },
       ],
     })
     expect(res.status).toBe(201)
-    expect((await call('GET', '/products/p-4/stock')).body).toMatchObject({ available: 3 })
-    expect((await call('GET', '/products/p-1/stock')).body).toMatchObject({ available: 5 })
-    expect(await history('ps-1-p1')).toHaveLength(2)
+    expect((await call('GET', '/products/p-st-1/stock')).body).toMatchObject({ available: 3 })
+    expect((await call('GET', '/products/p-1/stock')).body).toMatchObject({ available: 12 })
+    expect(await history('ps-1')).toHaveLength(2)
   })
 
   it('finds the product in the other studios and stores', async () => {
-    const found = (await call('GET', '/product-stocks/ps-1-p1/search')).body.items
+    const found = (await call('GET', '/product-stocks/ps-1/search')).body.items
     expect(found.map((s: { studio: { name: string } }) => s.studio.name)).toEqual([
-      'Napfény Buda',
+      'Napfény Debrecen',
       'INTERNAL_MAIN_STORE',
       'INTERNAL_RESELLER_STORE',
     ])
@@ -120,7 +113,7 @@ describe('delivery notes', () => {
     })
     const note = (await call('POST', '/product-delivery-notes', order)).body
     expect(note.status).toBe('created')
-    expect(await stock('ps-1-p2')).toMatchObject({ available: 2, upcomingStock: 5 })
+    expect(await stock('ps-2')).toMatchObject({ available: 0, upcomingStock: 5 })
     const day = { deliveryDate: '2026-03-20T00:00:00.000Z' }
     const path = `/product-delivery-notes/${note.id}`
     expect((await call('POST', `${path}/deliver`, day)).status).toBe(409)
@@ -128,7 +121,7 @@ describe('delivery notes', () => {
     expect((await call('DELETE', `${path}/cancel`)).status).toBe(409)
     expect((await call('POST', `${path}/deliver`, day)).status).toBe(201)
     expect((await call('POST', `${path}/deliver`, day)).status).toBe(409)
-    expect(await stock('ps-1-p2')).toMatchObject({ available: 7, upcomingStock: 0 })
+    expect(await stock('ps-2')).toMatchObject({ available: 5, upcomingStock: 0 })
     expect(await stock('ps-m-p2')).toMatchObject({ available: 20 })
     expect((await history('ps-m-p2'))[0]).toMatchObject({ type: 'delivery_note_out', amount: -5 })
   })
@@ -149,6 +142,6 @@ describe('delivery notes', () => {
     expect(all).toHaveLength(3)
     expect((await call('DELETE', '/product-delivery-notes/dn-2/cancel')).status).toBe(409)
     expect((await call('DELETE', '/product-delivery-notes/dn-1/cancel')).status).toBe(200)
-    expect(await stock('ps-1-p1')).toMatchObject({ upcomingStock: 0 })
+    expect(await stock('ps-1')).toMatchObject({ upcomingStock: 0 })
   })
 })
