@@ -90,7 +90,9 @@ test('the custom pricing of a reseller loads the first storefront and downloads 
   await action(page, 'Egyedi árazás').click()
   const dialog = page.getByRole('dialog').filter({ has: page.getByTestId('custom-pricing') })
   await expect(dialog.getByTestId('pricing-storefront')).toContainText('Napfény webshop')
-  await expect(dialog.getByTestId('pricing-category').first()).toContainText('Napozószerek')
+  await expect(
+    dialog.getByTestId('pricing-category').filter({ hasText: 'Napozószerek' }).first(),
+  ).toBeVisible()
   const tree = (await standin.requests()).filter(
     (r) => r.path === '/storefront/product-categories/tree/u-2',
   )

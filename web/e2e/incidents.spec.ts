@@ -207,7 +207,9 @@ test.describe('help requests in the back office', () => {
     })
     const panel = await openSupport(page, standin)
     await panel.getByTestId('support-thread').nth(1).click()
-    await expect(page.getByText('Nem sikerült betölteni a threadet')).toBeVisible()
+    await expect(
+      page.getByTestId('toast').getByText('Nem sikerült betölteni a threadet'),
+    ).toBeVisible()
     await expect(
       panel.getByText('Válassz ki egy threadet a részletekhez és válaszadáshoz.'),
     ).toBeVisible()
