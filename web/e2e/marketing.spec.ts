@@ -259,7 +259,8 @@ test.describe('the news board', () => {
     await startStation(page, standin, 'recepcio')
     await goToRoute(page, '/news')
     const cards = page.getByTestId('news-board-card')
-    await expect(cards).toHaveCount(2)
+    // Every notice of the company, the staff notices' own two among them, newest first.
+    await expect(cards).toHaveCount(4)
     await expect(cards.first().getByTestId('notice-cover')).toHaveAttribute('src', '/no_image.png')
     await cards.first().click()
     const dialog = page.getByTestId('news-board-dialog')
