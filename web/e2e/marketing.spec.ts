@@ -264,7 +264,7 @@ test.describe('the news board', () => {
     await expect(cards.first().getByTestId('notice-cover')).toHaveAttribute('src', '/no_image.png')
     await cards.first().click()
     const dialog = page.getByTestId('news-board-dialog')
-    await expect(dialog.getByTestId('notice-title')).toHaveText('Új nyitvatartás')
+    await expect(dialog.getByTestId('notice-title')).toHaveText('Nyári nyitvatartás')
     // Stored markup is shown as markup, through the sanitiser.
     await expect(dialog.getByTestId('notice-text').locator('strong')).toHaveText('8:00')
     const reads = (await standin.requests()).filter((r) => r.path === '/my/employee-news/mk-en-1')

@@ -89,9 +89,11 @@ test.describe('inside the desktop program', () => {
     await openPreview(page)
     await preview(page).getByTestId('pricing-download-eur').click()
     await expect(
-      page.getByText(
-        'Az árlistát nem sikerült letölteni vagy menteni. Asztali programban csak a Dokumentumok mappába menthető.',
-      ),
+      page
+        .getByTestId('toast')
+        .getByText(
+          'Az árlistát nem sikerült letölteni vagy menteni. Asztali programban csak a Dokumentumok mappába menthető.',
+        ),
     ).toBeVisible()
     // The buttons come back for another try.
     await expect(preview(page).getByTestId('pricing-download-eur')).toBeEnabled()

@@ -131,7 +131,7 @@ test('a refused save says so and keeps the board as edited; a failed load says s
     times: 1,
   })
   await page.getByTestId('studio-duties-save').click()
-  await expect(page.getByText('A tároló nem érhető el.')).toBeVisible()
+  await expect(page.getByTestId('toast').getByText('A tároló nem érhető el.')).toBeVisible()
   await expect(cell(page, 5, 'at_close').getByTestId('duty-card')).toHaveCount(1)
   expect(await boardLoads(standin)).toHaveLength(1)
 

@@ -206,14 +206,14 @@ function seedRecords(): Record<string, Entity[]> {
     [EMPLOYEE_NEWS]: [
       {
         id: 'mk-en-1',
-        name: 'Új nyitvatartás',
+        name: 'Nyári nyitvatartás',
         description: '<p>Júliustól <strong>8:00</strong>-kor nyitunk.</p>',
         createdAt: '2026-06-20T08:00:00.000Z',
         cover: null,
       },
       {
         id: 'mk-en-2',
-        name: 'Csapatépítő',
+        name: 'Évzáró vacsora',
         description: '<p>Péntek este közös vacsora.</p>',
         createdAt: '2026-06-18T08:00:00.000Z',
         cover: null,

@@ -78,6 +78,6 @@ describe('mail-server settings', () => {
 it('the notice board answers every notice, newest first, and one by id', async () => {
   const board = (await call('GET', '/my/employee-news')).body.items
   expect(board.map((n: { id: string }) => n.id).slice(0, 2)).toEqual(['mk-en-1', 'mk-en-2'])
-  expect((await call('GET', '/my/employee-news/mk-en-2')).body.name).toBe('Csapatépítő')
+  expect((await call('GET', '/my/employee-news/mk-en-2')).body.name).toBe('Évzáró vacsora')
   expect((await call('GET', '/my/employee-news/none')).status).toBe(404)
 })
