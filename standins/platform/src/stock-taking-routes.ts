@@ -5,6 +5,7 @@
 import type { Platform, RouteContext } from './server.ts'
 import { errorBody, HttpError, type Entity, type Store } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
+import { bookStockChange, stockOf } from './stock-routes.ts'
 
 const TAKINGS = 'product-stock-takings'
 const CATEGORY_LINES = 'stock-taking-categories'
@@ -81,6 +82,29 @@ function simulate(store: Store, t: Entity) {
       }
     })
   return { nextStatus: 'done', newProducts: [], corrections }
+}
+
+interface Correction {
+  productId: unknown
+  difference: number
+}
+
+/** Books each counted difference into the studio's stock; returns what was booked. */
+function bookCorrections(
+  ctx: RouteContext,
+  t: Entity,
+  corrections: Correction[],
+  sign: 1 | -1,
+): Correction[] {
+  const studioId = (t.studio as Entity | undefined)?.id
+  const booked: Correction[] = []
+  for (const c of corrections) {
+    const stock = stockOf(ctx.store, c.productId, studioId)
+    if (!stock) continue
+    bookStockChange(ctx, stock, 'stock_taking', sign * c.difference)
+    booked.push({ productId: c.productId, difference: c.difference })
+  }
+  return booked
 }
 
 function saveLines(ctx: RouteContext, collection: string, key: string) {
@@ -306,6 +330,7 @@ export function registerStockTakingRoutes(p: Platform): void {
       const deficits = result.corrections.filter((c) => c.difference < 0)
       t.deficitQuantity = deficits.reduce((sum, c) => sum - c.difference, 0)
       t.deficitAmount = deficits.reduce((sum, c) => sum - c.subtotal, 0)
+      t.booked = bookCorrections(ctx, t, result.corrections, 1)
     } else {
       // Unmatched categories are broken into product lines, counted again.
       for (const n of result.newProducts) {
@@ -324,6 +349,9 @@ export function registerStockTakingRoutes(p: Platform): void {
     if (t.status !== 'done') throw bad('Csak lezárt leltár vonható vissza.')
     t.status = 'open'
     t.finalizedAt = null
+    // What the closing booked is taken back, so a closing after the reversal books afresh.
+    bookCorrections(ctx, t, Array.isArray(t.booked) ? (t.booked as Correction[]) : [], -1)
+    t.booked = []
     return { status: 201, body: {} }
   })
 
