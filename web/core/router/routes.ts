@@ -361,6 +361,15 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
     'stock',
     () => import('@/views/backoffice/stock/StockOrderIdListView.vue'),
   ),
+  // The order dialog's search and availability texts are the front desk column's.
+  DeliveryNoteListView: withTexts(
+    ['stock', 'frontdesk-column'],
+    () => import('@/views/backoffice/stock/deliverynote/DeliveryNoteListView.vue'),
+  ),
+  PreorderListView: withTexts(
+    'stock',
+    () => import('@/views/backoffice/stock/preorder/PreorderListView.vue'),
+  ),
 }
 
 const pendingScreen: ScreenLoader = () => import('./PendingScreen.vue')

@@ -1,6 +1,8 @@
 // What the stock screens compute on this side: the stock cells of the product
 // list, the amounts staff type for stock-ins and corrections and what they
 // preview, the bulk stock-in list, the delivery-note actions and dates.
+import * as z from 'zod'
+import { blankAsNone, dayOfValue } from '@/core/forms/field-schemas'
 import type { Id } from '@/services/models'
 
 export interface StockRecord {
@@ -211,3 +213,30 @@ export function matchingStocks(stocks: StockRecord[], search: string): StockReco
       .includes(needle),
   )
 }
+
+/**
+ * A required day of a delivery form. The form holds the chosen day as a local
+ * midnight, which the service would send as the day before east of UTC; the
+ * form hands on that day's start in UTC instead.
+ */
+export function requiredUtcDay() {
+  return z
+    .preprocess(
+      (value) => (blankAsNone(value) === undefined ? undefined : (dayOfValue(value) ?? value)),
+      z.date(),
+    )
+    .transform((d) => utcDay({ year: d.getFullYear(), month: d.getMonth() + 1, day: d.getDate() }))
+}
+
+/** The two dated steps of a delivery note: the form's field, texts and service method. */
+export const DELIVERY_DATE_FORMS = {
+  schedule: {
+    schema: z.object({ deliveryDate: requiredUtcDay() }),
+    texts: 'productDeliveryNotes.scheduleModal',
+  },
+  deliver: {
+    schema: z.object({ finalDeliveryDate: requiredUtcDay() }),
+    texts: 'productDeliveryNotes.deliverModal',
+  },
+} as const
+export type DeliveryDateStep = keyof typeof DELIVERY_DATE_FORMS
