@@ -166,3 +166,76 @@ test('the preorders show an internal store by its name and no studio as "-", wit
   await expect(lines.nth(0)).toContainText('Réka Balogh')
   await expect(lines.nth(1).getByRole('cell').nth(1)).toHaveText('-')
 })
+
+test('a failed check keeps the spinner until a change validates; a refused order says why and keeps the choices; an order locks the items', async ({
+  page,
+  standin,
+}) => {
+  await openStudioList(page, standin)
+  await page.getByTestId('delivery-note-create-open').click()
+  const dialog = page.getByRole('dialog').filter({ has: page.getByTestId('delivery-note-create') })
+  await dialog.getByTestId('studio-selector').click()
+  await page.getByRole('option').filter({ hasText: 'Központi raktár' }).click()
+  await pickFifteenth(dialog.getByTestId('delivery-note-day'))
+  const search = dialog.getByTestId('delivery-note-search')
+  const spinner = dialog.getByTestId('delivery-note-validating')
+  const items = dialog.getByTestId('delivery-note-item')
+
+  await standin.control('POST', 'fail', { path: `${NOTES}/validate`, status: 500, times: 1 })
+  await search.fill('napo')
+  await dialog.getByTestId('delivery-note-stock').click()
+  await expect
+    .poll(async () => (await requestsTo(standin, 'POST', `${NOTES}/validate`)).map((r) => r.status))
+    .toEqual([500])
+  await expect(spinner).toBeVisible()
+  await search.fill('szem')
+  await dialog.getByTestId('delivery-note-stock').click()
+  await expect(spinner).toHaveCount(0)
+  await expect(items).toHaveCount(2)
+
+  await standin.control('POST', 'fail', {
+    method: 'POST',
+    path: NOTES,
+    status: 400,
+    body: { statusCode: 400, message: ['A forrás készlete megváltozott'] },
+    times: 1,
+  })
+  const order = dialog.getByTestId('delivery-note-order')
+  await order.click()
+  await expect(page.getByTestId('toast').filter({ hasText: 'Hiba történt' })).toContainText(
+    'A forrás készlete megváltozott',
+  )
+  await expect(items).toHaveCount(2)
+  await expect(order).toBeEnabled()
+
+  await standin.control('POST', 'hang', { method: 'POST', path: NOTES, times: 1 })
+  await order.click()
+  await expect(order).toBeDisabled()
+  await expect(items.first().getByTestId('delivery-note-amount')).toBeDisabled()
+  await expect(items.first().getByTestId('delivery-note-remove')).toBeDisabled()
+  await expect(dialog.getByTestId('delivery-note-stock')).toBeDisabled()
+  expect(await requestsTo(standin, 'POST', NOTES)).toHaveLength(2)
+})
+
+test('cancelling a created note, or leaving its confirmation, closes the details too', async ({
+  page,
+  standin,
+}) => {
+  await openStudioList(page, standin)
+  const note = rows(page).filter({ hasText: 'Központi raktár' })
+  await note.click()
+  await detailsDialog(page).getByRole('button', { name: 'Törlés' }).click()
+  const confirm = page.getByTestId('delete-action-modal')
+  await page.getByRole('button', { name: 'Mégse' }).click()
+  await expect(confirm).toHaveCount(0)
+  await expect(detailsDialog(page)).toHaveCount(0)
+
+  await note.click()
+  await detailsDialog(page).getByRole('button', { name: 'Törlés' }).click()
+  await page.getByTestId('delete-action-confirm').click()
+  await expect(detailsDialog(page)).toHaveCount(0)
+  expect(
+    (await requestsTo(standin, 'DELETE', `${NOTES}/dn-1/cancel`)).map((r) => r.status),
+  ).toEqual([200])
+  await expect(note.getByText('megszakítva')).toBeVisible()
+})
