@@ -38,161 +38,39 @@ std::string text_option(const Json& o, const char* key, const std::string& def) 
     throw std::invalid_argument(std::string("Datecs: option ") + key);
 }
 
-// Whole numbers in decimal, anything else in the shortest general form.
-std::string number_text(const Json& v) {
-    if (v.is_number_integer()) return std::to_string(v.get<long long>());
-    if (v.is_number_float()) {
-        double d = v.get<double>();
-        if (std::floor(d) == d && std::fabs(d) < 1e15) return std::to_string((long long)d);
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.6g", d);
-        return buf;
-    }
-    if (v.is_string()) return v.get<std::string>();
-    return "";
+using namespace regbody;
+
+// A field separator or a line break inside a value would shift the fields after it or end the
+// frame early; the register has no escape for either.
+std::optional<std::string> plain_text(const std::string& s) {
+    if (s.find_first_of("|\r\n") != std::string::npos) return std::nullopt;
+    return s;
 }
-
-std::string general6(double d) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6g", d);
-    return buf;
-}
-
-std::string join(const std::vector<std::string>& parts) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i) out += '|';
-        out += parts[i];
-    }
-    return out;
-}
-
-DriverOutcome missing(const std::string& key) {
-    return DriverOutcome::failed(ErrorCode::INPUT_REJECTED,
-                                 "Hiányzó/hibás mező a kéréshez: '" + key + "'");
-}
-
-bool has_value(const Json& obj, const char* key) {
-    return obj.is_object() && obj.contains(key) && !obj[key].is_null();
-}
-
-std::string text_of(const Json& obj, const char* key) {
-    if (!has_value(obj, key)) return "";
-    const Json& v = obj[key];
-    return v.is_string() ? v.get<std::string>() : number_text(v);
-}
-
-bool unsafe_text(const std::string& s) { return s.find_first_of("|\r\n") != std::string::npos; }
-
-std::optional<std::string> vat_index(const Json& code) {
-    std::string c = code.is_string() ? code.get<std::string>() : number_text(code);
-    if (c == "5") return "1";
-    if (c == "18") return "2";
-    if (c == "27") return "3";
-    if (c == "AJT") return "4";
-    if (c == "AM") return "5";
-    return std::nullopt;
-}
-
-std::optional<std::string> tender(const std::string& method) {
-    if (method == "CASH") return "P";
-    if (method == "CARD") return "N";
-    if (method.size() == 9 && method.rfind("VOUCHER_", 0) == 0 && method[8] >= '1' &&
-        method[8] <= '8') {
-        return std::string("O") + method[8];
-    }
-    return std::nullopt;
-}
-
-datecs::Body refuse(DriverOutcome o) { return {std::nullopt, std::move(o)}; }
-datecs::Body body(std::string s) { return {std::move(s), std::nullopt}; }
 
 datecs::Body receipt_body(const Json& p) {
-    if (!has_value(p, "items") || !p["items"].is_array() || p["items"].empty()) {
-        return refuse(missing("items"));
-    }
-    if (!has_value(p, "payments") || !p["payments"].is_array() || p["payments"].empty()) {
-        return refuse(missing("payments"));
-    }
-    std::vector<std::string> f = {"SLD", "", "", "", "", "", ""};
-    f.push_back(std::to_string(p["items"].size()));
-    for (const auto& item : p["items"]) {
-        if (!has_value(item, "name") || !item["name"].is_string()) return refuse(missing("name"));
-        std::string name = item["name"].get<std::string>();
-        if (unsafe_text(name)) return refuse(missing("name"));
-        auto vat = has_value(item, "vat_code") ? vat_index(item["vat_code"]) : std::nullopt;
-        if (!vat) return refuse(missing("vat_code"));
-        if (!has_value(item, "gross_unit_price") || !item["gross_unit_price"].is_number()) {
-            return refuse(missing("gross_unit_price"));
-        }
-        double qty =
-            has_value(item, "qty") && item["qty"].is_number() ? item["qty"].get<double>() : 1.0;
-        double disc = has_value(item, "discount_pct") && item["discount_pct"].is_number()
-                          ? item["discount_pct"].get<double>()
-                          : 0.0;
-        f.push_back(name);
-        f.push_back(*vat);
-        f.push_back(number_text(item["gross_unit_price"]));
-        f.push_back(qty == 1.0 ? "" : general6(qty));
-        char buf[32] = "";
-        if (disc != 0.0) std::snprintf(buf, sizeof buf, "M%.2f", disc);
-        f.push_back(buf);
-    }
-    const Json& pays = p["payments"];
-    const Json computed = has_value(p, "_computed") ? p["_computed"] : Json::object();
-    long long given = 0;
-    for (const auto& part : pays) {
-        if (has_value(part, "amount") && part["amount"].is_number()) {
-            given += part["amount"].get<long long>();
-        }
-    }
-    for (const auto& part : pays) {
-        auto code = tender(text_of(part, "method"));
-        if (!code) return refuse(missing("method"));
-        f.push_back(*code);
-        if (pays.size() == 1) {
-            f.push_back("");
-        } else if (has_value(part, "amount")) {
-            f.push_back(number_text(part["amount"]));
-        } else if (has_value(computed, "total") && computed["total"].is_number()) {
-            f.push_back(std::to_string(computed["total"].get<long long>() - given));
-        } else {
-            f.push_back("");
-        }
-    }
-    return body(join(f));
+    return body_of(regbody::sale_fields(
+        p, {{"SLD", "", "", "", "", "", ""}, plain_text, regbody::vat_group_number}));
 }
 
 datecs::Body storno_body(const Json& p) {
     const Json original = has_value(p, "original") ? p["original"] : Json::object();
-    Json z = has_value(original, "z_no") ? original["z_no"] : Json();
-    if (z.is_null() || number_text(z).empty() || number_text(z) == "0") {
-        return refuse(missing("original.z_no (a Datecs-hez a konkrét Z-szám kötelező)"));
+    std::string z = text_of(original, "z_no");
+    if (z.empty() || z == "0") {
+        return refused(missing_field("original.z_no (a Datecs-hez a konkrét Z-szám kötelező)"));
     }
-    const Json customer = has_value(p, "customer") ? p["customer"] : Json::object();
-    if (!has_value(customer, "name")) return refuse(missing("customer.name"));
-    std::vector<std::string> f = {"STORNO", number_text(z), text_of(original, "receipt_no"),
-                                  has_value(p, "reason_code") ? text_of(p, "reason_code") : "8",
-                                  ""};
-    for (const char* key : {"name", "zip", "city", "street", "street_type", "number"}) {
-        std::string v = text_of(customer, key);
-        if (unsafe_text(v)) return refuse(missing(key));
-        f.push_back(v);
-    }
-    std::string note = text_of(p, "note");
-    if (unsafe_text(note)) return refuse(missing("note"));
-    f.push_back(note);
-    for (int i = 0; i < 4; ++i) f.push_back("");
-    return body(join(f));
+    auto f = regbody::storno_fields(p, z, plain_text);
+    if (f.bad_key) return body_of(f);
+    auto note = plain_text(text_of(p, "note"));
+    if (!note) return refused(missing_field("note"));
+    f.fields.push_back(*note);
+    f.fields.resize(f.fields.size() + 4);
+    return body_of(f);
 }
 
 datecs::Body cash_body(const Json& p, const DatecsOptions& o) {
-    if (!has_value(p, "amount")) return refuse(missing("amount"));
-    std::string reason = text_of(p, "reason_code");
-    bool in = text_of(p, "direction") == "in";
-    std::string code = in ? "01" : (reason == "WAGE" ? "35" : "31");
-    return body(
-        join({in ? "RA" : "PO", code, "", "", "0", o.operator_code, number_text(p["amount"])}));
+    if (!has_value(p, "amount")) return refused(missing_field("amount"));
+    auto c = regbody::cash_command(text_of(p, "direction"), text_of(p, "reason_code"));
+    return body_of({{c.command, c.reason, "", "", "0", o.operator_code, number_text(p["amount"])}});
 }
 
 }  // namespace
@@ -209,7 +87,7 @@ DatecsOptions DatecsOptions::from_json(const Json& o) {
     if (has_value(opts, "dc_params") && opts["dc_params"].is_array()) {
         std::vector<std::string> parts;
         for (const auto& v : opts["dc_params"]) parts.push_back(number_text(v));
-        d.dc_params = join(parts);
+        d.dc_params = regbody::join_fields(parts);
     } else {
         d.dc_params = text_option(opts, "dc_params", d.dc_params);
     }
@@ -227,11 +105,11 @@ namespace datecs {
 Body build_body(Op op, const Json& payload, const DatecsOptions& options) {
     switch (op) {
         case Op::DAY_OPEN:
-            if (!has_value(payload, "float_amount")) return refuse(missing("float_amount"));
-            return body(
-                join({"OP", options.operator_code, "", number_text(payload["float_amount"])}));
+            if (!has_value(payload, "float_amount")) return refused(missing_field("float_amount"));
+            return body_of(
+                {{"OP", options.operator_code, "", number_text(payload["float_amount"])}});
         case Op::DAY_CLOSE:
-            return body("DC|" + options.dc_params);
+            return {"DC|" + options.dc_params};
         case Op::RECEIPT:
             return receipt_body(payload);
         case Op::STORNO:
@@ -239,11 +117,12 @@ Body build_body(Op op, const Json& payload, const DatecsOptions& options) {
         case Op::CASH_MOVEMENT:
             return cash_body(payload, options);
         case Op::PLU_SYNC:
-            return refuse(missing("PLU-szinkron: tételenkénti STP-t az engine ütemezve küld (F3)"));
+            return refused(
+                missing_field("PLU-szinkron: tételenkénti STP-t az engine ütemezve küld (F3)"));
         case Op::REFUND:
             break;
     }
-    return refuse(missing("Nem támogatott művelet: " + std::string(to_string(op))));
+    return refused(missing_field("Nem támogatott művelet: " + std::string(to_string(op))));
 }
 
 }  // namespace datecs
@@ -255,27 +134,15 @@ DatecsDriver::DatecsDriver(DeviceDescriptor device, TransportFactory factory)
       sn_(options_.sn_base) {}
 
 Capabilities DatecsDriver::capabilities() const {
-    Capabilities c;
-    c.can_day_open = c.can_day_close = c.can_sell = c.can_storno = true;
-    c.can_cash_in = c.can_cash_out = true;
-    c.can_refund = c.can_query_daily = false;
-    c.can_plu_sync = true;
+    Capabilities c = regbody::command_set_capabilities();
     c.confirm_mode = "ack";
-    c.records_payment_method = true;
-    c.needs_operator_login = false;
     c.storno_ref = "z_number_required";
-    c.plu_sync_window = "closed_day_only";
     c.long_receipt_keypress = true;
-    c.prints_ref = false;
     return c;
 }
 
 Limits DatecsDriver::limits() const {
-    Limits l;
-    l.max_item_name_len = options_.max_item_name_len;
-    l.charset = "utf8";
-    l.prints_item_names = true;
-    return l;
+    return {.max_item_name_len = options_.max_item_name_len, .charset = "utf8"};
 }
 
 std::unique_ptr<Transport> DatecsDriver::transport() const {
@@ -285,14 +152,7 @@ std::unique_ptr<Transport> DatecsDriver::transport() const {
 namespace {
 
 Json success_result(const std::string& message, const Json& payload) {
-    Json r{{"gep_uzenet", message}};
-    if (has_value(payload, "_computed") && payload["_computed"].is_object() &&
-        !payload["_computed"].empty()) {
-        const Json& c = payload["_computed"];
-        if (c.contains("total")) r["total"] = c["total"];
-        if (c.contains("rounding")) r["rounding"] = c["rounding"];
-    }
-    return r;
+    return regbody::with_totals(Json{{"gep_uzenet", message}}, payload);
 }
 
 DriverOutcome keypress_outcome(const Json& payload) {
@@ -303,21 +163,6 @@ DriverOutcome keypress_outcome(const Json& payload) {
         "Nyomj meg egy gombot a pénztárgépen, és várd meg a bizonylat teljes kinyomtatását.\n" +
         kPrintedBox;
     return DriverOutcome::awaiting_operator(a, success_result(kKeepIn, payload));
-}
-
-// The frame went out but no answer proves what the register did: the operator looks at the
-// register instead of the job failing and being sent again.
-DriverOutcome unconfirmed_outcome(const std::string& reason, bool printing_reported,
-                                  const Json& payload) {
-    OperatorAction a;
-    a.action = OperatorActionCode::CONFIRM_PRINTED;
-    a.instructions_hu = reason +
-                        "\nNézd meg a pénztárgépen, elkészült-e a bizonylat, mielőtt újra "
-                        "próbálnád.\n" +
-                        kPrintedBox;
-    Json pending = success_result(kKeepIn, payload);
-    if (printing_reported) return DriverOutcome::awaiting_operator(a, pending);
-    return DriverOutcome::sent_unconfirmed(a, pending);
 }
 
 // Lower case for ASCII and the Hungarian accented capitals, which is all the register writes.
@@ -461,12 +306,12 @@ DriverOutcome DatecsDriver::exchange(Op op, const std::string& frame,
                                        std::to_string(static_cast<long long>(window)) +
                                        " mp alatt — rossz port/baud, vagy a gép nincs "
                                        "számítógép+ACK módban?",
-                                   false, payload);
+                                   false, success_result(kKeepIn, payload));
     } catch (const TransportError& e) {
         if (!sent) return channel_failure(e);
         return unconfirmed_outcome(
             std::string("A kapcsolat megszakadt a parancs elküldése után: ") + e.what(),
-            in_progress, payload);
+            in_progress, success_result(kKeepIn, payload));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "rg/channel_outcome.hpp"
 #include "rg/logging.hpp"
+#include "rg/register_body.hpp"
 
 namespace rg {
 namespace euro150 {
@@ -28,9 +29,7 @@ const logging::Logger& log() {
     return logger;
 }
 
-bool has_value(const Json& obj, const char* key) {
-    return obj.is_object() && obj.contains(key) && !obj[key].is_null();
-}
+using regbody::has_value;
 
 std::string general6(double d) {
     char buf[32];
@@ -62,15 +61,6 @@ std::vector<std::string> split_tabs(const std::string& s) {
         if (pos == std::string::npos) return out;
         start = pos + 1;
     }
-}
-
-std::optional<std::string> vat_id(const std::string& c) {
-    if (c == "5") return "1";
-    if (c == "18") return "2";
-    if (c == "27") return "3";
-    if (c == "AJT") return "4";
-    if (c == "AM") return "5";
-    return std::nullopt;
 }
 
 std::optional<std::string> tender(const std::string& method) {
@@ -206,29 +196,11 @@ DriverOutcome failure_of(const RegisterError& e, double read_timeout_s) {
                                  "A gép elutasította a műveletet (" + e.command() + ").", code);
 }
 
-Json computed_part(const Json& payload) {
-    Json r{{"confirmed", true}};
-    if (has_value(payload, "_computed") && payload["_computed"].is_object() &&
-        !payload["_computed"].empty()) {
-        const Json& c = payload["_computed"];
-        if (c.contains("total")) r["total"] = c["total"];
-        if (c.contains("rounding")) r["rounding"] = c["rounding"];
-    }
-    return r;
-}
-
 // A payment went out and no clear answer came back: the register may have closed and printed
 // the document, so the operator looks instead of the job failing and being sent again.
 DriverOutcome unconfirmed(const std::string& reason, bool printing_reported, const Json& payload) {
-    OperatorAction a;
-    a.action = OperatorActionCode::CONFIRM_PRINTED;
-    a.instructions_hu = reason +
-                        "\nNézd meg a pénztárgépen, elkészült-e a bizonylat, mielőtt újra "
-                        "próbálnád.\n☐ A bizonylat kinyomtatódott (jóváhagyás)";
-    Json pending = computed_part(payload);
-    pending["confirmed"] = false;
-    if (printing_reported) return DriverOutcome::awaiting_operator(a, pending);
-    return DriverOutcome::sent_unconfirmed(a, pending);
+    return unconfirmed_outcome(reason, printing_reported,
+                               regbody::with_totals(Json{{"confirmed", false}}, payload));
 }
 
 // The request's texts may hold no field or line separator of the protocol.
@@ -282,11 +254,7 @@ Capabilities Euro150Driver::capabilities() const {
 }
 
 Limits Euro150Driver::limits() const {
-    Limits l;
-    l.max_item_name_len = options_.max_item_name_len;
-    l.charset = "win1250";
-    l.prints_item_names = true;
-    return l;
+    return {.max_item_name_len = options_.max_item_name_len, .charset = "win1250"};
 }
 
 DriverOutcome Euro150Driver::execute(Op op, const Json& payload, const ProgressCallback& progress) {
@@ -354,7 +322,7 @@ DriverOutcome Euro150Driver::execute(Op op, const Json& payload, const ProgressC
                     double qty = has_value(item, "qty") && item["qty"].is_number()
                                      ? item["qty"].get<double>()
                                      : 1.0;
-                    auto vat = vat_id(text_of(item, "vat_code"));
+                    auto vat = regbody::vat_group_number(text_of(item, "vat_code"));
                     s.command("SALEITEM", {text_of(item, "name"), text_of(item, "gross_unit_price"),
                                            vat.value_or(text_of(item, "vat_code")), general6(qty)});
                     if (has_value(item, "discount_pct") && item["discount_pct"].is_number() &&
@@ -393,7 +361,7 @@ DriverOutcome Euro150Driver::execute(Op op, const Json& payload, const ProgressC
                         s.command("PAYMENT", {text_of(part, "amount"), code});
                     }
                 }
-                Json result = computed_part(payload);
+                Json result = regbody::with_totals(Json{{"confirmed", true}}, payload);
                 try {
                     auto info = s.command("GETFISCALINFO");
                     if (info.size() >= 4) {

@@ -62,27 +62,15 @@ FiscatDriver::FiscatDriver(DeviceDescriptor device, TransportFactory factory, Sl
       sleeper_(sleeper ? std::move(sleeper) : real_sleeper()) {}
 
 Capabilities FiscatDriver::capabilities() const {
-    Capabilities c;
-    c.can_day_open = c.can_day_close = c.can_sell = c.can_storno = true;
-    c.can_cash_in = c.can_cash_out = true;
-    c.can_refund = c.can_query_daily = false;
-    c.can_plu_sync = true;
+    Capabilities c = regbody::command_set_capabilities();
     c.confirm_mode = "blind";
-    c.records_payment_method = true;
-    c.needs_operator_login = false;
     c.storno_ref = "current_day_ok";
-    c.plu_sync_window = "closed_day_only";
     c.long_receipt_keypress = false;
-    c.prints_ref = false;
     return c;
 }
 
 Limits FiscatDriver::limits() const {
-    Limits l;
-    l.max_item_name_len = options_.max_item_name_len;
-    l.charset = "utf8";
-    l.prints_item_names = true;
-    return l;
+    return {.max_item_name_len = options_.max_item_name_len, .charset = "utf8"};
 }
 
 std::int64_t FiscatDriver::counter(const std::string& key) {
@@ -104,12 +92,7 @@ void FiscatDriver::set_counter(const std::string& key, std::int64_t value) {
 // Taken once the frame has left: an operator's later "failed" does not give the number back,
 // because the register may have used it all the same.
 Json FiscatDriver::pending_result(Op op, const Json& payload) {
-    Json pending{{"confirmed", false}};
-    const Json computed = regbody::computed_block(payload);
-    if (!computed.empty()) {
-        if (computed.contains("total")) pending["total"] = computed["total"];
-        if (computed.contains("rounding")) pending["rounding"] = computed["rounding"];
-    }
+    Json pending = regbody::with_totals(Json{{"confirmed", false}}, payload);
     if (op == Op::RECEIPT) {
         auto no = counter("receipt_no");
         pending["receipt_no_estimated"] = no;

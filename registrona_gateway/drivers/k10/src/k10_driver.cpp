@@ -31,13 +31,7 @@ std::string total_hint(const Json& computed) {
 }
 
 Json pending_result(const Json& payload) {
-    Json pending{{"confirmed", false}};
-    const Json computed = regbody::computed_block(payload);
-    if (!computed.empty()) {
-        if (computed.contains("total")) pending["total"] = computed["total"];
-        if (computed.contains("rounding")) pending["rounding"] = computed["rounding"];
-    }
-    return pending;
+    return regbody::with_totals(Json{{"confirmed", false}}, payload);
 }
 
 OperatorAction close_action(std::string instructions) {

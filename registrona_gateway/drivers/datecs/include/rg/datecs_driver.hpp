@@ -5,6 +5,7 @@
 #include <string>
 
 #include "rg/driver.hpp"
+#include "rg/register_body.hpp"
 #include "rg/transport_factory.hpp"
 
 namespace rg {
@@ -52,10 +53,7 @@ class DatecsDriver final : public Driver {
 namespace datecs {
 
 // The body of an operation, or the refusal that stops it before anything is sent.
-struct Body {
-    std::optional<std::string> text;
-    std::optional<DriverOutcome> refusal;
-};
+using regbody::Body;
 Body build_body(Op op, const Json& payload, const DatecsOptions& options);
 
 }  // namespace datecs

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "rg/driver.hpp"
+#include "rg/register_body.hpp"
 
 // The FISCAT Neon+ wire: framing (one-way text frames, no checksum or sequence number) and the
 // command set (the body of each operation). Nothing here touches a channel.
@@ -27,11 +28,7 @@ struct BodyOptions {
     std::string operator_code = "LOCA";
 };
 
-// The body of an operation, or the refusal that stops it before anything is sent.
-struct Body {
-    std::optional<std::string> text;
-    std::optional<DriverOutcome> refusal;
-};
+using regbody::Body;
 Body build_body(Op op, const Json& payload, const BodyOptions& options);
 
 }  // namespace rg::fiscat
