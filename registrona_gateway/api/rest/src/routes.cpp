@@ -106,6 +106,7 @@ Json ref(const Record& r) { return Json{{"$ref", "#/components/schemas/" + r.nam
 Json list_ref(const Record& r) { return Json{{"type", "array"}, {"items", ref(r)}}; }
 
 Json public_form(const JobRecord& job) { return shape(records::job_out(), rg::job_public(job)); }
+Answer job_answer(const JobRecord& job) { return json_answer(200, public_form(job)); }
 
 Json device_out(const ServiceContext& ctx, Driver& driver) {
     const DeviceDescriptor& d = driver.device();
@@ -165,19 +166,7 @@ asio::awaitable<Answer> submit(Call& c, Op op) {
     }
     const double wait = c.query["wait"].get<double>();
     JobRecord job = co_await c.ctx.engine->wait_stable(submitted.job.job_id, wait);
-    co_return json_answer(200, public_form(job));
-}
-
-const std::vector<ResponseDoc>& op_responses() {
-    static const std::vector<ResponseDoc> r{
-        {202, "A job elfogadva (wait nélkül)", ref(records::job_accepted())},
-        {200, "A job stabil állapotban vagy lejárt a várakozás (wait-tel)",
-         ref(records::job_out())},
-        {400, "A job-motor elutasította", ref(records::engine_error_out())},
-        {401, "Hiányzó vagy érvénytelen token", ref(records::detail_out())},
-        {404, "Ismeretlen eszköz", ref(records::detail_out())},
-        {422, "Sémahiba", ref(records::http_validation_error())}};
-    return r;
+    co_return job_answer(job);
 }
 
 std::vector<Route> build_routes() {
@@ -185,6 +174,9 @@ std::vector<Route> build_routes() {
     const ResponseDoc unauthorized{401, "Hiányzó vagy érvénytelen token",
                                    ref(records::detail_out())};
     const ResponseDoc invalid{422, "Sémahiba", ref(records::http_validation_error())};
+    const ResponseDoc unknown_device{404, "Ismeretlen eszköz", ref(records::detail_out())};
+    // A job that is not there, or not in a state the call can change, is the engine's refusal.
+    const ResponseDoc no_job{404, "Nincs ilyen job", ref(records::engine_error_out())};
 
     routes.push_back(Route{
         .method = http::verb::get,
@@ -214,18 +206,16 @@ std::vector<Route> build_routes() {
                       list.push_back(device_out(c.ctx, *d));
                   co_return json_answer(200, list);
               }});
-    routes.push_back(
-        Route{.method = http::verb::get,
-              .path = "/v1/devices/{device_id}",
-              .tag = "devices",
-              .operation_id = "get_device",
-              .summary = "Egy eszköz (id, default, sim, USB-sorozatszám vagy hwid alapján)",
-              .responses = {{200, "Eszköz", ref(records::device_out())},
-                            unauthorized,
-                            {404, "Ismeretlen eszköz", ref(records::detail_out())}},
-              .handler = [](Call& c) -> asio::awaitable<Answer> {
-                  co_return json_answer(200, device_out(c.ctx, *c.device));
-              }});
+    routes.push_back(Route{
+        .method = http::verb::get,
+        .path = "/v1/devices/{device_id}",
+        .tag = "devices",
+        .operation_id = "get_device",
+        .summary = "Egy eszköz (id, default, sim, USB-sorozatszám vagy hwid alapján)",
+        .responses = {{200, "Eszköz", ref(records::device_out())}, unauthorized, unknown_device},
+        .handler = [](Call& c) -> asio::awaitable<Answer> {
+            co_return json_answer(200, device_out(c.ctx, *c.device));
+        }});
 
     struct OpRoute {
         const char* suffix;
@@ -244,6 +234,14 @@ std::vector<Route> build_routes() {
          records::cash_movement_request(), Op::CASH_MOVEMENT},
         {"plu/sync", "plu_sync", "Árlista-szinkron", records::plu_sync_request(), Op::PLU_SYNC},
     };
+    const std::vector<ResponseDoc> op_responses{
+        {202, "A job elfogadva (wait nélkül)", ref(records::job_accepted())},
+        {200, "A job stabil állapotban vagy lejárt a várakozás (wait-tel)",
+         ref(records::job_out())},
+        {400, "A job-motor elutasította", ref(records::engine_error_out())},
+        unauthorized,
+        unknown_device,
+        invalid};
     for (const auto& o : ops) {
         const Op op = o.op;
         routes.push_back(
@@ -254,7 +252,7 @@ std::vector<Route> build_routes() {
                   .summary = o.summary,
                   .body = &o.record,
                   .query = {wait_field()},
-                  .responses = op_responses(),
+                  .responses = op_responses,
                   .handler = [op](Call& c) -> asio::awaitable<Answer> { return submit(c, op); }});
     }
 
@@ -270,7 +268,7 @@ std::vector<Route> build_routes() {
                                const std::string& id = c.params["job_id"];
                                auto job = co_await c.ctx.engine->read_job(id);
                                if (!job) co_return detail(404, "Nincs ilyen job: " + id);
-                               co_return json_answer(200, public_form(*job));
+                               co_return job_answer(*job);
                            }});
     routes.push_back(Route{
         .method = http::verb::post,
@@ -281,7 +279,7 @@ std::vector<Route> build_routes() {
         .body = &records::confirm_request(),
         .responses = {{200, "A megerősített job", ref(records::job_out())},
                       unauthorized,
-                      {404, "Nincs ilyen job", ref(records::engine_error_out())},
+                      no_job,
                       {409, "A job nem vár megerősítésre", ref(records::engine_error_out())},
                       invalid},
         .handler = [](Call& c) -> asio::awaitable<Answer> {
@@ -289,7 +287,7 @@ std::vector<Route> build_routes() {
             const std::string outcome = c.body["outcome"].get<std::string>();
             const std::string note = c.body["note"].get<std::string>();
             JobRecord job = co_await c.ctx.engine->confirm_async(c.params["job_id"], outcome, note);
-            co_return json_answer(200, public_form(job));
+            co_return job_answer(job);
         }});
     routes.push_back(
         Route{.method = http::verb::post,
@@ -299,11 +297,11 @@ std::vector<Route> build_routes() {
               .summary = "Sorban álló job törlése",
               .responses = {{200, "A törölt job", ref(records::job_out())},
                             unauthorized,
-                            {404, "Nincs ilyen job", ref(records::engine_error_out())},
+                            no_job,
                             {409, "A job már nem törölhető", ref(records::engine_error_out())}},
               .handler = [](Call& c) -> asio::awaitable<Answer> {
                   JobRecord job = co_await c.ctx.engine->cancel_async(c.params["job_id"]);
-                  co_return json_answer(200, public_form(job));
+                  co_return job_answer(job);
               }});
 
     Field order = query_field("order", Kind::Choice, "asc: időrend, desc: legújabb elöl");
@@ -347,7 +345,7 @@ std::vector<Route> build_routes() {
         .responses = {{204, "A következő count művelet ezzel a hibával bukik", nullptr},
                       {400, "Nem sim-brandű eszköz", ref(records::detail_out())},
                       unauthorized,
-                      {404, "Ismeretlen eszköz", ref(records::detail_out())},
+                      unknown_device,
                       invalid},
         .handler = [](Call& c) -> asio::awaitable<Answer> {
             if (c.device->device().brand != "sim")
