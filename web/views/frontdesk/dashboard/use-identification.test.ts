@@ -1,23 +1,33 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { defineComponent, h } from 'vue'
-import { flushPromises, mount } from '@vue/test-utils'
+import { enableAutoUnmount, flushPromises, mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import { createCatalogues } from '@/core/i18n'
 import { useCheckoutState } from '@/core/stores/checkout-state'
 import type { User } from '@/services/models'
 
-const requests = vi.hoisted(() => ({ loadFreshUser: vi.fn(), searchUsers: vi.fn() }))
+const requests = vi.hoisted(() => ({
+  loadFreshUser: vi.fn(),
+  searchUsers: vi.fn(),
+  loadProductCatalogue: vi.fn(),
+  loadProductStock: vi.fn(),
+}))
 vi.mock('./column-requests', () => requests)
 const { useIdentification, PIN_DIALOG_DELAY_MS } = await import('./use-identification')
+const { useCatalogue } = await import('./use-catalogue')
 
 type Identification = ReturnType<typeof useIdentification>
 let api: Identification
 const closeSearch = vi.fn()
 
-function mountHost() {
-  const catalogue = { products: { value: [] } } as never
+let catalogue: ReturnType<typeof useCatalogue>
+
+function mountHost(options: { realCatalogue?: boolean } = {}) {
   const Host = defineComponent({
     setup() {
+      catalogue = options.realCatalogue
+        ? useCatalogue({ findCustomer: () => undefined })
+        : ({ products: { value: [] } } as never)
       api = useIdentification({ catalogue, closeSearch })
       return () => h('div')
     },
@@ -33,6 +43,8 @@ beforeEach(() => {
   vi.clearAllMocks()
 })
 afterEach(() => vi.useRealTimers())
+// A host left mounted would keep listening to the page's keys.
+enableAutoUnmount(afterEach)
 
 describe('identification', () => {
   it('of two overlapping identifications only the later one counts', async () => {
@@ -78,5 +90,35 @@ describe('identification', () => {
     window.dispatchEvent(new CustomEvent('user_auth', { detail: { userId: 'u-9' } }))
     await flushPromises()
     expect(requests.searchUsers).not.toHaveBeenCalled()
+  })
+})
+
+/** What a keyboard-wedge reader types into the page body: the code and Enter. */
+function scan(code: string) {
+  for (const key of [...code, 'Enter'])
+    document.body.dispatchEvent(new KeyboardEvent('keyup', { key, bubbles: true }))
+}
+
+describe('a scanned product barcode', () => {
+  const CODE = '5991234567890'
+  const CREAM = { id: 'p-1', name: 'Krém', barcodes: JSON.stringify([CODE]), price: 1500 }
+
+  it('once the product grid has loaded the catalogue, each scan adds the product once and its stock is read once', async () => {
+    requests.loadProductCatalogue.mockResolvedValue({ categories: [], products: [CREAM] })
+    requests.loadProductStock.mockResolvedValue({ productId: 'p-1', available: 4 })
+    mountHost({ realCatalogue: true })
+    // What the grid does as it opens.
+    await catalogue.ensureProducts()
+
+    scan(CODE)
+    await flushPromises()
+    const cart = useCheckoutState()
+    expect(cart.cart).toEqual([expect.objectContaining({ quantity: 1 })])
+    expect(cart.cart[0]!.product).toMatchObject({ id: 'p-1' })
+
+    scan(CODE)
+    await flushPromises()
+    expect(cart.cart).toEqual([expect.objectContaining({ quantity: 2 })])
+    expect(requests.loadProductStock).toHaveBeenCalledTimes(1)
   })
 })
