@@ -1,10 +1,6 @@
 #include "rg/tcp_transport.hpp"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 
@@ -19,19 +15,6 @@ using fakereg::Millis;
 
 rg::TcpSettings settings_for(const FakeRegister& reg) {
     return {.host = "127.0.0.1", .port = reg.tcp_port()};
-}
-
-// A loopback port nobody listens on.
-int closed_port() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
 }
 
 TEST(TcpTransport, TwoLinesInOnePacketComeFromTwoCalls) {
@@ -88,7 +71,7 @@ TEST(TcpTransport, PeerClosingMidExchangeIsEof) {
 }
 
 TEST(TcpTransport, RefusedConnectRetriesThenFails) {
-    int port = closed_port();
+    int port = fakereg::closed_tcp_port();
     for (auto [attempts, tries] : {std::pair{3, 3}, std::pair{0, 1}}) {
         std::vector<double> pauses;
         rg::TcpTransport t({.host = "127.0.0.1", .port = port, .open_attempts = attempts},

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-
+#include "drivertest/driver_test_support.hpp"
 #include "fakereg/datecs_emulator.hpp"
 #include "fakereg/fake_register.hpp"
 #include "rg/datecs_frame.hpp"
@@ -11,6 +10,8 @@
 
 namespace {
 
+using drivertest::Progress;
+using drivertest::quick_factory;
 using fakereg::Action;
 using fakereg::DatecsEmulator;
 using fakereg::FakeRegister;
@@ -21,35 +22,10 @@ using rg::Op;
 
 const std::string ID(rg::datecs::ID_FIELD);
 
-// Real transports with no waiting between open attempts.
-rg::TransportFactory quick_factory() {
-    return [](const Json& c, const rg::TransportOptions& o) {
-        auto opts = o;
-        opts.sleeper = [](double) {};
-        return rg::build_transport(c, opts);
-    };
-}
-
 rg::DeviceDescriptor device(Json connection, Json options = Json::object()) {
-    rg::DeviceDescriptor d;
-    d.id = "d1";
-    d.brand = "datecs";
-    d.connection = std::move(connection);
     if (!options.contains("sn_base")) options["sn_base"] = 100;
-    d.options = std::move(options);
-    return d;
+    return drivertest::device("d1", "datecs", std::move(connection), std::move(options));
 }
-
-struct Progress {
-    std::mutex mu;
-    std::vector<std::string> calls;
-    rg::ProgressCallback cb() {
-        return [this](const std::string& s) {
-            std::lock_guard lock(mu);
-            calls.push_back(s);
-        };
-    }
-};
 
 const Json kReceipt = Json::parse(R"({
   "ref": "r1",

@@ -2,14 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-
+#include "drivertest/driver_test_support.hpp"
 #include "fakereg/euro150_emulator.hpp"
 #include "fakereg/fake_register.hpp"
 #include "rg/mock_transport.hpp"
 
 namespace {
 
+using drivertest::Progress;
+using drivertest::quick_factory;
 using fakereg::Action;
 using fakereg::Euro150Emulator;
 using fakereg::FakeRegister;
@@ -17,33 +18,9 @@ using fakereg::LineKind;
 using rg::Json;
 using rg::Op;
 
-rg::TransportFactory quick_factory() {
-    return [](const Json& c, const rg::TransportOptions& o) {
-        auto opts = o;
-        opts.sleeper = [](double) {};
-        return rg::build_transport(c, opts);
-    };
-}
-
 rg::DeviceDescriptor device(Json connection, Json options = Json{{"read_timeout_s", 0.3}}) {
-    rg::DeviceDescriptor d;
-    d.id = "e1";
-    d.brand = "euro150";
-    d.connection = std::move(connection);
-    d.options = std::move(options);
-    return d;
+    return drivertest::device("e1", "euro150", std::move(connection), std::move(options));
 }
-
-struct Progress {
-    std::mutex mu;
-    std::vector<std::string> calls;
-    rg::ProgressCallback cb() {
-        return [this](const std::string& s) {
-            std::lock_guard lock(mu);
-            calls.push_back(s);
-        };
-    }
-};
 
 Json receipt(const std::string& payments_json, const std::string& items_json = "") {
     std::string items =

@@ -1,24 +1,21 @@
 #include "rg/fiscat_driver.hpp"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <thread>
 #include <tuple>
 
-#include "blind_test_support.hpp"
-#include "engine_harness.hpp"
+#include "drivertest/driver_test_support.hpp"
+#include "drivertest/engine_harness.hpp"
 #include "fakereg/fake_register.hpp"
 #include "fakereg/fiscat_emulator.hpp"
 #include "rg/mock_transport.hpp"
 
 namespace {
 
-using blindtest::LogCapture;
-using blindtest::Pauses;
+using drivertest::LogCapture;
+using drivertest::Pauses;
 using fakereg::FakeRegister;
 using fakereg::FiscatEmulator;
 using fakereg::LineKind;
@@ -42,25 +39,7 @@ const char* kSentLines =
     "☐ A bizonylat kinyomtatódott (jóváhagyás)";
 
 rg::DeviceDescriptor device(Json connection, Json options = Json::object()) {
-    rg::DeviceDescriptor d;
-    d.id = "f1";
-    d.brand = "fiscat";
-    d.connection = std::move(connection);
-    d.options = std::move(options);
-    return d;
-}
-
-// A loopback port with nothing listening.
-int dead_port() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
+    return drivertest::device("f1", "fiscat", std::move(connection), std::move(options));
 }
 
 TEST(FiscatEscape, DollarFirstThenBar) {
@@ -168,7 +147,7 @@ TEST_P(FiscatOverLine, DayOfOperationsWithEstimates) {
     auto emu = std::make_shared<FiscatEmulator>();
     FakeRegister reg(GetParam(), emu);
     Pauses pauses;
-    blindtest::MemoryCounters store;
+    drivertest::MemoryCounters store;
     rg::FiscatDriver drv(device(reg.connection(115200)), {}, pauses.sleeper());
     drv.set_counters(&store);
     int progress_calls = 0;
@@ -245,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, FiscatOverLine, ::testing::Values(LineKind::Tcp,
 
 TEST(FiscatDriver, UnreachableAfterEveryAttempt) {
     const std::vector<std::pair<Json, std::string>> lines = {
-        {Json{{"transport", "tcp"}, {"host", "127.0.0.1"}, {"port", dead_port()}},
+        {Json{{"transport", "tcp"}, {"host", "127.0.0.1"}, {"port", fakereg::closed_tcp_port()}},
          "TCP-végpont nem elérhető (127.0.0.1:"},
         {Json{{"transport", "serial"}, {"port", "/nonexistent/ttyFISCAT"}},
          "Soros port nem nyitható (/nonexistent/ttyFISCAT): "},
@@ -282,7 +261,7 @@ TEST(FiscatDriver, SecondAttemptSends) {
     emu->set_day_open(true);
     FakeRegister reg(LineKind::Tcp, emu);
     int calls = 0;
-    const int dead = dead_port();
+    const int dead = fakereg::closed_tcp_port();
     rg::TransportFactory factory = [&](const Json& c, const rg::TransportOptions& o) {
         EXPECT_EQ(o.open_attempts, 1);
         EXPECT_EQ(o.default_baud, 115200);
@@ -365,7 +344,7 @@ TEST(FiscatThroughEngine, EveryOperationAsAJob) {
     Pauses pauses;
     auto drv = std::make_shared<rg::FiscatDriver>(device(reg.connection()), rg::TransportFactory{},
                                                   pauses.sleeper());
-    blindtest::EngineHarness h({drv});
+    drivertest::EngineHarness h({drv});
     Json receipt = kReceipt;
     receipt.erase("_computed");
     const std::vector<std::pair<Op, Json>> jobs = {

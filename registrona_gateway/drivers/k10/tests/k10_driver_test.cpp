@@ -9,16 +9,16 @@
 
 #include <tuple>
 
-#include "../../fiscat/tests/blind_test_support.hpp"
-#include "../../fiscat/tests/engine_harness.hpp"
+#include "drivertest/driver_test_support.hpp"
+#include "drivertest/engine_harness.hpp"
 #include "fakereg/fake_register.hpp"
 #include "fakereg/k10_emulator.hpp"
 #include "rg/mock_transport.hpp"
 
 namespace {
 
-using blindtest::LogCapture;
-using blindtest::Pauses;
+using drivertest::LogCapture;
+using drivertest::Pauses;
 using fakereg::FakeRegister;
 using fakereg::K10Emulator;
 using fakereg::LineKind;
@@ -26,12 +26,7 @@ using rg::Json;
 using rg::Op;
 
 rg::DeviceDescriptor device(Json connection, Json options = Json::object()) {
-    rg::DeviceDescriptor d;
-    d.id = "k1";
-    d.brand = "k10";
-    d.connection = std::move(connection);
-    d.options = std::move(options);
-    return d;
+    return drivertest::device("k1", "k10", std::move(connection), std::move(options));
 }
 
 const Json kReceipt = Json::parse(R"({"ref": "r1", "items": [
@@ -48,18 +43,6 @@ const char* kInstructions =
     "Ha a gép „nyissa meg a napot” üzenetet ír, előbb nyisd meg a napot a gépen, és a művelet "
     "újraküldhető.\n"
     "☐ A nyugta kinyomtatódott (jóváhagyás)";
-
-int dead_port() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 TEST(K10Barcode, PriceCodes) {
     const std::pair<long long, std::string> cases[] = {{0, "2300001000008"},
@@ -289,8 +272,9 @@ INSTANTIATE_TEST_SUITE_P(Lines, K10OverLine, ::testing::Values(LineKind::Tcp, Li
 TEST(K10Driver, UnreachableRegister) {
     Pauses pauses;
     rg::K10Driver drv(
-        device(Json{{"transport", "tcp"}, {"host", "127.0.0.1"}, {"port", dead_port()}}), {},
-        pauses.sleeper());
+        device(Json{
+            {"transport", "tcp"}, {"host", "127.0.0.1"}, {"port", fakereg::closed_tcp_port()}}),
+        {}, pauses.sleeper());
     auto o = drv.execute(Op::RECEIPT, kReceipt, {});
     ASSERT_EQ(o.status, "failed");
     EXPECT_EQ(o.error->error, rg::ErrorCode::DEVICE_OFFLINE);
@@ -346,7 +330,7 @@ TEST(K10ThroughEngine, ReceiptJobAndRefusedOperations) {
     Pauses pauses;
     auto drv = std::make_shared<rg::K10Driver>(device(reg.connection(9600)), rg::TransportFactory{},
                                                pauses.sleeper());
-    blindtest::EngineHarness h({drv});
+    drivertest::EngineHarness h({drv});
     Json payload = kReceipt;
     payload.erase("_computed");
     auto job = h.run("k1", Op::RECEIPT, payload);

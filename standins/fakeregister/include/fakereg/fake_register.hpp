@@ -134,4 +134,7 @@ class FakeRegister {
     std::thread thread_;
 };
 
+// A loopback TCP port where no register listens: a register that is switched off.
+int closed_tcp_port();
+
 }  // namespace fakereg

@@ -1,6 +1,8 @@
 #pragma once
 
-// Shared by the one-way register tests: a recording sleeper, a log capture and a counter store.
+// Shared by the register driver tests: a device record, real transports that do not wait
+// between open attempts, a progress recorder, a recording sleeper, a log capture and a counter
+// store.
 
 #include <map>
 #include <mutex>
@@ -10,8 +12,40 @@
 #include "rg/driver.hpp"
 #include "rg/logging.hpp"
 #include "rg/transport.hpp"
+#include "rg/transport_factory.hpp"
 
-namespace blindtest {
+namespace drivertest {
+
+inline rg::DeviceDescriptor device(std::string id, std::string brand, rg::Json connection,
+                                   rg::Json options) {
+    rg::DeviceDescriptor d;
+    d.id = std::move(id);
+    d.brand = std::move(brand);
+    d.connection = std::move(connection);
+    d.options = std::move(options);
+    return d;
+}
+
+// Real transports with no waiting between open attempts.
+inline rg::TransportFactory quick_factory() {
+    return [](const rg::Json& c, const rg::TransportOptions& o) {
+        auto opts = o;
+        opts.sleeper = [](double) {};
+        return rg::build_transport(c, opts);
+    };
+}
+
+// Every state a driver reported, in order.
+struct Progress {
+    std::mutex mu;
+    std::vector<std::string> calls;
+    rg::ProgressCallback cb() {
+        return [this](const std::string& s) {
+            std::lock_guard lock(mu);
+            calls.push_back(s);
+        };
+    }
+};
 
 // Records every pause instead of waiting; `hook` runs after recording (on the caller's thread).
 struct Pauses {
@@ -72,4 +106,4 @@ struct MemoryCounters final : rg::CounterStore {
     }
 };
 
-}  // namespace blindtest
+}  // namespace drivertest

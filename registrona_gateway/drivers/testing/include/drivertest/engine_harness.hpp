@@ -15,13 +15,13 @@
 
 #include "rg/job_engine.hpp"
 
-namespace blindtest {
+namespace drivertest {
 
 struct EngineHarness {
     explicit EngineHarness(std::vector<std::shared_ptr<rg::Driver>> drivers) {
         static std::atomic<int> seq{0};
         dir = std::filesystem::temp_directory_path() /
-              ("rg_blind_" + std::to_string(::getpid()) + "_" + std::to_string(seq++));
+              ("rg_driver_engine_" + std::to_string(::getpid()) + "_" + std::to_string(seq++));
         std::filesystem::remove_all(dir);
         store = std::make_unique<rg::JobStore>(dir / "gateway.db");
         journal = std::make_unique<rg::Journal>(dir / "journal");
@@ -71,4 +71,4 @@ struct EngineHarness {
     int refs = 0;
 };
 
-}  // namespace blindtest
+}  // namespace drivertest
