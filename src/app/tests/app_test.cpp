@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "orv/lib/testing/harness.hpp"
+
 // Xlib's macros clash with the test framework's names, so it comes last.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -32,6 +34,7 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using orv::lib::testing::port_answers;
 
 namespace {
 
@@ -254,17 +257,6 @@ TEST_F(AppTest, MainWindowSecondInstanceAndClose) {
 }
 
 constexpr std::uint16_t kGatewayPort = 8780;
-
-bool port_answers(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
-}
 
 // The gateway processes running from the copy that the program under `home` started, not yet
 // ended (a zombie has ended; it only waits for its reaper).

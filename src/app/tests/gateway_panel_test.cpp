@@ -1,11 +1,8 @@
 // The payment gateway panel of the built staff web interface, in window `main` of the real GTK
 // host, against the real gateway: the test presses the panel's buttons in the page and reads
 // back what the panel shows, as an administrator would.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "desktop_fixture.hpp"
 #include "orv/lib/barcode.hpp"
 #include "orv/lib/dispatcher.hpp"
 #include "orv/lib/runtime.hpp"
@@ -33,29 +31,7 @@ namespace {
 using namespace orv;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
-
-std::uint16_t free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
-bool port_answers(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
-}
+using lib::testing::port_answers;
 
 // A process that is gone, or only waits to be reaped, runs no gateway any more.
 bool process_alive(long pid) {
@@ -158,33 +134,19 @@ const std::set<std::string> kPageCommands = {
     "stop_payment_gateway",
 };
 
-class GatewayPanel : public ::testing::Test {
+class GatewayPanel : public apptest::DesktopFixture {
   protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display";
-    }
+    GatewayPanel() : DesktopFixture(orv_web_asset_table) {}
 
     void SetUp() override {
-        tmp_ = std::filesystem::temp_directory_path() /
-               ("orv-gw-panel-" + std::to_string(::getpid()) + "-" + std::to_string(++runs_));
-        std::filesystem::create_directories(tmp_);
-        paths_.local_dir = tmp_ / "local";
-        paths_.roaming_dir = tmp_ / "roaming";
-        paths_.resource_dir = tmp_ / "resources";
-        paths_.exe_dir = tmp_;
+        make_folders("orv-gw-panel-" + std::to_string(::getpid()) + "-" + std::to_string(++runs_));
         const auto dir = paths_.resource_dir / "payment-gateway";
         std::filesystem::create_directories(dir);
-        gateway_settings_.port = free_port();
         std::filesystem::copy_file(REGISTRONA_GATEWAY_PATH,
                                    dir / gateway_settings_.executable_name);
         platform::GtkHostOptions o;
-        o.paths = paths_;
-        o.assets = &assets_;
         o.content_security_policy = platform::default_content_security_policy();
-        host_ = std::make_unique<platform::GtkHost>(o);
-        gateway_ = std::make_unique<payment_gateway::Gateway>(paths_, gateway_settings_);
-        dispatcher_ = std::make_unique<lib::CommandDispatcher>(lib::CommandContext{
-            *host_, runtime_, *gateway_, installer_, barcode_, lib::default_shell_settings()});
+        start(o, lib::default_shell_settings());
         host_->set_command_handler([bridge = app::page_command_handler(*dispatcher_)](
                                        const platform::PageCall& call, platform::ResponderPtr r) {
             if (kPageCommands.count(call.command) == 0) {
@@ -231,16 +193,6 @@ class GatewayPanel : public ::testing::Test {
         return shown;
     }
 
-    platform::AssetTable assets_{orv_web_asset_table};
-    std::filesystem::path tmp_;
-    platform::AppPaths paths_;
-    std::unique_ptr<platform::GtkHost> host_;
-    lib::Runtime runtime_;
-    payment_gateway::GatewaySettings gateway_settings_;
-    std::unique_ptr<payment_gateway::Gateway> gateway_;
-    terminal_adb::TerminalInstaller installer_;
-    lib::BarcodeListener barcode_;
-    std::unique_ptr<lib::CommandDispatcher> dispatcher_;
     std::set<std::string> loaded_;
     static inline int runs_ = 0;
 };

@@ -1,10 +1,7 @@
 // The TV-screen and check-in windows on the real GTK host, called by name through the
 // dispatcher the program runs.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "desktop_fixture.hpp"
 #include "orv/lib/barcode.hpp"
 #include "orv/lib/dispatcher.hpp"
 #include "orv/lib/runtime.hpp"
@@ -31,41 +29,15 @@ using namespace orv;
 // Before GLib reads the XDG folders: the desktop's default browser is the stand-in.
 const standins::DefaultBrowser browser;
 
-std::uint16_t free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
-class WindowCommands : public ::testing::Test {
+class WindowCommands : public apptest::DesktopFixture {
   protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display";
-    }
+    WindowCommands() : DesktopFixture(orv_test_asset_table) {}
 
     void SetUp() override {
-        tmp_ = std::filesystem::temp_directory_path() / ("orv-win-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(tmp_);
-        paths_.local_dir = tmp_ / "local";
-        paths_.roaming_dir = tmp_ / "roaming";
-        paths_.resource_dir = tmp_ / "resources";
-        paths_.exe_dir = tmp_;
-        platform::GtkHostOptions o;
-        o.paths = paths_;
-        o.assets = &assets_;
-        host_ = std::make_unique<platform::GtkHost>(o);
-        gateway_settings_.port = free_port();
-        gateway_ = std::make_unique<payment_gateway::Gateway>(paths_, gateway_settings_);
+        make_folders("orv-win-" + std::to_string(::getpid()));
         lib::ShellSettings settings = lib::default_shell_settings();
         settings.aycm_site = "https://127.0.0.1:9";
-        dispatcher_ = std::make_unique<lib::CommandDispatcher>(
-            lib::CommandContext{*host_, runtime_, *gateway_, installer_, barcode_, settings});
+        start({}, settings);
     }
     void TearDown() override {
         dispatcher_.reset();
@@ -84,17 +56,6 @@ class WindowCommands : public ::testing::Test {
         EXPECT_TRUE(out.has_value()) << name << " did not answer";
         return out.value_or(lib::CommandOutcome::failure("no answer"));
     }
-
-    platform::AssetTable assets_{orv_test_asset_table};
-    std::filesystem::path tmp_;
-    platform::AppPaths paths_;
-    std::unique_ptr<platform::GtkHost> host_;
-    lib::Runtime runtime_;
-    payment_gateway::GatewaySettings gateway_settings_;
-    std::unique_ptr<payment_gateway::Gateway> gateway_;
-    terminal_adb::TerminalInstaller installer_;
-    lib::BarcodeListener barcode_;
-    std::unique_ptr<lib::CommandDispatcher> dispatcher_;
 };
 
 TEST_F(WindowCommands, TvScreenOpensOnceAndCloses) {

@@ -25,6 +25,7 @@
 #include "orv/lib/dispatcher.hpp"
 #include "orv/lib/runtime.hpp"
 #include "orv/lib/testing/fake_host.hpp"
+#include "orv/lib/testing/harness.hpp"
 #include "orv/platform/process.hpp"
 #include "orv/terminal_adb/installer.hpp"
 
@@ -34,18 +35,6 @@ using namespace orv::payment_gateway;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::uint16_t free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 std::string read_file(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -91,7 +80,7 @@ class GatewayTest : public ::testing::Test {
         paths_.exe_dir = root_;
         fs::create_directories(paths_.resource_dir / "payment-gateway");
         fs::copy_file(FAKE_GATEWAY_PATH, source());
-        settings_.port = free_port();
+        settings_.port = orv::lib::testing::free_port();
     }
 
     void TearDown() override {

@@ -4,6 +4,7 @@
 // program runs, over a FakeHost.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,6 +26,11 @@ struct CallResult {
     std::string error;
     int answers = 0;  // how many times the responder was called (must be 1)
 };
+
+// A loopback TCP port nobody listens on at the moment, for a server the test starts.
+std::uint16_t free_port();
+// Whether something accepts a connection on the loopback port.
+bool port_answers(std::uint16_t port);
 
 // Temporary folders for the application's paths, removed at the end.
 class TempAppFolders {
