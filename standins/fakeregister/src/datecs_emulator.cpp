@@ -7,17 +7,6 @@
 namespace fakereg {
 namespace {
 
-std::vector<std::string> split(const std::string& s, char sep) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    for (;;) {
-        auto pos = s.find(sep, start);
-        out.push_back(s.substr(start, pos == std::string::npos ? std::string::npos : pos - start));
-        if (pos == std::string::npos) return out;
-        start = pos + 1;
-    }
-}
-
 std::string crc_text(const std::string& s) {
     uLong c = crc32(0L, Z_NULL, 0);
     c = crc32(c, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size()));
@@ -55,7 +44,7 @@ DatecsEmulator::State DatecsEmulator::state() const {
 
 Actions DatecsEmulator::answer(const Bytes& request) {
     std::lock_guard lock(mu_);
-    auto parts = split(request, '|');
+    auto parts = split_fields(request, '|');
     if (parts.size() < 5 || parts[0] != kId) return {};  // not a frame of ours: ignored
     const std::string& sn = parts[2];
     std::string tail = request.substr(parts[0].size() + parts[1].size() + 1);

@@ -6,17 +6,6 @@
 namespace fakereg {
 namespace {
 
-std::vector<std::string> split(const std::string& s) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    for (;;) {
-        auto pos = s.find('\t', start);
-        out.push_back(s.substr(start, pos == std::string::npos ? std::string::npos : pos - start));
-        if (pos == std::string::npos) return out;
-        start = pos + 1;
-    }
-}
-
 const std::vector<std::string> kFcuNames = {"AP_NUMBER", "SERIAL_NUMBER", "SW_VERSION", "PRODUCER"};
 const std::vector<std::string> kFcuValues = {"A12345678", "FCU0001", "1.23", "Euro"};
 
@@ -59,7 +48,7 @@ Actions Euro150Emulator::answer(const Bytes& request) {
     std::lock_guard lock(mu_);
     std::string req = request;
     while (!req.empty() && req.back() == '\r') req.pop_back();
-    auto f = split(req);
+    auto f = split_fields(req, '\t');
     if (f.size() < 2 || f[1] != "REQ") return {};
     const std::string& cmd = f[0];
     std::vector<std::string> p(f.begin() + 2, f.end());

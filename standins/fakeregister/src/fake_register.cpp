@@ -329,6 +329,17 @@ void FakeRegister::run() {
     }
 }
 
+std::vector<std::string> split_fields(const std::string& text, char separator) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (;;) {
+        auto pos = text.find(separator, start);
+        out.push_back(text.substr(start, pos == std::string::npos ? pos : pos - start));
+        if (pos == std::string::npos) return out;
+        start = pos + 1;
+    }
+}
+
 int closed_tcp_port() {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};

@@ -5,17 +5,6 @@
 namespace fakereg {
 namespace {
 
-std::vector<std::string> split(const std::string& s, char sep) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    for (;;) {
-        auto pos = s.find(sep, start);
-        out.push_back(s.substr(start, pos == std::string::npos ? std::string::npos : pos - start));
-        if (pos == std::string::npos) return out;
-        start = pos + 1;
-    }
-}
-
 bool valid_utf8(const std::string& s) {
     std::size_t i = 0;
     while (i < s.size()) {
@@ -131,7 +120,7 @@ bool FiscatEmulator::accept(const std::vector<std::string>& f, Document& doc) {
 
 Actions FiscatEmulator::answer(const Bytes& request) {
     std::lock_guard lock(mu_);
-    auto f = split(request, '|');
+    auto f = split_fields(request, '|');
     Document doc;
     bool ok = valid_utf8(request) && f.size() >= 2 && f[0] == kProtocol && accept(f, doc);
     if (ok) {

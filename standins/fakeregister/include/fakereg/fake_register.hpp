@@ -134,6 +134,9 @@ class FakeRegister {
     std::thread thread_;
 };
 
+// The fields of a request between `separator`s, empty ones included.
+std::vector<std::string> split_fields(const std::string& text, char separator);
+
 // A loopback TCP port where no register listens: a register that is switched off.
 int closed_tcp_port();
 
