@@ -1,5 +1,6 @@
 // Every kit component. Code on the start page imports from the component's own file
 // instead: this index brings all of them, with the form builder, into whatever uses it.
+export { default as AddButton } from './AddButton.vue'
 export { default as AsyncDataTable } from './AsyncDataTable.vue'
 export { default as AvatarModal } from './AvatarModal.vue'
 export { default as CellView } from './CellView.vue'
@@ -21,7 +22,6 @@ export { default as SearchableMultiSelect } from './SearchableMultiSelect.vue'
 export { default as SearchableSelect } from './SearchableSelect.vue'
 export { default as StudioSelector } from './StudioSelector.vue'
 export { default as SubMenu } from './SubMenu.vue'
-export { default as TableCreateButton } from './TableCreateButton.vue'
 export { default as Toaster } from './Toaster.vue'
 export type { ContentModalButton } from './content-modal'
 export { contentLines, NO_CONTENT, type ContentRow } from './content-rows'

@@ -15,3 +15,12 @@ export const BENEFIT_TYPES = [
   'minute_discount',
   'coupon',
 ] as const
+
+/** The choices of one select: each value with its text under `keyPrefix`. */
+export function labelledChoices(
+  values: readonly string[],
+  keyPrefix: string,
+  t: (key: string) => string,
+): Array<{ value: string; label: string }> {
+  return values.map((value) => ({ value, label: t(`${keyPrefix}.${value}`) }))
+}
