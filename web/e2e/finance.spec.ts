@@ -181,6 +181,21 @@ test('the ledger marks sales only, and the terminal column dashes cash; a correc
   page,
   standin,
 }) => {
+  // Booked by the back end itself: no person, no payment mode.
+  await standin.control('POST', 'records', {
+    collection: 'transactions',
+    records: [
+      {
+        id: 'tx-8',
+        type: 'safe_deposit',
+        mode: null,
+        amount: -2000,
+        createdAt: '2020-01-01T10:00:00.000Z',
+        createdBy: null,
+        note: 'Automatikus széfbe tétel',
+      },
+    ],
+  })
   await openScreen(page, standin, '/root/cash-flow/flow')
   const marks = async (text: string) => {
     const cells = rows(page).filter({ hasText: text }).getByRole('cell')
@@ -191,7 +206,7 @@ test('the ledger marks sales only, and the terminal column dashes cash; a correc
     }
     return [await of(4), await of(5)]
   }
-  await expect(rows(page)).toHaveCount(7)
+  await expect(rows(page)).toHaveCount(8)
   expect(await marks('bérlet eladás')).toEqual(['check', 'x'])
   expect(await marks('termék eladás')).toEqual(['check', 'dash'])
   expect(await marks('Bankba vitt bevétel')).toEqual(['dash', 'dash'])
@@ -199,6 +214,9 @@ test('the ledger marks sales only, and the terminal column dashes cash; a correc
     rows(page).filter({ hasText: 'bérlet eladás' }).getByTestId('payment-mode'),
   ).toHaveText('Kártya')
   await expect(rows(page).nth(6).getByTestId('payment-mode')).toHaveCount(0)
+  const unbooked = rows(page).filter({ hasText: 'Automatikus széfbe tétel' }).getByRole('cell')
+  await expect(unbooked.nth(3)).toHaveText('')
+  await expect(unbooked.nth(6)).toHaveText('Vendég')
 
   await rows(page).filter({ hasText: 'Váltópénz' }).getByTestId('flow-edit').click()
   await expect(page.getByRole('dialog')).toContainText('Transzakció részletek')
@@ -243,6 +261,9 @@ test('a payout is prefilled with what is payable, posts the amount and the perio
   // 440 and 480 minutes at 2200 Ft an hour, 5000 Ft of it already paid.
   await expect(tile(page, 'hours')).toHaveText('15.3')
   await expect(tile(page, 'sessions')).toHaveText('3')
+  // Early and late openings and closings count alike: 3 + |-5| and |-2|.
+  await expect(tile(page, 'opening')).toHaveText('8')
+  await expect(tile(page, 'closing')).toHaveText('2')
   await expect(page.getByTestId('salary-awarded')).toContainText(/33\s660\sFt/)
   await expect(page.getByTestId('salary-session')).toHaveCount(3)
   await expect(page.getByTestId('salary-session').nth(2)).toContainText('Még nyitva')
@@ -264,6 +285,27 @@ test('a payout is prefilled with what is payable, posts the amount and the perio
   const history = page.getByRole('dialog').filter({ hasText: 'Bérkifizetés előzmények' })
   await expect(history.getByTestId('data-table-row')).toHaveCount(1)
   await expect(history.getByTestId('data-table-row')).toContainText(/10\s000\sFt/)
+})
+
+test('the payout history opens over the payout dialog, which keeps its amount', async ({
+  page,
+  standin,
+}) => {
+  await openScreen(page, standin, SALARY)
+  await chooseEmployee(page, 'Réka Balogh')
+  await page.getByTestId('salary-pay').click()
+  const payout = page.getByTestId('salary-payout')
+  await payout.getByLabel('Kifizetés összege').fill('1234')
+  await payout.getByRole('button', { name: 'Előzmények' }).click()
+  const history = page.getByRole('dialog').filter({ hasText: 'Bérkifizetés előzmények' })
+  await expect(history.getByTestId('data-table')).toBeVisible()
+  const asked = (await standin.requests()).filter(
+    (r) => r.method === 'GET' && r.path === '/cash-flow/salaries/users/a-1/cashouts',
+  )
+  expect(asked.map((r) => r.query)).toEqual([thisMonth()])
+  await history.getByTestId('modal-close').click()
+  await expect(history).toHaveCount(0)
+  await expect(payout.getByLabel('Kifizetés összege')).toHaveValue('1234')
 })
 
 test('switching the employee while the first one still loads shows only the new figures', async ({
