@@ -86,6 +86,12 @@ test('notices show their read counts and the placeholder cover, and the text as 
   await expect(covered).toHaveAttribute('src', /\/media\/m-news-1\/download\?X-Company-Id=/)
   await notice.click()
   const details = page.getByTestId('employee-news-details')
+  await expect(
+    page
+      .getByRole('dialog')
+      .filter({ has: details })
+      .getByRole('heading', { name: 'Hirdetmény alapadatok' }),
+  ).toBeVisible()
   await expect(details.locator('li')).toHaveText(['hétköznap 7-21', 'hétvégén 9-18'])
 })
 
@@ -113,10 +119,10 @@ test('a goal two years ahead is picked through the year choice and sent as that 
   // The type's choice, then the period's.
   const choose = async (nth: number, option: string) => {
     await form.getByRole('combobox').nth(nth).click()
-    await page.getByRole('option', { name: option }).click()
+    await page.getByRole('option', { name: option, exact: true }).click()
   }
   await choose(0, 'Napi szolizások (indítások)')
-  await choose(1, 'naponta')
+  await choose(1, 'napi')
   await form.getByLabel('Ismétlés').fill('3')
   await form.getByLabel('Célszám').fill('10')
   await form.getByLabel('Pontszám').fill('-5')
@@ -146,6 +152,9 @@ test('activation asks first: cancelling sends nothing, confirming posts once', a
   const details = page
     .getByRole('dialog')
     .filter({ has: page.getByTestId('employee-goal-details') })
+  await expect(
+    details.getByRole('heading', { name: 'Dolgozói teljesítmény cél kezelése' }),
+  ).toBeVisible()
   await details.getByRole('button', { name: 'Aktiválás' }).click()
   const confirm = page.getByTestId('delete-action-modal')
   await expect(confirm).toContainText('Biztosan aktiválni szeretnéd a célt?')
