@@ -45,6 +45,10 @@ for (const [name, answer, badge] of [
     const tiles = page.getByTestId('sub-menu-tile')
     await expect(tiles).toHaveCount(10)
     await expect(tiles.nth(4)).toContainText('Lejáró dokumentumok')
+    await expect(tiles.nth(5)).toContainText('Hírek és információk a munkavállalók számára')
+    await expect(tiles.nth(9)).toContainText(
+      'Határozz meg teljesítmény célokat és jutalmazd érte a munkavállalókat.',
+    )
     const badges = page.getByTestId('sub-menu-badge')
     if (badge === null) await expect(badges).toHaveCount(0)
     else {
