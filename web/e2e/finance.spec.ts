@@ -368,3 +368,25 @@ test('paid above the awarded salary leaves a negative payable and the payout but
   await expect(tile(page, 'paid')).toHaveText(/45\s000\sFt/)
   await expect(page.getByTestId('salary-pay')).toBeDisabled()
 })
+
+test('a session row opens that session’s details; closed, another row opens its own', async ({
+  page,
+  standin,
+}) => {
+  await openScreen(page, standin, SALARY)
+  await chooseEmployee(page, 'Réka Balogh')
+  await expect(page.getByTestId('salary-session')).toHaveCount(3)
+  const details = page.getByTestId('cashier-session-details')
+  const tileValue = (key: string) =>
+    details.getByTestId(`details-tile-${key}`).getByTestId('details-tile-value')
+
+  await page.getByTestId('salary-session').nth(1).click()
+  await expect(tileValue('commission')).toHaveText(/^800\sFt$/)
+  await expect(tileValue('sales')).toHaveText(/^5000\sFt$/)
+  await page.keyboard.press('Escape')
+  await expect(details).toHaveCount(0)
+
+  await page.getByTestId('salary-session').nth(0).click()
+  await expect(tileValue('commission')).toHaveText(/^1200\sFt$/)
+  await expect(tileValue('sales')).toHaveText(/^20\s000\sFt$/)
+})

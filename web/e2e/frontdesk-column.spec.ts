@@ -83,6 +83,24 @@ test.describe('the product grid', () => {
     await expect(toast(page, 'A termék nem eladható: 123')).toBeVisible()
     expect(await stored(page, 'cart')).toEqual([])
   })
+
+  test('a barcode scanned once the grid has been opened puts its product into the cart once', async ({
+    page,
+    standin,
+  }) => {
+    await openDashboard(page, standin)
+    await openProducts(page)
+    await scan(page, '5990000000011')
+    await expect(toast(page, 'A termék a kosárba került')).toBeVisible()
+    await expect(productCard(page, 'p-1')).toHaveAttribute('data-in-cart', 'true')
+    const cart = (await stored(page, 'cart')) as Array<{
+      product: { id: string }
+      quantity: number
+    }>
+    expect(cart.map((line) => [line.product.id, line.quantity])).toEqual([['p-1', 1]])
+    const lookups = (await standin.requests()).filter((r) => r.path === '/product-stocks')
+    expect(lookups).toHaveLength(1)
+  })
 })
 
 test.describe('identifying the customer', () => {

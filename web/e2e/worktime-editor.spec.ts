@@ -224,3 +224,88 @@ test('the fill from shift types adds what the types ask for, hidden studios too,
     'dolgozó',
   ])
 })
+
+test('the employee view shows each employee’s first shift of every day, coloured by its acceptance', async ({
+  page,
+  standin,
+}) => {
+  await seedShifts(standin, [
+    shift('sh-a', 8, 'e-1'),
+    { ...shift('sh-b', 8, 'e-1'), studioId: 's-2', day: 2, status: 'approved' },
+    // A second shift that day: the first one in the month's list is the one shown.
+    { ...shift('sh-c', 14, 'e-1'), studioId: 's-3', day: 2 },
+    { ...shift('sh-d', 8, 'e-2'), studioId: 's-3', status: 'approved' },
+  ])
+  await openEditor(page, standin)
+  await page.getByTestId('worktime-employee-view-open').click()
+  const view = page.getByTestId('worktime-employee-view')
+  const days = (name: string) =>
+    view.getByTestId('worktime-employee-row').filter({ hasText: name }).locator('td')
+  await expect(days('Réka Balogh').nth(0)).toHaveText('Napfény Belváros')
+  await expect(days('Réka Balogh').nth(0)).toHaveClass(/bg-blue-200/)
+  await expect(days('Réka Balogh').nth(1)).toHaveText('Napfény Buda')
+  await expect(days('Réka Balogh').nth(1)).toHaveClass(/bg-green-200/)
+  await expect(days('Réka Balogh').nth(2)).toHaveText('')
+  await expect(days('Réka Balogh').nth(2)).toHaveClass(/bg-yellow-200/)
+  await expect(days('Tamás Farkas').nth(0)).toHaveText('Napfény Debrecen')
+  await expect(days('Tamás Farkas').nth(0)).toHaveClass(/bg-green-200/)
+
+  await view.getByTestId('worktime-employee-choose').click()
+  const chooser = page.getByRole('dialog').filter({ hasText: 'Munkavállalók kiválasztása' })
+  await chooser.getByRole('button', { name: 'Tamás Farkas' }).click()
+  await page.keyboard.press('Escape')
+  await expect(chooser).toHaveCount(0)
+  await expect(view.getByTestId('worktime-employee-row')).toHaveCount(1)
+  await expect(view.getByTestId('worktime-employee-choose')).toHaveText(
+    '1 munkavállaló megjelenítése',
+  )
+})
+
+test('"Kattints ide" makes the row’s studio the station’s, empties its cart and opens its shift types', async ({
+  page,
+  standin,
+}) => {
+  await openEditor(page, standin)
+  // What the station last left in that studio's cart.
+  await page.evaluate(() => {
+    localStorage.setItem('kestrow_CheckoutState_user_s-2', JSON.stringify({ id: 'u-1' }))
+    localStorage.setItem(
+      'kestrow_CheckoutState_cart_s-2',
+      JSON.stringify([{ product: { id: 'p-1' }, quantity: 2 }]),
+    )
+    localStorage.setItem('kestrow_CheckoutState_passes_s-2', JSON.stringify([{ id: 'p4' }]))
+    localStorage.setItem(
+      'kestrow_CheckoutState_sessions_s-2',
+      JSON.stringify([{ device: { id: 'd-1' }, seconds: 600, parts: [] }]),
+    )
+  })
+  const row = page.locator('[data-testid="worktime-studio-row"][data-studio="s-2"]')
+  await row.getByTestId('studio-shift-types').click()
+  await page.getByTestId('studio-shift-types-open').click()
+
+  await expect(page).toHaveURL(/\/settings\/shift-types$/)
+  await expect(page.getByTestId('data-table-row').filter({ hasText: 'Egész nap' })).toBeVisible()
+  await expect(page.getByTestId('data-table-row').filter({ hasText: 'Délelőtt' })).toHaveCount(0)
+  const stored = await page.evaluate(() =>
+    Object.fromEntries(
+      [
+        'kestrow_AppState',
+        'kestrow_AppState_prevStudio',
+        'kestrow_CheckoutState_user_s-2',
+        'kestrow_CheckoutState_cart_s-2',
+        'kestrow_CheckoutState_passes_s-2',
+        'kestrow_CheckoutState_sessions_s-2',
+      ].map((key) => [key, JSON.parse(localStorage.getItem(key) ?? 'null') as unknown]),
+    ),
+  )
+  expect(stored).toEqual({
+    kestrow_AppState: expect.objectContaining({ id: 's-2' }),
+    kestrow_AppState_prevStudio: null,
+    'kestrow_CheckoutState_user_s-2': null,
+    'kestrow_CheckoutState_cart_s-2': [],
+    'kestrow_CheckoutState_passes_s-2': [],
+    'kestrow_CheckoutState_sessions_s-2': [],
+  })
+  const typeLoads = (await standin.requests()).filter((r) => r.path === '/shifts/types')
+  expect(typeLoads.at(-1)!.headers['x-studio-id']).toBe('s-2')
+})
