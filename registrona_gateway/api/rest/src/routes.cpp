@@ -108,6 +108,14 @@ Json list_ref(const Record& r) { return Json{{"type", "array"}, {"items", ref(r)
 Json public_form(const JobRecord& job) { return shape(records::job_out(), rg::job_public(job)); }
 Answer job_answer(const JobRecord& job) { return json_answer(200, public_form(job)); }
 
+// A JSON array of `items`, each as `write` gives it.
+template <class Items, class Write>
+Answer list_answer(const Items& items, Write write) {
+    Json list = Json::array();
+    for (const auto& item : items) list.push_back(write(item));
+    return json_answer(200, list);
+}
+
 Json device_out(const ServiceContext& ctx, Driver& driver) {
     const DeviceDescriptor& d = driver.device();
     const Json& conn = d.connection.is_object() ? d.connection : Json::object();
@@ -201,10 +209,8 @@ std::vector<Route> build_routes() {
               .summary = "Az eszközök listája, konfigurációs sorrendben",
               .responses = {{200, "Eszközök", list_ref(records::device_out())}, unauthorized},
               .handler = [](Call& c) -> asio::awaitable<Answer> {
-                  Json list = Json::array();
-                  for (const auto& d : c.ctx.engine->drivers())
-                      list.push_back(device_out(c.ctx, *d));
-                  co_return json_answer(200, list);
+                  co_return list_answer(c.ctx.engine->drivers(),
+                                        [&](const auto& d) { return device_out(c.ctx, *d); });
               }});
     routes.push_back(Route{
         .method = http::verb::get,
@@ -310,31 +316,30 @@ std::vector<Route> build_routes() {
     Field limit = query_field("limit", Kind::Integer, "Legfeljebb ennyi sor (1–10000)");
     limit.ge = 1;
     limit.le = 10000;
-    routes.push_back(
-        Route{.method = http::verb::get,
-              .path = "/v1/journal",
-              .tag = "journal",
-              .operation_id = "query_journal",
-              .summary = "A fiskális journal sorai",
-              .query = {query_field("from", Kind::Text, "Első nap, ÉÉÉÉ-HH-NN"),
-                        query_field("to", Kind::Text, "Utolsó nap, ÉÉÉÉ-HH-NN"), order, limit},
-              .responses = {{200, "Journal-sorok", list_ref(records::journal_entry_out())},
-                            unauthorized,
-                            invalid},
-              .handler = [](Call& c) -> asio::awaitable<Answer> {
-                  std::optional<std::string> from, to;
-                  std::optional<std::size_t> lim;
-                  if (c.query.contains("from")) from = c.query["from"].get<std::string>();
-                  if (c.query.contains("to")) to = c.query["to"].get<std::string>();
-                  if (c.query.contains("limit")) lim = c.query["limit"].get<std::size_t>();
-                  const JournalOrder ord = c.query.value("order", std::string("desc")) == "asc"
-                                               ? JournalOrder::asc
-                                               : JournalOrder::desc;
-                  Json list = Json::array();
-                  for (const auto& e : query_journal(c.ctx.engine->journal(), from, to, ord, lim))
-                      list.push_back(shape(records::journal_entry_out(), e));
-                  co_return json_answer(200, list);
-              }});
+    routes.push_back(Route{
+        .method = http::verb::get,
+        .path = "/v1/journal",
+        .tag = "journal",
+        .operation_id = "query_journal",
+        .summary = "A fiskális journal sorai",
+        .query = {query_field("from", Kind::Text, "Első nap, ÉÉÉÉ-HH-NN"),
+                  query_field("to", Kind::Text, "Utolsó nap, ÉÉÉÉ-HH-NN"), order, limit},
+        .responses = {{200, "Journal-sorok", list_ref(records::journal_entry_out())},
+                      unauthorized,
+                      invalid},
+        .handler = [](Call& c) -> asio::awaitable<Answer> {
+            std::optional<std::string> from, to;
+            std::optional<std::size_t> lim;
+            if (c.query.contains("from")) from = c.query["from"].get<std::string>();
+            if (c.query.contains("to")) to = c.query["to"].get<std::string>();
+            if (c.query.contains("limit")) lim = c.query["limit"].get<std::size_t>();
+            const JournalOrder ord = c.query.value("order", std::string("desc")) == "asc"
+                                         ? JournalOrder::asc
+                                         : JournalOrder::desc;
+            const auto entries = query_journal(c.ctx.engine->journal(), from, to, ord, lim);
+            co_return list_answer(
+                entries, [](const Json& e) { return shape(records::journal_entry_out(), e); });
+        }});
     routes.push_back(Route{
         .method = http::verb::post,
         .path = "/v1/devices/{device_id}/faults",
