@@ -202,6 +202,45 @@ test.describe('a sale', () => {
     expect(posts.some((p) => /^\/checkouts\/[^/]+\/fulfill$/.test(p))).toBe(true)
   })
 
+  test('a refused cash payment keeps the cash step and the cart with the reason; a second try goes on', async ({
+    page,
+    standin,
+  }) => {
+    await openDashboard(page, standin)
+    await openProducts(page)
+    const card = productCard(page, 'p-1')
+    await card.hover()
+    await expect(card.getByTestId('product-stock')).toHaveText('12 elérhető')
+    await card.click()
+    await page.getByTestId('checkout-open').click()
+    await page.getByTestId('payment-button').filter({ hasText: 'készpénz' }).first().click()
+    const cash = page.getByTestId('pay-with-cash').first()
+    await cash.getByTestId('cash-add-5000').click()
+    // The checkout exists by now; the next request on it is the payment.
+    await standin.control('POST', 'fail', {
+      method: 'POST',
+      path: '/checkouts/*',
+      status: 502,
+      body: { statusCode: 502, message: 'A pénztárgép nem válaszol', error: 'Bad Gateway' },
+      times: 1,
+    })
+    await page.getByTestId('cash-finish').click()
+    await expect(toast(page, 'Hiba történt')).toContainText('A pénztárgép nem válaszol')
+    const refused = (await standin.requests()).filter(
+      (r) => r.method === 'POST' && r.path.startsWith('/checkouts/') && r.status === 502,
+    )
+    expect(refused.map((r) => r.path.split('/').at(-1))).toEqual(['pay'])
+    await expect(cash).toBeVisible()
+    await expect(page.getByTestId('fulfill-step')).toHaveCount(0)
+    const line = (await stored(page, 'cart')) as Array<{ product: { id: string } }>
+    expect(line.map((l) => l.product.id)).toEqual(['p-1'])
+
+    // Each finish empties the counted notes, so the retry counts them again.
+    await cash.getByTestId('cash-add-5000').click()
+    await page.getByTestId('cash-finish').click()
+    await expect(page.getByTestId('fulfill-finish')).toBeVisible()
+  })
+
   test('a click on the shift badge opens the cashier session', async ({ page, standin }) => {
     await openDashboard(page, standin)
     await page.getByTestId('user-shift-open').click()
