@@ -287,7 +287,7 @@ test('a payout is prefilled with what is payable, posts the amount and the perio
   await expect(history.getByTestId('data-table-row')).toContainText(/10\s000\sFt/)
 })
 
-test('the payout history opens over the payout dialog, which keeps its amount', async ({
+test('the payout dialog records only an amount above 0, and its history opens over it keeping the amount', async ({
   page,
   standin,
 }) => {
@@ -295,7 +295,14 @@ test('the payout history opens over the payout dialog, which keeps its amount', 
   await chooseEmployee(page, 'Réka Balogh')
   await page.getByTestId('salary-pay').click()
   const payout = page.getByTestId('salary-payout')
-  await payout.getByLabel('Kifizetés összege').fill('1234')
+  const amount = payout.getByLabel('Kifizetés összege')
+  const submit = page.getByTestId('salary-payout-submit')
+  for (const refused of ['0', '', '-5']) {
+    await amount.fill(refused)
+    await expect(submit).toBeDisabled()
+  }
+  await amount.fill('1234')
+  await expect(submit).toBeEnabled()
   await payout.getByRole('button', { name: 'Előzmények' }).click()
   const history = page.getByRole('dialog').filter({ hasText: 'Bérkifizetés előzmények' })
   await expect(history.getByTestId('data-table')).toBeVisible()
@@ -306,6 +313,31 @@ test('the payout history opens over the payout dialog, which keeps its amount', 
   await history.getByTestId('modal-close').click()
   await expect(history).toHaveCount(0)
   await expect(payout.getByLabel('Kifizetés összege')).toHaveValue('1234')
+})
+
+test('an employee without a user record has the payout history of its user id', async ({
+  page,
+  standin,
+}) => {
+  await standin.control('POST', 'records', {
+    collection: 'employees',
+    records: [{ id: 'e-nouser', userId: 'u-nouser', hourlyRate: 1800 }],
+  })
+  await openScreen(page, standin, SALARY)
+  // Without a user the employee goes by the guest's name.
+  await chooseEmployee(page, 'Vendég')
+  await expect(page.getByTestId('salary-sessions-empty')).toBeVisible()
+  await expect(tile(page, 'perHour')).toHaveText('0 Ft')
+  await page.getByTestId('salary-history').click()
+  const history = page.getByRole('dialog').filter({ hasText: 'Bérkifizetés előzmények' })
+  await expect(history.getByTestId('data-table')).toBeVisible()
+  await expect
+    .poll(async () =>
+      (await standin.requests()).some(
+        (r) => r.method === 'GET' && r.path === '/cash-flow/salaries/users/u-nouser/cashouts',
+      ),
+    )
+    .toBe(true)
 })
 
 test('switching the employee while the first one still loads shows only the new figures', async ({
