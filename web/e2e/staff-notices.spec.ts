@@ -179,6 +179,11 @@ test.describe('own performance', () => {
     const cards = page.getByTestId('employee-goal-progress')
     await expect(cards).toHaveCount(2)
     await expect(cards.nth(0)).toContainText('Napi eladás')
+    // The stored description is markup; the card shows its text, not its tags.
+    await expect(cards.nth(0).getByTestId('rich-text-view')).toHaveText(
+      'Legalább 50 000 Ft eladás naponta.',
+    )
+    await expect(cards.nth(0)).not.toContainText('<p>')
     await expect(cards.nth(0).getByTestId('employee-goal-progress-text')).toHaveText('1 / 4')
     await expect(cards.nth(1).getByTestId('employee-goal-progress-text')).toHaveText('5 / 4')
     await expect(page.getByTestId('download-mobile-app-banner')).toBeAttached()
