@@ -232,6 +232,21 @@ test.describe('games', () => {
   })
 })
 
+test('issued coupons: an unused one shows "-" as used, an expired one the days since', async ({
+  page,
+  standin,
+}) => {
+  await openScreen(page, standin, '/root/marketing/coupons')
+  // Columns: claimed, type, code, customer, valid until, used.
+  const unused = rows(page).filter({ hasText: 'NYAR-1234' }).locator('td')
+  await expect(unused.nth(1)).toHaveText('Tizenöt százalék')
+  await expect(unused.nth(4)).toHaveText(/^\d+ napja$/)
+  await expect(unused.nth(5)).toHaveText('-')
+  const used = rows(page).filter({ hasText: 'ABcd12' }).locator('td')
+  await expect(used.nth(4)).not.toHaveText(/napja/)
+  await expect(used.nth(5)).not.toHaveText('-')
+})
+
 test('cancelling a review delete sends nothing; confirming removes it', async ({
   page,
   standin,
