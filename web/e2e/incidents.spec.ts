@@ -104,7 +104,7 @@ test.describe('the header at a studio', () => {
     await startStation(page, standin, 'recepcio')
     await page.getByTestId('incident-button').click()
     const form = page.getByRole('dialog', { name: 'Incidens kezelése' })
-    await expect(form.getByRole('combobox')).toHaveText('közepes')
+    await expect(form.getByRole('combobox')).toHaveText('fontos')
     await form.getByRole('textbox').fill('Beázik a mennyezet')
     await form.getByRole('button', { name: 'Rögzítés' }).click()
     await expect(form).toHaveCount(0)
