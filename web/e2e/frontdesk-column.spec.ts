@@ -176,10 +176,8 @@ test.describe('identifying the customer', () => {
 })
 
 test.describe('a sale', () => {
-  test('from a product to the hand-over: the cart empties and the previous purchase is offered', async ({
-    page,
-    standin,
-  }) => {
+  /** A product into the cart and on to the cash step, with a 5000 note counted. */
+  async function toCashStep(page: Page, standin: Standin) {
     await openDashboard(page, standin)
     await openProducts(page)
     const card = productCard(page, 'p-1')
@@ -190,6 +188,14 @@ test.describe('a sale', () => {
     await page.getByTestId('payment-button').filter({ hasText: 'készpénz' }).first().click()
     const cash = page.getByTestId('pay-with-cash').first()
     await cash.getByTestId('cash-add-5000').click()
+    return cash
+  }
+
+  test('from a product to the hand-over: the cart empties and the previous purchase is offered', async ({
+    page,
+    standin,
+  }) => {
+    await toCashStep(page, standin)
     await page.getByTestId('cash-finish').click()
     await page.getByTestId('fulfill-finish').click()
     await expect.poll(() => stored(page, 'cart')).toEqual([])
@@ -206,16 +212,7 @@ test.describe('a sale', () => {
     page,
     standin,
   }) => {
-    await openDashboard(page, standin)
-    await openProducts(page)
-    const card = productCard(page, 'p-1')
-    await card.hover()
-    await expect(card.getByTestId('product-stock')).toHaveText('12 elérhető')
-    await card.click()
-    await page.getByTestId('checkout-open').click()
-    await page.getByTestId('payment-button').filter({ hasText: 'készpénz' }).first().click()
-    const cash = page.getByTestId('pay-with-cash').first()
-    await cash.getByTestId('cash-add-5000').click()
+    const cash = await toCashStep(page, standin)
     // The checkout exists by now; the next request on it is the payment.
     await standin.control('POST', 'fail', {
       method: 'POST',
