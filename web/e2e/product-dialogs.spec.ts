@@ -208,6 +208,13 @@ test('attribute values: a choice of the listed values, free text otherwise, ever
     records: [
       { id: 'at-1', productCategoryId: 'cat-2', name: 'Szín', values: 'piros,kék' },
       { id: 'at-2', productCategoryId: 'cat-2', name: 'Illat', description: '', values: '' },
+      {
+        id: 'at-3',
+        productCategoryId: 'cat-2',
+        name: 'Kiszerelés',
+        description: '<p>A <strong>tubus</strong> mérete</p><img src="x" onerror="window.hit=1">',
+        values: '',
+      },
     ],
   })
   await standin.control('POST', 'records', {
@@ -220,6 +227,12 @@ test('attribute values: a choice of the listed values, free text otherwise, ever
   const colour = dialog.locator('[data-attribute="at-1"]')
   await expect(colour).toContainText('Szín')
   await expect(colour).toContainText('-')
+  // A description is stored formatted: shown as formatting, never as tags or live markup.
+  const sized = dialog.locator('[data-attribute="at-3"]')
+  await expect(sized.locator('strong')).toHaveText('tubus')
+  await expect(sized).toContainText('A tubus mérete')
+  await expect(sized).not.toContainText('<p>')
+  await expect(sized.locator('img[onerror]')).toHaveCount(0)
   await colour.getByTestId('product-attribute-select').click()
   await expect(page.getByRole('option')).toHaveText(['piros', 'kék'])
   await page.getByRole('option', { name: 'kék' }).click()
