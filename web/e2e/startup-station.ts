@@ -60,13 +60,23 @@ export function prepareDemoStation(page: Page, standin: Standin, username: strin
 }
 
 /**
+ * Waits until the start-up has handed the station over. The header and its menu
+ * bar already show while the start-up runs, and the start-up ends by moving to
+ * its landing route, which would undo a route change made before that.
+ */
+async function startedUp(page: Page) {
+  await expect(page.locator('[data-station="desktop"]')).toBeAttached(STARTED)
+  await expect(page.getByTestId('menu-bar')).toBeVisible(STARTED)
+}
+
+/**
  * A station of the demo studio started with `username` logged in. The start-up
- * always lands on the front desk; this waits for its menu bar.
+ * always lands on the front desk.
  */
 export async function startStation(page: Page, standin: Standin, username: string) {
   await prepareDemoStation(page, standin, username)
   await page.goto('/machines')
-  await expect(page.getByTestId('menu-bar')).toBeVisible(STARTED)
+  await startedUp(page)
 }
 
 /** The company-wide pseudo studio of the back office. */
@@ -94,8 +104,8 @@ export async function startRootStation(page: Page, standin: Standin, username: s
 /** Takes a root station's start-up (again, after a reload) to the dashboard. */
 export async function enterRootStation(page: Page) {
   await page.getByRole('button', { name: 'Online mód' }).click(STARTED)
+  await startedUp(page)
   await expect(page).toHaveURL(/\/root\/dashboard$/, STARTED)
-  await expect(page.getByTestId('menu-bar')).toBeVisible(STARTED)
 }
 
 /** Moves the running app to another of its routes, as a link inside it would. */
