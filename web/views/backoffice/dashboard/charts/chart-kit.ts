@@ -119,21 +119,22 @@ export function groupBands(k: number): { starts: number[]; width: number } {
 }
 
 /**
- * The value labels of a bar chart: one per row and active series with a value
- * other than 0, in the middle of its bar. Stacks count every series, active or
- * not, so a label stays where its drawn segment is.
+ * The value labels of a bar chart by series: for series s, entry i is the
+ * label of row i, or null where that bar gets none (a value of 0, a dimmed
+ * series). Stacks count every series, active or not, so a label stays where
+ * its drawn segment is.
  */
-export function valueLabels(
+export function seriesValueLabels(
   data: readonly ChartRow[],
   categories: readonly string[],
   inactive: readonly boolean[],
   type: BarChartType,
   format?: (value: number) => string,
-): ValueLabel[] {
-  if (data.length === 0 || categories.length === 0) return []
+): (ValueLabel | null)[][] {
+  if (data.length === 0) return categories.map(() => [])
   const text = (v: number) => (format ? format(v) : String(v))
   const bands = groupBands(categories.length)
-  const out: ValueLabel[] = []
+  const out = categories.map(() => Array.from<ValueLabel | null>({ length: data.length }))
   data.forEach((row, x) => {
     let up = 0
     let down = 0
@@ -142,10 +143,33 @@ export function valueLabels(
       const before = value < 0 ? down : up
       if (value < 0) down += value
       else up += value
-      if (value === 0 || inactive[i]) return
-      if (type === 'stacked') out.push({ x, y: before + value / 2, text: text(value) })
-      else out.push({ x: x + bands.starts[i]! + bands.width / 2, y: value / 2, text: text(value) })
+      if (value === 0 || inactive[i]) out[i]![x] = null
+      else if (type === 'stacked') out[i]![x] = { x, y: before + value / 2, text: text(value) }
+      else
+        out[i]![x] = { x: x + bands.starts[i]! + bands.width / 2, y: value / 2, text: text(value) }
     })
+  })
+  return out
+}
+
+/**
+ * The value labels of a bar chart: one per row and active series with a value
+ * other than 0, in the middle of its bar, row by row.
+ */
+export function valueLabels(
+  data: readonly ChartRow[],
+  categories: readonly string[],
+  inactive: readonly boolean[],
+  type: BarChartType,
+  format?: (value: number) => string,
+): ValueLabel[] {
+  const bySeries = seriesValueLabels(data, categories, inactive, type, format)
+  const out: ValueLabel[] = []
+  data.forEach((_row, x) => {
+    for (const series of bySeries) {
+      const label = series[x]
+      if (label) out.push(label)
+    }
   })
   return out
 }
