@@ -125,6 +125,50 @@ test.describe('the dashboard in the back office', () => {
     await expect(dialog(page)).toContainText('Szűrés')
   })
 
+  test('a drag to the top stops under the main header, and a stored place under it comes back out', async ({
+    page,
+    standin,
+  }) => {
+    await page.addInitScript(() => {
+      if (sessionStorage.getItem('e2e-fab-stored')) return
+      sessionStorage.setItem('e2e-fab-stored', '1')
+      localStorage.setItem('dashboard-fab-y', '30')
+    })
+    await startRootStation(page, standin, 'admin')
+    const button = page.getByTestId('dashboard-fab-button')
+    const header = (await page.getByTestId('main-header').boundingBox())!
+    const belowHeader = async () => {
+      const box = (await button.boundingBox())!
+      expect(box.y).toBeGreaterThanOrEqual(header.y + header.height)
+      // Its centre is the button's own: nothing fixed lies over it.
+      const hit = await page.evaluate(
+        ({ x, y }) =>
+          document.elementFromPoint(x, y)?.closest('[data-testid]')?.getAttribute('data-testid'),
+        { x: box.x + box.width / 2, y: box.y + box.height / 2 },
+      )
+      expect(hit).toBe('dashboard-fab-button')
+      return box
+    }
+    await expect
+      .poll(async () => (await button.boundingBox())?.y ?? 0)
+      .toBeGreaterThanOrEqual(header.y + header.height)
+    expect(
+      Number(await page.evaluate(() => localStorage.getItem('dashboard-fab-y'))),
+    ).toBeGreaterThan(header.y + header.height)
+
+    const box = await belowHeader()
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2)
+    await page.mouse.down()
+    await page.mouse.move(box.x + box.width / 2, 0, { steps: 8 })
+    await page.mouse.up()
+    await belowHeader()
+    await page.reload()
+    await enterRootStation(page)
+    await belowHeader()
+    await button.click()
+    await expect(dialog(page)).toContainText('Szűrés')
+  })
+
   test('the display mode follows the window across 1000 px', async ({ page, standin }) => {
     await page.setViewportSize({ width: 999, height: 800 })
     await startRootStation(page, standin, 'admin')

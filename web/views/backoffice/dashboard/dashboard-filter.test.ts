@@ -68,6 +68,15 @@ describe('floating button', () => {
     expect(clampFabY(y, height)).toBe(clamped)
   })
 
+  it.each([
+    [30, 800, 64, 94],
+    [10, 800, 104, 134],
+    [500, 800, 64, 500],
+    [900, 800, 64, 770],
+  ])('y %i in a window %i high under a header %i high sits at %i', (y, height, top, clamped) => {
+    expect(clampFabY(y, height, top)).toBe(clamped)
+  })
+
   it('reads the stored side and height, with their defaults', () => {
     expect([readFabSide('left'), readFabSide(null), readFabSide('up')]).toEqual([
       'left',

@@ -81,8 +81,13 @@ export function filterLabel(
   return studioName ? `${studioName} · ${period}` : period
 }
 
-export function clampFabY(y: number, windowHeight: number): number {
-  const low = FAB_EDGE
+/**
+ * The button's vertical centre kept inside the working area: at least
+ * `FAB_EDGE` below what covers the window's top (the fixed main header and a
+ * banner over it, `topInset` pixels), and `FAB_EDGE` above the window's bottom.
+ */
+export function clampFabY(y: number, windowHeight: number, topInset = 0): number {
+  const low = Math.max(0, topInset) + FAB_EDGE
   const high = Math.max(low, windowHeight - FAB_EDGE)
   return Math.min(high, Math.max(low, y))
 }
