@@ -37,5 +37,7 @@ declare module 'frappe-gantt' {
       options?: FrappeGanttOptions,
     )
     refresh(tasks: FrappeGanttTask[]): void
+    /** The "today" button the chart puts into its side header, when it has one. */
+    $today_button?: HTMLElement
   }
 }

@@ -114,3 +114,28 @@ test('offline, the screen shows the guard page instead of the list and its butto
   await expect(rows(page)).toHaveCount(0)
   await page.context().setOffline(false)
 })
+
+test('the timeline speaks Hungarian and opens where the first project’s name can be read', async ({
+  page,
+  standin,
+}) => {
+  await openProjects(page, standin)
+  await page.getByTestId('project-gantt').click()
+  const timeline = page.getByTestId('project-timeline')
+  await expect(timeline.locator('.today-button')).toHaveText('Ma')
+  const first = timeline.locator('.bar-wrapper[data-id="pj-1"] .bar-label')
+  await expect(first).toHaveText('Belvárosi felújítás')
+  // The chart scrolls on its own: wait until its box holds the label whole.
+  const container = timeline.locator('.gantt-container')
+  await expect
+    .poll(async () => {
+      const [label, box] = await Promise.all([first.boundingBox(), container.boundingBox()])
+      return (
+        label !== null &&
+        box !== null &&
+        label.x >= box.x &&
+        label.x + label.width <= box.x + box.width
+      )
+    })
+    .toBe(true)
+})
