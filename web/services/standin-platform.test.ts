@@ -216,4 +216,24 @@ describe('shapes', () => {
     const bad = await nodeFetch(`${platform.url('api')}/barcode?data=x&type=png`)
     expect(bad.status).toBe(400)
   })
+
+  it('a qr picture is a QR code: square, with its three finder patterns in the corners', async () => {
+    const answer = await nodeFetch(
+      `${platform.url('api')}/barcode?data=https%3A%2F%2Fapp.example&type=qr`,
+    )
+    expect(answer.headers.get('content-type')).toBe('image/svg+xml')
+    const svg = await answer.text()
+    const [, side] = /viewBox="0 0 (\d+) \1"/.exec(svg) ?? []
+    expect(side).toBeDefined()
+    const dark = new Set([...svg.matchAll(/M(\d+) (\d+)h1v1h-1z/g)].map((m) => `${m[1]},${m[2]}`))
+    // A finder pattern: a dark 7×7 ring round a light ring round a dark 3×3 core, past the quiet zone.
+    const finder = (x0: number, y0: number) =>
+      Array.from({ length: 49 }, (_, i) => [i % 7, Math.floor(i / 7)] as const).every(([x, y]) => {
+        const ring = Math.max(Math.abs(x - 3), Math.abs(y - 3))
+        return dark.has(`${x0 + x},${y0 + y}`) === (ring !== 2)
+      })
+    const far = Number(side) - 4 - 7
+    expect([finder(4, 4), finder(far, 4), finder(4, far)]).toEqual([true, true, true])
+    expect(dark.has('0,0')).toBe(false)
+  })
 })

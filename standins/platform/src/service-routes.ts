@@ -5,6 +5,7 @@
 import { randomUUID } from 'node:crypto'
 import type { Platform, RouteContext, RouteHandler } from './server.ts'
 import { errorBody, HttpError, pageOf, type Entity, type ListParams, type Store } from './store.ts'
+import { barcodeSvg } from './barcode-picture.ts'
 import { registerBrowningSessionRoutes } from './browning-session-routes.ts'
 import { registerCheckoutRoutes } from './checkout-routes.ts'
 import { registerCashRoutes } from './cash-routes.ts'
@@ -172,19 +173,6 @@ function settingsRoute(
     for (const k of keys) out[k] = e[k] ?? null
     return { status: 201, body: out }
   })
-}
-
-function barcodeSvg(data: string, type: string): string {
-  // A recognisable picture is all the screens need: the data as text and bars from its bytes.
-  const bars = Array.from(Buffer.from(data, 'utf8'))
-    .map((b, i) => `<rect x="${4 + i * 6}" y="4" width="${1 + (b % 4)}" height="40"/>`)
-    .join('')
-  const label = data.replace(/[<>&"']/g, (c) => `&#${c.charCodeAt(0)};`)
-  const width = Math.max(60, 8 + data.length * 6)
-  return (
-    `<svg xmlns="http://www.w3.org/2000/svg" width="${width}" height="60" data-type="${type}">` +
-    `${bars}<text x="4" y="56" font-size="8">${label}</text></svg>`
-  )
 }
 
 function multipartFile(text: string): { name: string; type: string; content: string } {
