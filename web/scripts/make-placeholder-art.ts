@@ -228,21 +228,40 @@ const noteColours: Record<number, string> = {
   10000: '#9d174d',
   20000: '#1e3a8a',
 }
+// Faces the cash counters show as they are: the value grouped as it is written
+// on the money ("10 000"), with "Ft" under it, large enough to read at 40 px.
+const grouped = (v: number) => String(v).replace(/\B(?=(\d{3})+(?!\d))/g, ' ')
+const outlined = (x: number, y: number, size: number, text: string, fill: string, edge: string) =>
+  `<text x="${x}" y="${y}" font-family="DejaVu Sans, sans-serif" font-size="${size}" font-weight="bold" fill="${fill}" stroke="${edge}" stroke-width="${size / 12}" paint-order="stroke" text-anchor="middle" dominant-baseline="middle">${text}</text>`
 for (const v of coins) {
-  const fill = v === 5 || v === 200 ? '#d4af37' : '#c0c4cc'
+  // 100 and 200 are bimetallic: a ring of one metal round a core of the other.
+  const brass = '#d4af37'
+  const silver = '#c0c4cc'
+  const ring = v === 100 ? silver : v === 200 ? brass : v === 5 ? brass : silver
+  const core = v === 100 ? brass : v === 200 ? silver : ring
   pngs.push({
     path: `huf/${v}.png`,
     w: 160,
     h: 160,
-    body: `<circle cx="80" cy="80" r="76" fill="${fill}" stroke="#6b7280" stroke-width="4"/>${label(80, 84, v >= 100 ? 46 : 56, String(v))}`,
+    body:
+      `<circle cx="80" cy="80" r="77" fill="${ring}" stroke="#4b5563" stroke-width="3"/>` +
+      `<circle cx="80" cy="80" r="60" fill="${core}" stroke="#6b7280" stroke-width="2"/>` +
+      outlined(80, 72, v >= 100 ? 50 : 58, String(v), INK, core) +
+      outlined(80, 118, 24, 'Ft', INK, core),
   })
 }
 for (const v of notes) {
+  const text = grouped(v)
   pngs.push({
     path: `huf/${v}.png`,
     w: 320,
     h: 150,
-    body: `<rect width="320" height="150" rx="10" fill="${noteColours[v]}"/><rect x="12" y="12" width="296" height="126" rx="6" fill="none" stroke="#fff" stroke-width="3"/>${label(160, 78, 48, String(v), '#fff')}`,
+    body:
+      `<rect width="320" height="150" rx="10" fill="${noteColours[v]}"/>` +
+      `<rect x="10" y="10" width="300" height="130" rx="6" fill="none" stroke="#fff" stroke-opacity="0.8" stroke-width="3"/>` +
+      `<circle cx="58" cy="75" r="38" fill="#fff" fill-opacity="0.18"/>` +
+      outlined(180, 66, text.length > 5 ? 50 : 56, text, '#fff', '#111827') +
+      outlined(180, 116, 26, 'Ft', '#fff', '#111827'),
   })
 }
 
