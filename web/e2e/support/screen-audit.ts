@@ -1,0 +1,257 @@
+// What a user must be able to read and press on a screen, checked in the page:
+// no visible button, link or field whose centre something else covers, no
+// visible text drawn without a colour or on a ground of nearly its own colour,
+// and no text that looks like a message key or a library's English word.
+import type { Page } from '@playwright/test'
+import { expect } from './fixtures'
+
+export interface AuditFinding {
+  kind: 'covered' | 'no-fill' | 'low-contrast' | 'key' | 'english'
+  /** What the user sees there: the element's text or label. */
+  what: string
+  /** For a covered element, what covers it. */
+  by?: string
+}
+
+/** Texts of the libraries the screens use that must never reach a Hungarian screen. */
+const LIBRARY_ENGLISH = [
+  'Today',
+  'Unauthorized',
+  'Forbidden',
+  'Not Found',
+  'Bad Request',
+  'No data',
+]
+
+function auditInPage(english: string[]): AuditFinding[] {
+  const findings: AuditFinding[] = []
+  const describe = (el: Element) => {
+    const label =
+      el.getAttribute('aria-label') ??
+      el.getAttribute('data-testid') ??
+      (el as HTMLElement).innerText?.trim().slice(0, 40) ??
+      ''
+    return `${el.tagName.toLowerCase()}${label ? ` "${label}"` : ''}`
+  }
+  const shown = (el: Element) =>
+    el.checkVisibility({ opacityProperty: true, visibilityProperty: true }) &&
+    !el.closest('[aria-hidden="true"], [inert]')
+
+  // The part of an element the page lets show: its box cut by every ancestor that clips.
+  const visibleBox = (el: Element) => {
+    const box = el.getBoundingClientRect()
+    let [left, top, right, bottom] = [box.left, box.top, box.right, box.bottom]
+    for (let a = el.parentElement; a; a = a.parentElement) {
+      const style = getComputedStyle(a)
+      if (style.overflowX !== 'visible' || style.overflowY !== 'visible') {
+        const clip = a.getBoundingClientRect()
+        left = Math.max(left, clip.left)
+        top = Math.max(top, clip.top)
+        right = Math.min(right, clip.right)
+        bottom = Math.min(bottom, clip.bottom)
+      }
+      if (style.position === 'fixed') break
+    }
+    left = Math.max(left, 0)
+    top = Math.max(top, 0)
+    right = Math.min(right, innerWidth)
+    bottom = Math.min(bottom, innerHeight)
+    return { left, top, right, bottom, width: right - left, height: bottom - top }
+  }
+
+  // Whether an element belongs to something fixed at the window's top or foot.
+  const fixedAt = (el: Element): 'top' | 'foot' | null => {
+    for (let a: Element | null = el; a; a = a.parentElement)
+      if (getComputedStyle(a).position === 'fixed') {
+        const box = a.getBoundingClientRect()
+        if (box.top <= 1) return 'top'
+        if (box.bottom >= innerHeight - 1) return 'foot'
+        return null
+      }
+    return null
+  }
+
+  // (a) What must be pressed is what a press at its centre reaches.
+  const controls = document.querySelectorAll(
+    'button, a[href], input:not([type="hidden"]), select, textarea, [role="button"]',
+  )
+  for (const el of controls) {
+    if (!shown(el)) continue
+    const own = el.getBoundingClientRect()
+    if (own.width < 4 || own.height < 4) continue
+    const box = visibleBox(el)
+    const cx = own.left + own.width / 2
+    const cy = own.top + own.height / 2
+    // Scrolled out of its box or the window: not covered, just not there now.
+    if (cx < box.left || cx > box.right || cy < box.top || cy > box.bottom) continue
+    const hit = document.elementFromPoint(cx, cy)
+    if (!hit || el.contains(hit) || hit.contains(el)) continue
+    const label = hit.closest('label')
+    if (label && (label.control === el || label.contains(el))) continue
+    // A toast is gone in a moment; what it covers meanwhile is no fault of the screen.
+    if (hit.closest('[data-sonner-toaster], [data-testid="toast"]')) continue
+    // Below the fold a bar fixed at the window's foot lies over what scrolling brings up;
+    // scrolled to the end, nothing may be left under it.
+    const canScrollOn = scrollY + innerHeight < document.documentElement.scrollHeight - 1
+    if (canScrollOn && fixedAt(hit) === 'foot') continue
+    // Scrolled down, what went up under the fixed header comes back by scrolling up.
+    if (scrollY > 0 && fixedAt(hit) === 'top') continue
+    findings.push({ kind: 'covered', what: describe(el), by: describe(hit) })
+  }
+
+  // (b) and (c): every visible text.
+  // Any CSS colour (the kit's are oklch) as RGBA, by painting it on a canvas.
+  const paint = document.createElement('canvas').getContext('2d', { willReadFrequently: true })!
+  const colours = new Map<string, [number, number, number, number] | null>()
+  const parse = (colour: string): [number, number, number, number] | null => {
+    if (colours.has(colour)) return colours.get(colour)!
+    let out: [number, number, number, number] | null = null
+    if (colour && colour !== 'none' && CSS.supports('color', colour)) {
+      paint.clearRect(0, 0, 1, 1)
+      paint.fillStyle = '#000'
+      paint.fillStyle = colour
+      paint.fillRect(0, 0, 1, 1)
+      const [r, g, b, a] = paint.getImageData(0, 0, 1, 1).data
+      out = [r!, g!, b!, a! / 255]
+    }
+    colours.set(colour, out)
+    return out
+  }
+  const luminance = ([r, g, b]: number[]) => {
+    const c = [r!, g!, b!].map((v) => {
+      const s = v / 255
+      return s <= 0.03928 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4
+    })
+    return 0.2126 * c[0]! + 0.7152 * c[1]! + 0.0722 * c[2]!
+  }
+  // The ground under an element: the first opaque background of it or an ancestor;
+  // unknown (null) where a picture or a gradient lies under the text.
+  const groundOf = (el: Element): number[] | null => {
+    for (let a: Element | null = el; a; a = a.parentElement) {
+      const style = getComputedStyle(a)
+      if (style.backgroundImage !== 'none') return null
+      const bg = parse(style.backgroundColor)
+      if (bg && bg[3] >= 0.95) return bg
+      if (bg && bg[3] > 0.05) return null
+      // Something laid over the page may sit on a ground that is not its ancestor's.
+      if (style.position === 'absolute' || style.position === 'fixed') return null
+    }
+    return parse(getComputedStyle(document.body).backgroundColor)
+  }
+  const keyLike = (text: string) =>
+    /^[a-z][A-Za-z0-9_]*(\.[A-Za-z0-9_-]+)+$/.test(text) &&
+    (text.split('.').length > 2 || /[A-Z_]/.test(text) || /\.\d+$/.test(text))
+
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT)
+  const seen = new Set<Element>()
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const text = (node.textContent ?? '').trim()
+    const el = node.parentElement
+    if (!text || !el || seen.has(el)) continue
+    if (el.closest('script, style, noscript, title, option')) continue
+    seen.add(el)
+    if (!shown(el)) continue
+    const range = document.createRange()
+    range.selectNodeContents(node)
+    const rect = range.getBoundingClientRect()
+    if (rect.width < 2 || rect.height < 2) continue
+    if (rect.bottom <= 0 || rect.top >= innerHeight || rect.right <= 0 || rect.left >= innerWidth)
+      continue
+    const box = visibleBox(el)
+    if (box.width < 2 || box.height < 2) continue
+    const style = getComputedStyle(el)
+    const what = text.slice(0, 60)
+    if (keyLike(text)) findings.push({ kind: 'key', what })
+    if (english.includes(text)) findings.push({ kind: 'english', what })
+    const inSvg = el instanceof SVGElement
+    const fill = inSvg ? style.fill : style.webkitTextFillColor || style.color
+    const colour = parse(fill)
+    if (!colour || colour[3] < 0.05) {
+      // Gradient text paints through its background, on purpose.
+      if (!inSvg && style.backgroundClip === 'text') continue
+      findings.push({ kind: 'no-fill', what: `${what} (${fill})` })
+      continue
+    }
+    if (inSvg || colour[3] < 0.95) continue
+    const ground = groundOf(el)
+    if (!ground) continue
+    const [hi, lo] = [luminance(colour), luminance(ground)].sort((x, y) => y - x)
+    const ratio = (hi! + 0.05) / (lo! + 0.05)
+    if (ratio < 1.6)
+      findings.push({
+        kind: 'low-contrast',
+        what: `${what} (${style.color} on rgb(${ground.slice(0, 3).join(', ')}))`,
+      })
+  }
+  return findings
+}
+
+/** What the user cannot press or read on the page as it is now. */
+export function auditScreen(page: Page): Promise<AuditFinding[]> {
+  return page.evaluate(auditInPage, LIBRARY_ENGLISH)
+}
+
+export const SIZES = [
+  { width: 1366, height: 768 },
+  { width: 1920, height: 1080 },
+] as const
+export const MODES = ['light', 'dark'] as const
+
+/**
+ * Waits until no finite animation or transition runs (a spinner may go on), at
+ * most a few seconds: a screen that keeps something moving is checked as it is.
+ */
+export async function settled(page: Page) {
+  await page
+    .waitForFunction(
+      () =>
+        document
+          .getAnimations()
+          .filter((a) => a.playState === 'running')
+          .every((a) => a.effect?.getComputedTiming().iterations === Infinity),
+      undefined,
+      { timeout: 3000, polling: 100 },
+    )
+    .catch(() => undefined)
+}
+
+/** Puts the page into a colour mode as the mode menu does: the class on the root element. */
+export async function showInMode(page: Page, mode: (typeof MODES)[number]) {
+  await page.evaluate((dark) => {
+    document.documentElement.classList.toggle('dark', dark)
+    document.documentElement.classList.toggle('light', !dark)
+  }, mode === 'dark')
+}
+
+/**
+ * Checks one screen at both sizes and in both modes, from its top and scrolled
+ * to its end. `ready` waits until the screen shows what it is about.
+ */
+export async function expectScreenReadable(
+  page: Page,
+  screen: string,
+  ready: () => Promise<void> = async () => {},
+) {
+  const found: string[] = []
+  for (const size of SIZES) {
+    await page.setViewportSize(size)
+    await ready()
+    for (const mode of MODES) {
+      await showInMode(page, mode)
+      for (const at of ['top', 'end'] as const) {
+        await page.evaluate(
+          (end) => scrollTo(0, end ? document.body.scrollHeight : 0),
+          at === 'end',
+        )
+        await settled(page)
+        for (const f of await auditScreen(page))
+          found.push(
+            `${size.width}×${size.height} ${mode} ${at}: ${f.kind} ${f.what}${f.by ? ` under ${f.by}` : ''}`,
+          )
+      }
+    }
+  }
+  await showInMode(page, 'light')
+  await page.evaluate(() => scrollTo(0, 0))
+  expect([...new Set(found)], `${screen}: what a user cannot press or read`).toEqual([])
+}
