@@ -11,7 +11,18 @@ vi.mock('@/services/api-client', () => ({
       calls.push({ method: 'POST', path, body })
       if (path === '/message-board/send' && sendFails) throw new Error('503')
       if (path === '/message-board/send') return { body: { id: 9, text: 'Új üzenet', user: {} } }
-      return { body: [{ id: 1, text: 'Első', important: true, read: false, user: {} }] }
+      return {
+        body: [
+          {
+            id: 1,
+            text: 'Első',
+            important: true,
+            read: false,
+            user: {},
+            createdAt: new Date(Date.now() - 5 * 60_000).toISOString(),
+          },
+        ],
+      }
     }),
     delete: vi.fn(async () => ({ body: [] })),
   },
@@ -72,6 +83,15 @@ describe('message board', () => {
     })
     expect(text.value).toBe('')
     expect(document.querySelectorAll('[data-testid="message-board-message"]')).toHaveLength(1)
+    wrapper.unmount()
+  })
+
+  it('says how long ago a message came in the interface language', async () => {
+    const wrapper = mountBoard({ open: true })
+    await flushPromises()
+    const message = document.querySelector('[data-testid="message-board-message"]')!
+    expect(message.textContent).toContain('5 perccel ezelőtt')
+    expect(message.textContent).not.toContain('ago')
     wrapper.unmount()
   })
 })
