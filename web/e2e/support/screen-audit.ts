@@ -72,8 +72,10 @@ function auditInPage(english: string[]): AuditFinding[] {
   }
 
   // (a) What must be pressed is what a press at its centre reaches.
-  const controls = document.querySelectorAll(
-    'button, a[href], input:not([type="hidden"]), select, textarea, [role="button"]',
+  const controls = Array.from(
+    document.querySelectorAll(
+      'button, a[href], input:not([type="hidden"]), select, textarea, [role="button"]',
+    ),
   )
   for (const el of controls) {
     if (!shown(el)) continue
