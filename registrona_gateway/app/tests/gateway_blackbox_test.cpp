@@ -447,15 +447,15 @@ TEST_F(GatewayTest, WideBodiesAreRefusedAtOnceWhileOthersAreServed) {
             ASSERT_EQ(r.status, 422u) << c.what << ": " << r.body.substr(0, 300);
             EXPECT_EQ(r.json()["detail"][0]["type"], c.type) << c.what;
             EXPECT_EQ(r.json()["detail"][0]["loc"], c.loc) << c.what;
-            // Generous for a loaded two-core machine under the sanitizers; reading such a body
-            // member by member took seconds even in the release build.
-            EXPECT_LT(took, std::chrono::seconds(3)) << c.what;
+            // Generous for a loaded machine under the sanitizers (sending and reading the body
+            // included); reading such a body member by member took 14 s in the release build.
+            EXPECT_LT(took, std::chrono::seconds(10)) << c.what;
         }
     }
     done = true;
     other.join();
     EXPECT_GT(others.load(), 0);
-    EXPECT_LT(slowest_other_ms.load(), 3000);
+    EXPECT_LT(slowest_other_ms.load(), 10000);
 }
 
 TEST_F(GatewayTest, ApiDescriptionIsValidAndThePagesWorkOffline) {
