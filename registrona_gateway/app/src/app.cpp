@@ -1,10 +1,16 @@
 #include "rg/app.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -232,6 +238,45 @@ std::shared_ptr<Driver> build_driver(const DeviceDescriptor& device) {
     }
 }
 
+namespace {
+
+// One data folder is driven by one gateway: a second one on the same folder would take the
+// first one's printing jobs for crashed (UNKNOWN) and run its queued jobs on a second
+// connection to the register. The lock is the kernel's, so it ends with the process however
+// the process ends; the file keeps the holder's process id for the message.
+int lock_data_dir(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    const std::filesystem::path path = dir / "gateway.lock";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        throw AssemblyError("Az adatmappa nem használható: " + path.string() + ": " +
+                            std::strerror(errno));
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        char holder[32] = {};
+        const ssize_t n = ::pread(fd, holder, sizeof holder - 1, 0);
+        ::close(fd);
+        if (err != EWOULDBLOCK) {
+            throw AssemblyError("Az adatmappa nem zárolható: " + path.string() + ": " +
+                                std::strerror(err));
+        }
+        std::string pid = n > 0 ? trim(std::string(holder, static_cast<std::size_t>(n))) : "";
+        throw AssemblyError("Az adatmappát (" + dir.string() +
+                            ") már egy másik registrona-gateway használja" +
+                            (pid.empty() ? std::string() : " (pid " + pid + ")") +
+                            "; ez a példány nem indul el, és semmit sem változtatott.");
+    }
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) < 0) {
+        // The lock holds without the id; only the message of a second gateway is poorer.
+    }
+    return fd;
+}
+
+}  // namespace
+
 App::App(asio::io_context& io, const Settings& settings, std::unique_ptr<PortLister> ports)
     : io_(io), settings_(settings), ports_(std::move(ports)) {
     if (!ports_) ports_ = std::make_unique<SystemPortLister>();
@@ -248,10 +293,13 @@ App::App(asio::io_context& io, const Settings& settings, std::unique_ptr<PortLis
     }
     std::vector<std::shared_ptr<Driver>> drivers;
     for (const auto& d : config.devices) drivers.push_back(build_driver(d));
+    data_lock_ = lock_data_dir(settings_.data_dir);
     try {
         store_ = std::make_unique<JobStore>(settings_.db_path());
         journal_ = std::make_unique<Journal>(settings_.journal_dir());
     } catch (const std::exception& e) {
+        ::close(data_lock_);
+        data_lock_ = -1;
         throw AssemblyError(std::string("Az adatmappa nem használható: ") + e.what());
     }
     for (auto& d : drivers) d->set_counters(store_.get());
@@ -271,7 +319,16 @@ App::App(asio::io_context& io, const Settings& settings, std::unique_ptr<PortLis
     http_ = std::make_unique<api::HttpServer>(io_, ctx_, limits);
 }
 
-App::~App() = default;
+App::~App() {
+    // The store and the journal close before the folder is free for another gateway.
+    scheduler_.reset();
+    http_.reset();
+    ws_.reset();
+    engine_.reset();
+    journal_.reset();
+    store_.reset();
+    if (data_lock_ >= 0) ::close(data_lock_);
+}
 
 namespace {
 

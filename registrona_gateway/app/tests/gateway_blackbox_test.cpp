@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -336,7 +338,15 @@ TEST_F(GatewayTest, HostileBodiesAreRefusedAndTheProcessLives) {
              items(10,
                    R"({"name":"x","qty":1000000,"gross_unit_price":999999999,"vat_code":"27"})") +
              R"(,"payments":[{"method":"CARD"}]})",
-         400, ""},
+         422, "less_than_equal"},
+        {"one line of 999 999 999 000 000 Ft", rcpt,
+         R"({"ref":"s1","items":[{"name":"x","qty":1000000,"gross_unit_price":999999999,"vat_code":"27"}],"payments":[{"method":"CARD"}]})",
+         422, "less_than_equal"},
+        {"a total of ten nine-digit lines", rcpt,
+         R"({"ref":"s10","items":)" +
+             items(10, R"({"name":"x","gross_unit_price":999999999,"vat_code":"27"})") +
+             R"(,"payments":[{"method":"CARD"}]})",
+         422, "less_than_equal"},
         {"60 000 empty payments", rcpt,
          R"({"ref":"e","items":)" + items(1, item) + R"(,"payments":)" + items(60000, "{}") + "}",
          422, "too_long"},
@@ -371,6 +381,81 @@ TEST_F(GatewayTest, HostileBodiesAreRefusedAndTheProcessLives) {
     EXPECT_EQ(untold.status, 422u) << untold.body;
     EXPECT_EQ(untold.json()["detail"][0]["loc"][0], "body");
     EXPECT_TRUE(untold.json()["detail"][0]["loc"][1].is_number());
+}
+
+// Bodies under the size cap that are wide rather than deep: each is refused with a 422 that
+// points at the place, within a moment, with or without the token, while another client is
+// answered meanwhile. (Read member by member, the widest took seconds of the event loop.)
+TEST_F(GatewayTest, WideBodiesAreRefusedAtOnceWhileOthersAreServed) {
+    auto members = [](int n, const std::string& value) {
+        std::string out = "{";
+        for (int i = 0; i < n; ++i) out += (i ? ",\"" : "\"") + std::to_string(i) + "\":" + value;
+        return out + "}";
+    };
+    const std::string head =
+        R"({"ref":"wide","items":[{"name":"x","gross_unit_price":100,"vat_code":"27"}],"payments":[{"method":"CARD"}],"meta":)";
+    struct Case {
+        const char* what;
+        std::string body;
+        std::string type;
+        Json loc;  // of the first problem
+    };
+    const std::vector<Case> cases{
+        {"80 000 members", members(80000, "0"), "json_too_many_members",
+         Json::array({"body", 7897})},
+        {"300 000 tokens",
+         "[" +
+             [] {
+                 std::string v;
+                 for (int i = 0; i < 300000; ++i) v += i ? ",0" : "0";
+                 return v;
+             }() +
+             "]",
+         "json_too_many_tokens", Json::array({"body", 239999})},
+        {"meta of 40 000 members", head + members(40000, "0") + "}", "json_too_many_members",
+         Json::array({"body", 8011})},
+        {"meta of 900 long members", head + members(900, "\"" + std::string(40, 'm') + "\"") + "}",
+         "json_too_large", Json::array({"body", "meta"})},
+    };
+    std::atomic<bool> done{false};
+    std::atomic<long> slowest_other_ms{0};
+    std::atomic<int> others{0};
+    std::thread other([&] {
+        while (!done) {
+            const auto t0 = std::chrono::steady_clock::now();
+            const auto r = call(port(), http::verb::get, "/v1/health", "", {});
+            const long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  std::chrono::steady_clock::now() - t0)
+                                                  .count());
+            if (r.status == 200u) ++others;
+            slowest_other_ms = std::max(slowest_other_ms.load(), ms);
+        }
+    });
+    for (const auto& c : cases) {
+        for (bool with_token : {false, true}) {
+            std::map<std::string, std::string> headers{{"Content-Type", "application/json"}};
+            if (with_token) headers["Authorization"] = "Bearer " + kToken;
+            const auto t0 = std::chrono::steady_clock::now();
+            auto r =
+                call(port(), http::verb::post, "/v1/devices/default/receipts", c.body, headers);
+            const auto took = std::chrono::steady_clock::now() - t0;
+            const bool after_token = c.type == "json_too_large";
+            if (!with_token && after_token) {
+                EXPECT_EQ(r.status, 401u) << c.what;
+                continue;
+            }
+            ASSERT_EQ(r.status, 422u) << c.what << ": " << r.body.substr(0, 300);
+            EXPECT_EQ(r.json()["detail"][0]["type"], c.type) << c.what;
+            EXPECT_EQ(r.json()["detail"][0]["loc"], c.loc) << c.what;
+            // Generous for a loaded machine under the sanitizers (sending and reading the body
+            // included); reading such a body member by member took 14 s in the release build.
+            EXPECT_LT(took, std::chrono::seconds(10)) << c.what;
+        }
+    }
+    done = true;
+    other.join();
+    EXPECT_GT(others.load(), 0);
+    EXPECT_LT(slowest_other_ms.load(), 10000);
 }
 
 TEST_F(GatewayTest, ApiDescriptionIsValidAndThePagesWorkOffline) {
@@ -580,5 +665,103 @@ TEST(GatewayProcess, AssemblyFailuresStopBeforeListening) {
             EXPECT_NE(errors.find(says), std::string::npos) << k << "=" << v << "\n" << text;
         }
     }
+    std::filesystem::remove_all(dir);
+}
+
+// One data folder, one gateway: a second `serve` on the folder of a running one refuses to
+// start, on another port or the same, and leaves the first one's jobs as they were (the one
+// with the register not taken for crashed, the queued one not run a second time).
+TEST(GatewayProcess, ASecondGatewayOnTheSameFolderRefusesAndChangesNothing) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("rg-bb-twice-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string config = R"({"devices":[{"id":"slow","kind":"cash_register","brand":"sim",
+        "connection":{"transport":"mock"},"options":{"print_delay_s":60}}]})";
+    Gateway gw(dir, {{"GATEWAY_DEVICE_CONFIG_JSON", config}, {"GATEWAY_MOCK", "0"}});
+    auto printing =
+        post(gw.port, "/v1/devices/slow/day/open?wait=0.5", R"({"ref":"t-open","float_amount":0})");
+    ASSERT_EQ(printing.json()["state"], "PRINTING") << printing.body;
+    auto queued = post(gw.port, "/v1/devices/slow/day/close", R"({"ref":"t-close"})");
+    ASSERT_EQ(queued.status, 202u) << queued.body;
+    const std::size_t lines = get(gw.port, "/v1/journal").json().size();
+
+    const std::string err = (dir / "second.err").string();
+    for (const unsigned short port : {free_port(), gw.port}) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setenv("GATEWAY_DEVICE_CONFIG_JSON", config.c_str(), 1);
+            ::setenv("GATEWAY_DATA_DIR", dir.c_str(), 1);
+            ::setenv("GATEWAY_PORT", std::to_string(port).c_str(), 1);
+            ::setenv("GATEWAY_AUTH_TOKEN", kToken.c_str(), 1);
+            ::dup2(::open("/dev/null", O_WRONLY), 1);
+            ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+            ::execl(RG_GATEWAY_EXE, RG_GATEWAY_EXE, "serve", nullptr);
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        std::ifstream in(err);
+        const std::string says{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << says;
+        EXPECT_NE(says.find("már egy másik registrona-gateway használja (pid " +
+                            std::to_string(gw.pid) + ")"),
+                  std::string::npos)
+            << says;
+    }
+    EXPECT_EQ(
+        get(gw.port, "/v1/jobs/" + printing.json()["job_id"].get<std::string>()).json()["state"],
+        "PRINTING");
+    EXPECT_EQ(
+        get(gw.port, "/v1/jobs/" + queued.json()["job_id"].get<std::string>()).json()["state"],
+        "QUEUED");
+    EXPECT_EQ(get(gw.port, "/v1/journal").json().size(), lines);
+    gw.stop(SIGKILL);
+    std::filesystem::remove_all(dir);
+}
+
+// A journal that cannot be written (its folder moved away and a file in its place): health
+// tells it, a submission answers within its wait with the job not yet stable, and once the
+// folder is back the job runs to DONE with each of its lines written once.
+TEST(GatewayProcess, AnUnwritableJournalIsToldAndNoRequestWaitsPastItsWait) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("rg-bb-journal-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    Gateway gw(dir);
+    ASSERT_EQ(
+        post(gw.port, "/v1/devices/default/day/open?wait=5", R"({"ref":"u-open","float_amount":0})")
+            .json()["state"],
+        "DONE");
+    std::filesystem::rename(dir / "journal", dir / "journal.away");
+    { std::ofstream(dir / "journal") << "not a folder"; }
+
+    const auto t0 = std::chrono::steady_clock::now();
+    auto held = post(gw.port, "/v1/devices/default/receipts?wait=1", receipt("u-held"));
+    const auto took = std::chrono::steady_clock::now() - t0;
+    ASSERT_EQ(held.status, 200u) << held.body;
+    EXPECT_EQ(held.json()["state"], "QUEUED") << held.body;
+    // The wait and a generous allowance for a loaded machine; the journal stays broken.
+    EXPECT_LT(took, std::chrono::seconds(4));
+    auto health = call(gw.port, http::verb::get, "/v1/health", "", {});
+    ASSERT_EQ(health.status, 200u);
+    EXPECT_EQ(health.json()["status"], "degraded") << health.body;
+    EXPECT_TRUE(health.json()["journal"]["error"].is_string()) << health.body;
+    EXPECT_EQ(get(gw.port, "/v1/jobs/" + held.json()["job_id"].get<std::string>()).json()["state"],
+              "QUEUED");
+
+    std::filesystem::remove(dir / "journal");
+    std::filesystem::rename(dir / "journal.away", dir / "journal");
+    std::string state;
+    for (int i = 0; i < 1000 && state != "DONE"; ++i) {
+        state =
+            get(gw.port, "/v1/jobs/" + held.json()["job_id"].get<std::string>()).json()["state"];
+        if (state != "DONE") std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(state, "DONE");
+    EXPECT_EQ(call(gw.port, http::verb::get, "/v1/health", "", {}).json()["status"], "ok");
+    std::map<std::string, int> kinds;
+    for (const auto& line : get(gw.port, "/v1/journal").json())
+        if (line["ref"] == "u-held") ++kinds[line["kind"].get<std::string>()];
+    EXPECT_EQ(kinds, (std::map<std::string, int>{{"job.created", 1}, {"job.state", 1}}));
+    gw.stop(SIGKILL);
     std::filesystem::remove_all(dir);
 }

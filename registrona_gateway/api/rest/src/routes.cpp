@@ -3,6 +3,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/http.hpp>
+#include <chrono>
 #include <functional>
 #include <map>
 
@@ -13,6 +14,7 @@
 #include "rg/job_engine.hpp"
 #include "rg/job_store.hpp"
 #include "rg/journal.hpp"
+#include "rg/json_read.hpp"
 #include "rg/logging.hpp"
 #include "rg/sim_driver.hpp"
 
@@ -28,9 +30,11 @@ const logging::Logger& log() {
     return l;
 }
 
-// No record goes deeper than three levels; a body nested deeper is refused before it is read,
-// since copying, shaping and writing values recurse once per level.
-constexpr std::size_t kMaxBodyDepth = 64;
+// What a body may hold at all, checked by one scan before any value is built. No record goes
+// deeper than three levels, nor has more than a handful of fields; the widest legal body is a
+// price list of 10 000 items (some 90 000 tokens). `meta`, the one free object, has its own
+// bound in its record.
+constexpr JsonBounds kBodyBounds{.max_depth = 64, .max_members = 1000, .max_tokens = 120'000};
 
 Answer json_answer(unsigned status, const Json& body) {
     return Answer{status, "application/json", dump_compact(body), {}};
@@ -165,15 +169,22 @@ Field wait_field() {
 
 asio::awaitable<Answer> submit(Call& c, Op op) {
     const std::string ref = c.body["ref"].get<std::string>();
-    auto submitted = co_await c.ctx.engine->submit_async(c.device->device().id, op, c.body, ref);
-    if (!c.query.contains("wait")) {
+    const auto started = std::chrono::steady_clock::now();
+    std::optional<double> hold;
+    if (c.query.contains("wait")) hold = c.query["wait"].get<double>();
+    // Named: GCC 12 destroys a temporary argument of a co_await twice.
+    const std::string device_id = c.device->device().id;
+    auto submitted = co_await c.ctx.engine->submit_async(device_id, op, c.body, ref, hold);
+    if (!hold) {
         Json accepted{{"job_id", submitted.job.job_id},
                       {"state", to_string(submitted.job.state)},
                       {"duplicate", submitted.duplicate}};
         co_return json_answer(202, shape(records::job_accepted(), accepted));
     }
-    const double wait = c.query["wait"].get<double>();
-    JobRecord job = co_await c.ctx.engine->wait_stable(submitted.job.job_id, wait);
+    // The time the submission took counts against the wait.
+    const double left =
+        *hold - std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    JobRecord job = co_await c.ctx.engine->wait_stable(submitted.job.job_id, std::max(0.0, left));
     co_return job_answer(job);
 }
 
@@ -199,7 +210,14 @@ std::vector<Route> build_routes() {
             for (const auto& d : c.ctx.engine->drivers())
                 devices[d->device().id] = d->device().contact_state();
             Json h{{"status", "ok"}, {"version", c.ctx.gateway_version}, {"devices", devices}};
-            co_return json_answer(200, shape(records::health_out(), h));
+            Json answer = shape(records::health_out(), h);
+            // A journal that cannot be written is the one fault of the gateway itself that the
+            // answer tells: changes wait for their lines meanwhile.
+            if (auto fault = c.ctx.engine->journal_fault()) {
+                answer["status"] = "degraded";
+                answer["journal"] = *fault;
+            }
+            co_return json_answer(200, answer);
         }});
     routes.push_back(
         Route{.method = http::verb::get,
@@ -440,6 +458,31 @@ std::optional<Answer> bearer_check(const ServiceContext& ctx, const HttpRequest&
     return std::nullopt;
 }
 
+// The refusal of a body that is not JSON or passes a bound, pointing at the byte where.
+Problem body_problem(const BoundedReadError& error) {
+    const Json loc = Json::array({"body", error.offset});
+    switch (error.bound) {
+        case JsonBound::depth:
+            return Problem{
+                "json_too_deep", loc,
+                "JSON nested deeper than " + std::to_string(kBodyBounds.max_depth) + " levels",
+                Json::object(), Json{{"max_depth", kBodyBounds.max_depth}}};
+        case JsonBound::members:
+            return Problem{"json_too_many_members", loc,
+                           "JSON object with more than " + std::to_string(kBodyBounds.max_members) +
+                               " members",
+                           Json::object(), Json{{"max_members", kBodyBounds.max_members}}};
+        case JsonBound::tokens:
+            return Problem{"json_too_many_tokens", loc,
+                           "JSON text with more than " + std::to_string(kBodyBounds.max_tokens) +
+                               " values, names and brackets",
+                           Json::object(), Json{{"max_tokens", kBodyBounds.max_tokens}}};
+        default:
+            return Problem{"json_invalid", loc, "JSON decode error", Json::object(),
+                           Json{{"error", error.reason}}};
+    }
+}
+
 }  // namespace
 
 Driver* resolve_device_id(const ServiceContext& ctx, const std::string& device_id,
@@ -474,6 +517,11 @@ Driver* resolve_device_id(const ServiceContext& ctx, const std::string& device_i
 }
 
 asio::awaitable<Answer> handle_request(ServiceContext& ctx, const HttpRequest& req) {
+    return handle_request(ctx, req, {});
+}
+
+asio::awaitable<Answer> handle_request(ServiceContext& ctx, const HttpRequest& req,
+                                       std::function<bool()> client_gone) {
     const std::string_view target(req.target().data(), req.target().size());
     const auto qpos = target.find('?');
     const std::string path(target.substr(0, qpos));
@@ -509,19 +557,17 @@ asio::awaitable<Answer> handle_request(ServiceContext& ctx, const HttpRequest& r
     if (route->body) {
         if (is_json_content(req)) {
             if (!req.body().empty()) {
-                JsonReadError error;
-                if (auto value = read_untrusted(req.body(), kMaxBodyDepth, error)) {
+                BoundedReadError error;
+                if (auto value = read_bounded(req.body(), kBodyBounds, error, client_gone)) {
                     body_input = std::move(*value);
                     body_present = true;
-                } else if (error.too_deep) {
-                    co_return problems_answer({Problem{
-                        "json_too_deep", Json::array({"body", error.offset}),
-                        "JSON nested deeper than " + std::to_string(kMaxBodyDepth) + " levels",
-                        Json::object(), Json{{"max_depth", kMaxBodyDepth}}}});
+                } else if (error.bound == JsonBound::abandoned) {
+                    Answer dropped;
+                    dropped.status = 499;
+                    dropped.drop = true;
+                    co_return dropped;
                 } else {
-                    co_return problems_answer({Problem{
-                        "json_invalid", Json::array({"body", error.offset}), "JSON decode error",
-                        Json::object(), Json{{"error", error.reason}}}});
+                    co_return problems_answer({body_problem(error)});
                 }
             }
         } else {

@@ -1,4 +1,5 @@
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -8,6 +9,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
+#include <cerrno>
+#include <functional>
 #include <list>
 #include <optional>
 
@@ -50,6 +53,16 @@ std::string peer_text(const tcp::socket& s) {
     auto ep = s.remote_endpoint(ec);
     if (ec) return "-";
     return ep.address().to_string() + ":" + std::to_string(ep.port());
+}
+
+// The peer closed or reset its end: nobody will read an answer. Bytes it sent ahead (a next
+// request) leave it counted as present.
+bool peer_left(SessionState& st) {
+    char c = 0;
+    const ssize_t n = ::recv(st.stream.socket().native_handle(), &c, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n > 0) return false;
+    if (n == 0) return true;
+    return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
 }
 
 bool is_parse_error(const beast::error_code& ec) {
@@ -233,13 +246,19 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
                     }
                 }
                 Answer answer;
+                // Named: GCC 12 destroys a temporary argument of a co_await twice.
+                const std::function<bool()> gone = [st] { return peer_left(*st); };
                 try {
-                    answer = co_await handle_request(ctx, req);
+                    answer = co_await handle_request(ctx, req, gone);
                 } catch (const std::exception&) {
                     error_log().exception("Kezeletlen hiba a kérés feldolgozásakor",
                                           std::current_exception(),
                                           Json{{"path", std::string(req.target())}});
                     answer = Answer{500, "text/plain; charset=utf-8", "Internal Server Error", {}};
+                }
+                if (answer.drop) {
+                    access_line(peer, &req, answer.status);
+                    break;
                 }
                 const bool keep = req.keep_alive() && !stopped;
                 co_await write_answer(*st, &req, std::move(answer), keep, peer);

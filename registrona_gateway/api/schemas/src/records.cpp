@@ -73,6 +73,14 @@ constexpr std::size_t kMaxReceiptLines = 1000;
 constexpr std::size_t kMaxPaymentParts = 20;
 constexpr std::size_t kMaxPluItems = 10000;
 
+// A register prints no line and no total beyond what it prints as an amount. The K10 declares
+// five digits for a unit price (its own limit, checked by the engine per device); the other
+// registers declare none, and the bound is the nine digits the API allows any amount.
+constexpr double kMaxLineTotal = kMaxAmount;
+constexpr double kMaxReceiptTotal = kMaxAmount;
+// `meta` is kept with the job and in every journal line that carries the payload.
+constexpr std::size_t kMaxMetaBytes = 16 * 1024;
+
 Field amount(std::string name) { return le(integer(std::move(name)), kMaxAmount); }
 
 Field describe(Field f, std::string d) {
@@ -127,6 +135,58 @@ const std::vector<ChoiceSet>& choice_sets() {
     return v;
 }
 
+namespace {
+
+Field meta_field() {
+    Field f = object("meta");
+    f.max_bytes = kMaxMetaBytes;
+    return f;
+}
+
+void add_bound_problem(std::vector<Problem>& problems, const Json& loc, const std::string& what,
+                       double value, double bound) {
+    add_problem(problems,
+                Problem{"less_than_equal", loc,
+                        what + " should be less than or equal to " +
+                            std::to_string(static_cast<long long>(bound)),
+                        std::round(value) < 9.0e18 ? Json(static_cast<long long>(std::round(value)))
+                                                   : Json(value),
+                        Json{{"le", static_cast<long long>(bound)}}});
+}
+
+// Each line (unit price times quantity, before its discount, as a register prints it first)
+// and the receipt's total (the lines after their discounts) fit what a register prints.
+void check_totals(const Json& shaped, const Json& loc, std::vector<Problem>& problems) {
+    auto items = shaped.find("items");
+    if (items == shaped.end() || !items->is_array()) return;
+    Json items_loc = loc;
+    items_loc.push_back("items");
+    double total = 0;
+    for (std::size_t i = 0; i < items->size(); ++i) {
+        const Json& item = (*items)[i];
+        if (!item.is_object()) return;
+        auto price = item.find("gross_unit_price");
+        auto qty = item.find("qty");
+        if (price == item.end() || !price->is_number() || qty == item.end() || !qty->is_number())
+            return;
+        const double line = price->get<double>() * qty->get<double>();
+        if (line > kMaxLineTotal) {
+            Json at = items_loc;
+            at.push_back(i);
+            add_bound_problem(problems, at, "Line total (gross_unit_price × qty)", line,
+                              kMaxLineTotal);
+        }
+        double discounted = line;
+        if (auto d = item.find("discount_pct"); d != item.end() && d->is_number())
+            discounted = line * (1.0 - d->get<double>() / 100.0);
+        total += discounted;
+    }
+    if (total > kMaxReceiptTotal)
+        add_bound_problem(problems, items_loc, "Receipt total", total, kMaxReceiptTotal);
+}
+
+}  // namespace
+
 namespace records {
 
 const Record& receipt_item() {
@@ -160,8 +220,9 @@ const Record& receipt_request() {
         {describe(ref_field(), "Idempotencia-kulcs, minden jobra egyedi"),
          len(list_of("items", receipt_item()), 1, kMaxReceiptLines),
          len(list_of("payments", payment_part()), 1, kMaxPaymentParts),
-         nullable(record("customer", customer_block())), opt(object("meta"), Json::object())},
-        "Nyugta."};
+         nullable(record("customer", customer_block())), opt(meta_field(), Json::object())},
+        "Nyugta.",
+        &check_totals};
     return r;
 }
 const Record& day_open_request() {
@@ -190,7 +251,8 @@ const Record& storno_request() {
          record("customer", customer_block()),
          nullable(len(list_of("items", receipt_item()), std::nullopt, kMaxReceiptLines)),
          nullable(len(list_of("payments", payment_part()), std::nullopt, kMaxPaymentParts))},
-        "Sztornó vagy visszáru."};
+        "Sztornó vagy visszáru.",
+        &check_totals};
     return r;
 }
 const Record& cash_movement_request() {
@@ -588,6 +650,17 @@ Json validate_value(const Field& f, Kind kind, const Record* rec, const Json& in
                 add(problems, "dict_type", loc, "Input should be a valid dictionary", input);
                 return nullptr;
             }
+            if (f.max_bytes) {
+                const std::size_t bytes = dump_compact(input).size();
+                if (bytes > *f.max_bytes) {
+                    // The value itself is left out: the answer stays small.
+                    add(problems, "json_too_large", loc,
+                        "Object should take at most " + std::to_string(*f.max_bytes) +
+                            " bytes written as JSON, not " + std::to_string(bytes),
+                        nullptr, Json{{"max_bytes", *f.max_bytes}, {"actual_bytes", bytes}});
+                    return nullptr;
+                }
+            }
             return input;
         case Kind::Any:
             return input;
@@ -615,6 +688,7 @@ Json validate(const Record& record, const Json& input, const Json& loc_prefix,
             "Input should be a valid dictionary or object to extract fields from", input);
         return nullptr;
     }
+    const std::size_t problems_before = problems.size();
     Json out = Json::object();
     for (const Field& f : record.fields) {
         const Json loc = with(loc_prefix, f.name);
@@ -634,6 +708,7 @@ Json validate(const Record& record, const Json& input, const Json& loc_prefix,
         }
         out[f.name] = validate_value(f, f.kind, f.record, *it, loc, problems);
     }
+    if (record.check && problems.size() == problems_before) record.check(out, loc_prefix, problems);
     return out;
 }
 

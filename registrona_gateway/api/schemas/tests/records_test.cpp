@@ -191,3 +191,63 @@ TEST(Records, ShapeOrdersAnswersAndFillsDefaults) {
     Json acc = shape(records::job_accepted(), Json{{"state", "QUEUED"}, {"job_id", "x"}});
     EXPECT_EQ(acc.dump(), R"({"job_id":"x","state":"QUEUED","duplicate":false})");
 }
+
+// No line and no total beyond what a register prints (nine digits of forints), and a `meta`
+// small enough to travel in every journal line of its job.
+TEST(Records, WhatARegisterCannotPrintAndAWideMetaAreRefusedWithTheirPlace) {
+    auto item = [](double qty, long long price, Json discount = nullptr) {
+        return Json{{"name", "x"},
+                    {"qty", qty},
+                    {"gross_unit_price", price},
+                    {"vat_code", "27"},
+                    {"discount_pct", discount}};
+    };
+    auto meta_of = [](std::size_t bytes) {
+        return Json{{"note", std::string(bytes - 11, 'm')}};  // {"note":"…"} is 11 bytes more
+    };
+    struct C {
+        const char* what;
+        const Record& record;
+        const char* pointer;
+        Json value;
+        Json loc;  // null: accepted
+    };
+    const Record& rr = records::receipt_request();
+    const Record& sr = records::storno_request();
+    const std::vector<C> cases{
+        {"one line of 999 999 999 000 000 Ft", rr, "/items", Json::array({item(1e6, 999999999)}),
+         Json::array({"body", "items", 0})},
+        {"a line of exactly nine digits", rr, "/items", Json::array({item(1, 999999999)}), nullptr},
+        {"a line checked before its discount", rr, "/items", Json::array({item(2, 999999999, 50)}),
+         Json::array({"body", "items", 0})},
+        {"two lines over nine digits together", rr, "/items",
+         Json::array({item(1, 600000000), item(1, 600000000)}), Json::array({"body", "items"})},
+        {"discounts bring the total back", rr, "/items",
+         Json::array({item(1, 600000000, 50), item(1, 600000000)}), nullptr},
+        {"a refund line", sr, "/items", Json::array({item(3, 999999999)}),
+         Json::array({"body", "items", 0})},
+        {"meta of 16 KiB", rr, "/meta", meta_of(16 * 1024), nullptr},
+        {"meta of 16 KiB and a byte", rr, "/meta", meta_of(16 * 1024 + 1),
+         Json::array({"body", "meta"})},
+    };
+    for (const auto& c : cases) {
+        Json body = receipt();
+        if (&c.record == &sr) {
+            body = Json{
+                {"ref", "s1"}, {"original", Json::object()}, {"customer", Json{{"name", "Vevő"}}}};
+        }
+        body[Json::json_pointer(c.pointer)] = c.value;
+        auto problems = check(c.record, body);
+        if (c.loc.is_null()) {
+            EXPECT_TRUE(problems.empty()) << c.what << ": " << problem_json(problems[0]).dump();
+            continue;
+        }
+        // A line past the bound is listed first; the total it leads to is listed after it.
+        ASSERT_FALSE(problems.empty()) << c.what;
+        EXPECT_LE(problems.size(), 2u) << c.what;
+        EXPECT_EQ(problems[0].loc, c.loc) << c.what;
+        EXPECT_EQ(problems[0].type,
+                  std::string(c.pointer) == "/meta" ? "json_too_large" : "less_than_equal")
+            << c.what;
+    }
+}

@@ -84,6 +84,8 @@ class App {
     boost::asio::io_context& io_;
     Settings settings_;
     std::unique_ptr<PortLister> ports_;
+    // The exclusive lock on the data folder, held from before the store opens to the end.
+    int data_lock_ = -1;
     std::unique_ptr<JobStore> store_;
     std::unique_ptr<Journal> journal_;
     std::unique_ptr<JobEngine> engine_;

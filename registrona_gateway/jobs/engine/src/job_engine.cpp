@@ -13,6 +13,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <list>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -125,13 +127,20 @@ class JobEngine::DeviceLock {
     std::deque<std::shared_ptr<asio::steady_timer>> waiters_;
 };
 
-// The journal lines of one durable write. Each line is also put in the store's outbox in the
-// write's own transaction, so that a crash between the commit and the journal cannot lose it.
+// What one durable write leaves behind: its journal lines (each also put in the store's outbox
+// in the write's own transaction, so that a crash between the commit and the journal cannot
+// lose it), the jobs it read or changed, and how each job looked to clients before it.
+struct JobEngine::WriteTrace {
+    std::vector<Json> entries;
+    std::vector<std::int64_t> seqs;
+    std::set<std::string> touched;
+    std::map<std::string, JobRecord> shown;
+};
+
 class JobEngine::Lines {
   public:
-    Lines(JobStore& store, Journal& journal, std::vector<Json>& entries,
-          std::vector<std::int64_t>& seqs)
-        : store_(store), journal_(journal), entries_(entries), seqs_(seqs) {}
+    Lines(JobStore& store, Journal& journal, WriteTrace& trace)
+        : store_(store), journal_(journal), trace_(trace) {}
 
     void add(std::string_view kind, const JobRecord& job, const Json& data,
              std::optional<std::string> device_id = std::nullopt,
@@ -139,22 +148,32 @@ class JobEngine::Lines {
         Json entry =
             journal_.entry(kind, job.job_id, job.ref, device_id ? *device_id : job.device_id,
                            op ? *op : job.op, data);
-        seqs_.push_back(store_.outbox_add(entry));
-        entries_.push_back(std::move(entry));
+        trace_.seqs.push_back(store_.outbox_add(entry));
+        trace_.entries.push_back(std::move(entry));
+        trace_.touched.insert(job.job_id);
     }
+    // The job as clients know it before this write; reads give it until the write's lines are
+    // on disk.
+    void shown(const JobRecord& job) {
+        trace_.touched.insert(job.job_id);
+        trace_.shown.emplace(job.job_id, job);
+    }
+    // A job the write read: what it tells (a refusal included) waits for the job's lines.
+    void touch(const std::string& job_id) { trace_.touched.insert(job_id); }
 
   private:
     JobStore& store_;
     Journal& journal_;
-    std::vector<Json>& entries_;
-    std::vector<std::int64_t>& seqs_;
+    WriteTrace& trace_;
 };
 
-// The durable writes, off the event loop. One thread takes everything queued, runs it as one
-// store batch (each write a step of its own, one commit and one sync for all), writes the
-// batch's journal lines with one flush per file, and only then hands each result back to the
-// loop, in the order the writes were queued: nothing is announced before its data and its
-// journal line are on disk, and devices finishing together share the syncs.
+// The durable writes, off the event loop, in two stages that overlap. The committer takes
+// everything queued and runs it as one store batch (each write a step of its own, one commit
+// and one sync for all); the journaler writes the lines of committed batches, in commit order,
+// with one flush per file, while the committer goes on with the next batch. A write is told
+// (its result handed back to the loop) once it is committed and its own lines, and the pending
+// lines of every job it read, are on disk: nothing is announced before its line, and a journal
+// that cannot be written holds only what must wait for its lines.
 class JobEngine::Writer {
   public:
     using Work = std::function<void(Lines&)>;
@@ -163,65 +182,114 @@ class JobEngine::Writer {
     Writer(JobStore& store, Journal& journal, asio::any_io_executor loop,
            const EngineOptions& options)
         : store_(store), journal_(journal), loop_(std::move(loop)), options_(options) {
-        thread_ = std::thread([this] { thread_main(); });
+        committer_ = std::thread([this] { commit_main(); });
+        journaler_ = std::thread([this] { journal_main(); });
     }
     ~Writer() { stop(); }
 
     void stop() {
         {
-            std::lock_guard<std::mutex> lock(queue_lock_);
+            std::lock_guard<std::mutex> lock(state_lock_);
             stopping_ = true;
         }
         wake_.notify_all();
-        if (thread_.joinable()) thread_.join();
-        // What was queued and never written is not announced; the next start finds it as the
-        // store left it.
-        std::lock_guard<std::mutex> lock(queue_lock_);
+        if (committer_.joinable()) committer_.join();
+        if (journaler_.joinable()) journaler_.join();
+        // What was queued and never written, or written and never told, is not announced; the
+        // next start finds it as the store and its outbox left it.
+        std::lock_guard<std::mutex> lock(state_lock_);
         queue_.clear();
+        untold_.clear();
     }
 
-    // Queues `work`; `done` runs on the loop once its writes and lines are on disk, with the
-    // error that `work` (or the batch) raised, if any.
-    void enqueue(Work work, Done done) {
+    // Queues `work`. `committed` (may be empty) runs on the loop once the store has the write,
+    // `done` once it may be told, each with the error the write raised, if any.
+    void enqueue(Work work, Done committed, Done done) {
         {
-            std::lock_guard<std::mutex> lock(queue_lock_);
+            std::lock_guard<std::mutex> lock(state_lock_);
             if (stopping_) return;
-            queue_.push_back(Task{std::move(work), std::move(done), asio::make_work_guard(loop_)});
+            queue_.push_back(Task{std::move(work), std::move(committed), std::move(done),
+                                  asio::make_work_guard(loop_)});
         }
-        wake_.notify_one();
+        wake_.notify_all();
     }
 
-    // True while a change of the job is stored but its journal line is not yet on disk: until
-    // then nobody may hear of the change, through an event, an answer or a read.
-    bool unjournaled(const std::string& job_id) const {
-        std::lock_guard<std::mutex> lock(unjournaled_lock_);
-        return unjournaled_.count(job_id) != 0;
+    // The job as clients may see it while one of its changes is stored but its journal line
+    // is not on disk yet: as it was before that change. Absent when nothing is pending.
+    std::optional<JobRecord> shown(const std::string& job_id) const {
+        std::lock_guard<std::mutex> lock(state_lock_);
+        auto it = pending_.find(job_id);
+        if (it == pending_.end()) return std::nullopt;
+        return it->second.shown;
+    }
+    bool stopped() const {
+        std::lock_guard<std::mutex> lock(state_lock_);
+        return stopping_;
+    }
+    bool pending(const std::string& job_id) const {
+        std::lock_guard<std::mutex> lock(state_lock_);
+        return pending_.count(job_id) != 0;
     }
 
-    // The same on the calling thread, after the batch being written.
+    std::optional<Json> fault() const {
+        std::lock_guard<std::mutex> lock(state_lock_);
+        if (!fault_) return std::nullopt;
+        std::size_t lines = 0;
+        for (const auto& b : journal_queue_) lines += b.entries.size();
+        Json f = *fault_;
+        f["pending_lines"] = lines;
+        return f;
+    }
+
+    // The same on the calling thread: returns once the write may be told.
     void run_here(const Work& work) {
-        std::lock_guard<std::mutex> exec(exec_lock_);
-        Task task{work, nullptr, asio::make_work_guard(loop_)};
-        std::vector<Task*> tasks{&task};
-        auto errors = execute(tasks);
-        if (errors[0]) std::rethrow_exception(errors[0]);
+        Task task{work, nullptr, nullptr, asio::make_work_guard(loop_)};
+        {
+            std::lock_guard<std::mutex> exec(exec_lock_);
+            std::vector<Task*> tasks{&task};
+            execute(tasks);
+        }
+        if (task.error) std::rethrow_exception(task.error);
+        std::unique_lock<std::mutex> lock(state_lock_);
+        wake_.wait(lock, [&] { return stopping_ || durable_ >= task.needs; });
+        if (durable_ < task.needs) throw Stopped();
     }
 
   private:
     struct Task {
         Work work;
+        Done committed;
         Done done;
         asio::executor_work_guard<asio::any_io_executor> guard;
+        WriteTrace trace;
+        std::exception_ptr error;
+        std::int64_t needs = 0;  // the batch whose lines must be on disk before it is told
+    };
+    struct Waiting {
+        std::int64_t needs;
+        Done done;
+        std::exception_ptr error;
+        asio::executor_work_guard<asio::any_io_executor> guard;
+    };
+    struct LineBatch {
+        std::int64_t number;
+        std::vector<Json> entries;
+        std::vector<std::int64_t> seqs;
+        std::vector<std::string> jobs;
+    };
+    struct PendingJob {
+        std::int64_t batch;
+        std::optional<JobRecord> shown;
     };
     struct Stopped : std::runtime_error {
         Stopped() : std::runtime_error("a gateway leáll, az írás félbemaradt") {}
     };
 
-    void thread_main() {
+    void commit_main() {
         for (;;) {
             std::deque<Task> batch;
             {
-                std::unique_lock<std::mutex> lock(queue_lock_);
+                std::unique_lock<std::mutex> lock(state_lock_);
                 wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
                 if (stopping_) return;
                 const std::size_t n = std::min<std::size_t>(queue_.size(), 256);
@@ -232,113 +300,220 @@ class JobEngine::Writer {
             }
             std::vector<Task*> tasks;
             for (auto& t : batch) tasks.push_back(&t);
-            std::vector<std::exception_ptr> errors;
             {
                 std::lock_guard<std::mutex> exec(exec_lock_);
-                errors = execute(tasks);
+                execute(tasks);
             }
-            for (std::size_t i = 0; i < batch.size(); ++i) {
-                asio::post(loop_, [done = std::move(batch[i].done), error = errors[i],
-                                   guard = std::move(batch[i].guard)]() mutable {
-                    if (done) done(error);
-                });
-            }
+            auto shared = std::make_shared<std::deque<Task>>(std::move(batch));
+            asio::post(loop_, [this, shared] { on_committed(*shared); });
         }
     }
 
-    std::vector<std::exception_ptr> execute(std::vector<Task*>& tasks) {
-        std::vector<std::exception_ptr> errors(tasks.size());
-        std::vector<Json> entries;
-        std::vector<std::int64_t> seqs;
+    // Runs the tasks as one store batch, works out when each may be told, and hands the lines
+    // to the journaler. Called under the execution lock.
+    void execute(std::vector<Task*>& tasks) {
+        std::vector<std::pair<std::string, std::optional<PendingJob>>> undo;
+        std::int64_t number = 0;
         try {
             JobStore::Batch batch(store_);
-            for (std::size_t i = 0; i < tasks.size(); ++i) {
-                const std::size_t entries_before = entries.size();
-                const std::size_t seqs_before = seqs.size();
+            for (Task* t : tasks) {
                 try {
-                    Lines lines(store_, journal_, entries, seqs);
-                    store_.atomically([&] { tasks[i]->work(lines); });
+                    Lines lines(store_, journal_, t->trace);
+                    store_.atomically([&] { t->work(lines); });
                 } catch (...) {
-                    errors[i] = std::current_exception();
-                    entries.resize(entries_before);
-                    seqs.resize(seqs_before);
+                    t->error = std::current_exception();
+                    t->trace.entries.clear();
+                    t->trace.seqs.clear();
                 }
             }
-            // Marked before the commit, so that a reader who sees the change sees the mark.
-            mark(entries, true);
-            try {
-                batch.commit();
-            } catch (...) {
-                mark(entries, false);
-                throw;
+            {
+                // Marked before the commit, so that a reader who sees the change sees the mark.
+                std::lock_guard<std::mutex> lock(state_lock_);
+                number = ++batches_;
+                for (Task* t : tasks) {
+                    t->needs = needs_of(*t);
+                    if (t->trace.entries.empty()) continue;
+                    t->needs = number;
+                    for (const Json& e : t->trace.entries) {
+                        const std::string id = e["job_id"].get<std::string>();
+                        auto it = pending_.find(id);
+                        undo.emplace_back(id, it == pending_.end()
+                                                  ? std::nullopt
+                                                  : std::optional<PendingJob>(it->second));
+                        if (it != pending_.end()) {
+                            it->second.batch = number;
+                            continue;
+                        }
+                        auto shown = t->trace.shown.find(id);
+                        pending_.emplace(
+                            id, PendingJob{number, shown == t->trace.shown.end()
+                                                       ? std::nullopt
+                                                       : std::optional<JobRecord>(shown->second)});
+                    }
+                }
             }
+            batch.commit();
         } catch (...) {
             // Nothing of the batch was stored.
-            for (auto& e : errors)
-                if (!e) e = std::current_exception();
-            return errors;
-        }
-        if (!entries.empty()) {
-            try {
-                write_journal(entries);
-            } catch (...) {
-                for (auto& e : errors)
-                    if (!e) e = std::current_exception();
-                return errors;
+            std::lock_guard<std::mutex> lock(state_lock_);
+            for (auto it = undo.rbegin(); it != undo.rend(); ++it) {
+                if (it->second)
+                    pending_[it->first] = *it->second;
+                else
+                    pending_.erase(it->first);
             }
-            mark(entries, false);
-            store_.outbox_written(seqs);
+            for (Task* t : tasks) {
+                t->trace.entries.clear();
+                t->trace.seqs.clear();
+                if (!t->error) t->error = std::current_exception();
+                t->needs = needs_of(*t);
+            }
+            return;
         }
-        return errors;
+        LineBatch lines{number, {}, {}, {}};
+        for (Task* t : tasks) {
+            for (auto& e : t->trace.entries) {
+                lines.jobs.push_back(e["job_id"].get<std::string>());
+                lines.entries.push_back(std::move(e));
+            }
+            lines.seqs.insert(lines.seqs.end(), t->trace.seqs.begin(), t->trace.seqs.end());
+            t->trace.entries.clear();
+        }
+        if (lines.entries.empty()) return;
+        {
+            std::lock_guard<std::mutex> lock(state_lock_);
+            journal_queue_.push_back(std::move(lines));
+        }
+        wake_.notify_all();
     }
 
-    // The store holds the change already: the journal must get its line before anyone hears
-    // of it, so a failed write is tried again (the outbox keeps the line should we die first).
-    void write_journal(const std::vector<Json>& entries) {
+    // Called under the state lock: the latest batch with a pending line of a job the task read.
+    std::int64_t needs_of(const Task& t) const {
+        std::int64_t needs = 0;
+        for (const auto& id : t.trace.touched) {
+            if (auto it = pending_.find(id); it != pending_.end())
+                needs = std::max(needs, it->second.batch);
+        }
+        return needs;
+    }
+
+    void journal_main() {
+        for (;;) {
+            std::vector<LineBatch> batches;
+            {
+                std::unique_lock<std::mutex> lock(state_lock_);
+                wake_.wait(lock, [&] { return stopping_ || !journal_queue_.empty(); });
+                if (stopping_) return;
+                for (const auto& b : journal_queue_) batches.push_back(b);
+            }
+            std::vector<Json> entries;
+            for (const auto& b : batches)
+                entries.insert(entries.end(), b.entries.begin(), b.entries.end());
+            if (!write_journal(entries)) return;
+            const std::int64_t number = batches.back().number;
+            {
+                std::lock_guard<std::mutex> lock(state_lock_);
+                journal_queue_.erase(
+                    journal_queue_.begin(),
+                    journal_queue_.begin() + static_cast<std::ptrdiff_t>(batches.size()));
+                durable_ = number;
+                for (const auto& b : batches) {
+                    for (const auto& id : b.jobs) {
+                        auto it = pending_.find(id);
+                        if (it != pending_.end() && it->second.batch <= number) pending_.erase(it);
+                    }
+                }
+            }
+            wake_.notify_all();
+            asio::post(loop_, [this, number] { on_durable(number); });
+            std::vector<std::int64_t> seqs;
+            for (const auto& b : batches) seqs.insert(seqs.end(), b.seqs.begin(), b.seqs.end());
+            store_.outbox_written(seqs);
+        }
+    }
+
+    // The store holds the changes already: the journal must get their lines before anyone
+    // hears of them, so a failed write is tried again (the outbox keeps the lines should we
+    // die first). False when the gateway stops meanwhile.
+    bool write_journal(const std::vector<Json>& entries) {
         auto delay = options_.retry_first;
         for (int attempt = 1;; ++attempt) {
             try {
                 journal_.write(entries);
-                if (attempt > 1) {
+                std::lock_guard<std::mutex> lock(state_lock_);
+                if (fault_) {
                     log().warning("Journal-írás sikerült " + std::to_string(attempt) +
                                   ". próbálkozásra");
+                    fault_.reset();
                 }
-                return;
+                return true;
             } catch (const std::exception& e) {
                 log().error("Journal-írási hiba (" + std::to_string(attempt) +
                             ". próbálkozás), újra " + std::to_string(delay.count()) +
                             " ms múlva: " + e.what());
+                std::lock_guard<std::mutex> lock(state_lock_);
+                const Json since =
+                    fault_ ? (*fault_)["since"] : Json(now_local_iso(options_.clock));
+                fault_ = Json{{"error", e.what()}, {"since", since}, {"attempts", attempt}};
             }
-            std::unique_lock<std::mutex> lock(queue_lock_);
-            if (wake_.wait_for(lock, delay, [&] { return stopping_; })) throw Stopped();
+            std::unique_lock<std::mutex> lock(state_lock_);
+            if (wake_.wait_for(lock, delay, [&] { return stopping_; })) return false;
             delay = std::min(delay * 2, options_.retry_longest);
         }
     }
 
-    void mark(const std::vector<Json>& entries, bool on) {
-        std::lock_guard<std::mutex> lock(unjournaled_lock_);
-        for (const auto& e : entries) {
-            const std::string id = e["job_id"].get<std::string>();
-            if (on) {
-                unjournaled_.insert(id);
-            } else if (auto it = unjournaled_.find(id); it != unjournaled_.end()) {
-                unjournaled_.erase(it);
+    // On the loop.
+    void on_committed(std::deque<Task>& tasks) {
+        const bool stopping = stopped();
+        for (auto& t : tasks) {
+            if (t.committed) t.committed(t.error);
+            if (stopping) continue;
+            untold_.push_back(Waiting{t.needs, std::move(t.done), t.error, std::move(t.guard)});
+        }
+        tell();
+    }
+    void on_durable(std::int64_t number) {
+        durable_seen_ = std::max(durable_seen_, number);
+        tell();
+    }
+    // Every write whose lines are on disk is told, in the order of the writes.
+    void tell() {
+        if (stopped()) {
+            untold_.clear();
+            return;
+        }
+        std::vector<Waiting> ready;
+        for (auto it = untold_.begin(); it != untold_.end();) {
+            if (it->needs <= durable_seen_) {
+                ready.push_back(std::move(*it));
+                it = untold_.erase(it);
+            } else {
+                ++it;
             }
         }
+        for (auto& w : ready)
+            if (w.done) w.done(w.error);
     }
 
     JobStore& store_;
     Journal& journal_;
     asio::any_io_executor loop_;
     const EngineOptions& options_;
-    mutable std::mutex unjournaled_lock_;
-    std::multiset<std::string> unjournaled_;
     std::mutex exec_lock_;
-    std::mutex queue_lock_;
+    mutable std::mutex state_lock_;
     std::condition_variable wake_;
     std::deque<Task> queue_;
+    std::deque<LineBatch> journal_queue_;
+    std::map<std::string, PendingJob> pending_;
+    std::int64_t batches_ = 0;
+    std::int64_t durable_ = 0;
+    std::optional<Json> fault_;
     bool stopping_ = false;
-    std::thread thread_;
+    // On the loop: written, not yet told, and the last batch known there to be on disk.
+    std::list<Waiting> untold_;
+    std::int64_t durable_seen_ = 0;
+    std::thread committer_;
+    std::thread journaler_;
 };
 
 Json job_public(const JobRecord& job) {
@@ -441,14 +616,16 @@ asio::awaitable<void> JobEngine::next_change(const std::string& job_id,
     }
 }
 
-asio::awaitable<std::optional<JobRecord>> JobEngine::read_job(std::string job_id) {
-    auto timer = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor);
-    while (true) {
-        auto job = store_.get(job_id);
-        if (!job || !writer_->unjournaled(job_id)) co_return job;
-        co_await next_change(job_id, timer);
-    }
+std::optional<JobRecord> JobEngine::shown_job(const std::string& job_id) const {
+    if (auto shown = writer_->shown(job_id)) return shown;
+    return store_.get(job_id);
 }
+
+asio::awaitable<std::optional<JobRecord>> JobEngine::read_job(std::string job_id) {
+    co_return shown_job(job_id);
+}
+
+std::optional<Json> JobEngine::journal_fault() const { return writer_->fault(); }
 
 void JobEngine::emit_event(const Json& event) {
     auto listeners = listeners_;
@@ -483,6 +660,7 @@ void JobEngine::write_then(Work work, Done done) {
     auto result = std::make_shared<std::optional<R>>();
     writer_->enqueue(
         [result, work = std::move(work)](Lines& lines) mutable { result->emplace(work(lines)); },
+        nullptr,
         [result, done = std::move(done)](std::exception_ptr error) mutable {
             done(error, error ? nullptr : &**result);
         });
@@ -548,10 +726,12 @@ JobEngine::Submission JobEngine::store_submission(Lines& lines, const std::strin
                                                   const Json& body, const std::string& ref) {
     auto created = store_.create(ref, device_id, op, body);
     if (!created.duplicate) {
+        lines.shown(created.job);
         lines.add(journal_kind::JOB_CREATED, created.job, Json{{"payload", created.job.payload}});
         return {created.job, false};
     }
     const JobRecord& existing = created.job;
+    lines.touch(existing.job_id);
     // A ref names one fiscal document: sent again for another device or operation it must
     // not run (or re-run) anything there.
     if (existing.device_id != device_id || existing.op != op) {
@@ -562,6 +742,7 @@ JobEngine::Submission JobEngine::store_submission(Lines& lines, const std::strin
     }
     if (existing.state == JobState::FAILED || existing.state == JobState::CANCELLED) {
         JobRecord job = store_.reset_for_retry(existing.job_id, body);
+        lines.shown(job);
         lines.add(journal_kind::JOB_RETRY, job, Json{{"payload", body}}, device_id, op);
         return {job, false};
     }
@@ -588,13 +769,63 @@ SubmitResult JobEngine::submit(const std::string& device_id, Op op, const Json& 
 }
 
 asio::awaitable<SubmitResult> JobEngine::submit_async(std::string device_id, Op op, Json payload,
-                                                      std::string ref) {
+                                                      std::string ref,
+                                                      std::optional<double> hold_s) {
     Json body = prepare_submit(device_id, op, payload);
-    auto work = [this, device_id, op, body, ref](Lines& lines) {
-        return store_submission(lines, device_id, op, body, ref);
+    // The answer waits for the job's line; once the store has the job and the hold is over it
+    // is given as clients may see the job (a job put in the queue is no fiscal fact, and it
+    // runs only once its line is on disk). The announcement and the run follow the line
+    // whenever it comes.
+    struct State {
+        explicit State(asio::any_io_executor ex) : timer(ex) {}
+        asio::steady_timer timer;
+        std::optional<Submission> stored;
+        std::optional<SubmitResult> told;
+        std::exception_ptr error;
+        bool finished = false;
     };
-    auto s = co_await durable<Submission>(std::move(work));
-    co_return announce_submission(s, ref);
+    auto st = std::make_shared<State>(loop_);
+    auto result = std::make_shared<std::optional<Submission>>();
+    writer_->enqueue(
+        [this, result, device_id, op, body, ref](Lines& lines) {
+            result->emplace(store_submission(lines, device_id, op, body, ref));
+        },
+        [st, result](std::exception_ptr error) {
+            if (!error && *result) st->stored = **result;
+            st->timer.cancel();
+        },
+        [this, st, result, ref](std::exception_ptr error) {
+            if (error)
+                st->error = error;
+            else
+                st->told = announce_submission(**result, ref);
+            st->finished = true;
+            st->timer.cancel();
+        });
+    const double hold = hold_s ? std::max(0.0, *hold_s)
+                               : std::chrono::duration<double>(options_.answer_hold).count();
+    const auto deadline =
+        options_.steady_clock() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                      std::chrono::duration<double>(hold));
+    while (!st->finished) {
+        // A gateway that stops answers nothing it has not told.
+        if (writer_->stopped()) throw std::runtime_error("a gateway leáll, a kérés félbemaradt");
+        if (st->stored && options_.steady_clock() >= deadline) {
+            const Submission& s = *st->stored;
+            log().warning("A válasz nem vár tovább a journal-sorra: job=" + s.job.job_id +
+                              " (a job a sor lemezre kerülése után indul)",
+                          Json{{"job_id", s.job.job_id}, {"ref", ref}});
+            std::optional<JobRecord> shown =
+                s.duplicate ? writer_->shown(s.job.job_id) : std::nullopt;
+            co_return SubmitResult{shown ? *shown : s.job, s.duplicate};
+        }
+        // Woken by the write's callbacks; the poll also notices a stop.
+        st->timer.expires_after(options_.wait_poll);
+        boost::system::error_code ec;
+        co_await st->timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    }
+    if (st->error) std::rethrow_exception(st->error);
+    co_return *st->told;
 }
 
 void JobEngine::start_run(const std::string& job_id) {
@@ -639,7 +870,10 @@ void JobEngine::on_progress(const std::string& job_id, const std::string& state)
     if (state != "PRINTING") return;
     // Queued at once, so that it is written before the outcome the driver hands over later.
     write_then<JobRecord>(
-        [this, job_id](Lines&) { return store_.transition(job_id, JobState::PRINTING); },
+        [this, job_id](Lines& lines) {
+            lines.touch(job_id);
+            return store_.transition(job_id, JobState::PRINTING);
+        },
         [this, job_id](std::exception_ptr error, JobRecord* job) {
             if (job) {
                 send_job_update(*job);
@@ -691,7 +925,8 @@ asio::awaitable<void> JobEngine::run_job(std::string job_id) {
         bool retry = false;
         try {
             // Checked on the writer, so no cancellation can slip in between.
-            auto start = [this, job_id](Lines&) -> std::optional<JobRecord> {
+            auto start = [this, job_id](Lines& lines) -> std::optional<JobRecord> {
+                lines.touch(job_id);
                 auto current = store_.get(job_id);
                 if (!current || current->state != JobState::QUEUED) return std::nullopt;
                 return store_.transition(job_id, JobState::SENDING);
@@ -768,8 +1003,10 @@ void JobEngine::update_contact(Driver& driver, const std::optional<DriverOutcome
 JobEngine::Changes JobEngine::store_outcome(Lines& lines, const std::string& job_id,
                                             const std::optional<DriverOutcome>& outcome) {
     Changes changes;
+    lines.touch(job_id);
     auto current = store_.get(job_id);
     if (!current) return changes;
+    lines.shown(*current);
     const JobRecord& job = *current;
     if (!outcome) {
         hold_for_operator(lines, changes, job, kDriverFault);
@@ -810,7 +1047,9 @@ JobEngine::Changes JobEngine::store_outcome(Lines& lines, const std::string& job
 JobEngine::Changes JobEngine::store_hold(Lines& lines, const std::string& job_id,
                                          const std::string& message_hu) {
     Changes changes;
+    lines.touch(job_id);
     auto current = store_.get(job_id);
+    if (current) lines.shown(*current);
     if (current && !is_stable(current->state))
         hold_for_operator(lines, changes, *current, message_hu);
     return changes;
@@ -888,11 +1127,21 @@ asio::awaitable<JobRecord> JobEngine::wait_stable(std::string job_id, double tim
                                       std::chrono::duration<double>(std::max(0.0, timeout_s)));
     auto timer = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor);
     while (true) {
-        auto job = store_.get(job_id);
-        if (!job) throw NotFoundError(ErrorCode::INTERNAL, "Nincs ilyen job: " + job_id);
-        // A change whose journal line is not on disk yet is not told, not even at the deadline.
-        const bool told = !writer_->unjournaled(job_id);
-        if (told && (is_stable(job->state) || options_.steady_clock() >= deadline)) co_return *job;
+        // A change whose journal line is not on disk yet is not told: until it is, the job is
+        // shown as it was before. The poll reads only the state it compares.
+        std::optional<JobState> state;
+        std::optional<JobRecord> shown = writer_->shown(job_id);
+        if (shown) {
+            state = shown->state;
+        } else {
+            state = store_.state_of(job_id);
+            if (!state) throw NotFoundError(ErrorCode::INTERNAL, "Nincs ilyen job: " + job_id);
+        }
+        if (is_stable(*state) || options_.steady_clock() >= deadline) {
+            if (!shown) shown = shown_job(job_id);
+            if (!shown) throw NotFoundError(ErrorCode::INTERNAL, "Nincs ilyen job: " + job_id);
+            co_return *shown;
+        }
         co_await next_change(job_id, timer);
     }
 }
@@ -900,8 +1149,10 @@ asio::awaitable<JobRecord> JobEngine::wait_stable(std::string job_id, double tim
 // On the writer: the checks and the change of a confirmation, with its line.
 JobRecord JobEngine::store_confirm(Lines& lines, const std::string& job_id,
                                    const std::string& outcome, const std::string& note) {
+    lines.touch(job_id);
     auto job = store_.get(job_id);
     if (!job) throw NotFoundError(ErrorCode::INTERNAL, "Nincs ilyen job: " + job_id);
+    lines.shown(*job);
     if (!is_confirmable(job->state)) {
         throw ConflictError(ErrorCode::INTERNAL, "A job nem vár megerősítésre (állapot: " +
                                                      std::string(to_string(job->state)) + ")");
@@ -971,8 +1222,10 @@ asio::awaitable<JobRecord> JobEngine::confirm_async(std::string job_id, std::str
 }
 
 JobRecord JobEngine::store_cancel(Lines& lines, const std::string& job_id) {
+    lines.touch(job_id);
     auto job = store_.get(job_id);
     if (!job) throw NotFoundError(ErrorCode::INTERNAL, "Nincs ilyen job: " + job_id);
+    lines.shown(*job);
     if (job->state != JobState::QUEUED) {
         throw ConflictError(ErrorCode::INTERNAL, "A job már nem törölhető (állapot: " +
                                                      std::string(to_string(job->state)) + ")");
@@ -1041,6 +1294,7 @@ void JobEngine::startup_recovery() {
     auto moved = durable_here<std::vector<JobRecord>>([this](Lines& lines) {
         auto jobs = store_.recovery_scan();
         for (const auto& job : jobs) {
+            lines.shown(job);
             lines.add(journal_kind::JOB_STATE, job,
                       Json{{"state", JobState::UNKNOWN}, {"reason", "recovery_scan"}});
         }

@@ -1008,4 +1008,62 @@ TEST(RgJobEngine, FailedStartAndOutcomeWritesAreRetriedUntilStored) {
     EXPECT_EQ(d->calls(), 2);
 }
 
+// A journal that cannot be written holds only what waits for its lines: a submission is
+// answered by its hold with the job as clients may see it (QUEUED, neither announced nor run),
+// a wait ends at its time, the fault is reported, and a job of another device whose lines are
+// on disk goes on to its start and its printing report. Once the journal takes lines again,
+// everything follows in order, each line once.
+TEST(RgJobEngine, AnUnwritableJournalHoldsOnlyWhatWaitsForItsLines) {
+    std::promise<void> release;
+    auto d1 = std::make_shared<ScriptedDriver>("d1");
+    auto d2 = std::make_shared<ScriptedDriver>("d2");
+    d2->push({1, false, DriverOutcome::done(Json::object()), release.get_future().share()});
+    Harness h({d1, d2}, {}, [](EngineOptions& o, StoreOptions&) {
+        o.retry_first = 1ms;
+        o.retry_longest = 1ms;
+    });
+    // Its line is on disk; its run starts once the loop runs, after the journal broke.
+    const std::string other =
+        h.engine->submit("d2", Op::STORNO, Json::object(), "other").job.job_id;
+    std::atomic<bool> disk_full{true};
+    h.journal->set_fault([&] {
+        if (disk_full) throw JournalError("journal: write: No space left on device");
+    });
+    std::optional<SubmitResult> answered;
+    asio::co_spawn(h.io, h.engine->submit_async("d1", Op::STORNO, Json::object(), "held", 0.5),
+                   [&](std::exception_ptr e, SubmitResult r) {
+                       if (!e) answered = r;
+                   });
+    h.run_until([&] { return answered.has_value() && h.states_of(other).size() == 3; });
+    const std::string held = answered->job.job_id;
+    EXPECT_EQ(answered->job.state, JobState::QUEUED);
+    EXPECT_FALSE(answered->duplicate);
+    EXPECT_EQ(h.states_of(held), Strings{});
+    EXPECT_EQ(d1->calls(), 0);
+    EXPECT_EQ(h.states_of(other), (Strings{"QUEUED", "SENDING", "PRINTING"}));
+    auto fault = h.engine->journal_fault();
+    ASSERT_TRUE(fault);
+    EXPECT_NE((*fault)["error"].get<std::string>().find("No space left"), std::string::npos);
+    EXPECT_EQ((*fault)["pending_lines"], 1);
+
+    std::optional<JobRecord> waited, read;
+    asio::co_spawn(h.io, h.engine->wait_stable(held, 0.1),
+                   [&](std::exception_ptr, JobRecord r) { waited = r; });
+    asio::co_spawn(h.io, h.engine->read_job(held),
+                   [&](std::exception_ptr, std::optional<JobRecord> r) { read = r; });
+    h.run_until([&] { return waited.has_value() && read.has_value(); });
+    EXPECT_EQ(waited->state, JobState::QUEUED);
+    EXPECT_EQ(read->state, JobState::QUEUED);
+
+    disk_full = false;
+    release.set_value();
+    h.drain();
+    EXPECT_FALSE(h.engine->journal_fault());
+    EXPECT_EQ(h.states_of(held), (Strings{"QUEUED", "SENDING", "DONE"}));
+    EXPECT_EQ(h.journal_of(held), (Strings{"job.created", "job.state:DONE"}));
+    EXPECT_EQ(h.states_of(other), (Strings{"QUEUED", "SENDING", "PRINTING", "DONE"}));
+    EXPECT_EQ(h.journal_of(other), (Strings{"job.created", "job.state:DONE"}));
+    EXPECT_EQ(d1->calls(), 1);
+}
+
 }  // namespace

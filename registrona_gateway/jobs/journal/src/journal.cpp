@@ -11,6 +11,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "rg/json_read.hpp"
+
 namespace rg {
 namespace {
 
@@ -116,9 +118,23 @@ Json Journal::append(std::string_view kind, const std::string& job_id, const std
     return e;
 }
 
+namespace {
+
+// Whether `path` still names the file open at `fd`: an operator may move the journal file away
+// (or replace it) while the gateway runs, and lines written through the old descriptor would
+// never reach the journal's path.
+bool names_open_file(const fs::path& path, int fd) {
+    struct stat at_path {
+    }, open_file{};
+    if (::stat(path.c_str(), &at_path) != 0 || ::fstat(fd, &open_file) != 0) return false;
+    return at_path.st_dev == open_file.st_dev && at_path.st_ino == open_file.st_ino;
+}
+
+}  // namespace
+
 // Called under the append lock.
 int Journal::file_for_append(const fs::path& path) {
-    if (open_fd_ >= 0 && open_path_ == path) return open_fd_;
+    if (open_fd_ >= 0 && open_path_ == path && names_open_file(path, open_fd_)) return open_fd_;
     int raw = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (raw < 0) {
         throw JournalError("journal " + path.string() + ": " + errno_text(errno));
@@ -223,13 +239,14 @@ std::vector<Json> Journal::query(const std::optional<std::string>& date_from,
             ++line_no;
             std::string_view line = trim(raw);
             if (line.empty()) continue;
-            Json entry = Json::parse(line, nullptr, false);
-            if (entry.is_discarded() || !entry.is_object() || !entry.contains("ts") ||
-                !entry["ts"].is_string()) {
+            std::optional<Json> read = read_json(line);
+            if (!read || !read->is_object() || !read->contains("ts") ||
+                !(*read)["ts"].is_string()) {
                 spdlog::warn("journal.line_skipped file={} line={}: not a journal entry",
                              path.filename().string(), line_no);
                 continue;
             }
+            Json entry = std::move(*read);
             const std::string day = entry["ts"].get<std::string>().substr(0, 10);
             if (date_from && day < *date_from) continue;
             if (date_to && day > *date_to) continue;

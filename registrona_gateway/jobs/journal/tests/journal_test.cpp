@@ -235,3 +235,25 @@ TEST(Journal, ConcurrentAppendsNeverInterleave) {
 }
 
 }  // namespace
+
+// The journal file moved away (or replaced) while the gateway runs: the next line goes to a
+// new file at the journal's path, not after the old lines through the old descriptor.
+TEST(Journal, AFileMovedAwayIsReopenedAtItsPath) {
+    TempDir dir;
+    ManualClock clock;
+    clock.set(utc(2026, 7, 28, 12, 0, 0));
+    rg::Journal journal(dir.path(), clock.clock());
+    const fs::path file = journal.file_for_year(2026);
+    journal.append(rg::journal_kind::JOB_CREATED, "j1", "before", "d", Op::RECEIPT);
+    fs::rename(file, dir.path() / "moved.jsonl");
+    journal.append(rg::journal_kind::JOB_CREATED, "j2", "after-move", "d", Op::RECEIPT);
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(refs(journal.query()), std::vector<std::string>{"after-move"});
+    EXPECT_EQ(read_all(dir.path() / "moved.jsonl").find("after-move"), std::string::npos);
+
+    // Replaced by another file under the same name: the lines follow the name.
+    fs::rename(file, dir.path() / "moved-again.jsonl");
+    { std::ofstream(file) << read_all(dir.path() / "moved-again.jsonl"); }
+    journal.append(rg::journal_kind::JOB_CREATED, "j3", "after-copy", "d", Op::RECEIPT);
+    EXPECT_EQ(refs(journal.query()), (std::vector<std::string>{"after-move", "after-copy"}));
+}

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "rg/json_read.hpp"
+
 namespace rg {
 
 const char* const RECOVERY_INSTRUCTIONS_HU =
@@ -223,8 +225,8 @@ class Stmt {
     }
     std::optional<Json> opt_json(const char* name) const {
         if (is_null(name)) return std::nullopt;
-        Json j = Json::parse(text(name), nullptr, false);
-        if (j.is_discarded()) {
+        std::optional<Json> j = read_json(text(name));
+        if (!j) {
             throw StoreError(std::string("job store: damaged JSON in column ") + name,
                              SQLITE_CORRUPT);
         }
@@ -558,6 +560,17 @@ std::optional<JobRecord> JobStore::get(const std::string& job_id) const {
     return read([&](Db& c) { return select_job(c, job_id); });
 }
 
+std::optional<JobState> JobStore::state_of(const std::string& job_id) const {
+    return read([&](Db& c) -> std::optional<JobState> {
+        Stmt s(c, "SELECT state FROM jobs WHERE job_id = ?");
+        s.bind(1, job_id);
+        if (!s.step()) return std::nullopt;
+        auto state = job_state_from_string(s.text("state"));
+        if (!state) throw StoreError("job store: damaged row " + job_id, SQLITE_CORRUPT);
+        return state;
+    });
+}
+
 std::vector<JobRecord> JobStore::list_in_states(std::span<const JobState> states) const {
     std::vector<JobRecord> out;
     if (states.empty()) return out;
@@ -733,10 +746,11 @@ std::vector<OutboxLine> JobStore::outbox_pending() const {
         while (s.step()) {
             OutboxLine line;
             line.seq = s.opt_int("seq").value_or(0);
-            line.entry = Json::parse(s.text("line"), nullptr, false);
-            if (line.entry.is_discarded() || !line.entry.is_object()) {
+            std::optional<Json> entry = read_json(s.text("line"));
+            if (!entry || !entry->is_object()) {
                 throw StoreError("job store: damaged journal outbox line", SQLITE_CORRUPT);
             }
+            line.entry = std::move(*entry);
             out.push_back(std::move(line));
         }
         return out;

@@ -60,6 +60,9 @@ struct EngineOptions {
     // How often wait_stable re-reads a job, for changes the engine is not told of; the
     // engine's own transitions wake it at once.
     std::chrono::milliseconds wait_poll{20};
+    // How long a submission without `wait` is held for its journal line before it is answered
+    // with the job as clients may see it (its line still on the way to the disk).
+    std::chrono::milliseconds answer_hold{2000};
     // Pause before the next attempt of a store or journal write that failed, doubling from the
     // first to the longest.
     std::chrono::milliseconds retry_first{50};
@@ -89,15 +92,22 @@ class JobEngine {
     // Validates, creates the job idempotently by `ref` and starts its run. A `ref` that belongs
     // to a job of another device or operation is refused with ConflictError. The `_async`
     // forms leave the loop free while the writes reach the disk; the others wait for them.
+    // The async form answers at the latest `hold_s` seconds (EngineOptions::answer_hold when
+    // absent) after the store has the job, even when its journal line is not on disk yet: the
+    // job is then given as clients may see it, and it is announced and run once its line is.
     SubmitResult submit(const std::string& device_id, Op op, const Json& payload,
                         const std::string& ref);
     boost::asio::awaitable<SubmitResult> submit_async(std::string device_id, Op op, Json payload,
-                                                      std::string ref);
+                                                      std::string ref,
+                                                      std::optional<double> hold_s = std::nullopt);
 
     std::optional<JobRecord> get_job(const std::string& job_id) const;
-    // The job as clients may see it: a change whose journal line is not on disk yet is waited
-    // for.
+    // The job as clients may see it: a change whose journal line is not on disk yet is not
+    // shown (the job is given as it was before it).
     boost::asio::awaitable<std::optional<JobRecord>> read_job(std::string job_id);
+
+    // While journal lines cannot be written: {"error", "since", "attempts", "pending_lines"}.
+    std::optional<Json> journal_fault() const;
 
     // The job once it is in a stable state or the time-out passed (it is read at least once).
     // Throws NotFoundError.
@@ -139,6 +149,7 @@ class JobEngine {
     const std::set<std::string>& escalated() const { return escalated_; }
 
   private:
+    struct WriteTrace;
     class Lines;
     class DeviceLock;
     class Writer;
@@ -160,6 +171,7 @@ class JobEngine {
 
     template <class R, class Work, class Done>
     void write_then(Work work, Done done);
+    std::optional<JobRecord> shown_job(const std::string& job_id) const;
     template <class R, class Work>
     boost::asio::awaitable<R> durable(Work work);
     template <class R, class Work>

@@ -119,6 +119,8 @@ class JobStore : public CounterStore {
                         const Json& payload);
 
     std::optional<JobRecord> get(const std::string& job_id) const;
+    // Only the job's state (no JSON column read): for those who poll for a change.
+    std::optional<JobState> state_of(const std::string& job_id) const;
 
     // The jobs in any of the states, oldest `created_at` first (creation order within a second).
     std::vector<JobRecord> list_in_states(std::span<const JobState> states) const;

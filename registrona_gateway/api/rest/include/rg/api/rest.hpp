@@ -9,6 +9,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,10 +67,16 @@ struct Answer {
     std::string content_type = "application/json";
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
+    // Nobody is left to read it: the connection is closed without an answer.
+    bool drop = false;
 };
 
 // Routes one parsed request (for tests and the server alike).
 boost::asio::awaitable<Answer> handle_request(ServiceContext& ctx, const HttpRequest& request);
+// The same, where `client_gone` tells while the body is read whether its client has gone (the
+// reading then stops and the answer is dropped).
+boost::asio::awaitable<Answer> handle_request(ServiceContext& ctx, const HttpRequest& request,
+                                              std::function<bool()> client_gone);
 
 // Device identifier resolution: nullptr with the refusal filled when none answers.
 Driver* resolve_device_id(const ServiceContext& ctx, const std::string& device_id, Answer* refusal);

@@ -15,6 +15,7 @@ namespace rg::api {
 enum class Kind { Text, Integer, Number, Boolean, Choice, Record, List, Object, Any };
 
 struct Record;
+struct Problem;
 
 struct Field {
     std::string name;
@@ -24,6 +25,7 @@ struct Field {
     Json default_value;                     // used when not required; null means "absent is null"
     std::optional<std::size_t> min_length;  // characters for texts, items for lists
     std::optional<std::size_t> max_length;
+    std::optional<std::size_t> max_bytes;  // Kind::Object: its size written out compact
     std::optional<double> gt, ge, le;
     std::vector<std::string> choices;  // Kind::Choice, or the item choices of a list
     std::string choice_set;            // name of a shared value set (component), empty = inline
@@ -36,6 +38,8 @@ struct Record {
     std::string name;
     std::vector<Field> fields;
     std::string description;
+    // A rule over several fields, run on the shaped record once its fields passed.
+    void (*check)(const Json& shaped, const Json& loc, std::vector<Problem>& problems) = nullptr;
 };
 
 // Shared value sets.
