@@ -21,6 +21,7 @@
 #include "orv/platform/framework_plugins.hpp"
 #include "orv/platform/gtk_host.hpp"
 #include "orv/platform/paths.hpp"
+#include "orv/platform/process.hpp"
 #include "orv/platform/single_instance.hpp"
 #include "orv/terminal_adb/installer.hpp"
 #include "page_bridge.hpp"
@@ -54,6 +55,7 @@ orv::platform::WindowSpec main_window_spec(const orv::config::WindowRecord& w) {
 
 int run() {
     setup_logging();
+    orv::platform::end_children_on_crash();
     const auto& cfg = orv::config::app_config();
     const orv::platform::AppPaths paths = orv::platform::resolve_app_paths();
     std::error_code ec;

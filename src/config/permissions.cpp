@@ -122,7 +122,25 @@ constexpr std::array kMainWindowOperations = {
     "updater|download_and_install",
 };
 
+// The TV screen shows the studio's beds from the back end and the local data service; of the
+// desktop it only asks which platform it runs on and whether its own window is open.
+constexpr std::array kTvScreenCommands = {
+    "get_platform",
+    "is_tv_screen_open",
+};
+
 }  // namespace
+
+bool command_allowed(std::string_view window_label, std::string_view command) {
+    if (window_label == "main") {
+        return true;
+    }
+    if (window_label == "tv-screen") {
+        return std::find(kTvScreenCommands.begin(), kTvScreenCommands.end(), command) !=
+               kTvScreenCommands.end();
+    }
+    return false;
+}
 
 bool framework_operation_allowed(std::string_view window_label, std::string_view operation) {
     if (window_label != "main") {

@@ -138,9 +138,9 @@ class PageCommands : public WindowCommands {
         return pred();
     }
 
-    nlohmann::json page(const std::string& body) {
+    nlohmann::json page(const std::string& body, const std::string& label = "main") {
         std::optional<nlohmann::json> out;
-        host_->evaluate("main", body, [&](bool ok, const std::string& text) {
+        host_->evaluate(label, body, [&](bool ok, const std::string& text) {
             out = ok ? nlohmann::json::parse(text) : nlohmann::json(text);
         });
         EXPECT_TRUE(pump_until([&] { return out.has_value(); }));
@@ -170,6 +170,48 @@ TEST_F(PageCommands, PageStartsWatchesAndStopsTheRealGateway) {
         page("return await window.__ORVANTA_BRIDGE__.invoke('stop_payment_gateway');");
     EXPECT_EQ(stopped["running"], false);
     EXPECT_EQ(stopped["pid"], nullptr);
+}
+
+// Each window calls only its own commands: the TV screen's page gets what the TV screen uses
+// and is refused the rest (a shell command, a registry login, stopping the gateway), while the
+// page in window `main` reaches them all.
+TEST_F(PageCommands, TheTvScreenCallsOnlyItsOwnCommands) {
+    const auto opened = page("return await window.__ORVANTA_BRIDGE__.invoke('open_tv_screen');");
+    EXPECT_EQ(opened, nullptr) << opened.dump();
+    ASSERT_TRUE(pump_until([&] { return loaded_.count("tv-screen") > 0; }));
+    const auto marker = tmp_ / "ran-from-tv";
+    const auto tv = page(
+        "const b = window.__ORVANTA_BRIDGE__; const out = {};"
+        "const ask = async (cmd, args) => { try { return await b.invoke(cmd, args); }"
+        "  catch (e) { return 'refused: ' + e; } };"
+        "out.platform = await ask('get_platform');"
+        "out.open = await ask('is_tv_screen_open');"
+        "out.shell = await ask('open_terminal_with_command_sync', {command: 'touch " +
+            marker.string() +
+            "'});"
+            "out.login = await ask('docker_registry_login', {registry: 'r', username: 'u', "
+            "password: 'p'});"
+            "out.gateway = await ask('stop_payment_gateway');"
+            "out.unknown = await ask('no_such_command');"
+            "return out;",
+        "tv-screen");
+    EXPECT_EQ(tv["platform"], "linux") << tv.dump();
+    EXPECT_EQ(tv["open"], true);
+    EXPECT_EQ(tv["shell"],
+              "refused: Command open_terminal_with_command_sync not allowed on window tv-screen");
+    EXPECT_EQ(tv["login"],
+              "refused: Command docker_registry_login not allowed on window tv-screen");
+    EXPECT_EQ(tv["gateway"],
+              "refused: Command stop_payment_gateway not allowed on window tv-screen");
+    EXPECT_EQ(tv["unknown"], "refused: Command no_such_command not found");
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    // The same command from window `main` runs.
+    const auto ran = page(
+        "return await window.__ORVANTA_BRIDGE__.invoke('open_terminal_with_command_sync', "
+        "{command: 'touch " +
+        marker.string() + "'});");
+    EXPECT_EQ(ran, "") << ran.dump();
+    EXPECT_TRUE(std::filesystem::exists(marker));
 }
 
 // Records reach the page with their members in the order their owner defines, not sorted.

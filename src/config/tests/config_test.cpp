@@ -78,6 +78,35 @@ TEST(Permissions, OnlyMainHoldsFrameworkOperations) {
     }
 }
 
+TEST(Permissions, EachWindowCallsOnlyItsOwnCommands) {
+    struct Case {
+        const char* label;
+        const char* command;
+        bool allowed;
+    } cases[] = {
+        {"main", "open_terminal_with_command_sync", true},
+        {"main", "docker_registry_login", true},
+        {"main", "stop_payment_gateway", true},
+        {"main", "get_platform", true},
+        {"tv-screen", "get_platform", true},
+        {"tv-screen", "is_tv_screen_open", true},
+        {"tv-screen", "open_terminal_with_command_sync", false},
+        {"tv-screen", "open_terminal_with_command", false},
+        {"tv-screen", "docker_registry_login", false},
+        {"tv-screen", "stop_payment_gateway", false},
+        {"tv-screen", "install_terminal_apk", false},
+        {"tv-screen", "open_url", false},
+        {"tv-screen", "open_tv_screen", false},
+        {"aycm-entry", "get_platform", false},
+        {"aycm-entry", "open_url", false},
+        {"Main", "get_platform", false},
+        {"", "get_platform", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(command_allowed(c.label, c.command), c.allowed) << c.label << " " << c.command;
+    }
+}
+
 TEST(Permissions, DocumentsScope) {
     EXPECT_TRUE(documents_scope_allows(""));
     EXPECT_TRUE(documents_scope_allows("report.pdf"));

@@ -3,6 +3,7 @@
 #include "orv/lib/runtime.hpp"
 #include "orv/lib/windows.hpp"
 #include "orv/payment_gateway/gateway.hpp"
+#include "orv/platform/process.hpp"
 
 namespace orv::lib {
 
@@ -20,6 +21,9 @@ void on_exit(Runtime& runtime, payment_gateway::Gateway& gateway) {
         runtime.block_on([&gateway] { payment_gateway::stop_gateway_at_exit(gateway); });
     } catch (...) {
     }
+    // The gateway had its orderly stop; whatever else still runs (a terminal command, a
+    // container-tool run, an install) ends with the program instead of living on without it.
+    platform::end_all_children();
 }
 
 void on_second_instance(platform::DesktopHost& host) { bring_main_window_forward(host); }

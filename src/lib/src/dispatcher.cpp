@@ -49,6 +49,12 @@ CommandOutcome run_row(const CommandRow& row, CommandContext& context, const Cal
         args.reserve(row.keys.size());
         for (auto key : row.keys) {
             args.push_back(decode_text_arg(payload, row.name, key));
+            // An inline command runs on the window thread: what it is given to work through
+            // stays small, so no page can hold the windows up with it.
+            if (row.mode == Mode::Inline && args.back().size() > kInlineArgLimit) {
+                throw CommandError(invalid_args_text(
+                    row.name, key, "longer than " + std::to_string(kInlineArgLimit) + " bytes"));
+            }
         }
         return CommandOutcome::success(row.body(context, args));
     } catch (const CommandError& e) {

@@ -156,6 +156,23 @@ TEST(Dispatcher, ArgumentErrorsRejectBeforeTheBodyRuns) {
     EXPECT_TRUE(h.host.opened_urls.empty());
 }
 
+// An inline command runs on the window thread: an argument far longer than any it takes is
+// refused before its body works through it; one at the bound still reaches the body.
+TEST(Dispatcher, InlineCommandsRefuseOverlongArguments) {
+    CommandHarness h;
+    const std::string at_bound = "https://" + std::string(kInlineArgLimit - 8, 'a');
+    const auto fits = h.call("open_url", {{"url", at_bound}});
+    EXPECT_TRUE(fits.ok) << fits.error;
+    EXPECT_EQ(h.host.opened_urls.size(), 1u);
+    for (const std::size_t size : {kInlineArgLimit + 1, std::size_t{64} << 20}) {
+        const auto r = h.call("open_url", {{"url", "https://" + std::string(size - 8, 'a')}});
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, "invalid args `url` for command `open_url`: longer than " +
+                               std::to_string(kInlineArgLimit) + " bytes");
+    }
+    EXPECT_EQ(h.host.opened_urls.size(), 1u);
+}
+
 TEST(Dispatcher, InlineCommandsAnswerBeforeReturningAndTasksOnTheRuntime) {
     Pipe stdin_pipe;
     CommandHarness h(test_settings(stdin_pipe.fds[0]));

@@ -1,9 +1,33 @@
 (() => {
   if (window.__ORVANTA_BRIDGE__) return;
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  const channel = handlers && handlers.orvanta;
-  if (!channel) return;
-  const post = channel.postMessage.bind(channel);
+  // The native channel lives in a script world of its own, in this top-level document only:
+  // a page in a frame cannot reach it. Calls cross to it as events on this window, each with
+  // the number its answer comes back with.
+  const CALL = "orvanta-bridge-call";
+  const ANSWER = "orvanta-bridge-answer";
+  const dispatch = EventTarget.prototype.dispatchEvent.bind(window);
+  const pending = new Map();
+  let next = 0;
+  window.addEventListener(ANSWER, (e) => {
+    if (typeof e.detail !== "string") return;
+    let answer;
+    try {
+      answer = JSON.parse(e.detail);
+    } catch {
+      return;
+    }
+    const done = pending.get(answer.id);
+    if (!done) return;
+    pending.delete(answer.id);
+    done(answer.envelope);
+  });
+  const post = (message) =>
+    new Promise((resolve) => {
+      const id = ++next;
+      const detail = JSON.stringify({ id, message });
+      pending.set(id, resolve);
+      dispatch(new CustomEvent(CALL, { detail }));
+    });
   const listeners = new Map();
   const call = (message) =>
     post(message).then((envelope) => {

@@ -26,6 +26,31 @@ namespace orv::platform {
 namespace {
 
 constexpr const char* kScriptChannel = "orvanta";
+// The script world that alone holds the native channel. Only the relay below runs in it, and
+// only in a window's top-level app document, so no framed page (whatever its origin) can post.
+constexpr const char* kBridgeWorld = "orvanta-bridge";
+
+// Runs in the bridge world: takes the calls that the page's bridge raises on its window and
+// raises each answer back with the call's number.
+constexpr const char* kBridgeRelay = R"js((() => {
+  const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.orvanta;
+  if (!channel) return;
+  const answer = (id, envelope) =>
+    window.dispatchEvent(new CustomEvent("orvanta-bridge-answer", { detail: JSON.stringify({ id, envelope }) }));
+  window.addEventListener("orvanta-bridge-call", (e) => {
+    if (typeof e.detail !== "string") return;
+    let call;
+    try {
+      call = JSON.parse(e.detail);
+    } catch {
+      return;
+    }
+    if (call === null || typeof call !== "object") return;
+    channel.postMessage(call.message).then(
+      (envelope) => answer(call.id, envelope),
+      (error) => answer(call.id, JSON.stringify({ ok: false, error: String(error) })));
+  });
+})();)js";
 
 std::string app_url(const std::string& path) {
     return std::string(kAppOrigin) + (path.empty() || path.front() != '/' ? "/" : "") + path;
@@ -38,6 +63,28 @@ bool is_app_uri(const char* uri) {
     const std::string_view u(uri);
     const std::string prefix = std::string(kAppOrigin) + "/";
     return u.starts_with(prefix) || u == kAppOrigin;
+}
+
+// The largest call of a program command the window thread reads.
+constexpr std::size_t kProgramCallLimit = 1024 * 1024;
+
+// Whether the call names a framework operation ("plugin:<plugin>|<op>"), read without taking
+// the whole call apart.
+bool is_framework_call(JSCValue* message) {
+    if (!jsc_value_is_object(message)) {
+        return false;
+    }
+    JSCValue* cmd = jsc_value_object_get_property(message, "cmd");
+    bool framework = false;
+    if (cmd != nullptr && jsc_value_is_string(cmd)) {
+        char* name = jsc_value_to_string(cmd);
+        framework = name != nullptr && std::string_view(name).starts_with("plugin:");
+        g_free(name);
+    }
+    if (cmd != nullptr) {
+        g_object_unref(cmd);
+    }
+    return framework;
 }
 
 std::string replace_label(std::string script, const std::string& label) {
@@ -275,8 +322,16 @@ struct GtkHost::Impl {
         call.window_label = label;
         try {
             char* text = jsc_value_to_json(message, 0);
-            auto msg = nlohmann::json::parse(text ? text : "null");
+            const std::string json_text = text ? text : "null";
             g_free(text);
+            // The program's own commands take a few short texts; a call far larger is refused
+            // before the window thread parses it. (Framework operations carry files.)
+            if (json_text.size() > kProgramCallLimit && !is_framework_call(message)) {
+                responder->reject("invalid call: larger than " + std::to_string(kProgramCallLimit) +
+                                  " bytes");
+                return TRUE;
+            }
+            auto msg = nlohmann::json::parse(json_text);
             if (!msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) {
                 responder->reject("invalid call");
                 return TRUE;
@@ -478,10 +533,17 @@ struct GtkHost::Impl {
                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
             webkit_user_content_manager_add_script(ucm, us);
             webkit_user_script_unref(us);
+            WebKitUserScript* relay = webkit_user_script_new_for_world(
+                kBridgeRelay, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, allow_list, nullptr);
+            webkit_user_content_manager_add_script(ucm, relay);
+            webkit_user_script_unref(relay);
             g_signal_connect(ucm, "script-message-with-reply-received::orvanta",
                              G_CALLBACK(&Impl::on_script_message), label_ctx);
+            // Registered in the bridge world only: the page's own world, and every frame's,
+            // has no such channel.
             webkit_user_content_manager_register_script_message_handler_with_reply(
-                ucm, kScriptChannel, nullptr);
+                ucm, kScriptChannel, kBridgeWorld);
         }
         auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                                   "user-content-manager", ucm, nullptr));

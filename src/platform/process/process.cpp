@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -21,6 +22,13 @@ extern char** environ;
 
 namespace orv::platform {
 namespace {
+
+// The groups of the children alive now, in fixed slots so that a signal handler can walk them.
+// More children than slots at once is not a station's load; one beyond them is still ended by
+// its parent-death signal.
+constexpr std::size_t kChildSlots = 1024;
+std::atomic<pid_t> child_groups[kChildSlots];
+static_assert(std::atomic<pid_t>::is_always_lock_free);
 
 class Fd {
   public:
@@ -326,8 +334,23 @@ Spawned spawn_piped(const ProcessSpec& spec) {
     Prepared p = prepare(spec);
     Pipe out = make_pipe();
     Pipe err = make_pipe();
-    return spec.parent_death_signal ? spawn_forked(spec, p, out, err)
-                                    : spawn_posix(spec, p, out, err);
+    Spawned s =
+        spec.parent_death_signal ? spawn_forked(spec, p, out, err) : spawn_posix(spec, p, out, err);
+    note_child_group(s.pid);
+    return s;
+}
+
+// Reaps the child and lets its group go: from here on its id may name another process.
+int reap(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            status = -1;
+            break;
+        }
+    }
+    forget_child_group(pid);
+    return status;
 }
 
 // Splits a byte stream into lines: LF ends a line, one CR right before it goes with it.
@@ -446,9 +469,7 @@ Child::~Child() {
     if (!impl_->poll_exit(false)) {
         ::killpg(impl_->pid, SIGKILL);
     }
-    int status = 0;
-    while (::waitpid(impl_->pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    reap(impl_->pid);
 }
 
 pid_t Child::pid() const { return impl_->pid; }
@@ -517,14 +538,57 @@ RunResult run(const ProcessSpec& spec, std::optional<std::chrono::milliseconds> 
             }
         }
     }
-    int status = 0;
-    while (::waitpid(s.pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return result;
+    const int status = reap(s.pid);
+    if (status != -1) {
+        result.status = decode_status(status);
+    }
+    return result;
+}
+
+void note_child_group(pid_t pgid) {
+    for (auto& slot : child_groups) {
+        pid_t empty = 0;
+        if (slot.compare_exchange_strong(empty, pgid)) {
+            return;
         }
     }
-    result.status = decode_status(status);
-    return result;
+}
+
+void forget_child_group(pid_t pgid) {
+    for (auto& slot : child_groups) {
+        pid_t expected = pgid;
+        if (slot.compare_exchange_strong(expected, 0)) {
+            return;
+        }
+    }
+}
+
+void end_all_children() {
+    // The slots stay filled: the group ids stay ours until their owners reap them.
+    for (auto& slot : child_groups) {
+        const pid_t pgid = slot.load();
+        if (pgid > 0) {
+            ::killpg(pgid, SIGKILL);
+        }
+    }
+}
+
+namespace {
+void end_children_and_die(int sig) {
+    end_all_children();
+    // The handler was reset on entry: the signal now ends the program as it would have.
+    ::raise(sig);
+}
+}  // namespace
+
+void end_children_on_crash() {
+    for (const int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
+        struct sigaction sa {};
+        sa.sa_handler = end_children_and_die;
+        sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(sig, &sa, nullptr);
+    }
 }
 
 std::optional<std::filesystem::path> find_on_path(const std::string& name) {

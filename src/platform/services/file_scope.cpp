@@ -13,6 +13,11 @@ namespace orv::platform {
 namespace fs = std::filesystem;
 
 fs::path check_documents_scope(const fs::path& documents, const std::string& requested) {
+    // The system reads a path up to its first NUL: the file written would not be the one
+    // checked here.
+    if (requested.find('\0') != std::string::npos) {
+        throw ScopeError("path not allowed: the path contains a NUL character");
+    }
     const fs::path p(requested);
     if (requested.empty() || !p.is_absolute()) {
         throw ScopeError("path not allowed: " + requested + " (not an absolute path)");

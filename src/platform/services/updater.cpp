@@ -26,12 +26,29 @@ std::vector<long> version_numbers(const std::string& v, std::string& pre) {
     if (!core.empty() && core.front() == 'v') {
         core.erase(core.begin());
     }
+    // The updater's own form: numbers, then a pre-release and build metadata made of dotted
+    // identifiers of letters, digits and hyphens, nothing else (the text names a file).
+    const auto identifiers_ok = [](const std::string& text) {
+        if (text.empty() || text.front() == '.' || text.back() == '.' ||
+            text.find("..") != std::string::npos) {
+            return false;
+        }
+        return std::all_of(text.begin(), text.end(), [](unsigned char c) {
+            return std::isalnum(c) != 0 || c == '-' || c == '.';
+        });
+    };
+    if (const auto plus = core.find('+'); plus != std::string::npos) {
+        if (!identifiers_ok(core.substr(plus + 1))) {
+            throw UpdateError("invalid version: " + v);
+        }
+        core.resize(plus);
+    }
     if (const auto dash = core.find('-'); dash != std::string::npos) {
         pre = core.substr(dash + 1);
         core.resize(dash);
-    }
-    if (const auto plus = core.find('+'); plus != std::string::npos) {
-        core.resize(plus);
+        if (!identifiers_ok(pre)) {
+            throw UpdateError("invalid version: " + v);
+        }
     }
     std::size_t start = 0;
     while (true) {
@@ -148,6 +165,11 @@ std::optional<UpdateDescription> Updater::check() {
 }
 
 void Updater::download_and_install(const UpdateProgress& progress) {
+    // One installation at a time: a second call while one runs is told so and touches nothing.
+    std::unique_lock busy(installing_, std::try_to_lock);
+    if (!busy.owns_lock()) {
+        throw UpdateError("an update is already being downloaded and installed");
+    }
     std::optional<UpdateDescription> d;
     {
         std::lock_guard lock(mu_);

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "internal.hpp"
+#include "orv/platform/process.hpp"
 
 extern char** environ;
 
@@ -90,6 +91,12 @@ std::optional<PipedResult> run_with_input(const std::filesystem::path& program,
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) return std::nullopt;
+    // Ended with the program, like every child of ours.
+    platform::note_child_group(pid);
+    struct Forget {
+        pid_t pid;
+        ~Forget() { platform::forget_child_group(pid); }
+    } forget{pid};
     in_r.reset();
     out_w.reset();
     err_w.reset();

@@ -18,29 +18,37 @@ export async function startStandin(): Promise<{ ports: StandinPorts; stop: () =>
     ['../standins/platform/src/main.ts', '--api-port', '0', '--lds-port', '0', '--stats-port', '0'],
     { cwd: WEB, stdio: ['ignore', 'pipe', 'inherit'] },
   )
-  const ports = await new Promise<StandinPorts>((resolve, reject) => {
-    const timer = setTimeout(
-      () => reject(new Error('stand-in platform did not start in 20 s')),
-      20000,
-    )
-    child.once('exit', (code) => reject(new Error(`stand-in platform exited with ${code}`)))
-    const lines = createInterface({ input: child.stdout! })
-    lines.once('line', (line) => {
-      clearTimeout(timer)
-      try {
-        resolve(JSON.parse(line) as StandinPorts)
-      } catch {
-        reject(new Error(`unexpected stand-in output: ${line}`))
-      }
+  const stop = () =>
+    new Promise<void>((resolve) => {
+      if (child.exitCode !== null || child.signalCode !== null) return resolve()
+      // One that does not take the polite request (it hangs) is ended outright.
+      const force = setTimeout(() => child.kill('SIGKILL'), 5000)
+      child.once('exit', () => {
+        clearTimeout(force)
+        resolve()
+      })
+      child.kill('SIGTERM')
     })
-  })
-  return {
-    ports,
-    stop: () =>
-      new Promise<void>((resolve) => {
-        if (child.exitCode !== null) return resolve()
-        child.once('exit', () => resolve())
-        child.kill('SIGTERM')
-      }),
+  let timer: NodeJS.Timeout | undefined
+  try {
+    const ports = await new Promise<StandinPorts>((resolve, reject) => {
+      timer = setTimeout(() => reject(new Error('stand-in platform did not start in 20 s')), 20000)
+      child.once('exit', (code) => reject(new Error(`stand-in platform exited with ${code}`)))
+      const lines = createInterface({ input: child.stdout! })
+      lines.once('line', (line) => {
+        try {
+          resolve(JSON.parse(line) as StandinPorts)
+        } catch {
+          reject(new Error(`unexpected stand-in output: ${line}`))
+        }
+      })
+    })
+    return { ports, stop }
+  } catch (error) {
+    // A stand-in that missed its start is not left running behind the failed test.
+    await stop()
+    throw error
+  } finally {
+    clearTimeout(timer)
   }
 }

@@ -31,7 +31,8 @@ const orv::standins::DefaultBrowser browser;
 // A loopback web server that answers every request with one small page.
 class OutsideServer {
   public:
-    OutsideServer() {
+    explicit OutsideServer(std::string body = "<!doctype html><title>outside</title><p>outside</p>")
+        : body_(std::move(body)) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -55,7 +56,7 @@ class OutsideServer {
                 if (::read(c, buf, sizeof buf) > 0) {
                     ++requests_;
                 }
-                const std::string body = "<!doctype html><title>outside</title><p>outside</p>";
+                const std::string& body = body_;
                 const std::string resp =
                     "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: "
                     "close\r\nContent-Length: " +
@@ -75,6 +76,7 @@ class OutsideServer {
     int requests() const { return requests_; }
 
   private:
+    std::string body_;
     std::atomic<int> requests_{0};
     int fd_ = -1;
     int port_ = 0;
@@ -287,6 +289,59 @@ TEST_F(GtkHostTest, AppPagesFrameTheAnalyticsServerAndNoOtherSite) {
     EXPECT_EQ(preview["text"], "preview");
 }
 
+// An outside page that tries every way an app page reaches the program, and tells its parent
+// what it got.
+constexpr const char* kBridgeProbePage = R"html(<!doctype html><title>probe</title><script>
+(async () => {
+  const out = {};
+  const call = { cmd: "echo", args: { from: "frame" } };
+  const h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.orvanta;
+  out.channel = typeof h;
+  try { out.answer = await h.postMessage(call); } catch (e) { out.answer = "refused"; }
+  try {
+    top.dispatchEvent(new CustomEvent("orvanta-bridge-call",
+      { detail: JSON.stringify({ id: 1, message: call }) }));
+    out.viaTop = "sent";
+  } catch (e) { out.viaTop = "refused"; }
+  try { out.topBridge = typeof top.__ORVANTA_BRIDGE__; } catch (e) { out.topBridge = "refused"; }
+  parent.postMessage(JSON.stringify(out), "*");
+})();
+</script>)html";
+
+// Only the app's own top-level document reaches the program: an outside page framed in an app
+// window (the analytics server's, the one origin that may be framed) finds no channel and
+// cannot borrow the app page's, while the app page around it calls as before.
+TEST_F(GtkHostTest, AFramedOutsidePageCannotCallTheProgram) {
+    OutsideServer server(kBridgeProbePage);
+    const auto origin = frame_origin_of(server.url());
+    make_host(options_, content_security_policy(origin), origin);
+    open("main", "/");
+    const json r =
+        eval("main",
+             "const told = new Promise((done) => window.addEventListener('message', (e) => "
+             "done(e.data)));"
+             "const f = document.createElement('iframe'); f.src = '" +
+                 server.url() +
+                 "'; document.body.appendChild(f);"
+                 "const framed = JSON.parse(await told);"
+                 "const own = await window.__ORVANTA_BRIDGE__.invoke('echo', {from: 'app'});"
+                 "const h = window.webkit && window.webkit.messageHandlers && "
+                 "window.webkit.messageHandlers.orvanta;"
+                 "return {framed, own, pageChannel: typeof h};");
+    EXPECT_EQ(r["framed"]["channel"], "undefined") << r.dump();
+    EXPECT_EQ(r["framed"]["answer"], "refused") << r.dump();
+    EXPECT_EQ(r["framed"]["viaTop"], "refused") << r.dump();
+    EXPECT_EQ(r["framed"]["topBridge"], "refused") << r.dump();
+    EXPECT_EQ(r["own"], json({{"from", "app"}}));
+    // The page's own world holds no channel either: only the bridge does.
+    EXPECT_EQ(r["pageChannel"], "undefined");
+    // Let a call that got through arrive before counting.
+    eval("main", "return await window.__ORVANTA_BRIDGE__.invoke('echo', {});");
+    for (const auto& call : calls_) {
+        EXPECT_NE(call.args.value("from", ""), "frame") << call.command;
+    }
+}
+
 TEST_F(GtkHostTest, InvokeResolvesRejectsAndReportsUnknownCommands) {
     open("main", "/");
     const json r =
@@ -298,7 +353,10 @@ TEST_F(GtkHostTest, InvokeResolvesRejectsAndReportsUnknownCommands) {
              "try { await b.invoke('Echo', {}); } catch (e) { out.unknown = e; }"
              "out.later = await b.invoke('later', {});"
              "try { await b.invoke('echo', new Uint8Array([1,2])); } catch (e) { out.bytes = e; }"
+             "try { await b.invoke('echo', {url: 'x'.repeat(2 << 20)}); out.huge = 'answered'; }"
+             " catch (e) { out.huge = e; }"
              "return out;");
+    EXPECT_EQ(r["huge"], "invalid call: larger than 1048576 bytes");
     EXPECT_EQ(r["echo"], json({{"stackName", "x"}, {"n", 2}}));
     EXPECT_EQ(r["noargs"], json::object());
     EXPECT_EQ(r["fail"], "it failed: részletek");

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -230,4 +231,135 @@ TEST(Processes, KillProcessTreeAndPathLookup) {
     EXPECT_TRUE(sh_path->is_absolute());
     EXPECT_FALSE(find_on_path("orv-no-such-program-xyz"));
     EXPECT_EQ(shell_command("x y").args, (std::vector<std::string>{"-c", "x y"}));
+}
+
+namespace {
+
+// Whether the process runs (a zombie has ended; it only waits for its reaper).
+bool running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) {
+        return false;
+    }
+    return line[line.rfind(')') + 2] != 'Z';
+}
+
+template <class Pred>
+bool eventually(Pred pred, std::chrono::seconds limit = 10s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// A command whose shell starts a grandchild in the background, writes its pid to a file of
+// its own and waits.
+struct WithGrandchild {
+    explicit WithGrandchild(const std::string& name)
+        : file(std::filesystem::temp_directory_path() /
+               ("orv-" + name + "-" + std::to_string(::getpid()))) {
+        std::filesystem::remove(file);
+        spec =
+            sh("sleep 60 & echo $! > \"$ORV_PID_FILE.tmp\"; mv \"$ORV_PID_FILE.tmp\" "
+               "\"$ORV_PID_FILE\"; wait");
+        spec.env_set["ORV_PID_FILE"] = file.string();
+    }
+    ~WithGrandchild() { std::filesystem::remove(file); }
+    // The grandchild's pid, once the shell wrote it.
+    pid_t grandchild() const {
+        pid_t pid = -1;
+        eventually([&] {
+            std::ifstream in(file);
+            return static_cast<bool>(in >> pid);
+        });
+        return pid;
+    }
+    std::filesystem::path file;
+    ProcessSpec spec;
+};
+
+// Waits (reaping what came to this process) until the process has ended.
+bool ends(pid_t pid) {
+    const bool ended = eventually([&] {
+        ::waitpid(pid, nullptr, WNOHANG);
+        return !running(pid);
+    });
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    return ended;
+}
+
+}  // namespace
+
+// The program's exit ends every child it still runs, with the children those started: a piped
+// child and a run waiting for its tool, each with a grandchild of its own.
+TEST(Children, ExitEndsEveryGroupTheProgramStarted) {
+    // Orphaned grandchildren come to this process, so the test can reap them.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const WithGrandchild piped("piped");
+    const WithGrandchild ran("ran");
+    auto child = Child::spawn(piped.spec);
+    RunResult result;
+    std::thread runner([&] { result = run(ran.spec); });
+    const pid_t piped_grandchild = piped.grandchild();
+    const pid_t ran_grandchild = ran.grandchild();
+    ASSERT_TRUE(piped_grandchild > 0 && running(piped_grandchild));
+    ASSERT_TRUE(ran_grandchild > 0 && running(ran_grandchild));
+
+    end_all_children();
+    runner.join();
+    EXPECT_EQ(result.status.signal, SIGKILL);
+    EXPECT_EQ(child->wait().signal, SIGKILL);
+    EXPECT_TRUE(ends(piped_grandchild));
+    EXPECT_TRUE(ends(ran_grandchild));
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+// A crash of the program takes its children along, the children they started included; a
+// program killed outright still takes its direct children.
+TEST(Children, ACrashOrAKillEndsTheChildrenTheProgramStarted) {
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    for (const int end_by : {SIGABRT, SIGKILL}) {
+        SCOPED_TRACE(sigabbrev_np(end_by));
+        const WithGrandchild started("crash");
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        const pid_t program = ::fork();
+        ASSERT_GE(program, 0);
+        if (program == 0) {
+            ::close(report[0]);
+            end_children_on_crash();
+            const pid_t child = Child::spawn(started.spec).release()->pid();
+            (void)!::write(report[1], &child, sizeof child);
+            // Once the grandchild runs, the program dies.
+            started.grandchild();
+            ::raise(end_by);
+            ::_exit(0);
+        }
+        ::close(report[1]);
+        pid_t child = -1;
+        ASSERT_EQ(::read(report[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
+        ::close(report[0]);
+        const pid_t grandchild = started.grandchild();
+        int status = 0;
+        ASSERT_EQ(::waitpid(program, &status, 0), program);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        EXPECT_TRUE(ends(child));
+        if (end_by == SIGABRT) {
+            EXPECT_TRUE(ends(grandchild));
+        } else {
+            // Nothing of the program runs after SIGKILL: only the kernel's parent-death
+            // signal reaches its children, and the grandchild is theirs to end.
+            ::kill(grandchild, SIGKILL);
+            ::waitpid(grandchild, nullptr, 0);
+        }
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }

@@ -32,6 +32,9 @@ TEST(FileScope, OnlyDocumentsAndItsDirectEntries) {
         {"report.pdf", false},
         {"", false},
         {"/etc/passwd", false},
+        // The system would write "report.pdf" only.
+        {d + std::string("/report.pdf\0.exe", 16), false},
+        {d + std::string("\0/../../elsewhere/x", 19), false},
     };
     for (const auto& c : cases) {
         if (c.allowed) {

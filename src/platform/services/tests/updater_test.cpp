@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "orv/platform/minisign.hpp"
 #include "orv/standins/minisign_keys.hpp"
@@ -101,6 +104,44 @@ TEST_F(UpdaterTest, SignedPackageIsInstalledWithProgress) {
     EXPECT_EQ(total, package_.size());
 }
 
+// Calls that come while an update is being installed are told so and touch nothing; the one
+// that runs installs its package once.
+TEST_F(UpdaterTest, OneInstallationAtATime) {
+    Updater u(settings());
+    server_.set("/pkg", CannedResponse{200, "application/octet-stream", package_, std::nullopt});
+    offer("26.10.0", key_->sign(package_));
+    ASSERT_TRUE(u.check());
+    std::vector<std::string> others;
+    std::mutex others_mu;
+    bool asked = false;
+    u.download_and_install([&](const nlohmann::json&) {
+        if (asked) {
+            return;
+        }
+        asked = true;
+        // The first download is under way: two more calls come now.
+        std::vector<std::thread> callers;
+        for (int i = 0; i < 2; ++i) {
+            callers.emplace_back([&] {
+                try {
+                    u.download_and_install({});
+                    std::lock_guard lock(others_mu);
+                    others.emplace_back("installed");
+                } catch (const UpdateError& e) {
+                    std::lock_guard lock(others_mu);
+                    others.emplace_back(e.what());
+                }
+            });
+        }
+        for (auto& t : callers) {
+            t.join();
+        }
+    });
+    EXPECT_EQ(others,
+              (std::vector<std::string>(2, "an update is already being downloaded and installed")));
+    EXPECT_EQ(read_whole_file(record_), "installed --passive\n");
+}
+
 TEST_F(UpdaterTest, RefusalsRunNothing) {
     MinisignKeys other(tmp_, "other");
     struct Case {
@@ -159,7 +200,14 @@ TEST_F(UpdaterTest, MalformedDescriptionsAreRefused) {
     for (const std::string& body :
          {std::string("{"), std::string("[]"), std::string(R"({"version":"26.10.0"})"),
           std::string(R"({"version":"x.y","url":"http://a/p","signature":"s"})"),
-          std::string(R"({"version":"27.0.0","url":"file:///etc/passwd","signature":"s"})")}) {
+          std::string(R"({"version":"27.0.0","url":"file:///etc/passwd","signature":"s"})"),
+          // The version names the package file: only the updater's own form is taken.
+          std::string(R"({"version":"27.0.0-../../../x","url":"http://a/p","signature":"s"})"),
+          std::string(R"({"version":"27.0.0+a/b","url":"http://a/p","signature":"s"})"),
+          std::string(R"({"version":"27.0.0-rc 1","url":"http://a/p","signature":"s"})"),
+          std::string(R"({"version":"27.0.0-","url":"http://a/p","signature":"s"})"),
+          std::string(R"({"version":"27.0.0-rc..1","url":"http://a/p","signature":"s"})"),
+          std::string(R"({"version":"27.0.0-rc\u0000x","url":"http://a/p","signature":"s"})")}) {
         server_.set(kPath, CannedResponse{200, "application/json", body, std::nullopt});
         EXPECT_THROW(u.check(), UpdateError) << body;
     }
@@ -186,6 +234,7 @@ TEST(Versions, Ordering) {
     EXPECT_GT(compare_versions("27.0.0", "26.99.99"), 0);
     EXPECT_EQ(compare_versions("v26.9.9", "26.9.9"), 0);
     EXPECT_LT(compare_versions("26.10.0-rc1", "26.10.0"), 0);
+    EXPECT_LT(compare_versions("26.10.0-rc.1+build-5", "26.10.0"), 0);
     EXPECT_THROW(compare_versions("26..1", "1"), UpdateError);
 }
 

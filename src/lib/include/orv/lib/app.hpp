@@ -20,7 +20,8 @@ void on_setup(platform::DesktopHost& host, Runtime& runtime, payment_gateway::Ga
 // Start-up task body: the gateway start; a failure is only logged.
 void start_gateway_at_launch(payment_gateway::Gateway& gateway);
 
-// Final exit event: blocks until the gateway's process tree is stopped; its result is dropped.
+// Final exit event: blocks until the gateway's process tree is stopped (its result is dropped),
+// then ends every other child the program still runs.
 void on_exit(Runtime& runtime, payment_gateway::Gateway& gateway);
 
 // A second start of the program: window `main` comes forward; its arguments are ignored.

@@ -46,6 +46,9 @@ using Responder = std::function<void(CommandOutcome)>;
 
 enum class Mode { Inline, Task };
 
+// The longest text argument an inline command takes (an address is far shorter).
+inline constexpr std::size_t kInlineArgLimit = 64 * 1024;
+
 // Settings of the shell's own commands; the program uses the defaults.
 struct ShellSettings {
     std::string aycm_site;             // https base address of the check-in site, no path

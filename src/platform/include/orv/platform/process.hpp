@@ -4,6 +4,7 @@
 // (so a whole tree can be killed at once) and never inherits our standard input: the
 // barcode listener owns it.
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -22,9 +23,10 @@ struct ProcessSpec {
     std::vector<std::string> args;  // argv[1..], each one argument, never re-split
     std::optional<std::filesystem::path> cwd;
     std::map<std::string, std::string> env_set;  // added to / overriding the inherited environment
-    // Sent to the child when this program ends, however it ends (a crash, SIGKILL): a child that
-    // must not outlive the program. Linux only; set in the child before it runs the program.
-    std::optional<int> parent_death_signal;
+    // Sent to the child when this program ends, however it ends (a crash, SIGKILL): no child
+    // outlives the program. Linux only; set in the child before it runs the program. A child
+    // that must shut down in order (the gateway) asks for a gentler signal.
+    std::optional<int> parent_death_signal = SIGKILL;
 };
 
 struct ExitStatus {
@@ -79,6 +81,19 @@ std::optional<std::filesystem::path> find_on_path(const std::string& name);
 // SIGKILL to the process group led by pid (the form of `taskkill /PID n /T /F` here).
 // Returns false when no such group exists.
 bool kill_process_tree(pid_t pid);
+
+// Every process group this program started and has not reaped yet (each child leads one).
+// note_child_group is for code that starts a child by other means than the functions above;
+// it keeps the group until forget_child_group, called once the child is reaped. Both are
+// async-signal-safe.
+void note_child_group(pid_t pgid);
+void forget_child_group(pid_t pgid);
+// SIGKILL to every such group: what the program runs at its exit (and on a crash), so that no
+// command, tool run or install it started lives on after it. Async-signal-safe.
+void end_all_children();
+// On a crash (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT) the groups are ended before the
+// program dies of the signal. Call once at start-up.
+void end_children_on_crash();
 
 // `cmd /C <line>` on Windows is `/bin/sh -c <line>` here.
 ProcessSpec shell_command(const std::string& command_line);

@@ -1,9 +1,13 @@
 #pragma once
 
-// One running instance per user and data folder. The first start owns an abstract Unix socket
-// named after the identifier, the user and the data folder; a second start hands its arguments
-// and working folder over through it and ends.
+// One running instance per user and data folder. The first start listens on a Unix socket in a
+// folder of the user's own (owner-only, in the runtime folder); a second start of the same user
+// hands its arguments and working folder over through it, waits for the running instance to
+// confirm, and ends. Processes of another user are never handed anything nor taken from, and a
+// holder of the socket's place that does not answer as an instance does is not one.
 
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,23 +20,32 @@ struct SecondStart {
     std::string cwd;
 };
 
+// The folder that holds the lock: `$XDG_RUNTIME_DIR/<identifier>`, or without a runtime folder
+// (none named, or the one named is missing) `<temporary folder>/<identifier>-<uid>`.
+std::filesystem::path instance_lock_folder(const std::string& identifier);
+
 class SingleInstance {
   public:
-    // Returns nullptr when another instance runs; the hand-over has then been made.
-    static std::unique_ptr<SingleInstance> acquire(const std::string& identifier,
-                                                   const std::string& data_dir,
-                                                   const SecondStart& mine);
+    // Returns nullptr when another instance of this user runs; the hand-over has then been made
+    // and confirmed. Throws std::runtime_error with the reason when the lock can be neither
+    // taken nor handed over (the folder is not the user's own, say). `answer_limit` bounds the
+    // wait for the running instance's confirmation.
+    static std::unique_ptr<SingleInstance> acquire(
+        const std::string& identifier, const std::string& data_dir, const SecondStart& mine,
+        std::chrono::milliseconds answer_limit = std::chrono::seconds(5));
     ~SingleInstance();
-    // Watches for later starts on the window thread's main loop.
+    // Later starts reach `on_second` on the window thread's main loop. The hand-overs are taken
+    // on a thread of their own, so a peer that connects and says nothing holds up nobody.
     void watch(std::function<void(const SecondStart&)> on_second);
+
+    // Where the lock is.
+    const std::filesystem::path& path() const;
 
     struct Impl;
 
   private:
-    explicit SingleInstance(int fd);
-    int fd_ = -1;
-    unsigned watch_id_ = 0;
-    std::function<void(const SecondStart&)> on_second_;
+    explicit SingleInstance(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace orv::platform

@@ -64,11 +64,12 @@ class Updater {
     // The newer update, or nullopt. Keeps the answer for download_and_install.
     std::optional<UpdateDescription> check();
     // Downloads the last checked update, verifies it and runs its installer. Nothing runs when
-    // any step fails.
+    // any step fails. While one runs, another call fails at once with the reason.
     void download_and_install(const UpdateProgress& progress);
 
   private:
     UpdaterSettings settings_;
+    std::mutex installing_;
     std::mutex mu_;
     std::optional<UpdateDescription> pending_;
 };

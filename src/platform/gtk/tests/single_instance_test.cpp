@@ -1,0 +1,169 @@
+#include "orv/platform/single_instance.hpp"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using orv::platform::SecondStart;
+using orv::platform::SingleInstance;
+using namespace std::chrono_literals;
+
+constexpr const char* kId = "com.orvanta.desktop";
+
+class SingleInstanceLock : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // Short: a socket's path has room for little over 100 bytes.
+        root_ = fs::temp_directory_path() /
+                ("orv-lock-" + std::to_string(::getpid()) + "-" +
+                 std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                 std::to_string(++count_));
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "run");
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        old_runtime_ = old ? std::optional<std::string>(old) : std::nullopt;
+        ::setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
+        data_ = (root_ / "data").string();
+        // Where the lock of this data folder lies.
+        path_ = SingleInstance::acquire(kId, data_, {})->path();
+    }
+    void TearDown() override {
+        if (old_runtime_) {
+            ::setenv("XDG_RUNTIME_DIR", old_runtime_->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_RUNTIME_DIR");
+        }
+        fs::remove_all(root_);
+    }
+
+    static bool pump_until(const std::function<bool()>& pred) {
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (!pred() && std::chrono::steady_clock::now() < end) {
+            g_main_context_iteration(nullptr, FALSE);
+            g_usleep(1000);
+        }
+        return pred();
+    }
+
+    // A socket of the test at the lock's place: listening (and never answering) or not.
+    int socket_at_lock(bool listening) const {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path_.c_str(), sizeof addr.sun_path - 1);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        if (listening) {
+            EXPECT_EQ(::listen(fd, 8), 0);
+        }
+        return fd;
+    }
+    int connect_idle() const {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path_.c_str(), sizeof addr.sun_path - 1);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        return fd;
+    }
+
+    static inline int count_ = 0;
+    fs::path root_;
+    std::optional<std::string> old_runtime_;
+    std::string data_;
+    fs::path path_;
+};
+
+// The lock lies in a folder of the user's alone, and a second start of the same user hands its
+// start over, is confirmed and ends; peers that connect and say nothing hold up neither the
+// running instance nor the start behind them.
+TEST_F(SingleInstanceLock, ASecondStartHandsOverThroughAPrivateFolder) {
+    auto first = SingleInstance::acquire(kId, data_, {{}, "/first"});
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->path(), path_);
+    EXPECT_EQ(path_.parent_path(), root_ / "run" / kId);
+    struct stat st {};
+    ASSERT_EQ(::lstat(path_.parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    std::vector<SecondStart> seen;
+    first->watch([&](const SecondStart& s) { seen.push_back(s); });
+
+    std::vector<int> idle;
+    for (int i = 0; i < 3; ++i) {
+        idle.push_back(connect_idle());
+    }
+    EXPECT_FALSE(SingleInstance::acquire(kId, data_, {{"--x"}, "/second"}));
+    ASSERT_TRUE(pump_until([&] { return seen.size() == 1; }));
+    EXPECT_EQ(seen[0].cwd, "/second");
+    EXPECT_EQ(seen[0].args, std::vector<std::string>{"--x"});
+    for (const int fd : idle) {
+        ::close(fd);
+    }
+    // Another data folder is another instance.
+    EXPECT_TRUE(SingleInstance::acquire(kId, (root_ / "other").string(), {}));
+}
+
+// What lies at the lock's place but is no running instance of this user's never makes a start
+// end without a window: the start takes the lock (and then is the one later starts hand over
+// to).
+TEST_F(SingleInstanceLock, WhatIsNoInstanceDoesNotTakeTheStart) {
+    const std::vector<std::pair<std::string, std::function<int()>>> holders = {
+        {"a file that is no socket",
+         [&] {
+             std::ofstream(path_) << "x";
+             return -1;
+         }},
+        {"a socket left by an instance that ended", [&] { return socket_at_lock(false); }},
+        {"a process that listens and never answers", [&] { return socket_at_lock(true); }},
+    };
+    for (const auto& [what, make] : holders) {
+        SCOPED_TRACE(what);
+        const int held = make();
+        auto taken = SingleInstance::acquire(kId, data_, {}, 500ms);
+        ASSERT_TRUE(taken);
+        std::vector<SecondStart> seen;
+        taken->watch([&](const SecondStart& s) { seen.push_back(s); });
+        EXPECT_FALSE(SingleInstance::acquire(kId, data_, {{}, "/later"}));
+        EXPECT_TRUE(pump_until([&] { return seen.size() == 1; }));
+        if (held >= 0) {
+            ::close(held);
+        }
+    }
+}
+
+// A lock folder that is not the user's own is refused with the reason, never used.
+TEST_F(SingleInstanceLock, AFolderThatIsNotPrivateIsMadeSoOrRefused) {
+    const fs::path folder = path_.parent_path();
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    EXPECT_TRUE(SingleInstance::acquire(kId, data_, {}));
+    struct stat st {};
+    ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    fs::remove_all(folder);
+    fs::create_directories(root_ / "elsewhere");
+    fs::create_directory_symlink(root_ / "elsewhere", folder);
+    try {
+        SingleInstance::acquire(kId, data_, {});
+        FAIL() << "a linked folder was used";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("not a folder of this user's own"), std::string::npos)
+            << e.what();
+    }
+}
+
+}  // namespace
