@@ -48,6 +48,37 @@ export interface Fixtures {
   desktopBridge: (page: Page, options?: DesktopBridgeFakeOptions) => Promise<void>
 }
 
+/** The start-up's fixed pause before it first asks the local data service. */
+export const LOCAL_DATA_SERVICE_PAUSE_MS = 2000
+/** The start-up card's title while it waits out that pause (and while the check runs). */
+const PAUSE_STEP_TITLE = 'Offline szerver indítás'
+
+/**
+ * Runs every page on the test clock, in real time until a test moves or pauses it, and
+ * moves it past the start-up's fixed pause the first time a page load shows it, so no
+ * test sleeps through it. Later pauses of the same load (a retry) run as they are, and a
+ * pause the page is already past is never skipped again.
+ */
+async function passStartupPauses(page: Page) {
+  await page.clock.install()
+  const pausing = page.getByTestId('startup-step-title').filter({ hasText: PAUSE_STEP_TITLE })
+  await page.addLocatorHandler(
+    pausing,
+    async () => {
+      const first = await page
+        .evaluate(() => {
+          const w = window as unknown as { __e2ePausePassed?: boolean }
+          const seen = w.__e2ePausePassed === true
+          w.__e2ePausePassed = true
+          return !seen
+        })
+        .catch(() => false)
+      if (first) await page.clock.fastForward(LOCAL_DATA_SERVICE_PAUSE_MS)
+    },
+    { noWaitAfter: true },
+  )
+}
+
 const settings = readBuildSettings(process.env)
 const BAKED_HOSTS = [
   ...new Set(
@@ -88,6 +119,10 @@ export const test = base.extend<Fixtures, WorkerFixtures>({
     },
     { scope: 'worker' },
   ],
+  page: async ({ page }, use) => {
+    await passStartupPauses(page)
+    await use(page)
+  },
   standin: async ({ workerStandin }, use) => {
     await workerStandin.control('POST', 'reset')
     await use(workerStandin)
