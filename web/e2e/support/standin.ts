@@ -19,9 +19,10 @@ export async function startStandin(): Promise<{ ports: StandinPorts; stop: () =>
     { cwd: WEB, stdio: ['ignore', 'pipe', 'inherit'] },
   )
   const ports = await new Promise<StandinPorts>((resolve, reject) => {
+    // Starting it compiles its TypeScript; on a busy two-core machine that alone can take long.
     const timer = setTimeout(
-      () => reject(new Error('stand-in platform did not start in 20 s')),
-      20000,
+      () => reject(new Error('stand-in platform did not start in 60 s')),
+      60000,
     )
     child.once('exit', (code) => reject(new Error(`stand-in platform exited with ${code}`)))
     const lines = createInterface({ input: child.stdout! })
