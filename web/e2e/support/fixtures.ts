@@ -34,6 +34,11 @@ export interface WorkerFixtures {
 }
 
 export interface Fixtures {
+  /**
+   * Whether the start-up's fixed pause passes at once (the default); a spec that looks at
+   * the start-up while it waits turns this off and sees the pause in real time.
+   */
+  skipStartupPause: boolean
   /** The worker's stand-in, reset to the demo seed for this test. */
   standin: Standin
   /** Points the page at the stand-in: every back-end request goes to its local data service port. */
@@ -119,8 +124,9 @@ export const test = base.extend<Fixtures, WorkerFixtures>({
     },
     { scope: 'worker' },
   ],
-  page: async ({ page }, use) => {
-    await passStartupPauses(page)
+  skipStartupPause: [true, { option: true }],
+  page: async ({ page, skipStartupPause }, use) => {
+    if (skipStartupPause) await passStartupPauses(page)
     await use(page)
   },
   standin: async ({ workerStandin }, use) => {
