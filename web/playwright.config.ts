@@ -11,7 +11,9 @@ export default defineConfig({
   retries: process.env.CI ? 1 : 0,
   // Long flows (the header's menus, the kiosk settings) need more room on CI's two cores.
   timeout: process.env.CI ? 30000 : 20000,
-  expect: { timeout: 5000 },
+  // A route change on CI's two busy cores loads its screen's code and data before the first
+  // row shows; 5 s is too tight for that there.
+  expect: { timeout: process.env.CI ? 10000 : 5000 },
   reporter: process.env.CI ? 'line' : 'list',
   outputDir: 'test-results',
   use: {

@@ -1,6 +1,6 @@
 import type { OrvantaBridge } from '../lib/desktop'
 import { expect, test } from './support/fixtures'
-import { DEMO_COMPANY } from './startup-station'
+import { DEMO_COMPANY, withoutLocalDataService } from './startup-station'
 
 test('the page shell carries its title, icons, manifest and mount point', async ({
   page,
@@ -78,6 +78,7 @@ test('requests to the built-in hosts reach the stand-in', async ({
   useStandinHosts,
 }) => {
   await useStandinHosts(page)
+  await withoutLocalDataService(page)
   await page.addInitScript((company) => {
     localStorage.setItem('kestrow_AppState_company', company)
   }, JSON.stringify(DEMO_COMPANY))

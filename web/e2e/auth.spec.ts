@@ -1,6 +1,6 @@
 import type { Page } from '@playwright/test'
 import { expect, test } from './support/fixtures'
-import { DEMO_COMPANY } from './startup-station'
+import { DEMO_COMPANY, withoutLocalDataService } from './startup-station'
 
 const JWT_KEY = 'kestrow_AppState_jwt'
 
@@ -157,6 +157,7 @@ test('logout in the desktop program shrinks the window and restores the previous
     },
   })
   await useStandinHosts(page)
+  await withoutLocalDataService(page)
   await storeCompany(page)
   await page.addInitScript(() => {
     if (!sessionStorage.getItem('seeded')) {

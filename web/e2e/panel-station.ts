@@ -11,7 +11,6 @@ import type { ScriptedAnswer } from '../testing/desktop-bridge-fake'
 export { SETTINGS_CODE, STARTED, STUDIO, goToRoute }
 /** Large enough on both sides for the corner gesture. */
 export const VIEWPORT = { width: 1280, height: 900 }
-const LOCAL_DATA_SERVICE_PAUSE_MS = 2000 // the start-up's own pause
 const STEP_MS = 50
 
 /** What every desktop station is asked at start-up, answered harmlessly. */
@@ -70,14 +69,12 @@ export async function answersAfterReload(
   }, answers)
 }
 
-/** Lets the start-up's fixed pause before the local data service pass at once. */
+/**
+ * Waits until the station has landed on its working area; the shared fixtures move the
+ * test clock past the start-up's fixed pause meanwhile (support/fixtures.ts).
+ */
 export async function passStartupPause(page: Page) {
-  const step = page.getByTestId('startup-step-title')
-  const landed = page.getByTestId('working-area')
-  // A slow machine may be past the pause already by the time the page is looked at.
-  await expect(step.or(landed).first()).toBeVisible(STARTED)
-  if (!(await landed.isVisible())) await page.clock.fastForward(LOCAL_DATA_SERVICE_PAUSE_MS)
-  await expect(landed).toBeVisible(STARTED)
+  await expect(page.getByTestId('working-area')).toBeVisible(STARTED)
 }
 
 /**

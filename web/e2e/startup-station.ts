@@ -86,6 +86,16 @@ export const ROOT_STUDIO = { id: 'root' }
 const NO_LOCAL_DATA_SERVICE = 'http://127.0.0.1:1'
 
 /**
+ * Points the page's local data service at a refused port, so the start-up finds none
+ * whatever else runs on this machine (a demo run or another suite on the default port).
+ */
+export async function withoutLocalDataService(page: Page) {
+  await page.addInitScript((url) => {
+    localStorage.setItem('kestrow-local-instance-url', url)
+  }, NO_LOCAL_DATA_SERVICE)
+}
+
+/**
  * A back-office station (the studio `root`) started with `username` logged in.
  * The local data service keeps one studio's data, so the company-wide back
  * office runs against the cloud API: the test routes the built-in hosts to the
@@ -93,9 +103,7 @@ const NO_LOCAL_DATA_SERVICE = 'http://127.0.0.1:1'
  * goes on online and lands on the dashboard.
  */
 export async function startRootStation(page: Page, standin: Standin, username: string) {
-  await page.addInitScript((url) => {
-    localStorage.setItem('kestrow-local-instance-url', url)
-  }, NO_LOCAL_DATA_SERVICE)
+  await withoutLocalDataService(page)
   await prepareStation(page, standin, { username, company: DEMO_COMPANY, studio: ROOT_STUDIO })
   await page.goto('/root/dashboard')
   await enterRootStation(page)

@@ -2,6 +2,9 @@ import type { Page } from '@playwright/test'
 import { expect, test } from './support/fixtures'
 import { DEMO_COMPANY, STARTED, askedPaths, prepareStation } from './startup-station'
 
+// These tests watch the start-up step by step, its pause before the local service included.
+test.use({ skipStartupPause: false })
+
 const STUDIO = { id: 's-1', name: 'Napfény Belváros' }
 
 /** The staff shell is shown (the station is activated) on the given path. */

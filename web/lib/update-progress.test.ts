@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest'
 import type { UpdateProgressEvent } from './desktop-framework'
 import { noProgress, progressAfter } from './update-progress'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest'
 import { t } from '@/core/i18n'
 import { deviceActions, shownActions } from './device-actions'

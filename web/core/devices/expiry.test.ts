@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { expiryIso, quickPickInstant, utcCalendarDay } from './expiry'
 import { deviceExpirationSchema } from './device-forms'

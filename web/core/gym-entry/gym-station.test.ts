@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { ApiFailure } from '@/services/api-client'
 import { GymStation, KEY_TIMEOUT_MS, TAP_TIMEOUT_MS } from './gym-station'

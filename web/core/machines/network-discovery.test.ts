@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest'
 import { createCatalogues } from '@/core/i18n'
 import { ApiFailure } from '@/services/api-client'

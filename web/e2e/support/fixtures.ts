@@ -34,6 +34,11 @@ export interface WorkerFixtures {
 }
 
 export interface Fixtures {
+  /**
+   * Whether the start-up's fixed pause passes at once (the default); a spec that looks at
+   * the start-up while it waits turns this off and sees the pause in real time.
+   */
+  skipStartupPause: boolean
   /** The worker's stand-in, reset to the demo seed for this test. */
   standin: Standin
   /** Points the page at the stand-in: every back-end request goes to its local data service port. */
@@ -46,6 +51,37 @@ export interface Fixtures {
   useStandinHosts: (page: Page) => Promise<void>
   /** Injects the desktop-bridge fake before any page script runs. */
   desktopBridge: (page: Page, options?: DesktopBridgeFakeOptions) => Promise<void>
+}
+
+/** The start-up's fixed pause before it first asks the local data service. */
+export const LOCAL_DATA_SERVICE_PAUSE_MS = 2000
+/** The start-up card's title while it waits out that pause (and while the check runs). */
+const PAUSE_STEP_TITLE = 'Offline szerver indítás'
+
+/**
+ * Runs every page on the test clock, in real time until a test moves or pauses it, and
+ * moves it past the start-up's fixed pause the first time a page load shows it, so no
+ * test sleeps through it. Later pauses of the same load (a retry) run as they are, and a
+ * pause the page is already past is never skipped again.
+ */
+async function passStartupPauses(page: Page) {
+  await page.clock.install()
+  const pausing = page.getByTestId('startup-step-title').filter({ hasText: PAUSE_STEP_TITLE })
+  await page.addLocatorHandler(
+    pausing,
+    async () => {
+      const first = await page
+        .evaluate(() => {
+          const w = window as unknown as { __e2ePausePassed?: boolean }
+          const seen = w.__e2ePausePassed === true
+          w.__e2ePausePassed = true
+          return !seen
+        })
+        .catch(() => false)
+      if (first) await page.clock.fastForward(LOCAL_DATA_SERVICE_PAUSE_MS)
+    },
+    { noWaitAfter: true },
+  )
 }
 
 const settings = readBuildSettings(process.env)
@@ -88,6 +124,11 @@ export const test = base.extend<Fixtures, WorkerFixtures>({
     },
     { scope: 'worker' },
   ],
+  skipStartupPause: [true, { option: true }],
+  page: async ({ page, skipStartupPause }, use) => {
+    if (skipStartupPause) await passStartupPauses(page)
+    await use(page)
+  },
   standin: async ({ workerStandin }, use) => {
     await workerStandin.control('POST', 'reset')
     await use(workerStandin)

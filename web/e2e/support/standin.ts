@@ -32,7 +32,8 @@ export async function startStandin(): Promise<{ ports: StandinPorts; stop: () =>
   let timer: NodeJS.Timeout | undefined
   try {
     const ports = await new Promise<StandinPorts>((resolve, reject) => {
-      timer = setTimeout(() => reject(new Error('stand-in platform did not start in 20 s')), 20000)
+      // Starting it compiles its TypeScript; on a busy two-core machine that alone can take long.
+      timer = setTimeout(() => reject(new Error('stand-in platform did not start in 60 s')), 60000)
       child.once('exit', (code) => reject(new Error(`stand-in platform exited with ${code}`)))
       const lines = createInterface({ input: child.stdout! })
       lines.once('line', (line) => {

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest'
 import type { HealthStatus } from '@/services/models'
 import { createHealthWatch, type HealthWatchDeps } from './health-watch'

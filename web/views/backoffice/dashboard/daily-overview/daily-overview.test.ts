@@ -1,7 +1,11 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest'
-import { createCatalogues } from '@/core/i18n'
+import { createCatalogues, loadTextGroups } from '@/core/i18n'
 import { formatReportShortDate } from '../reports'
 import { bedName, formatReportDuration, pivotDailyRows, toDailyRows } from './daily-overview'
+
+// These texts come with their screens, as on the page.
+await loadTextGroups('dashboard-reports')
 
 const { t } = createCatalogues().global
 const day = (text: string) => formatReportShortDate(text)

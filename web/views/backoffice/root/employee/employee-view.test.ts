@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest'
 import { contentLines } from '@/core/components/content-rows'
 import { EMPLOYEE_ROWS, roleLabel, studiosText, weeklyHoursText } from './employee-view'

@@ -1,8 +1,12 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest'
-import { t } from '@/core/i18n'
+import { loadTextGroups, t } from '@/core/i18n'
 import { scheduleTable } from './schedule-table'
 import { newShift, type RotaStudio, type Shift } from './worktime-editor'
 import { monthColumns } from './worktime-month'
+
+// These texts come with their screens, as on the page.
+await loadTextGroups('worktime-editor')
 
 const studio: RotaStudio = { id: 's-a', name: 'A' }
 const other: RotaStudio = { id: 's-b', name: 'B' }

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest'
 import { fieldShapes } from '@/core/forms'
 import { catalogues } from '@/core/i18n'
