@@ -136,12 +136,15 @@ export async function loadTextGroups(groups: string | readonly string[]): Promis
   )
 }
 
-/** A screen or dialog loader that brings its text groups along. */
+/**
+ * A screen or dialog loader that brings its text groups along. The texts come first: a module
+ * may look a text up while it loads (a default label taken once), and must find it there.
+ */
 export function withTexts<T>(
   groups: string | readonly string[],
   load: () => Promise<T>,
 ): () => Promise<T> {
-  return () => Promise.all([load(), loadTextGroups(groups)]).then(([module]) => module)
+  return () => loadTextGroups(groups).then(load)
 }
 
 /** Fetches one language's files (once) and merges them, with the groups asked for so far. */
