@@ -3,7 +3,7 @@
 // fetched until then), and the time from the login to the first working screen of the front
 // desk and the back office; the kiosk and the gym entry, which have no login, to their first
 // screen. Each run has a fresh browser context; the figures are medians.
-//   tsx scripts/start-bench.ts [--dist DIR] [--runs N]
+//   tsx scripts/start-bench.ts [--dist DIR] [--runs N] [--only NAME]
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
@@ -27,6 +27,11 @@ interface Station {
   user?: string
   /** What shows once the station's first screen works. */
   ready: string
+  /**
+   * The company-wide back office runs without the local data service (which would ask for one
+   * studio): its start-up stops at the local service step and the user goes on online.
+   */
+  online?: boolean
 }
 
 const STATIONS: Station[] = [
@@ -41,6 +46,7 @@ const STATIONS: Station[] = [
     stored: { kestrow_AppState: JSON.stringify({ id: 'root' }) },
     user: 'admin',
     ready: '[data-testid="dashboard-view"]',
+    online: true,
   },
   {
     name: 'kiosk',
@@ -145,7 +151,12 @@ async function measure(
       localStorage.setItem('kestrow_AppState_company', JSON.stringify(company))
       for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value)
     },
-    { stored: station.stored, lds: urls.lds, company: COMPANY },
+    {
+      stored: station.stored,
+      // Nothing listens on the discard port: the local service check fails at once.
+      lds: station.online ? 'http://127.0.0.1:9' : urls.lds,
+      company: COMPANY,
+    },
   )
   const page = await context.newPage()
   try {
@@ -175,9 +186,13 @@ async function measure(
     await page.getByTestId('login-password').fill('demo1234')
     const screen = await timed(async () => {
       await page.getByTestId('login-submit').click()
+      if (station.online) await page.getByRole('button', { name: 'Online mód' }).click(LIMIT)
       await page.locator(station.ready).first().waitFor({ state: 'visible', ...LIMIT })
     })
     return { bare, login, loginJs, screen }
+  } catch (failure) {
+    const shown = await page.locator('body').innerText().catch(() => '')
+    throw new Error(`${station.name}: ${String(failure)}\nthe page shows: ${shown.slice(0, 400)}`)
   } finally {
     await context.close()
   }
@@ -209,7 +224,8 @@ async function main(args: string[]) {
       lds: `http://127.0.0.1:${standin.ports.lds}`,
     }
     console.log(`start times of ${dist}, ${runs} runs each, medians:`)
-    for (const station of STATIONS) {
+    const only = option('--only')
+    for (const station of STATIONS.filter((s) => !only || s.name === only)) {
       const samples: Sample[] = []
       for (let i = 0; i < runs; i++) {
         await fetch(`${urls.api}/__control/reset`, { method: 'POST' })
