@@ -105,7 +105,12 @@ function countScripts(page: Page, origin: string) {
   page.on('response', (response) => {
     const url = new URL(response.url())
     if (!open || url.origin !== origin || !url.pathname.endsWith('.js')) return
-    sizes.push(response.body().then((body) => gzipSync(body, { level: 9 }).length, () => 0))
+    sizes.push(
+      response.body().then(
+        (body) => gzipSync(body, { level: 9 }).length,
+        () => 0,
+      ),
+    )
   })
   return async () => {
     open = false
@@ -164,7 +169,10 @@ async function measure(
     if (!station.user) {
       const screen = await timed(async () => {
         await page.goto(urls.app)
-        await page.locator(station.ready).first().waitFor({ state: 'visible', ...LIMIT })
+        await page
+          .locator(station.ready)
+          .first()
+          .waitFor({ state: 'visible', ...LIMIT })
       })
       return { bare, screen }
     }
@@ -187,11 +195,17 @@ async function measure(
     const screen = await timed(async () => {
       await page.getByTestId('login-submit').click()
       if (station.online) await page.getByRole('button', { name: 'Online mód' }).click(LIMIT)
-      await page.locator(station.ready).first().waitFor({ state: 'visible', ...LIMIT })
+      await page
+        .locator(station.ready)
+        .first()
+        .waitFor({ state: 'visible', ...LIMIT })
     })
     return { bare, login, loginJs, screen }
   } catch (failure) {
-    const shown = await page.locator('body').innerText().catch(() => '')
+    const shown = await page
+      .locator('body')
+      .innerText()
+      .catch(() => '')
     throw new Error(`${station.name}: ${String(failure)}\nthe page shows: ${shown.slice(0, 400)}`)
   } finally {
     await context.close()

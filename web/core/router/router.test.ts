@@ -237,4 +237,3 @@ describe('screens before login', () => {
     await vi.waitFor(() => expect(router.currentRoute.value.fullPath).toBe('/root/dashboard'))
   })
 })
-
