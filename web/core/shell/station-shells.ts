@@ -60,6 +60,11 @@ function shell(load: ShellLoader, groups: readonly string[] = SHELL_TEXT_GROUPS)
 }
 
 export const desktopShell = shell(() => import('./DesktopApp.vue'))
-export const kioskShell = shell(() => import('@/views/kiosk/shell/KioskApp.vue'))
-export const fitnessShell = shell(() => import('@/core/gym-entry/FitnessApp.vue'))
-export const tvScreenShell = shell(() => import('@/core/tv-screen/TvScreenApp.vue'))
+// The kiosk's screens bring their own groups; the gym entry and the TV screen show only texts
+// of the start catalogue.
+export const kioskShell = shell(
+  () => import('@/views/kiosk/shell/KioskApp.vue'),
+  ['kiosk-shell', 'kiosk-keyboard'],
+)
+export const fitnessShell = shell(() => import('@/core/gym-entry/FitnessApp.vue'), [])
+export const tvScreenShell = shell(() => import('@/core/tv-screen/TvScreenApp.vue'), [])
