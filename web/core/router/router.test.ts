@@ -211,7 +211,7 @@ describe('screens before login', () => {
     ['staff station with a token', 'kestrow', 'token', true],
     ['kiosk without a token', 'kiosk', null, true],
     ['gym entry without a token', 'fitness', null, true],
-  ])('%s: screens visible %s', (_name, mode, mockJwt, visible) => {
+  ])('%s (%s)', (_name, mode, mockJwt, visible) => {
     expect(screensVisible({ mode, mockJwt })).toBe(visible)
   })
 
