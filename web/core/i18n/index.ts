@@ -137,14 +137,14 @@ export async function loadTextGroups(groups: string | readonly string[]): Promis
 }
 
 /**
- * A screen or dialog loader that brings its text groups along. The texts come first: a module
- * may look a text up while it loads (a default label taken once), and must find it there.
+ * A screen or dialog loader that brings its text groups along, fetched side by side with its
+ * code. A module therefore looks no text up while it loads, only once it runs.
  */
 export function withTexts<T>(
   groups: string | readonly string[],
   load: () => Promise<T>,
 ): () => Promise<T> {
-  return () => loadTextGroups(groups).then(load)
+  return () => Promise.all([load(), loadTextGroups(groups)]).then(([module]) => module)
 }
 
 /** Fetches one language's files (once) and merges them, with the groups asked for so far. */
