@@ -9,7 +9,7 @@ import { gzipSync } from 'node:zlib'
 import { REPORT_FILE, WEB_ROOT, type BundleReport, type ReportedModule } from './bundle-report.ts'
 
 /** The most JavaScript, gzipped, that the start page may load. */
-export const START_JS_LIMIT = 250_000
+export const START_JS_LIMIT = 200_000
 
 export interface FileSize {
   file: string

@@ -187,7 +187,9 @@ describe('loading the languages', () => {
     await switching
     expect(page.currentLanguage()).toBe('de')
     expect([...page.i18n.global.availableLocales].sort()).toEqual(['de', 'en', 'hu'])
-    // German lacks it, so the fallback answers instead of the bare key.
+    // German lacks it, so the fallback answers instead of the bare key (its group comes with
+    // the device screens).
+    await page.loadTextGroups('devices')
     expect(page.t('devices.model.title')).toBe('Machine model number')
   })
 

@@ -83,13 +83,15 @@ export const catalogues = loaded as { readonly hu: Catalogue } & Readonly<
 
 // A group's file is merged into the language's catalogue object in place, so instances made
 // from it later see the texts; a group file may repeat nothing the catalogue holds (checked
-// by the catalogue tests), so the merge only adds.
-function mergeInto(into: Catalogue, extra: Catalogue) {
+// by the catalogue tests), so the merge only adds. Branches are copied, not shared: a later
+// group merged under a branch must never write into the file it came from.
+function mergeInto(into: Catalogue, extra: Catalogue): Catalogue {
   for (const [key, value] of Object.entries(extra)) {
     const have = into[key]
-    if (typeof value === 'object' && typeof have === 'object') mergeInto(have, value)
-    else if (have === undefined) into[key] = value
+    if (isBranch(value) && have !== undefined && isBranch(have)) mergeInto(have, value)
+    else if (have === undefined) into[key] = isBranch(value) ? mergeInto({}, value) : value
   }
+  return into
 }
 
 function groupFile(group: string, language: Language): Promise<Catalogue | undefined> {
@@ -134,7 +136,10 @@ export async function loadTextGroups(groups: string | readonly string[]): Promis
   )
 }
 
-/** A screen or dialog loader that brings its text groups along. */
+/**
+ * A screen or dialog loader that brings its text groups along, fetched side by side with its
+ * code. A module therefore looks no text up while it loads, only once it runs.
+ */
 export function withTexts<T>(
   groups: string | readonly string[],
   load: () => Promise<T>,

@@ -1,10 +1,10 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest'
 import type { Catalogue } from '@/core/i18n'
-import desktopHu from '@/core/i18n/locales/desktop/hu.json'
-import desktopEn from '@/core/i18n/locales/desktop/en.json'
-import releasesHu from '@/core/i18n/locales/releases/hu.json'
-import releasesEn from '@/core/i18n/locales/releases/en.json'
+import desktopHu from '@/core/i18n/locales/later/desktop/hu.json'
+import desktopEn from '@/core/i18n/locales/later/desktop/en.json'
+import releasesHu from '@/core/i18n/locales/later/releases/hu.json'
+import releasesEn from '@/core/i18n/locales/later/releases/en.json'
 import { RELEASES } from './release-notes'
 
 function flatten(tree: Catalogue, prefix = '', out = new Map<string, string>()) {

@@ -24,3 +24,16 @@ export function decideNavigation(state: GuardState): true | RouteLocationRaw {
   state.setStudio({ id: ROOT_STUDIO_ID })
   return ROOT_DASHBOARD_PATH
 }
+
+export interface VisibilityState {
+  readonly mode: AppMode
+  readonly mockJwt: string | null
+}
+
+/**
+ * Whether a screen may show: a staff station shows none until someone has logged in; the
+ * kiosk and the gym entry have no login.
+ */
+export function screensVisible(state: VisibilityState): boolean {
+  return state.mode !== 'kestrow' || !!state.mockJwt
+}

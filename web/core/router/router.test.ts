@@ -4,7 +4,7 @@ import { createMemoryHistory } from 'vue-router'
 import { APP_STATE_KEYS, useAppState } from '@/core/stores/app-state'
 import type { AppMode, Studio } from '@/services/models'
 import { createAppRouter } from '.'
-import { decideNavigation } from './navigation-guard'
+import { decideNavigation, screensVisible } from './navigation-guard'
 import { ROUTE_ROWS, SCREENS } from './routes'
 
 // The guard is under test, not the screens: the bed dashboard the redirects land on stays out.
@@ -12,8 +12,12 @@ vi.mock('@/views/frontdesk/dashboard/FrontDeskDashboard.vue', () => ({
   default: { render: () => null },
 }))
 
-function station(stored: { mode?: AppMode; studio?: Studio } = {}) {
+// A staff station shows screens only to someone logged in, so the stations under test have a
+// token unless a case says otherwise.
+function station(stored: { mode?: AppMode; studio?: Studio; token?: string | null } = {}) {
   localStorage.clear()
+  const token = stored.token === undefined ? 'token' : stored.token
+  if (token !== null) localStorage.setItem(APP_STATE_KEYS.jwt, token)
   if (stored.mode) localStorage.setItem(APP_STATE_KEYS.mode, stored.mode)
   if (stored.studio) localStorage.setItem(APP_STATE_KEYS.studio, JSON.stringify(stored.studio))
   setActivePinia(createPinia())
@@ -197,5 +201,39 @@ describe('navigation guard', () => {
       expect(JSON.parse(localStorage.getItem(APP_STATE_KEYS.studio)!)).toEqual({ id: 'root' })
     }
     if (to.startsWith('/stock/takings/')) expect(router.currentRoute.value.params.id).toBe('15')
+  })
+})
+
+describe('screens before login', () => {
+  it.each<[string, AppMode, string | null, boolean]>([
+    ['staff station without a token', 'kestrow', null, false],
+    ['staff station with an empty token', 'kestrow', '', false],
+    ['staff station with a token', 'kestrow', 'token', true],
+    ['kiosk without a token', 'kiosk', null, true],
+    ['gym entry without a token', 'fitness', null, true],
+  ])('%s (%s)', (_name, mode, mockJwt, visible) => {
+    expect(screensVisible({ mode, mockJwt })).toBe(visible)
+  })
+
+  it('holds a navigation back until someone logs in, without fetching its screen', async () => {
+    const { app, router } = station({ studio: { id: 's-1' }, token: null })
+    const failure = await router.push('/machines')
+    expect(failure).toBeTruthy()
+    expect(router.currentRoute.value.matched).toHaveLength(0)
+    // The record still holds its loader: the router has not fetched the screen.
+    const record = router.resolve('/machines').matched.at(-1)
+    expect(record?.components?.default).toBe(SCREENS.MachinesDashboard)
+    app.setMockJwt('token')
+    await vi.waitFor(() => expect(router.currentRoute.value.fullPath).toBe('/machines'))
+    expect(record?.components?.default).not.toBe(SCREENS.MachinesDashboard)
+  })
+
+  it('takes up the redirect of a station without studio after the login', async () => {
+    const { app, router } = station({ token: null })
+    await router.push('/machines')
+    expect(app.studio).toEqual({ id: 'root' })
+    expect(router.currentRoute.value.matched).toHaveLength(0)
+    app.setMockJwt('token')
+    await vi.waitFor(() => expect(router.currentRoute.value.fullPath).toBe('/root/dashboard'))
   })
 })

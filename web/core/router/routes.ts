@@ -174,10 +174,22 @@ export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
     import('@/views/frontdesk/stock-taking/ProductStockTakingListView.vue'),
   CloseCashierSessionView: () =>
     import('@/views/frontdesk/cashier-session/CloseCashierSessionView.vue'),
-  KioskWelcomeView: () => import('@/views/kiosk/welcome/KioskWelcomeView.vue'),
-  KioskItemsView: () => import('@/views/kiosk/items/KioskItemsView.vue'),
-  KioskCartView: () => import('@/views/kiosk/cart/KioskCartView.vue'),
-  KioskSuccessView: () => import('@/views/kiosk/success/KioskSuccessView.vue'),
+  KioskWelcomeView: withTexts(
+    ['devices', 'kiosk-keyboard', 'kiosk-report-cleaning', 'kiosk-shell'],
+    () => import('@/views/kiosk/welcome/KioskWelcomeView.vue'),
+  ),
+  KioskItemsView: withTexts(
+    ['devices', 'frontdesk-passes', 'kiosk-items', 'kiosk-keyboard', 'kiosk-shell'],
+    () => import('@/views/kiosk/items/KioskItemsView.vue'),
+  ),
+  KioskCartView: withTexts(
+    ['frontdesk-passes', 'kiosk-cart', 'kiosk-items', 'kiosk-keyboard', 'kiosk-shell'],
+    () => import('@/views/kiosk/cart/KioskCartView.vue'),
+  ),
+  KioskSuccessView: withTexts(
+    ['kiosk-cart', 'kiosk-items'],
+    () => import('@/views/kiosk/success/KioskSuccessView.vue'),
+  ),
   ProductMenuView: () => import('@/views/backoffice/root/products/ProductMenuView.vue'),
   ProductListView: () => import('@/views/backoffice/root/products/ProductListView.vue'),
   ProductCategoryListView: () =>

@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import { createCatalogues } from '@/core/i18n'
@@ -30,6 +30,9 @@ describe('which presence check a station answers', () => {
     expect(presenceCheckFor(detail, me)?.presenceCheckId ?? null).toBe(id)
   })
 })
+
+// The handler fetches the dialog with the first check; fetched once here, it then comes at once.
+beforeAll(() => import('./PresenceCheckConfirmModal.vue'))
 
 const CONFIRM = (id: string) => `/cashier-sessions/presence-checks/${id}/confirm`
 let wrapper: VueWrapper | undefined
