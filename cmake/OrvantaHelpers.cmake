@@ -58,5 +58,7 @@ function(orv_add_gtest name)
     list(APPEND _props ENVIRONMENT "${T_ENV}")
   endif()
   orv_sanitizer_defaults(${name})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${_props} TIMEOUT ${T_TIMEOUT})
+  # The cases are listed right after the link, beside the rest of the build, instead of one
+  # executable after another before CTest starts the first test.
+  gtest_discover_tests(${name} DISCOVERY_MODE POST_BUILD DISCOVERY_TIMEOUT 60 PROPERTIES ${_props} TIMEOUT ${T_TIMEOUT})
 endfunction()
