@@ -201,9 +201,11 @@ class GatewayPanel : public apptest::DesktopFixture {
     }
 
     // Presses a button of the page once it can be pressed (not while the panel's polling has a
-    // command out).
+    // command out), and only once: the press itself disables it.
     bool press(const std::string& test_id) {
-        return pump_until([&] { return page(click(test_id)) == true; }, kShowLimit);
+        bool pressed = false;
+        pump_until([&] { return pressed = pressed || page(click(test_id)) == true; }, kShowLimit);
+        return pressed;
     }
 
     std::set<std::string> loaded_;
