@@ -8,10 +8,15 @@ endif()
 
 # Built-in leak suppressions for executables under the sanitizers: the toolkit libraries keep
 # process-lifetime caches that they never free. Compiled in, so every way of starting a test
-# (ctest, by hand, a child the test starts) gets them.
+# (ctest, by hand, a child the test starts) gets them. Compiled once: an object library's object
+# is linked into each executable as it is, not picked from an archive, so the runtime always
+# finds the function even though nothing in the program calls it.
+if(ORV_SANITIZE)
+  add_library(orv_lsan_defaults OBJECT ${CMAKE_CURRENT_LIST_DIR}/sanitizer_defaults.cpp)
+endif()
 function(orv_sanitizer_defaults target)
   if(ORV_SANITIZE)
-    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/sanitizer_defaults.cpp)
+    target_link_libraries(${target} PRIVATE orv_lsan_defaults)
   endif()
 endfunction()
 
@@ -53,5 +58,7 @@ function(orv_add_gtest name)
     list(APPEND _props ENVIRONMENT "${T_ENV}")
   endif()
   orv_sanitizer_defaults(${name})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${_props} TIMEOUT ${T_TIMEOUT})
+  # The cases are listed right after the link, beside the rest of the build, instead of one
+  # executable after another before CTest starts the first test.
+  gtest_discover_tests(${name} DISCOVERY_MODE POST_BUILD DISCOVERY_TIMEOUT 60 PROPERTIES ${_props} TIMEOUT ${T_TIMEOUT})
 endfunction()

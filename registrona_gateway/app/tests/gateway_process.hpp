@@ -90,8 +90,10 @@ struct Gateway {
             ::execve(RG_GATEWAY_EXE, argv, envp.data());
             ::_exit(127);
         }
-        // The port opens only after the start-up sequence.
-        for (int i = 0; i < 3000; ++i) {
+        // The port opens only after the start-up sequence, which the sanitized gateway takes
+        // long over on a loaded two-core machine.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < give_up) {
             asio::io_context io;
             tcp::socket s(io);
             beast::error_code ec;

@@ -38,6 +38,11 @@ using orv::lib::testing::port_answers;
 
 namespace {
 
+// Limits for a loaded two-core machine: the sanitized program starts a web view (and a sanitized
+// gateway) beside other tests. Every wait ends as soon as what it waits for happened.
+constexpr auto kStartLimit = 120s;
+constexpr auto kEndLimit = 60s;
+
 std::string read_file(const fs::path& p) {
     std::ifstream in(p);
     std::stringstream ss;
@@ -91,7 +96,7 @@ std::optional<int> wait_exit(pid_t pid, std::chrono::seconds limit) {
 }
 
 template <class Pred>
-bool eventually(Pred pred, std::chrono::seconds limit = 30s) {
+bool eventually(Pred pred, std::chrono::seconds limit = kStartLimit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!pred()) {
         if (std::chrono::steady_clock::now() > end) {
@@ -208,7 +213,7 @@ class AppTest : public ::testing::Test {
     void TearDown() override {
         if (pid_ > 0 && !wait_exit(pid_, 0s)) {
             kill(pid_, SIGKILL);
-            wait_exit(pid_, 10s);
+            wait_exit(pid_, kEndLimit);
         }
         fs::remove_all(home_);
     }
@@ -235,14 +240,14 @@ TEST_F(AppTest, MainWindowSecondInstanceAndClose) {
                    g.x == std::max(0, (screen.width - 1200) / 2) &&
                    g.y == std::max(0, (screen.height - 1000) / 2);
         },
-        10s))
+        kEndLimit))
         << x_.geometry(*w).x << "," << x_.geometry(*w).y << " " << x_.geometry(*w).width << "x"
         << x_.geometry(*w).height;
 
     // A second start hands over and ends with 0; the first keeps running.
     Program second(home_);
     const pid_t pid2 = second.start("second.log");
-    const auto code2 = wait_exit(pid2, 30s);
+    const auto code2 = wait_exit(pid2, kStartLimit);
     ASSERT_TRUE(code2.has_value());
     EXPECT_EQ(*code2, 0) << second.log();
     EXPECT_FALSE(x_.find(pid2, "Orvanta").has_value());
@@ -250,7 +255,7 @@ TEST_F(AppTest, MainWindowSecondInstanceAndClose) {
 
     // Closing the window ends the program with 0.
     x_.request_close(*w);
-    const auto code = wait_exit(pid_, 30s);
+    const auto code = wait_exit(pid_, kEndLimit);
     pid_ = -1;
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0) << first.log();
@@ -327,7 +332,7 @@ class ProgramEnd : public AppTest {
                 gateways = gateways_under(home_);
                 return gateways.size() == 1 && port_answers(kGatewayPort);
             },
-            120s))
+            kStartLimit))
             << program.log();
         return gateways.empty() ? -1 : gateways.front();
     }
@@ -361,7 +366,7 @@ TEST_P(TerminationSignal, EndsTheProgramAndItsGateway) {
     }));
 
     ASSERT_EQ(::kill(pid_, GetParam()), 0);
-    const auto code = wait_exit(pid_, 30s);
+    const auto code = wait_exit(pid_, kEndLimit);
     ASSERT_TRUE(code.has_value()) << "the program did not end\n" << program.log();
     pid_ = -1;
     EXPECT_EQ(*code, 0) << program.log();
@@ -380,9 +385,9 @@ TEST_F(ProgramEnd, AKilledProgramTakesItsGatewayAlong) {
     const pid_t gateway = start_with_gateway(program, "killed.log");
     ASSERT_GT(gateway, 0);
     ASSERT_EQ(::kill(pid_, SIGKILL), 0);
-    ASSERT_TRUE(wait_exit(pid_, 10s).has_value());
+    ASSERT_TRUE(wait_exit(pid_, kEndLimit).has_value());
     pid_ = -1;
-    EXPECT_TRUE(gateway_gone(gateway, 10s));
+    EXPECT_TRUE(gateway_gone(gateway, kEndLimit));
 }
 
 }  // namespace

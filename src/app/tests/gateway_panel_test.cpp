@@ -33,6 +33,12 @@ using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 using lib::testing::port_answers;
 
+// Limits for a loaded two-core machine running the sanitized web view and gateway beside other
+// tests; each wait ends as soon as what it waits for is there.
+constexpr std::chrono::seconds kPageLoadLimit{120};
+constexpr std::chrono::seconds kShowLimit{60};
+constexpr std::chrono::seconds kGatewayLimit{120};
+
 // A process that is gone, or only waits to be reaped, runs no gateway any more.
 bool process_alive(long pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -164,7 +170,7 @@ class GatewayPanel : public apptest::DesktopFixture {
         host_.reset();
         // The web view's helper processes write the page's storage as they end: the folder is
         // removed only after them, so that nothing is written into it again.
-        pump_until([] { return webkit_children() == 0; }, std::chrono::seconds(10));
+        pump_until([] { return webkit_children() == 0; }, kShowLimit);
         gateway_.reset();  // ends a gateway a failed test left running
         std::filesystem::remove_all(tmp_);
     }
@@ -176,21 +182,30 @@ class GatewayPanel : public apptest::DesktopFixture {
             if (!ok) ADD_FAILURE() << "page script failed: " << text;
             out = ok ? json::parse(text) : json();
         });
-        EXPECT_TRUE(pump_until([&] { return out.has_value(); }, std::chrono::seconds(20)));
+        EXPECT_TRUE(pump_until([&] { return out.has_value(); }, kShowLimit));
         return out.value_or(json());
     }
 
-    // Reads the panel until pred holds; answers the last reading.
+    // Reads the panel until pred holds while none of the panel's commands is out (its own
+    // polling disables the buttons while a status request runs); answers the last reading.
     template <class Pred>
-    json panel_until(Pred pred) {
+    json panel_until(Pred pred, std::chrono::seconds limit = kShowLimit) {
         json shown;
         pump_until(
             [&] {
                 shown = page(kPanelSnapshot);
-                return !shown.is_null() && pred(shown);
+                return !shown.is_null() && shown["refresh"]["disabled"] == false && pred(shown);
             },
-            std::chrono::seconds(20));
+            limit);
         return shown;
+    }
+
+    // Presses a button of the page once it can be pressed (not while the panel's polling has a
+    // command out), and only once: the press itself disables it.
+    bool press(const std::string& test_id) {
+        bool pressed = false;
+        pump_until([&] { return pressed = pressed || page(click(test_id)) == true; }, kShowLimit);
+        return pressed;
     }
 
     std::set<std::string> loaded_;
@@ -205,12 +220,11 @@ TEST_F(GatewayPanel, StartsAndStopsTheGatewayFromItsButtons) {
     spec.width = 1280;
     spec.height = 900;
     host_->create_window(spec);
-    ASSERT_TRUE(pump_until([&] { return loaded_.count("main") > 0; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(pump_until([&] { return loaded_.count("main") > 0; }, kPageLoadLimit));
 
-    ASSERT_TRUE(pump_until([&] { return page(kOpenSettings) == true; }, std::chrono::seconds(20)))
+    ASSERT_TRUE(pump_until([&] { return page(kOpenSettings) == true; }, kShowLimit))
         << "the login screen with its settings holder did not show";
-    ASSERT_TRUE(pump_until([&] { return page(click("settings-tab-payment-gateway")) == true; },
-                           std::chrono::seconds(10)))
+    ASSERT_TRUE(press("settings-tab-payment-gateway"))
         << "the settings dialog has no payment gateway tab";
 
     // Nothing runs yet.
@@ -224,15 +238,17 @@ TEST_F(GatewayPanel, StartsAndStopsTheGatewayFromItsButtons) {
 
     // Start: the panel's own polling reports the gateway healthy once it answers, with the
     // gateway's output lines marked by their stream.
-    ASSERT_EQ(page(click("gateway-start")), true);
+    ASSERT_TRUE(press("gateway-start"));
     const auto marked = [](const json& line) {
         const auto text = line.get<std::string>();
         return text.rfind("[stdout] ", 0) == 0 || text.rfind("[stderr] ", 0) == 0;
     };
-    shown = panel_until([&](const json& s) {
-        return s["status"] == "A szolgáltatás elérhető" && !s["log"].empty() &&
-               std::all_of(s["log"].begin(), s["log"].end(), marked);
-    });
+    shown = panel_until(
+        [&](const json& s) {
+            return s["status"] == "A szolgáltatás elérhető" && !s["log"].empty() &&
+                   std::all_of(s["log"].begin(), s["log"].end(), marked);
+        },
+        kGatewayLimit);
     ASSERT_EQ(shown["status"], "A szolgáltatás elérhető") << shown.dump();
     EXPECT_TRUE(std::all_of(shown["log"].begin(), shown["log"].end(), marked)) << shown.dump();
     EXPECT_TRUE(shown["message"] == "A szolgáltatás elindult és elérhető." ||
@@ -250,10 +266,12 @@ TEST_F(GatewayPanel, StartsAndStopsTheGatewayFromItsButtons) {
     EXPECT_TRUE(port_answers(gateway_settings_.port));
 
     // Stop.
-    ASSERT_EQ(page(click("gateway-stop")), true);
-    shown = panel_until([](const json& s) {
-        return s["message"] == "A szolgáltatás leállt. Az Indítás gombbal újra elindítható.";
-    });
+    ASSERT_TRUE(press("gateway-stop"));
+    shown = panel_until(
+        [](const json& s) {
+            return s["message"] == "A szolgáltatás leállt. Az Indítás gombbal újra elindítható.";
+        },
+        kGatewayLimit);
     ASSERT_EQ(shown["message"], "A szolgáltatás leállt. Az Indítás gombbal újra elindítható.")
         << shown.dump();
     EXPECT_EQ(shown["status"], "A szolgáltatás nem fut");

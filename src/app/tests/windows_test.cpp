@@ -49,7 +49,8 @@ class WindowCommands : public apptest::DesktopFixture {
         std::optional<lib::CommandOutcome> out;
         EXPECT_TRUE(
             dispatcher_->dispatch(name, args, [&](lib::CommandOutcome o) { out = std::move(o); }));
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        // A limit for a loaded two-core machine; the wait ends with the answer.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!out && std::chrono::steady_clock::now() < end) {
             g_main_context_iteration(nullptr, FALSE);
         }
@@ -96,7 +97,7 @@ TEST_F(WindowCommands, OpenUrlPrintsTheAddressOnlyWhenItOpened) {
     EXPECT_TRUE(opened.ok);
     EXPECT_EQ(opened.value, nullptr);
     EXPECT_EQ(printed, web + "\n");
-    const auto handed = browser.wait_for(before + 1, std::chrono::seconds(20));
+    const auto handed = browser.wait_for(before + 1, std::chrono::seconds(60));
     ASSERT_EQ(handed.size(), before + 1);
     EXPECT_EQ(handed.back(), web);
 
@@ -131,7 +132,7 @@ class PageCommands : public WindowCommands {
 
     template <class Pred>
     bool pump_until(Pred pred) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (!pred() && std::chrono::steady_clock::now() < end) {
             g_main_context_iteration(nullptr, FALSE);
         }

@@ -96,7 +96,7 @@ TEST(BarcodeListener, CommandStartsOneReaderThatReachesEveryWindow) {
     EXPECT_TRUE(h.barcode.started());
     p.write("  ABC123 \r\n\n   \nXYZ");
     p.close_write();
-    ASSERT_EQ(h.host.wait_for_events(2, std::chrono::seconds(10)), 2u);
+    ASSERT_EQ(h.host.wait_for_events(2, std::chrono::seconds(60)), 2u);
     // Give a second reader (if one had been started) no chance to go unseen: the pipe is at its
     // end, so wait for the listener's own end through a fresh start attempt being refused.
     EXPECT_FALSE(h.barcode.start(h.runtime, p.r, [](const std::string&) {}));

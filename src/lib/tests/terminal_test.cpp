@@ -89,12 +89,12 @@ TEST(StreamingCommand, WaitsForThePageToTakeItsEvents) {
         h.send("open_terminal_with_command", Json{{"command", "seq 1 " + std::to_string(kLines)}});
     std::size_t taken = 0;
     while (taken < kLines) {
-        ASSERT_TRUE(h.host.wait_for_sender(std::chrono::seconds(20), kOutputBatchLimit))
+        ASSERT_TRUE(h.host.wait_for_sender(std::chrono::seconds(60), kOutputBatchLimit))
             << "after " << taken << " lines the command neither waits for the page nor ends";
         ASSERT_LE(h.host.pending(), kOutputBatchLimit) << "after " << taken << " lines";
         taken += h.host.take_pending();
     }
-    auto r = CommandHarness::wait(call, std::chrono::seconds(20));
+    auto r = CommandHarness::wait(call, std::chrono::seconds(60));
     ASSERT_TRUE(r.ok) << r.error;
     auto got = payloads(h.host);
     ASSERT_EQ(got.size(), kLines);

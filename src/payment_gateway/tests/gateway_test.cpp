@@ -43,8 +43,9 @@ std::string read_file(const fs::path& p) {
     return ss.str();
 }
 
-// Polls a condition the gateway reaches on its own (process output, its listener coming up).
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
+// Polls a condition the gateway reaches on its own (process output, its listener coming up),
+// with a limit for a loaded two-core machine (the sanitized gateway starts slowly there).
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 60s) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until) {
         if (condition()) return true;
@@ -466,7 +467,9 @@ struct HealthCase {
 };
 
 TEST_F(GatewayTest, HealthAnswersAreEvaluatedAsTheyCame) {
-    settings_.health_timeout = 400ms;
+    // Short enough that the 3 s delay below runs into it, long enough that an answer the stand-in
+    // gives at once still comes in time on a busy machine.
+    settings_.health_timeout = 1500ms;
     launch();
     ASSERT_TRUE(eventually([&] { return status()["healthy"] == true; }));
     const std::vector<HealthCase> cases = {

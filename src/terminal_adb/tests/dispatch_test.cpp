@@ -71,7 +71,7 @@ TEST_F(InstallerDispatch, SecondInstallIsBusyAtOnceAndTheFirstFinishes) {
     }
     EXPECT_EQ(answer("install_terminal_apk", {{"serial", "R58M123ABC"}}), "!install_busy");
     std::ofstream(state_ / "release") << "go";
-    const CallResult r = CommandHarness::wait(first, std::chrono::seconds(20));
+    const CallResult r = CommandHarness::wait(first, std::chrono::seconds(60));
     EXPECT_TRUE(r.ok) << r.error;
     EXPECT_EQ(answer("install_terminal_apk", {{"serial", "R58M123ABC"}}), "null");
 }

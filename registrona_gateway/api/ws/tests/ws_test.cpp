@@ -6,6 +6,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <chrono>
 #include <future>
 #include <thread>
 
@@ -66,7 +67,9 @@ struct Server {
         return fut.get();
     }
     void wait_clients(std::size_t n) {
-        for (int i = 0; i < 500 && on_loop([&] { return manager.size(); }) != n; ++i)
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (on_loop([&] { return manager.size(); }) != n &&
+               std::chrono::steady_clock::now() < give_up)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_EQ(on_loop([&] { return manager.size(); }), n);
     }

@@ -196,7 +196,7 @@ TEST_P(FiscatOverLine, DayOfOperationsWithEstimates) {
 
     // The register records a request before its emulator has printed it.
     auto st = emu->state();
-    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
          st.printed.size() < steps.size() && std::chrono::steady_clock::now() < until;
          st = emu->state()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

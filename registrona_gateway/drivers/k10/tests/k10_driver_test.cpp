@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <tuple>
 
 #include "drivertest/driver_test_support.hpp"
@@ -245,7 +246,9 @@ TEST_P(K10OverLine, PortBreaksMidReceipt) {
             a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
             a.sin_port = htons(static_cast<uint16_t>(reg.tcp_port()));
             ASSERT_EQ(::connect(probe, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-            for (int i = 0; i < 5000 && reg.connections() < 2; ++i) ::usleep(1000);
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (reg.connections() < 2 && std::chrono::steady_clock::now() < give_up)
+                ::usleep(1000);
             ::close(probe);
             EXPECT_EQ(reg.connections(), 2);
         }

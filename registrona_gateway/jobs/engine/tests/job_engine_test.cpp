@@ -149,7 +149,8 @@ struct Harness {
     template <class Pred>
     void run_until(Pred pred) {
         io.restart();
-        auto limit = std::chrono::steady_clock::now() + 10s;
+        // A limit for a loaded two-core machine; the loop ends as soon as pred holds.
+        auto limit = std::chrono::steady_clock::now() + 60s;
         while (!pred() && std::chrono::steady_clock::now() < limit) io.run_one_for(5ms);
         ASSERT_TRUE(pred());
     }

@@ -135,8 +135,10 @@ class GtkHostTest : public ::testing::Test {
         std::filesystem::remove_all(tmp_);
     }
 
+    // The limit is for a loaded two-core machine running the sanitized web view beside other
+    // tests; the wait ends as soon as pred holds.
     template <class Pred>
-    bool pump_until(Pred pred, std::chrono::seconds limit = std::chrono::seconds(20)) {
+    bool pump_until(Pred pred, std::chrono::seconds limit = std::chrono::seconds(60)) {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (!pred()) {
             if (std::chrono::steady_clock::now() > end) {

@@ -123,7 +123,8 @@ TEST(Child, OwnProcessGroupAndKillTree) {
     // kernel to finish it; its pipe end closing tells us).
     child->read_stdout_lines([](std::string&&) {});
     child.reset();
-    for (int i = 0; i < 200 && group_alive(pid); ++i) {
+    const auto give_up = std::chrono::steady_clock::now() + 60s;
+    while (group_alive(pid) && std::chrono::steady_clock::now() < give_up) {
         std::this_thread::sleep_for(10ms);
     }
     EXPECT_FALSE(group_alive(pid));
@@ -205,7 +206,7 @@ TEST(Child, ParentDeathSignalComesWhenTheProgramEnds) {
     ASSERT_EQ(::kill(program, SIGKILL), 0);
     ASSERT_EQ(::waitpid(program, &status, 0), program);
     // This process took the orphan over, so it can see how it ended.
-    const auto give_up = std::chrono::steady_clock::now() + 10s;
+    const auto give_up = std::chrono::steady_clock::now() + 60s;
     pid_t reaped = 0;
     while ((reaped = ::waitpid(child, &status, WNOHANG)) == 0 &&
            std::chrono::steady_clock::now() < give_up) {

@@ -45,7 +45,8 @@ struct EngineHarness {
         auto ref = "ref-" + std::to_string(++refs);
         payload["ref"] = ref;
         auto id = engine->submit(device, op, payload, ref).job.job_id;
-        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        // A limit for a loaded two-core machine; the loop ends with the job's outcome.
+        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         io.restart();
         for (;;) {
             auto s = store->get(id)->state;

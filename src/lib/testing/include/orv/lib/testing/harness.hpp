@@ -49,10 +49,11 @@ class CommandHarness {
     explicit CommandHarness(ShellSettings settings = default_shell_settings());
     ~CommandHarness();
 
+    // The limits are for a loaded two-core machine; a call ends as soon as its answer came.
     CallResult call(const std::string& name, const Json& args = Json::object(),
-                    std::chrono::milliseconds limit = std::chrono::seconds(20));
+                    std::chrono::milliseconds limit = std::chrono::seconds(60));
     CallResult call_bytes(const std::string& name, RawBytes bytes,
-                          std::chrono::milliseconds limit = std::chrono::seconds(20));
+                          std::chrono::milliseconds limit = std::chrono::seconds(60));
     // Sends the call and returns at once; the result arrives later through wait().
     struct Pending;
     std::shared_ptr<Pending> send(const std::string& name, CallPayload payload);
