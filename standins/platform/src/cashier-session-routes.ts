@@ -341,6 +341,10 @@ export function registerCashierSessionRoutes(p: Platform): void {
     }
   })
 
+  p.route('GET', `/root/${SESSIONS}/:id`, (ctx) => ({
+    body: sessionView(ctx.store, ctx.store.get(SESSIONS, ctx.params.id!)),
+  }))
+
   p.route('GET', `/root/${SESSIONS}/:id/commissions`, (ctx) => {
     ctx.store.get(SESSIONS, ctx.params.id!)
     const g = grouping(ctx.query)

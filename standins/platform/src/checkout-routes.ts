@@ -64,13 +64,20 @@ function discounted(price: number, fraction: number): PricedLine {
 /** A discount counts only with a reason: one without is a request the platform refuses. */
 function checkDiscount(entry: Record<string, unknown>, field: string): void {
   const value = Number(entry.discountPercentage ?? 0)
-  if (!Number.isFinite(value) || value < 0) throw bad(`${field}.discountPercentage must be 0 or more`)
+  if (!Number.isFinite(value) || value < 0)
+    throw bad(`${field}.discountPercentage must be 0 or more`)
   const reason = typeof entry.discountComment === 'string' ? entry.discountComment.trim() : ''
-  if (value > 0 && reason === '') throw bad(`${field} has a discount without a reason (discountComment)`)
+  if (value > 0 && reason === '')
+    throw bad(`${field} has a discount without a reason (discountComment)`)
 }
 
 /** A pass a session's minutes are taken from: the customer's own, or one bought in this cart. */
-function checkPass(ctx: RouteContext, body: Record<string, unknown>, passId: string, field: string) {
+function checkPass(
+  ctx: RouteContext,
+  body: Record<string, unknown>,
+  passId: string,
+  field: string,
+) {
   const bought = Array.isArray(body.passes)
     ? body.passes.some((p) => String((p as Record<string, unknown>)?.id ?? '') === passId)
     : false
@@ -189,11 +196,11 @@ function checkFrontDeskMoney(ctx: RouteContext, body: Record<string, unknown>, p
     )
   if (mode !== 'nothing' && priced.subtotal === 0)
     throw bad('a purchase with a total of 0 is finished with paymentMode nothing')
-  if (mode === 'card' && priced.subtotal < 0)
-    throw bad('money is paid back in cash, not by card')
+  if (mode === 'card' && priced.subtotal < 0) throw bad('money is paid back in cash, not by card')
   if (mode === 'cash') {
     const id = String(body.cashRegisterId ?? '')
-    if (id === '') throw bad('a cash purchase needs the cashRegisterId of the register it goes into')
+    if (id === '')
+      throw bad('a cash purchase needs the cashRegisterId of the register it goes into')
     const studio = ctx.headers['x-studio-id'] ?? ''
     if (!registersOf(ctx.store, studio).some((r) => String(r.id) === id))
       throw bad('cashRegisterId must name a cash register of the studio')

@@ -257,10 +257,9 @@ export class FiscalDocuments {
     const studio = String(session?.studioId ?? '')
     const register = registerFor(this.store, studio, undefined)
     const float = session && register !== '' ? startBalance(this.store, session, register) : 0
-    await this.gateway.request(
-      'POST',
-      `/v1/devices/${device}/day/open?wait=${DAY_OPEN_WAIT_S}`,
-      { ref: `day-open-${String(session?.id ?? randomUUID())}`, float_amount: Math.max(0, float) },
-    )
+    await this.gateway.request('POST', `/v1/devices/${device}/day/open?wait=${DAY_OPEN_WAIT_S}`, {
+      ref: `day-open-${String(session?.id ?? randomUUID())}`,
+      float_amount: Math.max(0, float),
+    })
   }
 }

@@ -111,7 +111,10 @@ export function tokenOfEnvFile(file: string): string {
     const line = raw.trim()
     const eq = line.indexOf('=')
     if (eq > 0 && line.slice(0, eq).trim() === 'GATEWAY_AUTH_TOKEN')
-      return line.slice(eq + 1).trim().replace(/^["']|["']$/g, '')
+      return line
+        .slice(eq + 1)
+        .trim()
+        .replace(/^["']|["']$/g, '')
   }
   return ''
 }
@@ -151,8 +154,7 @@ export class RemoteGateway implements GatewayLink {
   request(method: string, path: string, body?: unknown): Promise<GatewayAnswer> {
     if (this.held) return Promise.reject(new GatewayUnreachable('the gateway is stopped'))
     const token = this.token()
-    if (token === '')
-      return Promise.reject(new GatewayUnreachable('the gateway has no token yet'))
+    if (token === '') return Promise.reject(new GatewayUnreachable('the gateway has no token yet'))
     return send(this.url, token, method, path, body)
   }
 }
@@ -289,9 +291,7 @@ export class FiscalGateway implements GatewayLink {
         GATEWAY_PORT: String(port),
         GATEWAY_AUTH_TOKEN: token,
         GATEWAY_DATA_DIR: dataDir,
-        ...(devices.length > 0
-          ? { GATEWAY_DEVICE_CONFIG_JSON: JSON.stringify({ devices }) }
-          : {}),
+        ...(devices.length > 0 ? { GATEWAY_DEVICE_CONFIG_JSON: JSON.stringify({ devices }) } : {}),
       },
       stdio: ['ignore', 'pipe', 'pipe'],
     })

@@ -6,6 +6,7 @@
 // gateway's Hungarian text as its message.
 import type { Platform, RouteContext } from './server.ts'
 import { errorBody, HttpError, type ApiErrorBody, type Entity } from './store.ts'
+import { DOCUMENTS } from './fiscal-documents.ts'
 import { GatewayUnreachable, type GatewayAnswer, type GatewayLink } from './fiscal-gateway.ts'
 
 const SESSIONS = 'cashier-sessions'
@@ -208,6 +209,8 @@ export function registerFiscalRoutes(p: Platform, gateway: GatewayLink): void {
     await gateway.kill()
     return { status: 204 }
   })
+  // What the back end sent the gateway for the purchases, with each document's state.
+  p.controlRoute('GET', 'fiscal-documents', () => ({ body: p.store.all(DOCUMENTS) }))
   p.onReset(() => gateway.reset())
   p.onStop(() => gateway.stop())
 }
