@@ -106,7 +106,11 @@ export function registerCheckoutPaymentRoutes(p: Platform): void {
     payment.terminalReportedAt = new Date(p.now() * 1000).toISOString()
     if (status === 'PAID') {
       payment.paidAmount = payment.amount
+      payment.paidAt = payment.terminalReportedAt
       payment.transactionId = `SIM-${String(payment.id).slice(0, 8)}`
+      // A kiosk's purchase has no cashier to finish it: the terminal's word pays it.
+      const target = p.store.find(CHECKOUTS, String(payment.checkoutId))
+      if (target?.source === 'kiosk' && target.status === 'created') target.status = 'paid'
     }
     return { body: payment }
   })

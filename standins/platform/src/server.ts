@@ -16,7 +16,7 @@ import { FiscalGateway, RemoteGateway, type GatewayLink } from './fiscal-gateway
 import { FiscalDocuments } from './fiscal-documents.ts'
 import { registerFiscalRoutes } from './fiscal-routes.ts'
 import { registerCashierSessionRoutes } from './cashier-session-routes.ts'
-import { registerKioskRoutes } from './kiosk-routes.ts'
+import { registerKiosk, registerKioskRoutes } from './kiosk-routes.ts'
 import { registerStaffNoticeRoutes } from './staff-notice-routes.ts'
 
 export type PortName = 'api' | 'lds' | 'stats'
@@ -729,7 +729,7 @@ export class Platform {
     this.route(
       'POST',
       '/offline/incoming/configure',
-      ({ body, store }) => {
+      ({ body, store, headers }) => {
         const b = (body ?? {}) as { companyId?: unknown; studioId?: unknown; deviceId?: unknown }
         const studioId = b.studioId === undefined || b.studioId === null ? '' : String(b.studioId)
         if (studioId === '' || !store.find('studios', studioId)) {
@@ -740,9 +740,11 @@ export class Platform {
         }
         const configuration = { companyId: b.companyId, studioId, deviceId: b.deviceId }
         store.setSingleton('localConfiguration', configuration)
+        if (headers['x-device-type'] === 'kiosk') registerKiosk(store, b.deviceId, studioId)
         return { status: 201, body: { configured: true, ...configuration } }
       },
-      { ports: ['lds'] },
+      // The station configures its local service before anyone logs in; a kiosk never does.
+      { ports: ['lds'], public: true },
     )
 
     // Replication statistics of the local stack.
