@@ -1,0 +1,173 @@
+import type { Browser, Page } from '@playwright/test'
+import { countByDenomination } from './cash-counter'
+import { pageMoney, revealPanel } from './support/dashboard'
+import { expect, test, type Fixtures, type Standin } from './support/fixtures'
+import { goToRoute, startRootStation, startStation } from './startup-station'
+
+// The road of a sale through the whole system, on the real screens: the cashier
+// opens the shift with a counted float, sells minutes on a bed and a product, the
+// stand-in back end pays the checkout and sends its receipt to the real gateway
+// (simulated registers), the fiscal panel shows the job and its journal line,
+// the close counts the sale, and the back office reports it.
+
+const BINARY = process.env.ORV_GATEWAY_BINARY ?? ''
+test.skip(
+  BINARY === '' && !process.env.CI,
+  'ORV_GATEWAY_BINARY does not name the built registrona-gateway (scripts/test sets it)',
+)
+test.beforeAll(() => {
+  expect(BINARY, 'ORV_GATEWAY_BINARY must name the built registrona-gateway').not.toBe('')
+})
+// Start-up, a gateway program and four screens: slow on a busy two-core machine.
+test.describe.configure({ timeout: 180_000 })
+
+const FIRST = 'cash-register-counter-d-cr-1'
+const SECOND = 'cash-register-counter-d-cr-2'
+/** 10 minutes on the first bed (250 Ft a minute) and a tanning lotion. */
+const SALE = 2500 + 4990
+const LOADED = { timeout: 30_000 }
+
+interface Gateway {
+  url: string
+  token: string
+}
+
+const toast = (page: Page, text: string) => page.getByTestId('toast').filter({ hasText: text })
+const bed = (page: Page, id: string) =>
+  page.locator(`[data-testid="bed-card"][data-bed-id="${id}"]`)
+const minute = (page: Page, m: number) =>
+  page
+    .getByTestId('time-selector')
+    .locator(`[data-testid="time-selector-minute"][data-minutes="${m}"]`)
+const productCard = (page: Page, id: string) =>
+  page.locator(`[data-testid="product-card"][data-product-id="${id}"]`)
+
+async function gatewayGet(gw: Gateway, path: string) {
+  const res = await fetch(`${gw.url}${path}`, { headers: { Authorization: `Bearer ${gw.token}` } })
+  return (await res.json()) as any
+}
+
+/** The station started with no open session: the column offers the opening count. */
+async function openShift(page: Page, standin: Standin, useStandin: Fixtures['useStandin']) {
+  await useStandin(page)
+  await startStation(page, standin, 'recepcio')
+  await expect(page.getByTestId(FIRST)).toBeVisible(LOADED)
+  await expect(page.getByTestId('fiscal-choice')).toContainText('Automatikusan kiválasztva.')
+  // The float as the last close left it: 1000 Ft in the first register, 2000 Ft in the second.
+  await countByDenomination(page, FIRST, { 1000: 1 })
+  await countByDenomination(page, SECOND, { 1000: 1, 500: 2 })
+  await page.getByTestId('open-session').click()
+  await expect(page.getByTestId('fiscal-device-status-panel')).toBeVisible(LOADED)
+}
+
+/** Ten minutes on the first bed and a lotion into the cart, and the checkout drawer open. */
+async function fillCart(page: Page) {
+  await bed(page, 'd-1').click()
+  await minute(page, 10).click()
+  await expect(bed(page, 'd-1').getByTestId('bed-reserved-badge')).toBeVisible()
+  await page.getByTestId('checkout-items-add').click()
+  const lotion = productCard(page, 'p-1')
+  await lotion.hover()
+  await expect(lotion.getByTestId('product-stock')).toContainText('elérhető')
+  await lotion.click()
+  await expect(toast(page, 'A termék a kosárba került')).toBeVisible()
+  await page.getByTestId('checkout-open').click()
+  await expect(page.getByTestId('total-final')).toContainText(/7\s490\sFt/)
+}
+
+/** The paid checkout's id, from what the page sent. */
+async function paidCheckout(standin: Standin): Promise<string> {
+  const pay = (await standin.requests()).find(
+    (r) => r.method === 'POST' && /^\/checkouts\/[^/]+\/pay$/.test(r.path) && r.status === 201,
+  )
+  expect(pay, 'the checkout was paid').toBeDefined()
+  return pay!.path.split('/')[2]!
+}
+
+const journalCards = (page: Page, ref: string) =>
+  page.getByTestId('fiscal-journal-entry').filter({ hasText: ref })
+
+async function openBackOffice(browser: Browser, useStandinHosts: Fixtures['useStandinHosts']) {
+  const context = await browser.newContext()
+  const page = await context.newPage()
+  await useStandinHosts(page)
+  return page
+}
+
+test('a cash sale: float, bed and product, the receipt DONE in the journal, the close and the back office', async ({
+  page,
+  browser,
+  standin,
+  useStandin,
+  useStandinHosts,
+}) => {
+  const gw = (await standin.control('POST', 'gateway')) as Gateway
+  await openShift(page, standin, useStandin)
+  await fillCart(page)
+
+  await page
+    .getByTestId('payment-button')
+    .filter({ hasText: 'Fizetés készpénzzel (Recepció kassza)' })
+    .click()
+  const cash = page.getByTestId('pay-with-cash').first()
+  await cash.getByTestId('cash-add-5000').click()
+  await cash.getByTestId('cash-add-2000').click()
+  await cash.getByTestId('cash-add-500').click()
+  await expect(cash.getByTestId('cash-change')).toContainText('10')
+  await page.getByTestId('cash-finish').click()
+  await page.getByTestId('fulfill-finish').click()
+  await expect(page.getByTestId('bed-grid')).toBeVisible()
+
+  const checkout = await paidCheckout(standin)
+  const ref = `checkout-${checkout}-receipt`
+  // The gateway ran the receipt to DONE on the register the session opened with.
+  await expect
+    .poll(async () => {
+      const lines = (await gatewayGet(gw, '/v1/journal?limit=500')) as any[]
+      return lines.filter((l) => l.ref === ref).map((l) => l.data?.state ?? l.kind)
+    }, LOADED)
+    .toContain('DONE')
+
+  // The fiscal panel shows the job's lines with the checkout's ref, the last one DONE.
+  await page.getByTestId('fiscal-device-tile').click()
+  await expect(page.getByTestId('fiscal-device-connection')).toHaveText('Kapcsolódva', LOADED)
+  await page.getByTestId('fiscal-journal-refresh').click()
+  await expect(journalCards(page, ref).first()).toBeVisible(LOADED)
+  await expect(journalCards(page, ref).first().getByTestId('fiscal-entry-data')).toContainText(
+    'DONE',
+  )
+  await expect(journalCards(page, ref).getByTestId('fiscal-job-action')).toHaveCount(0)
+  await page.keyboard.press('Escape')
+
+  // The close: the first register holds the float and the sale, so the count closes unforced.
+  await goToRoute(page, '/cashier-session/close')
+  await expect(page.getByTestId('close-cashier-session')).toBeVisible(LOADED)
+  await expect(page.getByTestId('summary-cashIncome')).toContainText(/7\s490\sFt/)
+  await page.getByTestId('closing-reviewed').click()
+  await page.getByTestId(FIRST).getByTestId('count-amount').fill(String(1000 + SALE))
+  await page.getByTestId(SECOND).getByTestId('count-amount').fill('2000')
+  await page.getByTestId('close-session').click()
+  await expect(page.getByTestId('end-balance-error')).toHaveCount(0)
+  await expect
+    .poll(async () =>
+      (await standin.requests())
+        .filter((r) => r.method === 'POST' && r.path === '/cashier-sessions/end')
+        .map((r) => [r.status, (r.body as { force?: boolean }).force]),
+    )
+    .toEqual([[201, false]])
+
+  // The back office: the store overview's revenue and the session list carry the sale.
+  const office = await openBackOffice(browser, useStandinHosts)
+  await startRootStation(office, standin, 'admin')
+  const revenue = await revealPanel(office, 'revenue')
+  const seeded = 897700
+  await expect(revenue.getByTestId('report-card-value')).toHaveText(
+    await pageMoney(office, seeded + SALE),
+  )
+  await goToRoute(office, '/cashier-sessions')
+  const row = office.locator('tbody tr').filter({ hasText: 'Balogh Réka' }).first()
+  await expect(row).toContainText(await pageMoney(office, SALE), LOADED)
+  await expect(row).toContainText(`Készpénz: ${await pageMoney(office, SALE)}`)
+  await expect(row).toContainText(`Recepció kassza: ${await pageMoney(office, 1000)} → `)
+  await office.context().close()
+})
