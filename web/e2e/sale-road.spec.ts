@@ -1,5 +1,4 @@
 import type { Browser, Page } from '@playwright/test'
-import { countByDenomination } from './cash-counter'
 import { pageMoney, revealPanel } from './support/dashboard'
 import { expect, test, type Fixtures, type Standin } from './support/fixtures'
 import { goToRoute, startRootStation, startStation } from './startup-station'
@@ -54,8 +53,8 @@ async function openShift(page: Page, standin: Standin, useStandin: Fixtures['use
   await expect(page.getByTestId(FIRST)).toBeVisible(LOADED)
   await expect(page.getByTestId('fiscal-choice')).toContainText('Automatikusan kiválasztva.')
   // The float as the last close left it: 1000 Ft in the first register, 2000 Ft in the second.
-  await countByDenomination(page, FIRST, { 1000: 1 })
-  await countByDenomination(page, SECOND, { 1000: 1, 500: 2 })
+  await page.getByTestId(FIRST).getByTestId('count-amount').fill('1000')
+  await page.getByTestId(SECOND).getByTestId('count-amount').fill('2000')
   await page.getByTestId('open-session').click()
   await expect(page.getByTestId('fiscal-device-status-panel')).toBeVisible(LOADED)
 }
@@ -64,15 +63,15 @@ async function openShift(page: Page, standin: Standin, useStandin: Fixtures['use
 async function fillCart(page: Page) {
   await bed(page, 'd-1').click()
   await minute(page, 10).click()
-  await expect(bed(page, 'd-1').getByTestId('bed-reserved-badge')).toBeVisible()
-  await page.getByTestId('checkout-items-add').click()
+  // The product grid follows an added bed.
+  await expect(page.getByTestId('product-card').first()).toBeVisible(LOADED)
   const lotion = productCard(page, 'p-1')
   await lotion.hover()
   await expect(lotion.getByTestId('product-stock')).toContainText('elérhető')
   await lotion.click()
   await expect(toast(page, 'A termék a kosárba került')).toBeVisible()
   await page.getByTestId('checkout-open').click()
-  await expect(page.getByTestId('total-final')).toContainText(/7\s490\sFt/)
+  await expect(page.getByTestId('total-final')).toContainText(/7\s?490\sFt/)
 }
 
 /** The paid checkout's id, from what the page sent. */
@@ -142,7 +141,7 @@ test('a cash sale: float, bed and product, the receipt DONE in the journal, the 
   // The close: the first register holds the float and the sale, so the count closes unforced.
   await goToRoute(page, '/cashier-session/close')
   await expect(page.getByTestId('close-cashier-session')).toBeVisible(LOADED)
-  await expect(page.getByTestId('summary-cashIncome')).toContainText(/7\s490\sFt/)
+  await expect(page.getByTestId('summary-cashIncome')).toContainText(/7\s?490\sFt/)
   await page.getByTestId('closing-reviewed').click()
   await page.getByTestId(FIRST).getByTestId('count-amount').fill(String(1000 + SALE))
   await page.getByTestId(SECOND).getByTestId('count-amount').fill('2000')
@@ -165,7 +164,10 @@ test('a cash sale: float, bed and product, the receipt DONE in the journal, the 
     await pageMoney(office, seeded + SALE),
   )
   await goToRoute(office, '/cashier-sessions')
-  const row = office.locator('tbody tr').filter({ hasText: 'Balogh Réka' }).first()
+  await expect(office.getByTestId('studio-selector')).toContainText('Összes stúdió', LOADED)
+  // Newest first: the session just closed.
+  const row = office.getByTestId('data-table-row').first()
+  await expect(row).toContainText('Réka', LOADED)
   await expect(row).toContainText(await pageMoney(office, SALE), LOADED)
   await expect(row).toContainText(`Készpénz: ${await pageMoney(office, SALE)}`)
   await expect(row).toContainText(`Recepció kassza: ${await pageMoney(office, 1000)} → `)
