@@ -143,7 +143,10 @@ test('a cash sale: float, bed and product, the receipt DONE in the journal, the 
   await expect(page.getByTestId('close-cashier-session')).toBeVisible(LOADED)
   await expect(page.getByTestId('summary-cashIncome')).toContainText(/7\s?490\sFt/)
   await page.getByTestId('closing-reviewed').click()
-  await page.getByTestId(FIRST).getByTestId('count-amount').fill(String(1000 + SALE))
+  await page
+    .getByTestId(FIRST)
+    .getByTestId('count-amount')
+    .fill(String(1000 + SALE))
   await page.getByTestId(SECOND).getByTestId('count-amount').fill('2000')
   await page.getByTestId('close-session').click()
   await expect(page.getByTestId('end-balance-error')).toHaveCount(0)
@@ -172,4 +175,134 @@ test('a cash sale: float, bed and product, the receipt DONE in the journal, the 
   await expect(row).toContainText(`Készpénz: ${await pageMoney(office, SALE)}`)
   await expect(row).toContainText(`Recepció kassza: ${await pageMoney(office, 1000)} → `)
   await office.context().close()
+})
+
+const documentsOf = async (standin: Standin, ref: string) =>
+  ((await standin.control('GET', 'fiscal-documents')) as Array<Record<string, unknown>>).filter(
+    (d) => d.ref === ref,
+  )
+
+test('a card sale through the simulated terminal, and a storno of it with one storno document', async ({
+  page,
+  standin,
+  useStandin,
+}) => {
+  const gw = (await standin.control('POST', 'gateway')) as Gateway
+  await openShift(page, standin, useStandin)
+  await fillCart(page)
+  await page.getByTestId('payment-button').filter({ hasText: 'Fizetés ezzel: POS 1' }).click()
+  await expect(page.getByTestId('pay-with-card').first()).toBeVisible(LOADED)
+  // The desk polls the payment's state; nothing is paid or printed before the terminal says so.
+  let polled = ''
+  await expect
+    .poll(async () => {
+      const poll = (await standin.requests()).find((r) =>
+        /^\/checkouts\/[^/]+\/payments$/.test(r.path),
+      )
+      polled = poll?.path.split('/')[2] ?? ''
+      return polled
+    }, LOADED)
+    .not.toBe('')
+  expect(await standin.control('GET', 'fiscal-documents')).toEqual([])
+  await standin.control('POST', 'terminal', { checkoutId: polled, status: 'PAID' })
+  await expect(page.getByTestId('fulfill-finish')).toBeVisible(LOADED)
+  await page.getByTestId('fulfill-finish').click()
+  const id = await paidCheckout(standin)
+  const receipt = `checkout-${id}-receipt`
+  await expect
+    .poll(async () => (await documentsOf(standin, receipt))[0]?.state, LOADED)
+    .toBe('submitted')
+  await expect
+    .poll(async () => {
+      const lines = (await gatewayGet(gw, '/v1/journal?limit=500')) as any[]
+      return lines.filter((l) => l.ref === receipt).map((l) => l.data?.state ?? l.kind)
+    }, LOADED)
+    .toContain('DONE')
+
+  // The storno, as the back end is asked for it: one storno document, and the card income gone.
+  const token = (
+    (await standin.control('POST', 'token', { username: 'recepcio' })) as { access_token: string }
+  ).access_token
+  const storno = await fetch(`${standin.lds}/checkouts/${id}/storno`, {
+    method: 'POST',
+    headers: { Authorization: `Bearer ${token}`, 'X-Studio-Id': 's-1' },
+  })
+  expect(storno.status).toBe(201)
+  const ref = `checkout-${id}-storno`
+  await expect
+    .poll(async () => {
+      const lines = (await gatewayGet(gw, '/v1/journal?limit=500')) as any[]
+      return lines.filter((l) => l.ref === ref).map((l) => l.data?.state ?? l.kind)
+    }, LOADED)
+    .toContain('DONE')
+  const lines = (await gatewayGet(gw, '/v1/journal?limit=500')) as any[]
+  expect(lines.filter((l) => l.kind === 'job.created' && l.op === 'storno')).toHaveLength(1)
+  await goToRoute(page, '/cashier-session/close')
+  await expect(page.getByTestId('summary-cardIncome')).toContainText(/(^|\D)0\sFt/, LOADED)
+})
+
+/** A register that takes seconds to print, so the gateway can be killed in the middle. */
+const SLOW = {
+  id: 'SLOW-SIM-1',
+  kind: 'cash_register',
+  brand: 'sim',
+  connection: { transport: 'mock' },
+  options: { print_delay_s: 6 },
+}
+
+test('the gateway killed while the receipt prints: the cashier confirms it, and it prints once', async ({
+  page,
+  standin,
+  useStandin,
+}) => {
+  const gw = (await standin.control('POST', 'gateway', { devices: [SLOW] })) as Gateway
+  await standin.control('POST', 'cashier-session', {
+    fiscalDevices: [{ id: 'd-fcr-slow', name: 'Lassú pénztárgép', gatewayDeviceId: SLOW.id }],
+  })
+  await openShift(page, standin, useStandin)
+  await fillCart(page)
+  await page
+    .getByTestId('payment-button')
+    .filter({ hasText: 'Fizetés készpénzzel (Recepció kassza)' })
+    .click()
+  const cash = page.getByTestId('pay-with-cash').first()
+  await cash.getByTestId('cash-add-10000').click()
+  await page.getByTestId('cash-finish').click()
+  await page.getByTestId('fulfill-finish').click()
+  const ref = `checkout-${await paidCheckout(standin)}-receipt`
+
+  // Killed while the register prints the receipt.
+  let jobId = ''
+  await expect
+    .poll(
+      async () => {
+        const [doc] = await documentsOf(standin, ref)
+        if (!doc?.jobId) return ''
+        jobId = String(doc.jobId)
+        return String((await gatewayGet(gw, `/v1/jobs/${jobId}`)).state)
+      },
+      { timeout: 60_000, intervals: [100] },
+    )
+    .toBe('PRINTING')
+  await standin.control('POST', 'gateway/kill')
+  await standin.control('POST', 'gateway', { devices: [SLOW] })
+  expect((await gatewayGet(gw, `/v1/jobs/${jobId}`)).state).toBe('UNKNOWN')
+
+  // The cashier says it came out of the register.
+  await page.getByTestId('fiscal-device-tile').click()
+  await expect(page.getByTestId('fiscal-device-connection')).toHaveText('Kapcsolódva', LOADED)
+  await page.getByTestId('fiscal-journal-refresh').click()
+  const waiting = page
+    .locator(`[data-testid="fiscal-journal-entry"][data-job-id="${jobId}"]`)
+    .filter({ has: page.getByTestId('fiscal-job-action') })
+    .first()
+  await expect(waiting).toBeVisible(LOADED)
+  await waiting.getByTestId('fiscal-job-done').click()
+  await expect(page.getByTestId('toast')).toContainText('Fiscal job frissítve', LOADED)
+  expect((await gatewayGet(gw, `/v1/jobs/${jobId}`)).state).toBe('DONE')
+
+  // One document and one job for the ref, though the gateway went away in the middle.
+  expect(await documentsOf(standin, ref)).toHaveLength(1)
+  const journal = (await gatewayGet(gw, '/v1/journal?limit=500')) as any[]
+  expect(journal.filter((l) => l.ref === ref && l.kind === 'job.created')).toHaveLength(1)
 })
