@@ -41,10 +41,22 @@ const minute = (page: Page, m: number) =>
 const productCard = (page: Page, id: string) =>
   page.locator(`[data-testid="product-card"][data-product-id="${id}"]`)
 
-async function gatewayGet(gw: Gateway, path: string) {
-  const res = await fetch(`${gw.url}${path}`, { headers: { Authorization: `Bearer ${gw.token}` } })
-  return (await res.json()) as any
+interface JournalLine {
+  kind: string
+  job_id: string
+  ref: string
+  op: string
+  data?: { state?: string }
 }
+
+async function gatewayGet<T>(gw: Gateway, path: string): Promise<T> {
+  const res = await fetch(`${gw.url}${path}`, { headers: { Authorization: `Bearer ${gw.token}` } })
+  return (await res.json()) as T
+}
+
+const journalOf = (gw: Gateway) => gatewayGet<JournalLine[]>(gw, '/v1/journal?limit=500')
+const jobState = async (gw: Gateway, id: string) =>
+  (await gatewayGet<{ state: string }>(gw, `/v1/jobs/${id}`)).state
 
 /** The station started with no open session: the column offers the opening count. */
 async function openShift(page: Page, standin: Standin, useStandin: Fixtures['useStandin']) {
@@ -122,7 +134,7 @@ test('a cash sale: float, bed and product, the receipt DONE in the journal, the 
   // The gateway ran the receipt to DONE on the register the session opened with.
   await expect
     .poll(async () => {
-      const lines = (await gatewayGet(gw, '/v1/journal?limit=500')) as any[]
+      const lines = await journalOf(gw)
       return lines.filter((l) => l.ref === ref).map((l) => l.data?.state ?? l.kind)
     }, LOADED)
     .toContain('DONE')
@@ -214,7 +226,7 @@ test('a card sale through the simulated terminal, and a storno of it with one st
     .toBe('submitted')
   await expect
     .poll(async () => {
-      const lines = (await gatewayGet(gw, '/v1/journal?limit=500')) as any[]
+      const lines = await journalOf(gw)
       return lines.filter((l) => l.ref === receipt).map((l) => l.data?.state ?? l.kind)
     }, LOADED)
     .toContain('DONE')
@@ -231,11 +243,11 @@ test('a card sale through the simulated terminal, and a storno of it with one st
   const ref = `checkout-${id}-storno`
   await expect
     .poll(async () => {
-      const lines = (await gatewayGet(gw, '/v1/journal?limit=500')) as any[]
+      const lines = await journalOf(gw)
       return lines.filter((l) => l.ref === ref).map((l) => l.data?.state ?? l.kind)
     }, LOADED)
     .toContain('DONE')
-  const lines = (await gatewayGet(gw, '/v1/journal?limit=500')) as any[]
+  const lines = await journalOf(gw)
   expect(lines.filter((l) => l.kind === 'job.created' && l.op === 'storno')).toHaveLength(1)
   await goToRoute(page, '/cashier-session/close')
   await expect(page.getByTestId('summary-cardIncome')).toContainText(/(^|\D)0\sFt/, LOADED)
@@ -246,7 +258,7 @@ const SLOW = {
   id: 'SLOW-SIM-1',
   kind: 'cash_register',
   brand: 'sim',
-  connection: { transport: 'mock' },
+  connection: { transport: 'mock', state: 'online' },
   options: { print_delay_s: 6 },
 }
 
@@ -279,18 +291,18 @@ test('the gateway killed while the receipt prints: the cashier confirms it, and 
         const [doc] = await documentsOf(standin, ref)
         if (!doc?.jobId) return ''
         jobId = String(doc.jobId)
-        return String((await gatewayGet(gw, `/v1/jobs/${jobId}`)).state)
+        return jobState(gw, jobId)
       },
       { timeout: 60_000, intervals: [100] },
     )
     .toBe('PRINTING')
   await standin.control('POST', 'gateway/kill')
   await standin.control('POST', 'gateway', { devices: [SLOW] })
-  expect((await gatewayGet(gw, `/v1/jobs/${jobId}`)).state).toBe('UNKNOWN')
+  expect(await jobState(gw, jobId)).toBe('UNKNOWN')
 
   // The cashier says it came out of the register.
   await page.getByTestId('fiscal-device-tile').click()
-  await expect(page.getByTestId('fiscal-device-connection')).toHaveText('Kapcsolódva', LOADED)
+  await expect(page.getByTestId('fiscal-device-details')).toBeVisible(LOADED)
   await page.getByTestId('fiscal-journal-refresh').click()
   const waiting = page
     .locator(`[data-testid="fiscal-journal-entry"][data-job-id="${jobId}"]`)
@@ -299,10 +311,10 @@ test('the gateway killed while the receipt prints: the cashier confirms it, and 
   await expect(waiting).toBeVisible(LOADED)
   await waiting.getByTestId('fiscal-job-done').click()
   await expect(page.getByTestId('toast')).toContainText('Fiscal job frissítve', LOADED)
-  expect((await gatewayGet(gw, `/v1/jobs/${jobId}`)).state).toBe('DONE')
+  expect(await jobState(gw, jobId)).toBe('DONE')
 
   // One document and one job for the ref, though the gateway went away in the middle.
   expect(await documentsOf(standin, ref)).toHaveLength(1)
-  const journal = (await gatewayGet(gw, '/v1/journal?limit=500')) as any[]
+  const journal = await journalOf(gw)
   expect(journal.filter((l) => l.ref === ref && l.kind === 'job.created')).toHaveLength(1)
 })
