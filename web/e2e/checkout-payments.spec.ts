@@ -124,7 +124,7 @@ test('the terminal answering created, created, paid ends in one payment', async 
   test.setTimeout(45000)
   await openActions(page, standin, { mode: 'card' })
   await expect(action(page, 'Fizetés kártyával')).toBeEnabled()
-  for (const status of ['created', 'created', 'PAID']) {
+  for (const status of ['created', 'created']) {
     await standin.control('POST', 'answer', {
       method: 'GET',
       path: `/checkouts/${CHECKOUT}/payments`,
@@ -132,6 +132,8 @@ test('the terminal answering created, created, paid ends in one payment', async 
       times: 1,
     })
   }
+  // The terminal reports the payment paid; the third poll reads it from the record.
+  await standin.control('POST', 'terminal', { paymentId: PAYMENT, status: 'PAID' })
   await action(page, 'Fizetés kártyával').click()
   await expect(page.getByTestId('card-title')).toHaveText('Fizetés a terminálnál')
   await expect

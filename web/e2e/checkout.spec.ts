@@ -178,6 +178,25 @@ test.describe('pricing and paying', () => {
     }) => {
       await openSession(standin)
       await answerValidation(standin, { checkout: { subtotal: total, discount: 0 }, errors: [] })
+      // The back end prices the purchase as its validation did: the stored cart alone would
+      // come to 5000 Ft, which it takes neither as nothing to pay nor as money to pay back.
+      await standin.control('POST', 'answer', {
+        method: 'POST',
+        path: '/checkouts',
+        status: 201,
+        body: {
+          checkout: { id: 'k-total', status: mode === 'nothing' ? 'paid' : 'created' },
+          payment: {
+            id: 'kp-total',
+            checkoutId: 'k-total',
+            mode,
+            status: 'created',
+            amount: total,
+          },
+          sessions: [],
+        },
+        times: 1,
+      })
       await openCheckout(page, standin, { sessions: [SESSION], user: CUSTOMER })
       await expect(buttons(page)).toHaveText([label])
       await buttons(page).click()

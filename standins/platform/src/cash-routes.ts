@@ -9,6 +9,7 @@ import { randomUUID } from 'node:crypto'
 import type { Platform, RouteContext } from './server.ts'
 import { errorBody, HttpError, pageOf, type Entity, type ListQuery } from './store.ts'
 import { bad, objectBody } from './request-checks.ts'
+import { cashOf, MOVEMENT_SIGN, openSessionOf, PAYMENTS, registerFor } from './money-records.ts'
 
 /** Opening balances by device id (`{id, balance}`); a device without one starts at 0. */
 const OPENING = 'cash-balances'
@@ -60,12 +61,17 @@ function opening(ctx: RouteContext, id: unknown): number {
 
 function registerBalance(ctx: RouteContext, register: Entity, registers: Entity[]): number {
   const fallback = String(defaultOf(registers)?.id ?? '')
-  const sign: Record<string, number> = { in: 1, out: -1, safe_deposit: -1 }
   let balance = opening(ctx, register.id)
   for (const m of ctx.store.all(MOVEMENTS)) {
     const target = m.cashRegisterId ? String(m.cashRegisterId) : fallback
-    if (target === String(register.id)) balance += (sign[String(m.type)] ?? 0) * amountOf(m.amount)
+    if (target === String(register.id))
+      balance += (MOVEMENT_SIGN[String(m.type)] ?? 0) * amountOf(m.amount)
   }
+  // What the register took in from paid purchases (and paid back).
+  const studio = String(register.studioId ?? '')
+  for (const pay of ctx.store.all(PAYMENTS))
+    if (registerFor(ctx.store, studio, pay.cashRegisterId) === String(register.id))
+      balance += cashOf(pay)
   // What a safe gave out went into a register.
   for (const t of ctx.store.all(SAFE_TRANSACTIONS))
     if (String(t.cashRegisterId ?? '') === String(register.id)) balance -= amountOf(t.amount)
@@ -205,6 +211,7 @@ export function registerCashRoutes(p: Platform): void {
     if (amount > safeBalance(ctx, safe, safes)) throw bad('amount is more than the safe holds')
     ctx.store.create(SAFE_TRANSACTIONS, {
       id: randomUUID(),
+      cashierSessionId: openSessionOf(ctx.store, studioOf(ctx))?.id ?? null,
       safeId: safe.id,
       cashRegisterId: register.id,
       type: 'cash_out',
@@ -285,4 +292,41 @@ export function registerCashRoutes(p: Platform): void {
       body: pageOf(newestFirst(rows), listQuery(ctx.query, ['mode', 'dateFrom', 'dateTo'])),
     }
   })
+}
+
+const CASH_MOVEMENT_KINDS = new Set(['in', 'out', 'safe_deposit'])
+
+/**
+ * Cash put into or taken out of a register, or into the safe, in the open
+ * session: it moves the register's balance and shows in the session's figures.
+ */
+export function registerCashMovementRoute(p: Platform): void {
+  p.route('POST', '/cash-flow/cash', (ctx) => {
+    const body = objectBody(ctx.body)
+    const type = String(body.type ?? '')
+    if (!CASH_MOVEMENT_KINDS.has(type)) throw bad('type must be in, out or safe_deposit')
+    const amount = wholePositive(body.amount, 'amount')
+    const comment = typeof body.comment === 'string' ? body.comment.trim() : ''
+    if (comment === '') throw bad('comment must not be empty')
+    const session = openSessionOf(ctx.store, studioOf(ctx))
+    if (!session) throw bad('the studio has no open cashier session')
+    if (isSetValue(body.cashRegisterId))
+      named(devicesOf(ctx, 'cash_register'), body.cashRegisterId, 'cashRegisterId')
+    return {
+      status: 201,
+      body: ctx.store.create(MOVEMENTS, {
+        ...body,
+        id: randomUUID(),
+        type,
+        amount,
+        cashierSessionId: session.id,
+        studioId: session.studioId,
+        createdBy: author(ctx),
+      }),
+    }
+  })
+}
+
+function isSetValue(value: unknown): boolean {
+  return value !== undefined && value !== null && value !== ''
 }

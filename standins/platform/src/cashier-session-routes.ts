@@ -1,12 +1,22 @@
 // The cashier session's own endpoints: opening with counted registers, the
 // closing's checks, reports, close, deficit and today's salary, the commission
-// list of a session and the cashier's answer to a presence check. What the back
-// end would decide (the expected counts, the deficit, the salary, whether the
-// session may close) is scripted through /__control/cashier-session.
+// list of a session and the cashier's answer to a presence check. What a
+// register should hold and the session's income come from the money records
+// (the last close, the session's payments and movements); what the back end
+// decides beyond them (the deficit, the salary, whether the session may close)
+// is scripted through /__control/cashier-session, which may also fix the
+// expected counts and the income for a test that is about something else.
 import { randomUUID } from 'node:crypto'
 import type { Platform, RouteContext } from './server.ts'
 import { errorBody, HttpError, pageOf, type Entity, type ListQuery } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
+import {
+  expectedBalances,
+  lastClose,
+  MOVEMENTS,
+  sessionSummary,
+  sessionView,
+} from './money-records.ts'
 
 const SESSIONS = 'cashier-sessions'
 const REPORTS = ['commissions', 'product-sales', 'device-starts', 'pass-sales'] as const
@@ -14,16 +24,17 @@ type Report = (typeof REPORTS)[number]
 const GROUPINGS = new Set(['grouped', 'itemized'])
 
 interface Script {
-  /** Register id to the forints the back end expects at opening. */
-  expectedStart: Record<string, number>
-  /** Register id to the forints the back end expects at closing. */
-  expectedEnd: Record<string, number>
-  /** Register id to the forints expected at the recount after a payout. */
-  expectedRecount: Record<string, number>
+  /** Register id to the forints expected at opening; the last close's when null. */
+  expectedStart: Record<string, number> | null
+  /** Register id to the forints expected at closing; the records' when null. */
+  expectedEnd: Record<string, number> | null
+  /** Register id to the forints expected at the recount after a payout; the records' when null. */
+  expectedRecount: Record<string, number> | null
   /** Fiscal registers offered at opening; the studio's own when absent. */
   fiscalDevices: Entity[] | null
   newbie: boolean
-  summary: Record<string, number>
+  /** The open session's income and movements; the records' when null. */
+  summary: Record<string, number> | null
   endAvailable: boolean
   endStatus: Record<string, number>
   reports: Record<Report, Record<string, Entity[]>>
@@ -36,12 +47,12 @@ interface Script {
 function defaults(): Script {
   const rows = (grouped: Entity[], itemized: Entity[]) => ({ grouped, itemized })
   return {
-    expectedStart: { 'd-cr-1': 1000, 'd-cr-2': 2000 },
-    expectedEnd: { 'd-cr-1': 1000, 'd-cr-2': 2000 },
-    expectedRecount: { 'd-cr-1': 1000, 'd-cr-2': 2000 },
+    expectedStart: null,
+    expectedEnd: null,
+    expectedRecount: null,
     fiscalDevices: null,
     newbie: false,
-    summary: { cashIncome: 0, cardIncome: 0, cashIn: 0, cashOut: 0, safeDeposit: 0 },
+    summary: null,
     endAvailable: true,
     endStatus: { duties: 0, reviewables: 0, stockTakings: 0 },
     reports: {
@@ -122,6 +133,17 @@ function balancesOf(
   return out
 }
 
+/** What the registers held at the studio's last close, by register id. */
+function expectedAtOpening(ctx: RouteContext, script: Script): Record<string, number> {
+  if (script.expectedStart) return script.expectedStart
+  return Object.fromEntries(lastClose(ctx.store, studioOf(ctx)))
+}
+
+/** What the records say the open session's registers hold now. */
+function expectedNow(ctx: RouteContext, session: Entity, scripted: Record<string, number> | null) {
+  return scripted ?? expectedBalances(ctx.store, session)
+}
+
 function matches(counted: Map<string, number>, expected: Record<string, number>): boolean {
   return [...counted].every(([id, amount]) => (expected[id] ?? 0) === amount)
 }
@@ -143,6 +165,7 @@ function fiscalDevicesOf(ctx: RouteContext, script: Script): Entity[] {
       serialNumber: d.serialNumber ?? null,
       manufacturer: d.manufacturer ?? null,
       model: d.model ?? null,
+      gatewayDeviceId: d.gatewayDeviceId ?? null,
     }))
 }
 
@@ -182,7 +205,7 @@ export function registerCashierSessionRoutes(p: Platform): void {
       if (!fiscalDevice) throw bad('fiscalDeviceId must name a fiscal cash register of the studio')
     }
     if (openSession(ctx)) throw bad('the studio already has an open cashier session')
-    if (!force && !matches(counted, script.expectedStart)) {
+    if (!force && !matches(counted, expectedAtOpening(ctx, script))) {
       throw bad('A nyitó egyenleg eltér az előző zárás összegétől.')
     }
     const account = ctx.claims ? ctx.store.find('accounts', ctx.claims.sub) : undefined
@@ -206,7 +229,12 @@ export function registerCashierSessionRoutes(p: Platform): void {
     return { status: 201, body: session }
   })
 
-  p.route('GET', `/${SESSIONS}/current/summary`, () => ({ body: script.summary }))
+  p.route('GET', `/${SESSIONS}/current/summary`, (ctx) => {
+    if (script.summary) return { body: script.summary }
+    const session = openSession(ctx)
+    if (!session) throw bad('the studio has no open cashier session')
+    return { body: sessionSummary(ctx.store, session) }
+  })
   p.route('GET', `/${SESSIONS}/end/available`, () => ({ body: script.endAvailable }))
   p.route('GET', `/${SESSIONS}/end/available/status`, () => ({ body: script.endStatus }))
   for (const report of REPORTS) {
@@ -224,7 +252,7 @@ export function registerCashierSessionRoutes(p: Platform): void {
       throw new HttpError(403, errorBody(403, 'the cashier session belongs to another user'))
     }
     const counted = balancesOf(ctx, b.balances, 'startBalance', registersOf(ctx))
-    if (!force && !matches(counted, script.expectedEnd)) {
+    if (!force && !matches(counted, expectedNow(ctx, session, script.expectedEnd))) {
       throw bad('A záró egyenleg eltér a nyilvántartott összegtől.')
     }
     session.endedAt = new Date(ctx.platform.now() * 1000).toISOString()
@@ -247,40 +275,53 @@ export function registerCashierSessionRoutes(p: Platform): void {
   })
 
   p.route('GET', `/${SESSIONS}/:id/today-salary`, (ctx) => {
-    ownSession(ctx)
+    const session = ownSession(ctx)
+    const expected = expectedNow(ctx, session, script.expectedRecount)
     return {
       body: {
         salary: script.salary,
         remainingAmount: script.remainingAmount,
         cashRegisters: registersOf(ctx).map((d) => ({
           device: { id: d.id, name: d.name, default: d.default === true },
-          balance: script.expectedRecount[String(d.id)] ?? 0,
+          balance: expected[String(d.id)] ?? 0,
         })),
       },
     }
   })
   p.route('POST', `/${SESSIONS}/:id/today-salary/cashout`, (ctx) => {
     const b = objectBody(ctx.body)
-    ownSession(ctx)
+    const session = ownSession(ctx)
     const id = String(b.cashRegisterId ?? '')
     if (!registersOf(ctx).some((r) => String(r.id) === id)) {
       throw bad('cashRegisterId must name a cash register of the studio')
     }
     if (script.remainingAmount <= 0) throw bad('no daily pay is left to take out')
     const amount = script.remainingAmount
-    script.expectedRecount = {
-      ...script.expectedRecount,
-      [id]: (script.expectedRecount[id] ?? 0) - amount,
+    if (script.expectedRecount) {
+      script.expectedRecount = {
+        ...script.expectedRecount,
+        [id]: (script.expectedRecount[id] ?? 0) - amount,
+      }
     }
+    // The pay leaves the register as a payout of the session.
+    ctx.store.create(MOVEMENTS, {
+      id: randomUUID(),
+      type: 'payout',
+      amount,
+      cashRegisterId: id,
+      cashierSessionId: session.id,
+      studioId: session.studioId,
+      comment: 'Napi bér kifizetése',
+    })
     script.remainingAmount = 0
     return { status: 201, body: { amount } }
   })
   p.route('POST', `/${SESSIONS}/:id/today-salary/verify`, (ctx) => {
     const b = objectBody(ctx.body)
     const force = forceOf(b)
-    ownSession(ctx)
+    const session = ownSession(ctx)
     const counted = balancesOf(ctx, b.balances, 'balance', registersOf(ctx))
-    if (!force && !matches(counted, script.expectedRecount)) {
+    if (!force && !matches(counted, expectedNow(ctx, session, script.expectedRecount))) {
       throw bad('A kassza egyenlege eltér a várttól.')
     }
     return { status: 201, body: { verified: true } }
@@ -291,13 +332,7 @@ export function registerCashierSessionRoutes(p: Platform): void {
   p.route('GET', `/root/${SESSIONS}`, (ctx) => {
     const rows = ctx.store
       .all(SESSIONS)
-      .map((s): Entity => ({
-        ...s,
-        studio: s.studio ?? {
-          id: s.studioId,
-          name: ctx.store.find('studios', String(s.studioId))?.name,
-        },
-      }))
+      .map((s): Entity => sessionView(ctx.store, s))
       .sort((a, b) => String(b.startedAt ?? '').localeCompare(String(a.startedAt ?? '')))
     return {
       body: pageOf(rows, ctx.query, {
@@ -305,6 +340,10 @@ export function registerCashierSessionRoutes(p: Platform): void {
       }),
     }
   })
+
+  p.route('GET', `/root/${SESSIONS}/:id`, (ctx) => ({
+    body: sessionView(ctx.store, ctx.store.get(SESSIONS, ctx.params.id!)),
+  }))
 
   p.route('GET', `/root/${SESSIONS}/:id/commissions`, (ctx) => {
     ctx.store.get(SESSIONS, ctx.params.id!)

@@ -2,14 +2,27 @@
 // card, depositing renting income into the safe, handing over its products, storno,
 // the invoicing fee request and sending a card payment to the terminal again. Each
 // refuses what does not fit the checkout's state, so a screen never sees a wrong
-// step pass as done.
+// step pass as done. Paying books the money into the cashier session's records and
+// sends the receipt to the gateway; a storno of a paid purchase gives the money
+// back and sends its storno document. The card terminal is simulated through
+// /__control/terminal: a card payment is paid only once the terminal said so.
 import type { Platform, RouteContext } from './server.ts'
 import { errorBody, HttpError, type Entity } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
+import { openSessionOf, roundCash } from './money-records.ts'
 
 const CHECKOUTS = 'checkouts'
 const PAYMENTS = 'checkout-payments'
 const SESSIONS = 'checkout-sessions'
+
+function terminalPayment(p: Platform, paymentId: unknown, checkoutId: unknown): Entity {
+  const all = p.store.all(PAYMENTS)
+  const found = isSet(paymentId)
+    ? all.find((x) => String(x.id) === String(paymentId))
+    : all.find((x) => isSet(checkoutId) && String(x.checkoutId) === String(checkoutId))
+  if (!found) throw bad('paymentId or checkoutId must name a payment')
+  return found
+}
 
 function checkout(ctx: RouteContext): Entity {
   return ctx.store.get(CHECKOUTS, ctx.params.id!)
@@ -44,7 +57,64 @@ function isSet(value: unknown): boolean {
   return value !== undefined && value !== null && value !== ''
 }
 
+const forbidden = (message: string) => new HttpError(403, errorBody(403, message))
+
+/**
+ * The cashier session a payment of the checkout is booked to: the caller's own
+ * open one. A checkout of another session (or of another cashier's) is not the
+ * caller's to take money for.
+ */
+function payingSession(ctx: RouteContext, target: Entity): Entity {
+  const open = openSessionOf(ctx.store, ctx.headers['x-studio-id'] ?? '')
+  if (!open) throw bad('the studio has no open cashier session')
+  const by = (open.startedBy ?? {}) as Entity
+  if (String(by.userId ?? '') !== (ctx.claims?.sub ?? ''))
+    throw forbidden('the open cashier session belongs to another user')
+  const own = (target.cashierSession ?? null) as Entity | null
+  if (own && isSet(own.id) && String(own.id) !== String(open.id))
+    throw forbidden("the checkout belongs to another cashier session, not the caller's open one")
+  return open
+}
+
+/** What a cashier may book as paid: the payment's amount; in cash also rounded to 5 Ft. */
+function checkPaidAmount(payment: Entity, paid: unknown): number {
+  if (typeof paid !== 'number' || !Number.isInteger(paid))
+    throw bad('paidAmount must be a whole number of forints')
+  const amount = Number(payment.amount ?? 0)
+  const allowed = payment.mode === 'cash' ? [amount, roundCash(amount)] : [amount]
+  if (!allowed.includes(paid)) {
+    const rounded = payment.mode === 'cash' && roundCash(amount) !== amount
+    throw bad(
+      `paidAmount must be the payment's amount, ${amount} Ft${rounded ? ` (or ${roundCash(amount)} Ft rounded to 5)` : ''}, not ${paid} Ft`,
+    )
+  }
+  return paid
+}
+
+/** The terminal reports what became of a card payment; PAID is the only paid one. */
+const TERMINAL_STATES = new Set(['PAID', 'FAILED', 'CANCELLED'])
+
 export function registerCheckoutPaymentRoutes(p: Platform): void {
+  p.controlRoute('POST', 'terminal', (body) => {
+    const payment = terminalPayment(p, body.paymentId, body.checkoutId)
+    const status = String(body.status ?? 'PAID').toUpperCase()
+    if (!TERMINAL_STATES.has(status)) throw bad('status must be PAID, FAILED or CANCELLED')
+    if (payment.mode !== 'card') throw bad('the payment is not a card payment')
+    if (String(payment.status ?? '').toLowerCase() !== 'created')
+      throw bad(`a ${String(payment.status)} card payment is not at the terminal`)
+    payment.status = status
+    payment.terminalReportedAt = new Date(p.now() * 1000).toISOString()
+    if (status === 'PAID') {
+      payment.paidAmount = payment.amount
+      payment.paidAt = payment.terminalReportedAt
+      payment.transactionId = `SIM-${String(payment.id).slice(0, 8)}`
+      // A kiosk's purchase has no cashier to finish it: the terminal's word pays it.
+      const target = p.store.find(CHECKOUTS, String(payment.checkoutId))
+      if (target?.source === 'kiosk' && target.status === 'created') target.status = 'paid'
+    }
+    return { body: payment }
+  })
+
   p.route('POST', `/${CHECKOUTS}/:id/pay`, (ctx) => {
     const body = objectBody(ctx.body)
     const target = checkout(ctx)
@@ -56,11 +126,22 @@ export function registerCheckoutPaymentRoutes(p: Platform): void {
     if (!['cash', 'card'].includes(String(payment.mode))) {
       throw bad(`a ${String(payment.mode ?? '?')} payment is not paid at the front desk`)
     }
-    if (!isWhole(body.paidAmount, 0)) throw bad('paidAmount must be a whole number of 0 or more')
+    const session = payingSession(ctx, target)
+    const paid = checkPaidAmount(payment, body.paidAmount)
+    if (payment.mode === 'card' && String(payment.status) !== 'PAID')
+      throw new HttpError(
+        409,
+        errorBody(409, 'the card terminal has not reported this payment as paid'),
+      )
     payment.status = 'paid'
-    payment.paidAmount = body.paidAmount
+    payment.paidAmount = paid
+    payment.paidAt = new Date(ctx.platform.now() * 1000).toISOString()
+    payment.cashierSessionId = session.id
+    target.cashierSession = target.cashierSession ?? { id: session.id }
+    target.cashierSessionId = session.id
     target.status = 'paid'
     stamp(ctx, payment, target)
+    ctx.platform.fiscal.receipt(target)
     const sessions = ctx.store.all(SESSIONS).filter((s) => String(s.checkoutId) === target.id)
     return { status: 201, body: { ...target, sessions } }
   })
@@ -114,12 +195,19 @@ export function registerCheckoutPaymentRoutes(p: Platform): void {
     return { status: 201, body: target }
   })
 
-  p.route('POST', `/${CHECKOUTS}/:id/storno`, (ctx) => {
+  // A purchase not yet paid is called off; a paid one is reversed: its money goes back
+  // out of the register and its receipt gets its storno document.
+  p.route('POST', `/${CHECKOUTS}/:id/storno`, async (ctx) => {
     noBody(ctx.body)
     const target = checkout(ctx)
-    requireStatus(target, 'created')
+    if (!['created', 'paid', 'fulfilled'].includes(String(target.status))) {
+      throw bad(`a checkout in status ${String(target.status ?? '?')} cannot do this`)
+    }
+    const wasPaid = target.status !== 'created'
+    if (wasPaid) await ctx.platform.fiscal.storno(target)
     target.status = 'storno'
-    for (const payment of payments(ctx, String(target.id))) payment.status = 'cancelled'
+    for (const payment of payments(ctx, String(target.id)))
+      payment.status = wasPaid && String(payment.status) === 'paid' ? 'refunded' : 'cancelled'
     stamp(ctx, target)
     return { status: 201, body: target }
   })

@@ -9,6 +9,7 @@ import type { Platform, RouteContext } from './server.ts'
 import { errorBody, HttpError, type Entity } from './store.ts'
 import { bad, objectBody } from './request-checks.ts'
 import { studioDevices } from './device-routes.ts'
+import { openSessionOf, registersOf } from './money-records.ts'
 
 const MODES = new Set(['card', 'cash', 'kiosk', 'nothing'])
 const COVERAGE = new Set(['pay_difference', 'consume_more_minutes'])
@@ -29,6 +30,7 @@ export interface Priced {
   sessions: Array<{
     device: Entity
     seconds: number
+    price: number
     parts: Array<{ passId: string; seconds: number }>
   }>
   passes: Array<{ passType: Entity; entry: Record<string, unknown>; price: number }>
@@ -57,6 +59,34 @@ function number(value: unknown, field: string, min = 0): number {
 function discounted(price: number, fraction: number): PricedLine {
   const discount = price * Math.min(1, Math.max(0, fraction))
   return { gross: price, discount }
+}
+
+/** A discount counts only with a reason: one without is a request the platform refuses. */
+function checkDiscount(entry: Record<string, unknown>, field: string): void {
+  const value = Number(entry.discountPercentage ?? 0)
+  if (!Number.isFinite(value) || value < 0)
+    throw bad(`${field}.discountPercentage must be 0 or more`)
+  const reason = typeof entry.discountComment === 'string' ? entry.discountComment.trim() : ''
+  if (value > 0 && reason === '')
+    throw bad(`${field} has a discount without a reason (discountComment)`)
+}
+
+/** A pass a session's minutes are taken from: the customer's own, or one bought in this cart. */
+function checkPass(
+  ctx: RouteContext,
+  body: Record<string, unknown>,
+  passId: string,
+  field: string,
+) {
+  const bought = Array.isArray(body.passes)
+    ? body.passes.some((p) => String((p as Record<string, unknown>)?.id ?? '') === passId)
+    : false
+  if (bought) return
+  const pass = passId === '' ? undefined : ctx.store.find('passes', passId)
+  if (!pass) throw bad(`${field}.passId must name a pass`)
+  const owner = String(pass.userId ?? (pass.user as Entity | undefined)?.id ?? '')
+  if (owner !== String(body.userId ?? ''))
+    throw bad(`${field}.passId must name a pass of the customer`)
 }
 
 function priceOf(record: Entity): number {
@@ -89,6 +119,7 @@ export function price(ctx: RouteContext): { body: Record<string, unknown>; price
     const product = ctx.store.find('products', String(item.productId ?? ''))
     if (!product) throw bad(`items[${i}].productId must name a product`)
     const quantity = number(item.quantity, `items[${i}].quantity`, 1)
+    checkDiscount(item, `items[${i}]`)
     const line = discounted(priceOf(product) * quantity, Number(item.discountPercentage ?? 0))
     add(line)
     priced.items.push({ product, quantity, price: line.gross - line.discount })
@@ -98,27 +129,35 @@ export function price(ctx: RouteContext): { body: Record<string, unknown>; price
     if (!device || !/bed/i.test(String(device.type ?? '')))
       throw bad(`sessions[${i}].deviceId must name a tanning bed`)
     const seconds = number(session.seconds, `sessions[${i}].seconds`, 1)
+    checkDiscount(session, `sessions[${i}]`)
     const parts = (Array.isArray(session.parts) ? session.parts : []).map((part, j) => {
       const p = (part ?? {}) as Record<string, unknown>
-      return {
+      const used = {
         passId: String(p.passId ?? ''),
         seconds: number(p.seconds, `sessions[${i}].parts[${j}].seconds`),
       }
+      if (used.seconds > 0) checkPass(ctx, body, used.passId, `sessions[${i}].parts[${j}]`)
+      return used
     })
     const byPass = parts.reduce((sum, p) => sum + p.seconds, 0)
     const minutes = byPass > 0 ? Math.max(seconds / 60, passMinimum) : seconds / 60
     const paidMinutes = Math.max(0, minutes - byPass / 60)
-    add(
-      discounted(
-        Math.round(paidMinutes * (Number(device.minutePrice) || 0)),
-        Number(session.discountPercentage ?? 0) / 100,
-      ),
+    const line = discounted(
+      Math.round(paidMinutes * (Number(device.minutePrice) || 0)),
+      Number(session.discountPercentage ?? 0) / 100,
     )
-    priced.sessions.push({ device, seconds, parts: parts.filter((p) => p.seconds > 0) })
+    add(line)
+    priced.sessions.push({
+      device,
+      seconds,
+      price: line.gross - line.discount,
+      parts: parts.filter((p) => p.seconds > 0),
+    })
   })
   list(body, 'passes').forEach((pass, i) => {
     const passType = ctx.store.find('pass-types', String(pass.passTypeId ?? ''))
     if (!passType) throw bad(`passes[${i}].passTypeId must name a pass type`)
+    checkDiscount(pass, `passes[${i}]`)
     const line = discounted(priceOf(passType), Number(pass.discountPercentage ?? 0) / 100)
     add(line)
     priced.passes.push({ passType, entry: pass, price: line.gross - line.discount })
@@ -144,18 +183,43 @@ export function validation(priced: Priced) {
 }
 
 function openSession(ctx: RouteContext): Entity | undefined {
-  const studioId = ctx.headers['x-studio-id'] ?? ''
-  return ctx.store
-    .all('cashier-sessions')
-    .find((s) => String(s.studioId ?? '') === studioId && !s.endedAt)
+  return openSessionOf(ctx.store, ctx.headers['x-studio-id'] ?? '')
+}
+
+/** What the front desk's purchase must say about its money before it is booked. */
+function checkFrontDeskMoney(ctx: RouteContext, body: Record<string, unknown>, priced: Priced) {
+  const mode = String(body.paymentMode)
+  if (mode === 'kiosk') return
+  if (mode === 'nothing' && priced.subtotal !== 0)
+    throw bad(
+      `paymentMode nothing is only for a total of 0; this purchase comes to ${priced.subtotal} Ft`,
+    )
+  if (mode !== 'nothing' && priced.subtotal === 0)
+    throw bad('a purchase with a total of 0 is finished with paymentMode nothing')
+  if (mode === 'card' && priced.subtotal < 0) throw bad('money is paid back in cash, not by card')
+  if (mode === 'cash') {
+    const id = String(body.cashRegisterId ?? '')
+    if (id === '')
+      throw bad('a cash purchase needs the cashRegisterId of the register it goes into')
+    const studio = ctx.headers['x-studio-id'] ?? ''
+    if (!registersOf(ctx.store, studio).some((r) => String(r.id) === id))
+      throw bad('cashRegisterId must name a cash register of the studio')
+  }
 }
 
 function create(ctx: RouteContext) {
-  return createCheckout(ctx, () => {
-    const session = openSession(ctx)
-    if (!session) throw bad('the studio has no open cashier session')
-    return { id: session.id }
-  })
+  return createCheckout(
+    ctx,
+    () => {
+      const session = openSession(ctx)
+      if (!session) throw bad('the studio has no open cashier session')
+      const by = (session.startedBy ?? {}) as Entity
+      if (String(by.userId ?? '') !== (ctx.claims?.sub ?? ''))
+        throw new HttpError(403, errorBody(403, 'the cashier session belongs to another user'))
+      return { id: session.id }
+    },
+    (body, priced) => checkFrontDeskMoney(ctx, body, priced),
+  )
 }
 
 /**
@@ -187,6 +251,7 @@ export function createCheckout(
     userId: user?.id ?? null,
     studioId: ctx.headers['x-studio-id'] ?? null,
     cashierSession: session,
+    cashierSessionId: session?.id ?? null,
     cashRegisterId: body.cashRegisterId ?? null,
     posId: body.posId ?? null,
     passCoverageMode: body.passCoverageMode ?? 'pay_difference',
@@ -200,6 +265,7 @@ export function createCheckout(
     amount: priced.subtotal,
     posId: body.posId ?? null,
     cashRegisterId: body.cashRegisterId ?? null,
+    cashierSessionId: session?.id ?? null,
     createdAt: now,
   })
   for (const item of priced.items) {
@@ -219,10 +285,19 @@ export function createCheckout(
       device: { id: s.device.id, name: s.device.name },
       deviceName: s.device.name,
       seconds: s.seconds,
+      price: s.price,
       status: 'created',
       createdAt: now,
     }),
   )
+  for (const pass of priced.passes) {
+    ctx.store.create('checkout-passes', {
+      id: randomUUID(),
+      checkoutId: checkout.id,
+      passType: { id: pass.passType.id, name: pass.passType.name },
+      price: pass.price,
+    })
+  }
   return { status: 201, body: { checkout: { id: checkout.id, status }, payment, sessions } }
 }
 

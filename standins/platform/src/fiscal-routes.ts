@@ -6,7 +6,8 @@
 // gateway's Hungarian text as its message.
 import type { Platform, RouteContext } from './server.ts'
 import { errorBody, HttpError, type ApiErrorBody, type Entity } from './store.ts'
-import { FiscalGateway, GatewayUnreachable, type GatewayAnswer } from './fiscal-gateway.ts'
+import { DOCUMENTS } from './fiscal-documents.ts'
+import { GatewayUnreachable, type GatewayAnswer, type GatewayLink } from './fiscal-gateway.ts'
 
 const SESSIONS = 'cashier-sessions'
 const JOURNAL_LIMIT = 500
@@ -44,7 +45,7 @@ function refusal(answer: GatewayAnswer): HttpError {
 }
 
 async function call(
-  gateway: FiscalGateway,
+  gateway: GatewayLink,
   method: string,
   path: string,
   body?: unknown,
@@ -84,7 +85,7 @@ function gatewayIdOf(device: Json | null): string {
 const devicePath = (id: string) => `/v1/devices/${encodeURIComponent(id)}`
 
 /** The gateway's record of the register, or null when the gateway does not know it. */
-async function gatewayDevice(gateway: FiscalGateway, id: string): Promise<Json | null> {
+async function gatewayDevice(gateway: GatewayLink, id: string): Promise<Json | null> {
   if (id === '') return null
   const answer = await call(gateway, 'GET', devicePath(id))
   if (answer.status === 404) return null
@@ -93,14 +94,14 @@ async function gatewayDevice(gateway: FiscalGateway, id: string): Promise<Json |
 }
 
 /** The register's device record, which a job must belong to; 404 when it has none. */
-async function sessionDevice(gateway: FiscalGateway, ctx: RouteContext): Promise<Json> {
+async function sessionDevice(gateway: GatewayLink, ctx: RouteContext): Promise<Json> {
   const device = await gatewayDevice(gateway, gatewayIdOf(fiscalDeviceOf(sessionOf(ctx))))
   if (!device) throw new HttpError(404, errorBody(404, 'A kasszázáshoz nincs pénztárgép rendelve.'))
   return device
 }
 
 /** The job, when it is one of this register's; else the same 404 as an unknown job. */
-async function sessionJob(gateway: FiscalGateway, ctx: RouteContext): Promise<string> {
+async function sessionJob(gateway: GatewayLink, ctx: RouteContext): Promise<string> {
   const device = await sessionDevice(gateway, ctx)
   const jobId = ctx.params.jobId!
   const path = `/v1/jobs/${encodeURIComponent(jobId)}`
@@ -123,7 +124,7 @@ function confirmRequest(body: unknown): { outcome: string; note?: string } {
   return out
 }
 
-export function registerFiscalRoutes(p: Platform, gateway: FiscalGateway): void {
+export function registerFiscalRoutes(p: Platform, gateway: GatewayLink): void {
   const needGateway = () => {
     if (!gateway.configured)
       throw new HttpError(
@@ -187,10 +188,13 @@ export function registerFiscalRoutes(p: Platform, gateway: FiscalGateway): void 
 
   // Tests reach the gateway itself (to submit what the back end would submit) and
   // can stop it to see an outage; a reset brings back a fresh one on first use.
-  p.controlRoute('POST', 'gateway', async () => {
+  p.controlRoute('POST', 'gateway', async (body) => {
     needGateway()
+    const devices = body.devices
+    if (devices !== undefined && !Array.isArray(devices))
+      throw new HttpError(400, errorBody(400, ['devices must be a list']))
     try {
-      return { body: await gateway.start() }
+      return { body: await gateway.start(devices ? { devices } : undefined) }
     } catch (error) {
       throw badGateway(error instanceof Error ? error.message : String(error))
     }
@@ -199,6 +203,14 @@ export function registerFiscalRoutes(p: Platform, gateway: FiscalGateway): void 
     await gateway.hold()
     return { status: 204 }
   })
+  // A crash: the gateway dies at once, mid-print if it was printing; a start brings it back
+  // on the same data, as its supervisor would.
+  p.controlRoute('POST', 'gateway/kill', async () => {
+    await gateway.kill()
+    return { status: 204 }
+  })
+  // What the back end sent the gateway for the purchases, with each document's state.
+  p.controlRoute('GET', 'fiscal-documents', () => ({ body: p.store.all(DOCUMENTS) }))
   p.onReset(() => gateway.reset())
   p.onStop(() => gateway.stop())
 }

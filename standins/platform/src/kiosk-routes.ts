@@ -4,7 +4,7 @@
 // kiosk. A kiosk is known by its device headers, not by a staff login.
 import { randomUUID } from 'node:crypto'
 import type { Platform, RouteContext } from './server.ts'
-import { errorBody, HttpError, type Entity } from './store.ts'
+import { errorBody, HttpError, type Entity, type Store } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
 import { BED_TYPES, studioDevices } from './device-routes.ts'
 
@@ -39,10 +39,50 @@ function customer(user: Entity): Entity {
 
 const active = (user: Entity) => user.active !== false
 
-/** The kiosk device that sent the request. */
+/**
+ * A station configured as a kiosk of a studio becomes that studio's kiosk device, so
+ * its own endpoints know it by the id it sends; a known kiosk moves to the studio.
+ */
+export function registerKiosk(
+  store: Store,
+  deviceId: unknown,
+  studioId: string,
+): Entity | undefined {
+  const id = deviceId === undefined || deviceId === null ? '' : String(deviceId)
+  if (id === '') return undefined
+  const known = store.find('devices', id)
+  if (known) {
+    if (known.type === 'kiosk') known.studioId = studioId
+    return known
+  }
+  const terminal = store
+    .all('devices')
+    .find((d) => d.type === 'terminal' && String(d.studioId ?? '') === studioId)
+  return store.create('devices', {
+    id,
+    name: 'Kioszk',
+    type: 'kiosk',
+    studioId,
+    terminal: terminal ? { id: terminal.id, name: terminal.name } : null,
+  })
+}
+
+/**
+ * The kiosk device that sent the request: a known kiosk, or the station the local
+ * service was configured for (its configuration names the device and its studio).
+ */
 export function kioskDevice(ctx: RouteContext): Entity {
   const id = ctx.headers['x-device-id'] ?? ''
-  const device = id === '' ? undefined : ctx.store.find('devices', id)
+  const configured = ctx.store.singleton<{ deviceId?: unknown; studioId?: unknown }>(
+    'localConfiguration',
+  )
+  const device =
+    id === ''
+      ? undefined
+      : (ctx.store.find('devices', id) ??
+        (configured && String(configured.deviceId ?? '') === id
+          ? registerKiosk(ctx.store, id, String(configured.studioId ?? ''))
+          : undefined))
   if (!device || device.type !== 'kiosk')
     throw new HttpError(404, errorBody(404, `kiosk device ${id} not known`))
   return device

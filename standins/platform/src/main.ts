@@ -6,12 +6,17 @@
 //   --no-auth        answer back-end requests without a bearer token
 // ORV_GATEWAY_BINARY names the cash-register gateway program that the fiscal
 // endpoints relay to; the stand-in starts it on first use and stops it with itself.
+// ORV_GATEWAY_URL instead names a gateway that another program runs (the demo: the
+// one orvanta supervises); its bearer token is ORV_GATEWAY_TOKEN, or the
+// GATEWAY_AUTH_TOKEN of the `.env` file that ORV_GATEWAY_TOKEN_FILE names, read
+// at each request because that program may write it after the stand-in started.
 // Port 0 picks a free port. Once listening it prints one JSON line with the
 // ports, so a test harness can read them; it stops on SIGINT or SIGTERM.
 import { readFileSync } from 'node:fs'
 import { fileURLToPath } from 'node:url'
 import { startPlatform, type PortName } from './server.ts'
 import { readSetting } from './settings.ts'
+import { tokenOfEnvFile } from './fiscal-gateway.ts'
 
 const args = process.argv.slice(2)
 function option(name: string): string | undefined {
@@ -37,12 +42,21 @@ const ports: Record<PortName, number> = {
   stats: port('--stats-port', 24016),
 }
 
+const gatewayUrl = process.env.ORV_GATEWAY_URL || undefined
+const tokenFile = process.env.ORV_GATEWAY_TOKEN_FILE || ''
+const fixedToken = process.env.ORV_GATEWAY_TOKEN || ''
 const platform = await startPlatform({
   ports,
   seed,
   clientSecret: readSetting('ORV_IDENTITY_CLIENT_SECRET'),
   requireAuth: !args.includes('--no-auth'),
   gatewayBinary: process.env.ORV_GATEWAY_BINARY || undefined,
+  gateway: gatewayUrl
+    ? {
+        url: gatewayUrl.replace(/\/+$/, ''),
+        token: () => fixedToken || (tokenFile ? tokenOfEnvFile(tokenFile) : ''),
+      }
+    : undefined,
 })
 process.stdout.write(`${JSON.stringify({ ready: true, ...platform.ports })}\n`)
 

@@ -12,10 +12,11 @@ import { errorBody, HttpError, Store, type Entity, type ListQuery, type Seed } f
 import { bad, objectBody } from './request-checks.ts'
 import { addStationScreenRoutes } from './station-screens.ts'
 import { registerServiceRoutes } from './service-routes.ts'
-import { FiscalGateway } from './fiscal-gateway.ts'
+import { FiscalGateway, RemoteGateway, type GatewayLink } from './fiscal-gateway.ts'
+import { FiscalDocuments } from './fiscal-documents.ts'
 import { registerFiscalRoutes } from './fiscal-routes.ts'
 import { registerCashierSessionRoutes } from './cashier-session-routes.ts'
-import { registerKioskRoutes } from './kiosk-routes.ts'
+import { registerKiosk, registerKioskRoutes } from './kiosk-routes.ts'
 import { registerStaffNoticeRoutes } from './staff-notice-routes.ts'
 
 export type PortName = 'api' | 'lds' | 'stats'
@@ -34,6 +35,11 @@ export interface PlatformOptions {
   now?: () => number
   /** The cash-register gateway program the fiscal endpoints relay to; none when absent. */
   gatewayBinary?: string
+  /**
+   * A gateway that another program runs, used instead of starting one: its address and
+   * where its token comes from (read at each request).
+   */
+  gateway?: { url: string; token: () => string }
 }
 
 export interface RecordedRequest {
@@ -221,7 +227,11 @@ export class Platform {
   readonly store: Store
   readonly requests: RecordedRequest[] = []
   readonly ports: Record<PortName, number> = { api: 0, lds: 0, stats: 0 }
-  private readonly options: Required<Omit<PlatformOptions, 'ports' | 'now' | 'gatewayBinary'>> & {
+  /** The fiscal documents of paid purchases, sent to the gateway. */
+  readonly fiscal: FiscalDocuments
+  private readonly options: Required<
+    Omit<PlatformOptions, 'ports' | 'now' | 'gatewayBinary' | 'gateway'>
+  > & {
     ports: Record<PortName, number>
   }
   private rules: Rule[] = []
@@ -253,9 +263,15 @@ export class Platform {
     this.requireAuth = this.options.requireAuth
     this.baseNow = options.now ?? (() => Math.floor(Date.now() / 1000))
     this.store = new Store(this.seed)
+    const gateway: GatewayLink = options.gateway
+      ? new RemoteGateway(options.gateway.url, options.gateway.token)
+      : new FiscalGateway(options.gatewayBinary)
+    this.fiscal = new FiscalDocuments(this.store, gateway, () => this.now())
+    this.fiscal.start()
+    this.onStop(async () => this.fiscal.stop())
     this.builtinRoutes()
     registerServiceRoutes(this)
-    registerFiscalRoutes(this, new FiscalGateway(options.gatewayBinary))
+    registerFiscalRoutes(this, gateway)
     registerCashierSessionRoutes(this)
     registerKioskRoutes(this)
     registerStaffNoticeRoutes(this)
@@ -713,7 +729,7 @@ export class Platform {
     this.route(
       'POST',
       '/offline/incoming/configure',
-      ({ body, store }) => {
+      ({ body, store, headers }) => {
         const b = (body ?? {}) as { companyId?: unknown; studioId?: unknown; deviceId?: unknown }
         const studioId = b.studioId === undefined || b.studioId === null ? '' : String(b.studioId)
         if (studioId === '' || !store.find('studios', studioId)) {
@@ -724,9 +740,11 @@ export class Platform {
         }
         const configuration = { companyId: b.companyId, studioId, deviceId: b.deviceId }
         store.setSingleton('localConfiguration', configuration)
+        if (headers['x-device-type'] === 'kiosk') registerKiosk(store, b.deviceId, studioId)
         return { status: 201, body: { configured: true, ...configuration } }
       },
-      { ports: ['lds'] },
+      // The station configures its local service before anyone logs in; a kiosk never does.
+      { ports: ['lds'], public: true },
     )
 
     // Replication statistics of the local stack.

@@ -9,6 +9,7 @@ import { barcodeSvg } from './barcode-picture.ts'
 import { registerBrowningSessionRoutes } from './browning-session-routes.ts'
 import { registerCheckoutRoutes } from './checkout-routes.ts'
 import { registerCashRoutes } from './cash-routes.ts'
+import { registerCashMovementRoute } from './cash-routes.ts'
 import { registerCheckoutPaymentRoutes } from './checkout-payment-routes.ts'
 import { registerCustomerRoutes } from './customer-routes.ts'
 import { registerDashboardRoutes } from './dashboard-routes.ts'
@@ -345,10 +346,7 @@ export function registerServiceRoutes(p: Platform): void {
   collection(p, '/cash-flow/renting-incomes/templates', 'renting-income-templates')
   collection(p, '/cash-flow/renting-incomes', 'renting-incomes')
   collection(p, '/cash-flow/transactions', 'transactions')
-  p.route('POST', '/cash-flow/cash', ({ store, body }) => ({
-    status: 201,
-    body: store.create('cash-movements', { ...record(body), id: randomUUID() }),
-  }))
+  registerCashMovementRoute(p)
 
   // Salaries.
   p.route('GET', '/my/salaries/cashouts', ({ store, query, claims }) => {

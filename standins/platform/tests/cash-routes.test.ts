@@ -70,6 +70,10 @@ describe('balances and the safe', () => {
   })
 
   it('cash movements change the register they name, or the default one; a deposit goes to the safe', async () => {
+    await call('POST', '/__control/records', {
+      collection: 'cashier-sessions',
+      records: [{ id: 'cs-open', studioId: 's-1', startedBy: { userId: 'a-1' } }],
+    })
     await call('POST', '/cash-flow/cash', { type: 'in', amount: 1000, comment: 'váltópénz' })
     await call('POST', '/cash-flow/cash', {
       cashRegisterId: 'd-cr-2',

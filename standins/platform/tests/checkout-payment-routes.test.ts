@@ -2,7 +2,7 @@
 import { beforeEach, describe, expect, it } from 'vitest'
 import { useDemoPlatform } from './demo-platform.ts'
 
-const { call } = useDemoPlatform({ 'X-Studio-Id': 's-1' })
+const { call } = useDemoPlatform({ 'X-Studio-Id': 's-1' }, 'a-1')
 
 async function add(collection: string, records: unknown[]) {
   // The test control adds records the way the browser tests do.
@@ -11,7 +11,8 @@ async function add(collection: string, records: unknown[]) {
 }
 
 beforeEach(async () => {
-  // A created cash purchase and a paid one with two products, of one cashier session.
+  // A created cash purchase and a paid one with two products, of the caller's open session.
+  await add('cashier-sessions', [{ id: 'cs-1', studioId: 's-1', startedBy: { userId: 'a-1' } }])
   await add('checkouts', [
     { id: 'k-1', status: 'created', total: 4600, cashierSession: { id: 'cs-1' } },
     { id: 'k-2', status: 'paid', total: 5580, cashierSession: { id: 'cs-1' } },
@@ -47,17 +48,17 @@ describe('checkout payment actions', () => {
     await add('checkout-sessions', [
       { id: 'bs-k1', checkoutId: 'k-1', sequenceNumber: 12, deviceName: 'Szolárium 1' },
     ])
-    const paid = await call('POST', '/checkouts/k-1/pay', { paymentId: 'kp-1', paidAmount: 5000 })
+    const paid = await call('POST', '/checkouts/k-1/pay', { paymentId: 'kp-1', paidAmount: 4600 })
     expect(paid).toMatchObject({
       status: 201,
       body: { id: 'k-1', status: 'paid', sessions: [{ id: 'bs-k1', sequenceNumber: 12 }] },
     })
     expect((await call('GET', '/checkouts/k-1/payments')).body[0]).toMatchObject({
       status: 'paid',
-      paidAmount: 5000,
+      paidAmount: 4600,
     })
     // Paid once: a second payment is refused.
-    const again = await call('POST', '/checkouts/k-1/pay', { paymentId: 'kp-1', paidAmount: 5000 })
+    const again = await call('POST', '/checkouts/k-1/pay', { paymentId: 'kp-1', paidAmount: 4600 })
     expect(again.status).toBe(400)
   })
 
@@ -102,9 +103,12 @@ describe('checkout payment actions', () => {
     })
   })
 
-  it('stornos a created checkout once', async () => {
+  it('stornos a checkout once: a created one is called off, a paid one gives its money back', async () => {
     expect((await call('POST', '/checkouts/k-1/storno')).body.status).toBe('storno')
+    expect((await call('GET', '/checkouts/k-1/payments')).body[0].status).toBe('cancelled')
     expect((await call('POST', '/checkouts/k-1/storno')).status).toBe(400)
+    expect((await call('POST', '/checkouts/k-2/storno')).body.status).toBe('storno')
+    expect((await call('GET', '/checkouts/k-2/payments')).body[0].status).toBe('refunded')
     expect((await call('POST', '/checkouts/k-2/storno')).status).toBe(400)
   })
 

@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest'
 import { useDemoPlatform } from './demo-platform.ts'
 
-const { call } = useDemoPlatform({ 'X-Studio-Id': 's-1' })
+const { call } = useDemoPlatform({ 'X-Studio-Id': 's-1' }, 'a-1')
 
 const cart = (fields: Record<string, unknown> = {}) => ({
   userId: 'u-1',
@@ -119,6 +119,7 @@ describe('creating the checkout', () => {
       cart({ paymentMode: 'nothing', items: [], sessions: [], passes: [] }),
     )
     expect(body.checkout.status).toBe('paid')
+    expect(body.payment).toMatchObject({ mode: 'nothing', status: 'paid', amount: 0 })
   })
 })
 

@@ -16,7 +16,11 @@ export type Call = (
   extraHeaders?: Record<string, string>,
 ) => Promise<{ status: number; body: any }>
 
-export function useDemoPlatform(headers: Record<string, string> = {}): { call: Call } {
+/** `account` signs every call in as that seed account, as the station's logged-in user. */
+export function useDemoPlatform(
+  headers: Record<string, string> = {},
+  account?: string,
+): { call: Call } {
   let platform: Platform | undefined
   beforeAll(async () => {
     platform = await startPlatform({
@@ -32,6 +36,11 @@ export function useDemoPlatform(headers: Record<string, string> = {}): { call: C
       method,
       headers: {
         ...headers,
+        ...(account
+          ? {
+              Authorization: `Bearer ${platform!.mintToken(platform!.store.get('accounts', account))}`,
+            }
+          : {}),
         ...extraHeaders,
         ...(body === undefined ? {} : { 'Content-Type': 'application/json' }),
       },

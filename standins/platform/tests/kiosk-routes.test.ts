@@ -168,3 +168,29 @@ describe('cleaning presences at a kiosk', () => {
     expect((await call('/employee-presences/current?userId=e-1')).status).toBe(401)
   })
 })
+
+describe('a new kiosk station', () => {
+  const NEW = 'f1e2d3c4-0000-4000-8000-00000000beef'
+  const configure = (headers: Record<string, string>, body: unknown) =>
+    fetch(`${platform.url('lds')}/offline/incoming/configure`, {
+      method: 'POST',
+      headers: { ...headers, 'Content-Type': 'application/json' },
+      body: JSON.stringify(body),
+    })
+
+  it('is configured before anyone logs in, and its own endpoints know it from then on', async () => {
+    expect((await call('/kiosk/beds', { headers: kiosk(NEW) })).status).toBe(404)
+    const res = await configure(kiosk(NEW), { companyId: 'c-1', studioId: 's-1', deviceId: NEW })
+    expect(res.status).toBe(201)
+    const beds = await call('/kiosk/beds', { headers: { ...kiosk(NEW), 'X-Studio-Id': 's-1' } })
+    expect(beds).toMatchObject({ status: 200, body: [{ id: 'd-1' }] })
+    expect(platform.store.get('devices', NEW)).toMatchObject({ type: 'kiosk', studioId: 's-1' })
+  })
+
+  it('still needs a studio that exists', async () => {
+    const res = await configure(kiosk(NEW), { studioId: 's-9', deviceId: NEW })
+    expect(res.status).toBe(400)
+    expect(await res.json()).toMatchObject({ code: 'STUDIO_SELECTION_REQUIRED' })
+    expect(platform.store.find('devices', NEW)).toBeUndefined()
+  })
+})

@@ -1,0 +1,265 @@
+// The fiscal documents of paid purchases, sent to the gateway as the platform's
+// back end sends them: one `ref` per document, derived from the purchase, so a
+// resend after a time-out or an outage is the same document and never a second
+// print. A document the gateway could not be reached for stays pending and is
+// sent again until it is accepted; one the gateway refused stays refused, with
+// its reason.
+import { randomUUID } from 'node:crypto'
+import type { Entity, Store } from './store.ts'
+import { errorBody, HttpError } from './store.ts'
+import { GatewayUnreachable, type GatewayAnswer, type GatewayLink } from './fiscal-gateway.ts'
+import { amountOf, PAYMENTS, registerFor, SESSIONS, startBalance } from './money-records.ts'
+
+export const DOCUMENTS = 'fiscal-documents'
+const RESEND_EVERY_MS = 1000
+/** How long the day's opening may take before a receipt goes after it anyway. */
+const DAY_OPEN_WAIT_S = 10
+const DEFAULT_VAT = '27'
+/** The gateway's reason code for a storno a customer asked for. */
+const STORNO_REASON = 8
+
+type Json = Record<string, unknown>
+export type DocumentKind = 'receipt' | 'storno'
+
+const isRecord = (value: unknown): value is Json =>
+  typeof value === 'object' && value !== null && !Array.isArray(value)
+
+/** The one reference of a purchase's document of a kind. */
+export function documentRef(checkoutId: unknown, kind: DocumentKind): string {
+  return `checkout-${String(checkoutId)}-${kind}`
+}
+
+interface Line {
+  name: string
+  qty: number
+  gross_unit_price: number
+  vat_code: string
+}
+
+function line(name: string, qty: number, total: number): Line {
+  const whole = Math.round(total)
+  // A line price the quantity does not divide is printed as one line of the whole.
+  if (qty > 1 && Number.isInteger(qty) && whole % qty === 0)
+    return { name, qty, gross_unit_price: whole / qty, vat_code: DEFAULT_VAT }
+  return {
+    name: qty === 1 ? name : `${qty} x ${name}`,
+    qty: 1,
+    gross_unit_price: whole,
+    vat_code: DEFAULT_VAT,
+  }
+}
+
+function linesOf(store: Store, checkout: Entity): Line[] {
+  const id = String(checkout.id)
+  const of = (collection: string) =>
+    store.all(collection).filter((r) => String(r.checkoutId) === id)
+  const lines: Line[] = []
+  for (const s of of('checkout-sessions')) {
+    const minutes = Math.round(amountOf(s.seconds) / 60)
+    lines.push(line(`${String(s.deviceName ?? 'Szolárium')} ${minutes} perc`, 1, amountOf(s.price)))
+  }
+  for (const item of of('checkout-items')) {
+    const product = (item.product ?? {}) as Entity
+    lines.push(
+      line(String(product.name ?? 'Termék'), amountOf(item.quantity) || 1, amountOf(item.price)),
+    )
+  }
+  for (const pass of of('checkout-passes')) {
+    const type = (pass.passType ?? {}) as Entity
+    lines.push(line(String(type.name ?? 'Bérlet'), 1, amountOf(pass.price)))
+  }
+  return lines
+}
+
+function tendersOf(store: Store, checkout: Entity, total: number) {
+  const paid = store
+    .all(PAYMENTS)
+    .filter((p) => String(p.checkoutId) === String(checkout.id))
+    .find((p) => p.mode === 'cash' || p.mode === 'card' || p.mode === 'kiosk')
+  // The gateway rounds the cash part itself: the tender is the lines' total.
+  return [{ method: paid?.mode === 'cash' ? 'CASH' : 'CARD', amount: total }]
+}
+
+function customerName(checkout: Entity): string {
+  const user = (checkout.user ?? null) as Entity | null
+  const name = [user?.lastName, user?.firstName].filter(Boolean).join(' ')
+  return name === '' ? 'Vásárló' : name
+}
+
+function gatewayDeviceOf(store: Store, checkout: Entity): string {
+  const ref = (checkout.cashierSession ?? {}) as Entity
+  const session = store.find(SESSIONS, String(ref.id ?? checkout.cashierSessionId ?? ''))
+  const device = (session?.fiscalDevice ?? null) as Entity | null
+  return typeof device?.gatewayDeviceId === 'string' ? device.gatewayDeviceId : ''
+}
+
+function answerError(answer: GatewayAnswer): string {
+  const body = isRecord(answer.body) ? answer.body : {}
+  if (typeof body.message_hu === 'string') return body.message_hu
+  if (Array.isArray(body.detail))
+    return body.detail.map((d) => (isRecord(d) ? String(d.msg ?? '') : String(d))).join(', ')
+  return `gateway answered ${answer.status}`
+}
+
+export class FiscalDocuments {
+  private timer: NodeJS.Timeout | undefined
+  private sending = new Set<string>()
+
+  constructor(
+    private readonly store: Store,
+    private readonly gateway: GatewayLink,
+    private readonly now: () => number,
+  ) {}
+
+  /** Starts sending pending documents again and again, until they are accepted. */
+  start(): void {
+    if (this.timer || !this.gateway.configured) return
+    this.timer = setInterval(() => void this.sendPending(), RESEND_EVERY_MS)
+    this.timer.unref()
+  }
+
+  stop(): void {
+    if (this.timer) clearInterval(this.timer)
+    this.timer = undefined
+  }
+
+  of(checkoutId: unknown, kind: DocumentKind): Entity | undefined {
+    return this.store.find(DOCUMENTS, documentRef(checkoutId, kind))
+  }
+
+  /** Books the receipt of a paid purchase and sends it; none without a fiscal register. */
+  receipt(checkout: Entity): Entity | undefined {
+    const total = Math.round(amountOf(checkout.total ?? checkout.subtotal))
+    const device = gatewayDeviceOf(this.store, checkout)
+    if (device === '' || total <= 0 || !this.gateway.configured) return undefined
+    const ref = documentRef(checkout.id, 'receipt')
+    const existing = this.store.find(DOCUMENTS, ref)
+    if (existing) return existing
+    const body = {
+      ref,
+      items: linesOf(this.store, checkout),
+      payments: tendersOf(this.store, checkout, total),
+      customer: null,
+      meta: { checkoutId: checkout.id },
+    }
+    return this.book(checkout, 'receipt', device, body)
+  }
+
+  /**
+   * Books the storno of a purchase's receipt. A receipt the register did not
+   * print needs none; one whose outcome is still open cannot be reversed yet.
+   */
+  async storno(checkout: Entity): Promise<Entity | undefined> {
+    const receipt = this.of(checkout.id, 'receipt')
+    if (!receipt || receipt.state === 'refused') return undefined
+    const existing = this.of(checkout.id, 'storno')
+    if (existing) return existing
+    const job = receipt.jobId ? await this.job(String(receipt.jobId)) : null
+    const state = String(job?.state ?? '')
+    if (state === 'FAILED' || state === 'CANCELLED') return undefined
+    if (state !== 'DONE')
+      throw new HttpError(
+        409,
+        errorBody(
+          409,
+          'A vásárlás nyugtája még nincs kinyomtatva: a sztornó a nyugta lezárása után küldhető.',
+        ),
+      )
+    const result = isRecord(job?.result) ? job.result : {}
+    const body = {
+      ref: documentRef(checkout.id, 'storno'),
+      original: {
+        z_no: typeof result.z_no === 'number' ? result.z_no : null,
+        receipt_no: typeof result.receipt_no === 'number' ? result.receipt_no : null,
+        date: String(job?.updated_at ?? '').slice(0, 10) || null,
+        ap_number: null,
+      },
+      reason_code: STORNO_REASON,
+      customer: { name: customerName(checkout) },
+      items: (receipt.body as Json).items,
+      payments: (receipt.body as Json).payments,
+    }
+    return this.book(checkout, 'storno', String(receipt.gatewayDeviceId), body)
+  }
+
+  private book(checkout: Entity, kind: DocumentKind, device: string, body: Json): Entity {
+    const ref = String(body.ref)
+    const doc = this.store.create(DOCUMENTS, {
+      id: ref,
+      ref,
+      kind,
+      checkoutId: checkout.id,
+      cashierSessionId: (checkout.cashierSession as Entity | null)?.id ?? null,
+      gatewayDeviceId: device,
+      body,
+      state: 'pending',
+      jobId: null,
+      attempts: 0,
+      lastError: null,
+      createdAt: new Date(this.now() * 1000).toISOString(),
+    })
+    void this.send(doc)
+    return doc
+  }
+
+  private async job(jobId: string): Promise<Json | null> {
+    try {
+      const answer = await this.gateway.request('GET', `/v1/jobs/${encodeURIComponent(jobId)}`)
+      return answer.status === 200 && isRecord(answer.body) ? answer.body : null
+    } catch (error) {
+      if (error instanceof GatewayUnreachable)
+        throw new HttpError(502, errorBody(502, 'A pénztárgép-gateway nem érhető el.'))
+      throw error
+    }
+  }
+
+  async sendPending(): Promise<void> {
+    for (const doc of this.store.all(DOCUMENTS)) if (doc.state === 'pending') await this.send(doc)
+  }
+
+  /** One attempt; the same ref each time, so the gateway keeps one job for it. */
+  private async send(doc: Entity): Promise<void> {
+    const ref = String(doc.ref)
+    if (this.sending.has(ref)) return
+    this.sending.add(ref)
+    try {
+      doc.attempts = amountOf(doc.attempts) + 1
+      const device = encodeURIComponent(String(doc.gatewayDeviceId))
+      await this.openDay(doc)
+      const path = doc.kind === 'storno' ? 'storno' : 'receipts'
+      const answer = await this.gateway.request('POST', `/v1/devices/${device}/${path}`, doc.body)
+      if (answer.status >= 200 && answer.status < 300 && isRecord(answer.body)) {
+        doc.state = 'submitted'
+        doc.jobId = answer.body.job_id ?? null
+        doc.lastError = null
+      } else if (answer.status >= 500) {
+        doc.lastError = answerError(answer)
+      } else {
+        doc.state = 'refused'
+        doc.lastError = answerError(answer)
+      }
+    } catch (error) {
+      // Not reached, or no answer in time: it stays pending and goes again with the same ref.
+      doc.lastError = error instanceof Error ? error.message : String(error)
+    } finally {
+      this.sending.delete(ref)
+    }
+  }
+
+  /** A register takes receipts only in an open day: the session's first document opens it. */
+  private async openDay(doc: Entity): Promise<void> {
+    const device = encodeURIComponent(String(doc.gatewayDeviceId))
+    const answer = await this.gateway.request('GET', `/v1/devices/${device}`)
+    if (answer.status !== 200 || !isRecord(answer.body)) return
+    const day = isRecord(answer.body.day_state) ? answer.body.day_state : {}
+    if (day.state === 'open') return
+    const session = this.store.find(SESSIONS, String(doc.cashierSessionId ?? ''))
+    const studio = String(session?.studioId ?? '')
+    const register = registerFor(this.store, studio, undefined)
+    const float = session && register !== '' ? startBalance(this.store, session, register) : 0
+    await this.gateway.request('POST', `/v1/devices/${device}/day/open?wait=${DAY_OPEN_WAIT_S}`, {
+      ref: `day-open-${String(session?.id ?? randomUUID())}`,
+      float_amount: Math.max(0, float),
+    })
+  }
+}

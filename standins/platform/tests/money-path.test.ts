@@ -1,0 +1,416 @@
+// @vitest-environment node
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { startPlatform, type Platform } from '../src/server.ts'
+import { demoSeed } from './demo-platform.ts'
+
+// The money path of the demo studio: the front desk's requests as the screens
+// send them, signed in as the receptionist (a-1) who opened the session.
+
+const BINARY = process.env.ORV_GATEWAY_BINARY ?? ''
+// Starting the gateway program takes seconds on a busy machine.
+const SLOW = { timeout: 90_000 }
+
+/** 10 minutes on the first bed (250 Ft a minute) and a tanning lotion: 2500 + 4990 Ft. */
+const BED = { deviceId: 'd-1', seconds: 600, discountPercentage: 0, discountComment: '', parts: [] }
+const LOTION = { productId: 'p-1', quantity: 1, discountPercentage: 0, discountComment: '' }
+const cart = (fields: Record<string, unknown> = {}) => ({
+  userId: 'u-1',
+  source: 'kestrow',
+  paymentMode: 'cash',
+  cashRegisterId: 'd-cr-1',
+  items: [LOTION],
+  sessions: [BED],
+  passes: [],
+  barcodeAssigned: '',
+  barcodeUnassigned: '',
+  passCoverageMode: 'pay_difference',
+  ...fields,
+})
+const counts = (first: number, second: number) => [
+  { cashRegisterId: 'd-cr-1', startBalance: first },
+  { cashRegisterId: 'd-cr-2', startBalance: second },
+]
+
+let platform: Platform
+
+async function call(method: string, path: string, body?: unknown, account = 'a-1') {
+  const token = platform.mintToken(platform.store.get('accounts', account))
+  const res = await fetch(platform.url('api') + path, {
+    method,
+    headers: {
+      'X-Studio-Id': 's-1',
+      Authorization: `Bearer ${token}`,
+      ...(body === undefined ? {} : { 'Content-Type': 'application/json' }),
+    },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  })
+  const text = await res.text()
+  return { status: res.status, body: text ? (JSON.parse(text) as any) : undefined }
+}
+
+/** The session opened on the last close's counts (1000 and 2000 Ft), on the given register. */
+async function openSession(fiscalDeviceId?: string) {
+  const opened = await call('POST', '/cashier-sessions', {
+    balances: counts(1000, 2000),
+    force: false,
+    ...(fiscalDeviceId ? { fiscalDeviceId } : {}),
+  })
+  expect(opened.status).toBe(201)
+  return opened.body.id as string
+}
+
+async function sell(fields: Record<string, unknown> = {}) {
+  const created = await call('POST', '/checkouts', cart(fields))
+  expect(created.status, JSON.stringify(created.body)).toBe(201)
+  return {
+    checkout: created.body.checkout.id as string,
+    payment: created.body.payment.id as string,
+  }
+}
+
+async function waitFor<T>(read: () => Promise<T>, done: (value: T) => boolean): Promise<T> {
+  const deadline = Date.now() + 30_000
+  for (;;) {
+    const value = await read()
+    if (done(value) || Date.now() > deadline) return value
+    await new Promise((resolve) => setTimeout(resolve, 100))
+  }
+}
+
+const documents = async () => (await call('GET', '/__control/fiscal-documents')).body as any[]
+
+describe('what the platform refuses', () => {
+  beforeAll(async () => {
+    platform = await startPlatform({ ports: { api: 0, lds: 0, stats: 0 }, seed: demoSeed })
+  })
+  afterAll(() => platform.stop())
+  beforeEach(async () => {
+    platform.reset()
+    await openSession()
+  })
+
+  it.each([
+    [
+      'a purchase of 2500 Ft finished with nothing to pay',
+      'POST',
+      '/checkouts',
+      cart({ paymentMode: 'nothing', items: [], cashRegisterId: undefined }),
+      400,
+      'paymentMode nothing is only for a total of 0',
+    ],
+    [
+      'a cash purchase without a cash register',
+      'POST',
+      '/checkouts',
+      cart({ cashRegisterId: undefined }),
+      400,
+      'needs the cashRegisterId',
+    ],
+    [
+      'a cash purchase into a register of another studio',
+      'POST',
+      '/checkouts',
+      cart({ cashRegisterId: 'd-safe-1' }),
+      400,
+      'cashRegisterId must name a cash register',
+    ],
+    [
+      'minutes taken from a pass that does not exist',
+      'POST',
+      '/checkouts',
+      cart({ sessions: [{ ...BED, parts: [{ passId: 'no-such-pass', seconds: 600 }] }] }),
+      400,
+      'passId must name a pass',
+    ],
+    [
+      "minutes taken from another customer's pass",
+      'POST',
+      '/checkouts',
+      cart({ sessions: [{ ...BED, parts: [{ passId: 'p4', seconds: 600 }] }] }),
+      400,
+      'passId must name a pass of the customer',
+    ],
+    [
+      'a 100 % discount without a reason',
+      'POST',
+      '/checkouts',
+      cart({ items: [{ ...LOTION, discountPercentage: 1 }] }),
+      400,
+      'discount without a reason',
+    ],
+    [
+      'a discounted bed session without a reason',
+      'POST',
+      '/checkouts/validate',
+      cart({ sessions: [{ ...BED, discountPercentage: 100, discountComment: '  ' }] }),
+      400,
+      'discount without a reason',
+    ],
+  ])('refuses %s', async (_case, method, path, body, status, message) => {
+    const before = platform.store.all('checkouts').length
+    const res = await call(method, path, body)
+    expect(res.status).toBe(status)
+    expect(res.body).toMatchObject({ statusCode: status, error: 'Bad Request' })
+    expect(String(res.body.message)).toContain(message)
+    expect(platform.store.all('checkouts')).toHaveLength(before)
+  })
+
+  it.each([
+    ['a cash pay of 0 Ft for 7490 Ft', 'cash', { paidAmount: 0 }, 400, 'paidAmount must be'],
+    ['a cash pay of more than due', 'cash', { paidAmount: 10000 }, 400, 'paidAmount must be'],
+    [
+      'a card pay the terminal has not reported',
+      'card',
+      { paidAmount: 7490 },
+      409,
+      'the card terminal has not reported',
+    ],
+    [
+      "a pay by a cashier whose session it is not (the manager's)",
+      'cash',
+      { paidAmount: 7490, account: 'a-2' },
+      403,
+      'belongs to another user',
+    ],
+  ])('refuses %s and books nothing', async (_case, mode, given, status, message) => {
+    const { checkout, payment } = await sell(
+      mode === 'card' ? { paymentMode: 'card', cashRegisterId: undefined, posId: 'd-pos-1' } : {},
+    )
+    const { account, ...pay } = given as { account?: string; paidAmount: number }
+    const res = await call(
+      'POST',
+      `/checkouts/${checkout}/pay`,
+      { paymentId: payment, ...pay },
+      account,
+    )
+    expect(res.status).toBe(status)
+    expect(String(res.body.message)).toContain(message)
+    expect((await call('GET', `/checkouts/${checkout}`)).body.status).toBe('created')
+    expect((await call('GET', '/cashier-sessions/current/summary')).body).toMatchObject({
+      cashIncome: 0,
+      cardIncome: 0,
+    })
+  })
+
+  it("refuses a pay for a checkout of an earlier session, though the cashier's own", async () => {
+    const { checkout, payment } = await sell()
+    platform.store.get('checkouts', checkout).cashierSession = { id: 'cs-fiscal-1' }
+    const res = await call('POST', `/checkouts/${checkout}/pay`, {
+      paymentId: payment,
+      paidAmount: 7490,
+    })
+    expect(res.status).toBe(403)
+    expect(String(res.body.message)).toContain('another cashier session')
+  })
+
+  it('takes a cash pay rounded to 5 Ft, and a card pay once the terminal reported it', async () => {
+    // 2500 Ft of minutes and a protein bar at 7 % off (827.70 Ft): 3328 Ft, 3330 Ft in cash.
+    const bar = {
+      productId: 'p-4',
+      quantity: 1,
+      discountPercentage: 0.07,
+      discountComment: 'lejár',
+    }
+    const { checkout, payment } = await sell({ items: [bar] })
+    expect(platform.store.get('checkout-payments', payment).amount).toBe(3328)
+    const pay = { paymentId: payment, paidAmount: 3330 }
+    expect((await call('POST', `/checkouts/${checkout}/pay`, pay)).status).toBe(201)
+
+    const card = await sell({ paymentMode: 'card', cashRegisterId: undefined, posId: 'd-pos-1' })
+    expect((await call('POST', '/__control/terminal', { paymentId: card.payment })).status).toBe(
+      200,
+    )
+    const paid = await call('POST', `/checkouts/${card.checkout}/pay`, {
+      paymentId: card.payment,
+      paidAmount: 7490,
+    })
+    expect(paid.status).toBe(201)
+    expect((await call('GET', '/cashier-sessions/current/summary')).body).toMatchObject({
+      cashIncome: 3330,
+      cardIncome: 7490,
+    })
+  })
+
+  it('counts the shift from its records: sale, movements, payout; the close compares with them', async () => {
+    const { checkout, payment } = await sell()
+    await call('POST', `/checkouts/${checkout}/pay`, { paymentId: payment, paidAmount: 7490 })
+    await call('POST', '/cash-flow/cash', { type: 'in', amount: 500, comment: 'váltópénz' })
+    await call('POST', '/cash-flow/cash', {
+      type: 'safe_deposit',
+      cashRegisterId: 'd-cr-2',
+      amount: 1500,
+      comment: 'széfbe tettem',
+    })
+    expect((await call('GET', '/cashier-sessions/current/summary')).body).toEqual({
+      cashIncome: 7490,
+      cardIncome: 0,
+      cashIn: 500,
+      cashOut: 0,
+      safeDeposit: 1500,
+    })
+    // 1000 + 7490 + 500 in the first register, 2000 - 1500 in the second.
+    const wrong = await call('POST', '/cashier-sessions/end', {
+      balances: counts(1000, 2000),
+      force: false,
+    })
+    expect(wrong.status).toBe(400)
+    const closed = await call('POST', '/cashier-sessions/end', {
+      balances: counts(8990, 500),
+      force: false,
+    })
+    expect(closed.status).toBe(201)
+    const [listed] = (await call('GET', '/root/cashier-sessions')).body.items
+    expect(listed).toMatchObject({
+      id: closed.body.id,
+      studio: { name: 'Napfény Belváros' },
+      startedBy: { user: { firstName: 'Réka', lastName: 'Balogh' } },
+      transactionTotal: 7490,
+      cashTransactionTotal: 7490,
+      cardTransactionTotal: 0,
+      startBalances: [
+        { cashRegisterName: 'Recepció kassza', balance: 1000 },
+        { cashRegisterName: 'Második kassza', balance: 2000 },
+      ],
+      endBalances: [
+        { cashRegisterName: 'Recepció kassza', balance: 8990 },
+        { cashRegisterName: 'Második kassza', balance: 500 },
+      ],
+    })
+    // The next opening expects what this close counted.
+    expect(
+      (await call('POST', '/cashier-sessions', { balances: counts(8990, 500), force: false }))
+        .status,
+    ).toBe(201)
+  })
+
+  it('shows the sale in the back office reports of its day', async () => {
+    const { checkout, payment } = await sell()
+    await call('POST', `/checkouts/${checkout}/pay`, { paymentId: payment, paidAmount: 7490 })
+    const today = new Date().toLocaleDateString('en-CA', { timeZone: 'Europe/Budapest' })
+    const period = `from=${today}&to=${today}`
+    const revenue = (await call('GET', `/dashboard/business-summary/revenue?${period}`)).body
+    const seeded = (demoSeed.dashboard as any)['business-summary/revenue']
+    expect(revenue.total).toBe(seeded.total + 7490)
+    expect(revenue.items[0]).toMatchObject({ studioId: 's-1', value: seeded.items[0].value + 7490 })
+    const sessions = (await call('GET', `/dashboard/cashier-sessions?${period}`)).body
+    expect(sessions[0]).toMatchObject({
+      studio: 'Napfény Belváros',
+      isOpen: true,
+      employeeName: 'Balogh Réka',
+      transactions: 7490,
+    })
+    const summary = (await call('GET', `/dashboard/daily-overview/sales-summary?${period}`)).body
+    const before = (demoSeed.dashboard as any)['daily-overview/sales-summary']
+    expect(summary).toMatchObject({
+      total: before.total + 7490,
+      cash: before.cash + 7490,
+      productSales: before.productSales + 4990,
+      tanningRevenue: before.tanningRevenue + 2500,
+    })
+  })
+})
+
+describe.skipIf(BINARY === '' && !process.env.CI)('the receipts on the real gateway', SLOW, () => {
+  let gateway = { url: '', token: '' }
+  const gw = async (path: string) => {
+    const res = await fetch(gateway.url + path, {
+      headers: { Authorization: `Bearer ${gateway.token}` },
+    })
+    return (await res.json()) as any
+  }
+  const settled = async (ref: string) =>
+    waitFor(
+      async () => (await documents()).find((d) => d.ref === ref),
+      (d) => d?.state === 'submitted',
+    )
+  const job = async (jobId: string) =>
+    waitFor(
+      () => gw(`/v1/jobs/${jobId}`),
+      (j) => ['DONE', 'FAILED', 'AWAITING_OPERATOR', 'UNKNOWN'].includes(j.state),
+    )
+
+  beforeAll(async () => {
+    expect(BINARY, 'ORV_GATEWAY_BINARY must name the built registrona-gateway').not.toBe('')
+    platform = await startPlatform({
+      ports: { api: 0, lds: 0, stats: 0 },
+      seed: demoSeed,
+      gatewayBinary: BINARY,
+    })
+  }, SLOW.timeout)
+  afterAll(() => platform.stop(), SLOW.timeout)
+  beforeEach(async () => {
+    platform.reset()
+    gateway = (await call('POST', '/__control/gateway')).body
+    await openSession('d-fcr-1')
+  }, SLOW.timeout)
+
+  it('prints a paid cash sale once: its items, the cash part, the ref of the checkout', async () => {
+    const { checkout, payment } = await sell()
+    await call('POST', `/checkouts/${checkout}/pay`, { paymentId: payment, paidAmount: 7490 })
+    const doc = await settled(`checkout-${checkout}-receipt`)
+    expect(doc.body).toMatchObject({
+      items: [
+        { name: 'Szolárium 1 10 perc', qty: 1, gross_unit_price: 2500, vat_code: '27' },
+        { name: 'Napozókrém 200 ml', qty: 1, gross_unit_price: 4990, vat_code: '27' },
+      ],
+      payments: [{ method: 'CASH', amount: 7490 }],
+    })
+    expect(await job(doc.jobId)).toMatchObject({
+      ref: `checkout-${checkout}-receipt`,
+      device_id: expect.stringContaining('MOCKACK4B1D'),
+      op: 'receipt',
+      state: 'DONE',
+    })
+    const session = platform.store.all('cashier-sessions').find((s) => !s.endedAt)!
+    const journal = (await call('GET', `/cashier-sessions/${session.id}/fiscal-device-journal`))
+      .body as any[]
+    const lines = journal.filter((e) => e.ref === `checkout-${checkout}-receipt`)
+    expect(lines.some((e) => e.kind === 'job.state' && e.data?.state === 'DONE')).toBe(true)
+    expect(lines.filter((e) => e.kind === 'job.created')).toHaveLength(1)
+  })
+
+  it('reverses a paid card sale with one storno document, and takes its money out of the shift', async () => {
+    const { checkout, payment } = await sell({
+      paymentMode: 'card',
+      cashRegisterId: undefined,
+      posId: 'd-pos-1',
+    })
+    await call('POST', '/__control/terminal', { paymentId: payment })
+    await call('POST', `/checkouts/${checkout}/pay`, { paymentId: payment, paidAmount: 7490 })
+    const receipt = await settled(`checkout-${checkout}-receipt`)
+    expect(receipt.body.payments).toEqual([{ method: 'CARD', amount: 7490 }])
+    const printed = await job(receipt.jobId)
+    expect((await call('POST', `/checkouts/${checkout}/storno`)).status).toBe(201)
+    expect((await call('POST', `/checkouts/${checkout}/storno`)).status).toBe(400)
+    const storno = await settled(`checkout-${checkout}-storno`)
+    expect(storno.body).toMatchObject({
+      original: { z_no: printed.result.z_no, receipt_no: printed.result.receipt_no },
+      customer: { name: 'Kovács Anna' },
+      items: receipt.body.items,
+    })
+    expect(await job(storno.jobId)).toMatchObject({ op: 'storno', state: 'DONE' })
+    expect((await documents()).filter((d) => d.kind === 'storno')).toHaveLength(1)
+    expect((await call('GET', '/cashier-sessions/current/summary')).body.cardIncome).toBe(0)
+  })
+
+  it('sends a receipt the gateway missed again with the same ref, once it is back', async () => {
+    await call('DELETE', '/__control/gateway')
+    const { checkout, payment } = await sell()
+    const paid = await call('POST', `/checkouts/${checkout}/pay`, {
+      paymentId: payment,
+      paidAmount: 7490,
+    })
+    expect(paid.status).toBe(201)
+    const ref = `checkout-${checkout}-receipt`
+    const missed = await waitFor(
+      async () => (await documents()).find((d) => d.ref === ref),
+      (d) => Number(d?.attempts) >= 2,
+    )
+    expect(missed).toMatchObject({ state: 'pending' })
+    gateway = (await call('POST', '/__control/gateway')).body
+    const doc = await settled(ref)
+    expect(await job(doc.jobId)).toMatchObject({ ref, state: 'DONE' })
+    const journal = (await gw('/v1/journal?limit=500')) as any[]
+    expect(journal.filter((e) => e.ref === ref && e.kind === 'job.created')).toHaveLength(1)
+  })
+})

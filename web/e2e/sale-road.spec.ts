@@ -1,0 +1,320 @@
+import type { Browser, Page } from '@playwright/test'
+import { pageMoney, revealPanel } from './support/dashboard'
+import { expect, test, type Fixtures, type Standin } from './support/fixtures'
+import { goToRoute, startRootStation, startStation } from './startup-station'
+
+// The road of a sale through the whole system, on the real screens: the cashier
+// opens the shift with a counted float, sells minutes on a bed and a product, the
+// stand-in back end pays the checkout and sends its receipt to the real gateway
+// (simulated registers), the fiscal panel shows the job and its journal line,
+// the close counts the sale, and the back office reports it.
+
+const BINARY = process.env.ORV_GATEWAY_BINARY ?? ''
+test.skip(
+  BINARY === '' && !process.env.CI,
+  'ORV_GATEWAY_BINARY does not name the built registrona-gateway (scripts/test sets it)',
+)
+test.beforeAll(() => {
+  expect(BINARY, 'ORV_GATEWAY_BINARY must name the built registrona-gateway').not.toBe('')
+})
+// Start-up, a gateway program and four screens: slow on a busy two-core machine.
+test.describe.configure({ timeout: 180_000 })
+
+const FIRST = 'cash-register-counter-d-cr-1'
+const SECOND = 'cash-register-counter-d-cr-2'
+/** 10 minutes on the first bed (250 Ft a minute) and a tanning lotion. */
+const SALE = 2500 + 4990
+const LOADED = { timeout: 30_000 }
+
+interface Gateway {
+  url: string
+  token: string
+}
+
+const toast = (page: Page, text: string) => page.getByTestId('toast').filter({ hasText: text })
+const bed = (page: Page, id: string) =>
+  page.locator(`[data-testid="bed-card"][data-bed-id="${id}"]`)
+const minute = (page: Page, m: number) =>
+  page
+    .getByTestId('time-selector')
+    .locator(`[data-testid="time-selector-minute"][data-minutes="${m}"]`)
+const productCard = (page: Page, id: string) =>
+  page.locator(`[data-testid="product-card"][data-product-id="${id}"]`)
+
+interface JournalLine {
+  kind: string
+  job_id: string
+  ref: string
+  op: string
+  data?: { state?: string }
+}
+
+async function gatewayGet<T>(gw: Gateway, path: string): Promise<T> {
+  const res = await fetch(`${gw.url}${path}`, { headers: { Authorization: `Bearer ${gw.token}` } })
+  return (await res.json()) as T
+}
+
+const journalOf = (gw: Gateway) => gatewayGet<JournalLine[]>(gw, '/v1/journal?limit=500')
+const jobState = async (gw: Gateway, id: string) =>
+  (await gatewayGet<{ state: string }>(gw, `/v1/jobs/${id}`)).state
+
+/** The station started with no open session: the column offers the opening count. */
+async function openShift(page: Page, standin: Standin, useStandin: Fixtures['useStandin']) {
+  await useStandin(page)
+  await startStation(page, standin, 'recepcio')
+  await expect(page.getByTestId(FIRST)).toBeVisible(LOADED)
+  await expect(page.getByTestId('fiscal-choice')).toContainText('Automatikusan kiválasztva.')
+  // The float as the last close left it: 1000 Ft in the first register, 2000 Ft in the second.
+  await page.getByTestId(FIRST).getByTestId('count-amount').fill('1000')
+  await page.getByTestId(SECOND).getByTestId('count-amount').fill('2000')
+  await page.getByTestId('open-session').click()
+  await expect(page.getByTestId('fiscal-device-status-panel')).toBeVisible(LOADED)
+}
+
+/** Ten minutes on the first bed and a lotion into the cart, and the checkout drawer open. */
+async function fillCart(page: Page) {
+  await bed(page, 'd-1').click()
+  await minute(page, 10).click()
+  // The product grid follows an added bed.
+  await expect(page.getByTestId('product-card').first()).toBeVisible(LOADED)
+  const lotion = productCard(page, 'p-1')
+  await lotion.hover()
+  await expect(lotion.getByTestId('product-stock')).toContainText('elérhető')
+  await lotion.click()
+  await expect(toast(page, 'A termék a kosárba került')).toBeVisible()
+  await page.getByTestId('checkout-open').click()
+  await expect(page.getByTestId('total-final')).toContainText(/7\s?490\sFt/)
+}
+
+/** The paid checkout's id, from what the page sent. */
+async function paidCheckout(standin: Standin): Promise<string> {
+  const pay = (await standin.requests()).find(
+    (r) => r.method === 'POST' && /^\/checkouts\/[^/]+\/pay$/.test(r.path) && r.status === 201,
+  )
+  expect(pay, 'the checkout was paid').toBeDefined()
+  return pay!.path.split('/')[2]!
+}
+
+const journalCards = (page: Page, ref: string) =>
+  page.getByTestId('fiscal-journal-entry').filter({ hasText: ref })
+
+async function openBackOffice(browser: Browser, useStandinHosts: Fixtures['useStandinHosts']) {
+  const context = await browser.newContext()
+  const page = await context.newPage()
+  await useStandinHosts(page)
+  return page
+}
+
+test('a cash sale: float, bed and product, the receipt DONE in the journal, the close and the back office', async ({
+  page,
+  browser,
+  standin,
+  useStandin,
+  useStandinHosts,
+}) => {
+  const gw = (await standin.control('POST', 'gateway')) as Gateway
+  await openShift(page, standin, useStandin)
+  await fillCart(page)
+
+  await page
+    .getByTestId('payment-button')
+    .filter({ hasText: 'Fizetés készpénzzel (Recepció kassza)' })
+    .click()
+  const cash = page.getByTestId('pay-with-cash').first()
+  await cash.getByTestId('cash-add-5000').click()
+  await cash.getByTestId('cash-add-2000').click()
+  await cash.getByTestId('cash-add-500').click()
+  await expect(cash.getByTestId('cash-change')).toContainText('10')
+  await page.getByTestId('cash-finish').click()
+  await page.getByTestId('fulfill-finish').click()
+  await expect(page.getByTestId('bed-grid')).toBeVisible()
+
+  const checkout = await paidCheckout(standin)
+  const ref = `checkout-${checkout}-receipt`
+  // The gateway ran the receipt to DONE on the register the session opened with.
+  await expect
+    .poll(async () => {
+      const lines = await journalOf(gw)
+      return lines.filter((l) => l.ref === ref).map((l) => l.data?.state ?? l.kind)
+    }, LOADED)
+    .toContain('DONE')
+
+  // The fiscal panel shows the job's lines with the checkout's ref, the last one DONE.
+  await page.getByTestId('fiscal-device-tile').click()
+  await expect(page.getByTestId('fiscal-device-connection')).toHaveText('Kapcsolódva', LOADED)
+  await page.getByTestId('fiscal-journal-refresh').click()
+  await expect(journalCards(page, ref).first()).toBeVisible(LOADED)
+  await expect(journalCards(page, ref).first().getByTestId('fiscal-entry-data')).toContainText(
+    'DONE',
+  )
+  await expect(journalCards(page, ref).getByTestId('fiscal-job-action')).toHaveCount(0)
+  await page.keyboard.press('Escape')
+
+  // The close: the first register holds the float and the sale, so the count closes unforced.
+  await goToRoute(page, '/cashier-session/close')
+  await expect(page.getByTestId('close-cashier-session')).toBeVisible(LOADED)
+  await expect(page.getByTestId('summary-cashIncome')).toContainText(/7\s?490\sFt/)
+  await page.getByTestId('closing-reviewed').click()
+  await page
+    .getByTestId(FIRST)
+    .getByTestId('count-amount')
+    .fill(String(1000 + SALE))
+  await page.getByTestId(SECOND).getByTestId('count-amount').fill('2000')
+  await page.getByTestId('close-session').click()
+  await expect(page.getByTestId('end-balance-error')).toHaveCount(0)
+  await expect
+    .poll(async () =>
+      (await standin.requests())
+        .filter((r) => r.method === 'POST' && r.path === '/cashier-sessions/end')
+        .map((r) => [r.status, (r.body as { force?: boolean }).force]),
+    )
+    .toEqual([[201, false]])
+
+  // The back office: the store overview's revenue and the session list carry the sale.
+  const office = await openBackOffice(browser, useStandinHosts)
+  await startRootStation(office, standin, 'admin')
+  const revenue = await revealPanel(office, 'revenue')
+  const seeded = 897700
+  await expect(revenue.getByTestId('report-card-value')).toHaveText(
+    await pageMoney(office, seeded + SALE),
+  )
+  await goToRoute(office, '/cashier-sessions')
+  await expect(office.getByTestId('studio-selector')).toContainText('Összes stúdió', LOADED)
+  // Newest first: the session just closed.
+  const row = office.getByTestId('data-table-row').first()
+  await expect(row).toContainText('Réka', LOADED)
+  await expect(row).toContainText(await pageMoney(office, SALE), LOADED)
+  await expect(row).toContainText(`Készpénz: ${await pageMoney(office, SALE)}`)
+  await expect(row).toContainText(`Recepció kassza: ${await pageMoney(office, 1000)} → `)
+  await office.context().close()
+})
+
+const documentsOf = async (standin: Standin, ref: string) =>
+  ((await standin.control('GET', 'fiscal-documents')) as Array<Record<string, unknown>>).filter(
+    (d) => d.ref === ref,
+  )
+
+test('a card sale through the simulated terminal, and a storno of it with one storno document', async ({
+  page,
+  standin,
+  useStandin,
+}) => {
+  const gw = (await standin.control('POST', 'gateway')) as Gateway
+  await openShift(page, standin, useStandin)
+  await fillCart(page)
+  await page.getByTestId('payment-button').filter({ hasText: 'Fizetés ezzel: POS 1' }).click()
+  await expect(page.getByTestId('pay-with-card').first()).toBeVisible(LOADED)
+  // The desk polls the payment's state; nothing is paid or printed before the terminal says so.
+  let polled = ''
+  await expect
+    .poll(async () => {
+      const poll = (await standin.requests()).find((r) =>
+        /^\/checkouts\/[^/]+\/payments$/.test(r.path),
+      )
+      polled = poll?.path.split('/')[2] ?? ''
+      return polled
+    }, LOADED)
+    .not.toBe('')
+  expect(await standin.control('GET', 'fiscal-documents')).toEqual([])
+  await standin.control('POST', 'terminal', { checkoutId: polled, status: 'PAID' })
+  await expect(page.getByTestId('fulfill-finish')).toBeVisible(LOADED)
+  await page.getByTestId('fulfill-finish').click()
+  const id = await paidCheckout(standin)
+  const receipt = `checkout-${id}-receipt`
+  await expect
+    .poll(async () => (await documentsOf(standin, receipt))[0]?.state, LOADED)
+    .toBe('submitted')
+  await expect
+    .poll(async () => {
+      const lines = await journalOf(gw)
+      return lines.filter((l) => l.ref === receipt).map((l) => l.data?.state ?? l.kind)
+    }, LOADED)
+    .toContain('DONE')
+
+  // The storno, as the back end is asked for it: one storno document, and the card income gone.
+  const token = (
+    (await standin.control('POST', 'token', { username: 'recepcio' })) as { access_token: string }
+  ).access_token
+  const storno = await fetch(`${standin.lds}/checkouts/${id}/storno`, {
+    method: 'POST',
+    headers: { Authorization: `Bearer ${token}`, 'X-Studio-Id': 's-1' },
+  })
+  expect(storno.status).toBe(201)
+  const ref = `checkout-${id}-storno`
+  await expect
+    .poll(async () => {
+      const lines = await journalOf(gw)
+      return lines.filter((l) => l.ref === ref).map((l) => l.data?.state ?? l.kind)
+    }, LOADED)
+    .toContain('DONE')
+  const lines = await journalOf(gw)
+  expect(lines.filter((l) => l.kind === 'job.created' && l.op === 'storno')).toHaveLength(1)
+  await goToRoute(page, '/cashier-session/close')
+  await expect(page.getByTestId('summary-cardIncome')).toContainText(/(^|\D)0\sFt/, LOADED)
+})
+
+/** A register that takes seconds to print, so the gateway can be killed in the middle. */
+const SLOW = {
+  id: 'SLOW-SIM-1',
+  kind: 'cash_register',
+  brand: 'sim',
+  connection: { transport: 'mock', state: 'online' },
+  options: { print_delay_s: 6 },
+}
+
+test('the gateway killed while the receipt prints: the cashier confirms it, and it prints once', async ({
+  page,
+  standin,
+  useStandin,
+}) => {
+  const gw = (await standin.control('POST', 'gateway', { devices: [SLOW] })) as Gateway
+  await standin.control('POST', 'cashier-session', {
+    fiscalDevices: [{ id: 'd-fcr-slow', name: 'Lassú pénztárgép', gatewayDeviceId: SLOW.id }],
+  })
+  await openShift(page, standin, useStandin)
+  await fillCart(page)
+  await page
+    .getByTestId('payment-button')
+    .filter({ hasText: 'Fizetés készpénzzel (Recepció kassza)' })
+    .click()
+  const cash = page.getByTestId('pay-with-cash').first()
+  await cash.getByTestId('cash-add-10000').click()
+  await page.getByTestId('cash-finish').click()
+  await page.getByTestId('fulfill-finish').click()
+  const ref = `checkout-${await paidCheckout(standin)}-receipt`
+
+  // Killed while the register prints the receipt.
+  let jobId = ''
+  await expect
+    .poll(
+      async () => {
+        const [doc] = await documentsOf(standin, ref)
+        if (!doc?.jobId) return ''
+        jobId = String(doc.jobId)
+        return jobState(gw, jobId)
+      },
+      { timeout: 60_000, intervals: [100] },
+    )
+    .toBe('PRINTING')
+  await standin.control('POST', 'gateway/kill')
+  await standin.control('POST', 'gateway', { devices: [SLOW] })
+  expect(await jobState(gw, jobId)).toBe('UNKNOWN')
+
+  // The cashier says it came out of the register.
+  await page.getByTestId('fiscal-device-tile').click()
+  await expect(page.getByTestId('fiscal-device-details')).toBeVisible(LOADED)
+  await page.getByTestId('fiscal-journal-refresh').click()
+  const waiting = page
+    .locator(`[data-testid="fiscal-journal-entry"][data-job-id="${jobId}"]`)
+    .filter({ has: page.getByTestId('fiscal-job-action') })
+    .first()
+  await expect(waiting).toBeVisible(LOADED)
+  await waiting.getByTestId('fiscal-job-done').click()
+  await expect(page.getByTestId('toast')).toContainText('Fiscal job frissítve', LOADED)
+  expect(await jobState(gw, jobId)).toBe('DONE')
+
+  // One document and one job for the ref, though the gateway went away in the middle.
+  expect(await documentsOf(standin, ref)).toHaveLength(1)
+  const journal = await journalOf(gw)
+  expect(journal.filter((l) => l.ref === ref && l.kind === 'job.created')).toHaveLength(1)
+})
