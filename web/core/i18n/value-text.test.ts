@@ -37,7 +37,11 @@ const TYPES = [
 ] as const
 
 const CODES = [
-  ['OUT_OF_STOCK', 'A kosár egyik terméke nincs készleten.', 'A product in the cart is out of stock.'],
+  [
+    'OUT_OF_STOCK',
+    'A kosár egyik terméke nincs készleten.',
+    'A product in the cart is out of stock.',
+  ],
   [
     'CASHIER_OWNERSHIP_REQUIRED',
     'Ezt csak a kasszát nyitó felhasználó teheti meg.',
@@ -54,14 +58,17 @@ describe('values in words', () => {
   it.each([
     ['status', STATUSES],
     ['option', TYPES],
-  ] as const)('every %s the back end gives has its Hungarian and English text', async (prefix, rows) => {
-    const hu = await lookup('hu')
-    const en = await lookup('en')
-    for (const [value, huText, enText] of rows) {
-      expect([value, valueText(prefix, value, hu)]).toEqual([value, huText])
-      expect([value, valueText(prefix, value, en)]).toEqual([value, enText])
-    }
-  })
+  ] as const)(
+    'every %s the back end gives has its Hungarian and English text',
+    async (prefix, rows) => {
+      const hu = await lookup('hu')
+      const en = await lookup('en')
+      for (const [value, huText, enText] of rows) {
+        expect([value, valueText(prefix, value, hu)]).toEqual([value, huText])
+        expect([value, valueText(prefix, value, en)]).toEqual([value, enText])
+      }
+    },
+  )
 
   it('every validation error code reads as a sentence, a code without a text names itself', async () => {
     const hu = await lookup('hu')

@@ -11,7 +11,10 @@ export interface TextLookup {
 
 /** `awaiting_confirmation` reads "awaiting confirmation", `OUT_OF_STOCK` "out of stock". */
 export function readableValue(value: string): string {
-  const words = value.replace(/[_\-.]+/g, ' ').replace(/\s+/g, ' ').trim()
+  const words = value
+    .replace(/[_\-.]+/g, ' ')
+    .replace(/\s+/g, ' ')
+    .trim()
   return words === words.toUpperCase() ? words.toLowerCase() : words
 }
 
