@@ -52,7 +52,7 @@ test.beforeEach(async ({ page, useStandin }) => {
 })
 
 test.describe('the product grid', () => {
-  test('a product never pointed at adds nothing without a customer; once its stock shows it does', async ({
+  test('the first tap on a product card looks its stock up and adds it, with no pointer ahead', async ({
     page,
     standin,
   }) => {
@@ -60,18 +60,29 @@ test.describe('the product grid', () => {
     await openProducts(page)
     const card = productCard(page, 'p-1')
     await expect(card.getByTestId('product-stock')).toContainText('Húzd ide az egeret az')
+    // A touch screen sends no pointer over the card before the tap.
     await card.dispatchEvent('click')
-    await expect(toast(page, 'A termék a kosárba került')).toHaveCount(0)
-    expect(await stored(page, 'cart')).toEqual([])
-
-    await card.hover()
+    await expect(toast(page, 'A termék a kosárba került')).toBeVisible()
+    await expect(card).toHaveAttribute('data-in-cart', 'true')
     await expect(card.getByTestId('product-stock')).toHaveText('12 elérhető')
     const lookups = (await standin.requests()).filter((r) => r.path === '/product-stocks')
     expect(lookups).toHaveLength(1)
     expect(lookups[0]!.query).toMatchObject({ 'productIds[]': ['p-1'], studioId: STUDIO.id })
+    const lines = (await stored(page, 'cart')) as Array<{
+      product: { id: string }
+      quantity: number
+    }>
+    expect(lines.map((l) => [l.product.id, l.quantity])).toEqual([['p-1', 1]])
+
+    // Pointing at the card and tapping it again asks nothing more and adds one more.
+    await card.hover()
     await card.click()
-    await expect(toast(page, 'A termék a kosárba került')).toBeVisible()
-    await expect(card).toHaveAttribute('data-in-cart', 'true')
+    await expect
+      .poll(async () =>
+        ((await stored(page, 'cart')) as Array<{ quantity: number }>).map((l) => l.quantity),
+      )
+      .toEqual([2])
+    expect((await standin.requests()).filter((r) => r.path === '/product-stocks')).toHaveLength(1)
   })
 
   test('a barcode scanned before the grid was opened is refused with the code', async ({
