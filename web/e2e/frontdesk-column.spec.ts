@@ -219,6 +219,62 @@ test.describe('a sale', () => {
     expect(posts.some((p) => /^\/checkouts\/[^/]+\/fulfill$/.test(p))).toBe(true)
   })
 
+  test('a card sale: the terminal wait, the recording with one pay however slow, then "Sikeres fizetés" with its check, then the hand-over', async ({
+    page,
+    standin,
+  }) => {
+    await page.clock.install()
+    // The terminal reports the payment paid at the first poll.
+    await page.route('**/checkouts/*/payments', async (route) => {
+      const answer = await route.fetch()
+      const list = (await answer.json()) as Array<Record<string, unknown>>
+      await route.fulfill({ response: answer, json: list.map((p) => ({ ...p, status: 'paid' })) })
+    })
+    // The back end takes the payment slowly: it is held until the test lets it go.
+    let release: () => void = () => undefined
+    const held = new Promise<void>((r) => (release = r))
+    await page.route('**/checkouts/*/pay', async (route) => {
+      await held
+      await route.continue()
+    })
+    await openDashboard(page, standin)
+    await openProducts(page)
+    const card = productCard(page, 'p-1')
+    await card.click()
+    await expect(card).toHaveAttribute('data-in-cart', 'true')
+    await page.getByTestId('checkout-open').click()
+    await page.getByTestId('payment-button').filter({ hasText: 'POS 1' }).click()
+    const step = page.getByTestId('pay-with-card')
+    await expect(step).toBeVisible()
+    const title = step.getByTestId('card-title')
+    await expect(title).toHaveText('A fizetés rögzítése folyamatban...')
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000))
+    await page.clock.runFor(10_000)
+    await expect(step.getByTestId('card-record-again')).toHaveCount(0)
+    await expect(step.getByTestId('card-success-badge')).toHaveCount(0)
+    expect(
+      (await standin.requests()).filter((r) => r.method === 'POST' && r.path.endsWith('/pay')),
+    ).toEqual([])
+
+    release()
+    // The paused clock moves only as far as the views' passage needs, well inside the success's 1.5 s.
+    await expect
+      .poll(async () => {
+        await page.clock.runFor(100)
+        return title.textContent()
+      })
+      .toBe('Sikeres fizetés')
+    await expect(step.getByTestId('card-success-badge')).toBeVisible()
+    await page.clock.runFor(1500)
+    await expect(page.getByTestId('fulfill-finish')).toBeVisible()
+    await expect(step).toHaveCount(0)
+    const pays = (await standin.requests()).filter(
+      (r) => r.method === 'POST' && /^\/checkouts\/[^/]+\/pay$/.test(r.path),
+    )
+    expect(pays.map((r) => r.status)).toEqual([201])
+    expect(pays[0]!.body).toMatchObject({ paidAmount: expect.any(Number) })
+  })
+
   test('a refused cash payment keeps the cash step and the cart with the reason; a second try goes on', async ({
     page,
     standin,
