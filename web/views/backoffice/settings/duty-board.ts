@@ -92,11 +92,13 @@ export function boardPayload(
     day: d.day,
     dayType: d.dayType,
   }))
+  // Sent as they came: the board does not judge what it cannot show.
   const kept = unplaced.map((raw) => ({
-    templateId: (raw.template as DutyTemplate | null | undefined)?.id ?? raw.templateId,
+    templateId: ((raw.template as DutyTemplate | null | undefined)?.id ??
+      raw.templateId) as DutyTemplate['id'],
     id: String(raw.id),
-    day: raw.day,
-    dayType: raw.dayType,
+    day: raw.day as number,
+    dayType: raw.dayType as string,
   }))
   return [...shown, ...kept]
 }
