@@ -2,7 +2,7 @@ import type { Page } from '@playwright/test'
 import { countByDenomination } from './cash-counter'
 import { expect, test, type Fixtures, type Standin } from './support/fixtures'
 import { TOOL_PAGES } from './support/test-build'
-import { prepareDemoStation } from './startup-station'
+import { prepareDemoStation, startStation } from './startup-station'
 
 // The opening panel on a page of its own against the stand-in platform, whose
 // back end expects 1000 Ft in the first register and 2000 Ft in the second.
@@ -115,6 +115,43 @@ test('a dropped connection shows its error and asks for no recount', async ({
   expect((await openings(standin)).map((r) => (r.body as { force: boolean }).force)).toEqual([
     false,
   ])
+})
+
+test('on the dashboard, an opening refused for another reason says so and keeps the typed counts', async ({
+  page,
+  standin,
+  useStandin,
+}) => {
+  test.setTimeout(90000)
+  await useStandin(page)
+  await standin.control('POST', 'cashier-session', { fiscalDevices: [] })
+  await startStation(page, standin, 'recepcio')
+  const panel = page.getByTestId('checkout-column').getByTestId('start-cashier-session')
+  await expect(panel).toBeVisible()
+  await panel.getByTestId(FIRST).getByTestId('count-amount').fill('1000')
+  await panel.getByTestId(SECOND).getByTestId('count-amount').fill('2000')
+  await standin.control('POST', 'fail', {
+    method: 'POST',
+    path: '/cashier-sessions',
+    status: 400,
+    body: { statusCode: 400, message: 'A stúdióban már van nyitott kassza.', error: 'Bad Request' },
+    times: 1,
+  })
+  await panel.getByTestId('open-session').click()
+  await expect(page.getByTestId('toast').filter({ hasText: 'Hiba történt' })).toContainText(
+    'A stúdióban már van nyitott kassza.',
+  )
+  await expect(panel.getByTestId('start-balance-error')).toHaveCount(0)
+  await expect(panel.getByTestId('open-session')).not.toHaveText('Kassza nyitása')
+  await expect(panel.getByTestId(FIRST).getByTestId('count-amount')).toHaveValue('1000')
+  await expect(panel.getByTestId(SECOND).getByTestId('count-amount')).toHaveValue('2000')
+
+  // The same counts go again, unforced, and open the session.
+  await panel.getByTestId('open-session').click()
+  await expect(page.getByTestId('user-shift-badge')).toBeVisible()
+  const sent = await openings(standin)
+  expect(sent.map((r) => (r.body as { force: boolean }).force)).toEqual([false, false])
+  expect(sent[1]!.body).toEqual(sent[0]!.body)
 })
 
 test('without cash registers the panel leads to the machine settings', async ({

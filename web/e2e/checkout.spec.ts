@@ -218,7 +218,9 @@ test.describe('what stops a payment', () => {
     await answerValidation(standin, { checkout: { subtotal: 5000 }, errors: ['OUT_OF_STOCK'] })
     await openCheckout(page, standin, { sessions: [SESSION] })
     await expect(page.getByTestId('payment-area')).toContainText('Hibák')
-    await expect(page.getByTestId('checkout-error')).toHaveText('checkout.errors.OUT_OF_STOCK')
+    await expect(page.getByTestId('checkout-error')).toHaveText(
+      'A kosár egyik terméke nincs készleten.',
+    )
     await expect(buttons(page)).toHaveCount(0)
   })
 

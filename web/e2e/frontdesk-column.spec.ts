@@ -52,7 +52,7 @@ test.beforeEach(async ({ page, useStandin }) => {
 })
 
 test.describe('the product grid', () => {
-  test('a product never pointed at adds nothing without a customer; once its stock shows it does', async ({
+  test('the first tap on a product card looks its stock up and adds it, with no pointer ahead', async ({
     page,
     standin,
   }) => {
@@ -60,18 +60,29 @@ test.describe('the product grid', () => {
     await openProducts(page)
     const card = productCard(page, 'p-1')
     await expect(card.getByTestId('product-stock')).toContainText('Húzd ide az egeret az')
+    // A touch screen sends no pointer over the card before the tap.
     await card.dispatchEvent('click')
-    await expect(toast(page, 'A termék a kosárba került')).toHaveCount(0)
-    expect(await stored(page, 'cart')).toEqual([])
-
-    await card.hover()
+    await expect(toast(page, 'A termék a kosárba került')).toBeVisible()
+    await expect(card).toHaveAttribute('data-in-cart', 'true')
     await expect(card.getByTestId('product-stock')).toHaveText('12 elérhető')
     const lookups = (await standin.requests()).filter((r) => r.path === '/product-stocks')
     expect(lookups).toHaveLength(1)
     expect(lookups[0]!.query).toMatchObject({ 'productIds[]': ['p-1'], studioId: STUDIO.id })
+    const lines = (await stored(page, 'cart')) as Array<{
+      product: { id: string }
+      quantity: number
+    }>
+    expect(lines.map((l) => [l.product.id, l.quantity])).toEqual([['p-1', 1]])
+
+    // Pointing at the card and tapping it again asks nothing more and adds one more.
+    await card.hover()
     await card.click()
-    await expect(toast(page, 'A termék a kosárba került')).toBeVisible()
-    await expect(card).toHaveAttribute('data-in-cart', 'true')
+    await expect
+      .poll(async () =>
+        ((await stored(page, 'cart')) as Array<{ quantity: number }>).map((l) => l.quantity),
+      )
+      .toEqual([2])
+    expect((await standin.requests()).filter((r) => r.path === '/product-stocks')).toHaveLength(1)
   })
 
   test('a barcode scanned before the grid was opened is refused with the code', async ({
@@ -206,6 +217,62 @@ test.describe('a sale', () => {
     const posts = (await standin.requests()).filter((r) => r.method === 'POST').map((r) => r.path)
     expect(posts.some((p) => /^\/checkouts\/[^/]+\/pay$/.test(p))).toBe(true)
     expect(posts.some((p) => /^\/checkouts\/[^/]+\/fulfill$/.test(p))).toBe(true)
+  })
+
+  test('a card sale: the terminal wait, the recording with one pay however slow, then "Sikeres fizetés" with its check, then the hand-over', async ({
+    page,
+    standin,
+  }) => {
+    await page.clock.install()
+    // The terminal reports the payment paid at the first poll.
+    await page.route('**/checkouts/*/payments', async (route) => {
+      const answer = await route.fetch()
+      const list = (await answer.json()) as Array<Record<string, unknown>>
+      await route.fulfill({ response: answer, json: list.map((p) => ({ ...p, status: 'paid' })) })
+    })
+    // The back end takes the payment slowly: it is held until the test lets it go.
+    let release: () => void = () => undefined
+    const held = new Promise<void>((r) => (release = r))
+    await page.route('**/checkouts/*/pay', async (route) => {
+      await held
+      await route.continue()
+    })
+    await openDashboard(page, standin)
+    await openProducts(page)
+    const card = productCard(page, 'p-1')
+    await card.click()
+    await expect(card).toHaveAttribute('data-in-cart', 'true')
+    await page.getByTestId('checkout-open').click()
+    await page.getByTestId('payment-button').filter({ hasText: 'POS 1' }).click()
+    const step = page.getByTestId('pay-with-card')
+    await expect(step).toBeVisible()
+    const title = step.getByTestId('card-title')
+    await expect(title).toHaveText('A fizetés rögzítése folyamatban...')
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000))
+    await page.clock.runFor(10_000)
+    await expect(step.getByTestId('card-record-again')).toHaveCount(0)
+    await expect(step.getByTestId('card-success-badge')).toHaveCount(0)
+    expect(
+      (await standin.requests()).filter((r) => r.method === 'POST' && r.path.endsWith('/pay')),
+    ).toEqual([])
+
+    release()
+    // The paused clock moves only as far as the views' passage needs, well inside the success's 1.5 s.
+    await expect
+      .poll(async () => {
+        await page.clock.runFor(100)
+        return title.textContent()
+      })
+      .toBe('Sikeres fizetés')
+    await expect(step.getByTestId('card-success-badge')).toBeVisible()
+    await page.clock.runFor(1500)
+    await expect(page.getByTestId('fulfill-finish')).toBeVisible()
+    await expect(step).toHaveCount(0)
+    const pays = (await standin.requests()).filter(
+      (r) => r.method === 'POST' && /^\/checkouts\/[^/]+\/pay$/.test(r.path),
+    )
+    expect(pays.map((r) => r.status)).toEqual([201])
+    expect(pays[0]!.body).toMatchObject({ paidAmount: expect.any(Number) })
   })
 
   test('a refused cash payment keeps the cash step and the cart with the reason; a second try goes on', async ({

@@ -1,6 +1,7 @@
 // The kiosk's cart, payment and success screen against the stand-in: a cart
 // the passes pay whole, a card payment followed to its end or its cancel, the
-// idle exit held back while a card payment runs, and a guest's locked passes.
+// idle exit held back while a card payment runs (for a while, not for ever),
+// a declined card, and a guest's locked passes.
 import type { Page } from '@playwright/test'
 import { expect, test, type Standin } from './support/fixtures'
 import { STARTED, STUDIO } from './startup-station'
@@ -135,6 +136,44 @@ test.describe('a card payment', () => {
     await expect(page.getByTestId('kiosk-payment-drawer')).toHaveCount(0)
     await expect(page.getByTestId('kiosk-cart-session')).toHaveCount(1)
     await expect(page).toHaveURL(/\/kiosk\/cart$/)
+  })
+
+  test('a declined card ("failed") ends the following, says so and keeps the cart', async ({
+    page,
+    standin,
+  }) => {
+    await payByCard(page, standin, [['created', 1], ['failed']], true)
+    await expect.poll(async () => (await paymentPolls(standin)).length).toBeGreaterThan(0)
+    await page.clock.runFor(1500)
+    await expect(page.getByTestId('kiosk-cart-error')).toHaveText(
+      'A bankkártyás fizetés megszakadt vagy sikertelen.',
+    )
+    await expect(page.getByTestId('kiosk-payment-drawer')).toHaveCount(0)
+    await expect(page.getByTestId('kiosk-cart-session')).toHaveCount(1)
+    await page.clock.runFor(6000)
+    expect(await paymentPolls(standin)).toHaveLength(2)
+    await expect(page.getByTestId('kiosk-pay-card')).toBeEnabled()
+  })
+
+  test('a terminal that never answers holds the idle exit only for a while: by 300 s the purchase is dropped and the bed freed', async ({
+    page,
+    standin,
+  }) => {
+    await payByCard(page, standin, [['created']], true)
+    await page.clock.runFor(150_000)
+    await expect(page).toHaveURL(/\/kiosk\/cart$/)
+    await expect(page.getByTestId('kiosk-payment-drawer')).toBeVisible()
+    await page.clock.runFor(150_000)
+    await expect(page).toHaveURL(/\/kiosk\/welcome$/)
+    await expect
+      .poll(
+        async () => (await requests(standin, 'POST', /^\/kiosk\/devices\/d-1\/unreserve$/)).length,
+      )
+      .toBe(1)
+    expect(await storedSessions(page)).toBe('[]')
+    const polls = (await paymentPolls(standin)).length
+    await page.clock.runFor(6000)
+    expect(await paymentPolls(standin)).toHaveLength(polls)
   })
 
   test('90 s without a touch while the payment is "created" do not drop the purchase', async ({

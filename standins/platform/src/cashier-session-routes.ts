@@ -206,7 +206,15 @@ export function registerCashierSessionRoutes(p: Platform): void {
     }
     if (openSession(ctx)) throw bad('the studio already has an open cashier session')
     if (!force && !matches(counted, expectedAtOpening(ctx, script))) {
-      throw bad('A nyitó egyenleg eltér az előző zárás összegétől.')
+      // The code lets the panel tell this refusal, the one a recount answers, from the rest.
+      throw new HttpError(
+        400,
+        errorBody(
+          400,
+          'A nyitó egyenleg eltér az előző zárás összegétől.',
+          'START_BALANCE_MISMATCH',
+        ),
+      )
     }
     const account = ctx.claims ? ctx.store.find('accounts', ctx.claims.sub) : undefined
     const session = ctx.store.create(SESSIONS, {

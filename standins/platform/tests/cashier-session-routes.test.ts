@@ -52,6 +52,16 @@ describe('opening a cashier session', () => {
       force: false,
     })
     expect(again.status).toBe(400)
+    expect(again.body.code).toBeUndefined()
+  })
+
+  it('names only a count that differs from the last close as such', async () => {
+    const refused = await call('POST', '/cashier-sessions', {
+      balances: counts(1000, 1999),
+      force: false,
+    })
+    expect(refused.status).toBe(400)
+    expect(refused.body.code).toBe('START_BALANCE_MISMATCH')
   })
 
   it.each<[string, unknown, number]>([

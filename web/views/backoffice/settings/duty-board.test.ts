@@ -6,6 +6,7 @@ import {
   dropOnCell,
   dropOnTrash,
   readDuties,
+  unplacedDuties,
   type StudioDuty,
 } from './duty-board'
 
@@ -44,16 +45,21 @@ describe('the duty board', () => {
     expect(dropOnTrash(board, 'd-1').map((d) => d.id)).toEqual(['d-2'])
   })
 
-  it('reads only duties it can place, and saves an unchanged board with the loaded ids', () => {
-    const board = readDuties([
+  it('shows only duties it can place, and saves the others back as they came', () => {
+    const stored = [
       { id: 'd-1', template: T, day: '3', dayType: 'at_close' },
       { id: 'd-2', template: T, day: 8, dayType: 'at_open' },
-      { id: 'd-3', template: null, day: 1, dayType: 'at_open' },
+      { id: 'd-3', template: null, templateId: 't-9', day: 1, dayType: 'at_open' },
       { id: 'd-4', template: U, day: 1, dayType: 'at_noon' },
       null,
-    ])
-    expect(boardPayload(board)).toEqual([
+    ]
+    const board = readDuties(stored)
+    expect(board.map((d) => d.id)).toEqual(['d-1'])
+    expect(boardPayload(board, unplacedDuties(stored))).toEqual([
       { templateId: 't-1', id: 'd-1', day: 3, dayType: 'at_close' },
+      { templateId: 't-1', id: 'd-2', day: 8, dayType: 'at_open' },
+      { templateId: 't-9', id: 'd-3', day: 1, dayType: 'at_open' },
+      { templateId: 't-2', id: 'd-4', day: 1, dayType: 'at_noon' },
     ])
   })
 })

@@ -1,6 +1,7 @@
 // The studio's weekly duty board as the page edits it: templates dropped on a day
 // and time of day become duties, a template at most once per cell; a duty leaves
-// the board only through the delete target and never moves between cells.
+// the board only through the delete target and never moves between cells. A
+// stored duty the board cannot place is kept as it came.
 import { uuidV4 } from '@/lib/uuid'
 
 export const DAY_TYPES = ['at_open', 'during_day', 'at_close', 'cleaning_mode'] as const
@@ -65,7 +66,39 @@ export function dropOnTrash(board: readonly StudioDuty[], carried: string): Stud
   return board.filter((d) => d.id !== carried)
 }
 
-/** What the save sends: every duty on the board. */
-export function boardPayload(board: readonly StudioDuty[]) {
-  return board.map((d) => ({ templateId: d.template.id, id: d.id, day: d.day, dayType: d.dayType }))
+/**
+ * The stored duties the board cannot place (a day or a time of day it does not
+ * know): not shown, but kept, so that saving the board does not delete them.
+ */
+export function unplacedDuties(items: unknown[]): Record<string, unknown>[] {
+  const placed = new Set(readDuties(items).map((d) => d.id))
+  return items.filter(
+    (item): item is Record<string, unknown> =>
+      !!item &&
+      typeof item === 'object' &&
+      (item as Record<string, unknown>).id !== undefined &&
+      !placed.has(String((item as Record<string, unknown>).id)),
+  )
+}
+
+/** What the save sends: every duty on the board, then the stored ones it does not show, as they came. */
+export function boardPayload(
+  board: readonly StudioDuty[],
+  unplaced: readonly Record<string, unknown>[] = [],
+) {
+  const shown = board.map((d) => ({
+    templateId: d.template.id,
+    id: d.id,
+    day: d.day,
+    dayType: d.dayType,
+  }))
+  // Sent as they came: the board does not judge what it cannot show.
+  const kept = unplaced.map((raw) => ({
+    templateId: ((raw.template as DutyTemplate | null | undefined)?.id ??
+      raw.templateId) as DutyTemplate['id'],
+    id: String(raw.id),
+    day: raw.day as number,
+    dayType: raw.dayType as string,
+  }))
+  return [...shown, ...kept]
 }

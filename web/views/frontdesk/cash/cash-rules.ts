@@ -3,6 +3,7 @@
 // be sent, the sums and registers of a cash purchase, and how a cash-flow
 // transaction is labelled and checked.
 import type { Id } from '@/services/models'
+import { readableValue } from '@/core/i18n/value-text'
 
 export interface MonthChoice {
   /** The year as text, as the back end takes it. */
@@ -189,10 +190,10 @@ export const TYPE_LABEL_KEYS: Readonly<Record<string, string>> = {
   refund: 'auto.views.backoffice.cashiersession.transactiondetailmodal.546',
 }
 
-/** A transaction type's label; a type without one is shown as it comes. */
+/** A transaction type's label; a type without one is shown in readable words. */
 export function typeLabel(type: string | null | undefined, t: (key: string) => string): string {
   const key = type ? TYPE_LABEL_KEYS[type] : undefined
-  return key ? t(key) : (type ?? '')
+  return key ? t(key) : readableValue(type ?? '')
 }
 
 export function isCash(tx: CashFlowTransaction): boolean {

@@ -69,3 +69,21 @@ export function refusedCount(failure: unknown): boolean {
   if (!f || f.kind !== 'answer' || typeof f.status !== 'number') return false
   return f.status >= 400 && f.status < 500 && f.status !== 401 && f.status !== 403
 }
+
+/** The code of the back end's refusal of opening counts that differ from the last close. */
+export const START_BALANCE_MISMATCH = 'START_BALANCE_MISMATCH'
+
+/**
+ * Only a refusal that names the difference from the last close asks for the
+ * forced recount; an opening refused for any other reason (a session already
+ * open, say) is that reason, and the counts stay as typed.
+ */
+export function refusedOpeningCount(failure: unknown): boolean {
+  if (!refusedCount(failure)) return false
+  const body = (failure as { answer?: { body?: unknown } }).answer?.body
+  return (
+    typeof body === 'object' &&
+    body !== null &&
+    (body as { code?: unknown }).code === START_BALANCE_MISMATCH
+  )
+}

@@ -9,7 +9,14 @@ import {
   toRows,
   visibleColumns,
 } from './closing-report'
-import { counterBalance, counterValid, countTotal, DENOMINATIONS, refusedCount } from './cash-count'
+import {
+  counterBalance,
+  counterValid,
+  countTotal,
+  DENOMINATIONS,
+  refusedCount,
+  refusedOpeningCount,
+} from './cash-count'
 import { ApiFailure } from '@/services/http-client'
 
 const money = (n: number) =>
@@ -154,7 +161,22 @@ describe('cash count', () => {
   ])('%s forces a recount: %s', (_name, failure, forced) => {
     expect(refusedCount(failure)).toBe(forced)
   })
+
+  it.each<[string, unknown, boolean]>([
+    ['the difference from the last close', coded(400, 'START_BALANCE_MISMATCH'), true],
+    ['a session already open', new ApiFailure('answer', 'x', answer(400)), false],
+    ['another coded refusal', coded(400, 'CASHIER_SESSION_OPEN'), false],
+    ['a mismatch code on a server failure', coded(500, 'START_BALANCE_MISMATCH'), false],
+    ['no answer', new ApiFailure('transport', 'x'), false],
+  ])('an opening refused for %s asks for the forced recount: %s', (_name, failure, forced) => {
+    expect(refusedOpeningCount(failure)).toBe(forced)
+  })
 })
+
+function coded(status: number, code: string) {
+  const refused = answer(status)
+  return new ApiFailure('answer', 'x', { ...refused, body: { ...refused.body, code } })
+}
 
 function answer(status: number) {
   return { status, statusText: '', headers: {}, body: { statusCode: status, message: ['x'] } }

@@ -1,6 +1,7 @@
 // What the checkout details and the purchase lists show of a record: amounts of a
 // payment row, the bought quantity with its outside-ordered part, the store's name.
 import { t } from '@/core/i18n'
+import { readableValue } from '@/core/i18n/value-text'
 import { UserHelper, type Person } from '@/lib/user-helper'
 
 type Row = Record<string, unknown>
@@ -61,8 +62,8 @@ export function personName(person: unknown, fallback?: string): string {
   return UserHelper.getFullName((record(person) ?? null) as Person | null, fallback)
 }
 
-/** A label from the catalogue, the value itself where the catalogue has no text for it. */
+/** A label from the catalogue, the value made readable where the catalogue has no text for it. */
 export function labelOr(key: string, value: string): string {
   const text = t(key)
-  return text === '' || text === key ? value : text
+  return text === '' || text === key ? readableValue(value) : text
 }

@@ -171,13 +171,13 @@ describe('the card step with a terminal', () => {
 })
 
 describe('the card step without a terminal', () => {
-  it('sends nothing, and hands the payment over 1700 ms after the confirmation', async () => {
+  it('sends nothing, and hands the payment over after the 200 ms blank passage', async () => {
     step({ manualCardPayment: true })
     await flushPromises()
     expect(text('card-title')).toBe('Nincs elérhető terminál')
     expect(q('card-resend')).toBeNull()
     q('card-confirm')!.click()
-    await tick(1_699)
+    await tick(199)
     expect(wrapper!.emitted('done')).toBeUndefined()
     await tick(1)
     expect(wrapper!.emitted('done')).toEqual([
@@ -204,7 +204,7 @@ describe('after the hand-over', () => {
     step({ manualCardPayment: true, ...props })
     await flushPromises()
     q('card-confirm')!.click()
-    await tick(1_700)
+    await tick(200)
     expect(wrapper!.emitted('done')).toHaveLength(1)
   }
 
@@ -226,12 +226,22 @@ describe('after the hand-over', () => {
     expect(text('card-title')).toBe('A fizetés rögzítése folyamatban...')
   })
 
-  it('offers to record again when the host has not recorded it after 3 s', async () => {
+  it('offers no second record while the host is still recording, however long it takes', async () => {
     await handedOver()
-    await tick(2_999)
+    await tick(60_000)
     expect(q('card-record-again')).toBeNull()
-    await tick(1)
-    expect(q('card-record-again')).not.toBeNull()
+    expect(wrapper!.emitted('done')).toHaveLength(1)
+    expect(text('card-title')).toBe('A fizetés rögzítése folyamatban...')
+  })
+
+  it('shows "Sikeres fizetés" with its check once the host has recorded it, and no way out', async () => {
+    await handedOver({ embedded: false })
+    expect(q('card-success-badge')).toBeNull()
+    await wrapper!.setProps({ payRecorded: true })
+    expect(text('card-title')).toBe('Sikeres fizetés')
+    expect(q('card-success-badge')).not.toBeNull()
+    expect(q('card-record-again')).toBeNull()
+    expect(q('modal-close')).toBeNull()
   })
 
   it('disappears once the host has recorded it', async () => {

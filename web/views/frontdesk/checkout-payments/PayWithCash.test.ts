@@ -36,6 +36,17 @@ describe('cash rounding', () => {
     [4603, [5000], null, 0, 395, 0, 4603, true],
     // What is handed over must cover the round sum the customer pays.
     [4600, [4700], 5000, 0, 0, 400, 5000, false],
+    // The tip rules count from the rounded due: naming it is no tip, a
+    // rounding difference is no tip, a tip is what lies above it.
+    [4602, [4600], 4600, 0, 0, 0, 4602, true],
+    [4602, [5000], 4600, 0, 400, 0, 4602, true],
+    [4598, [4600], 4600, 0, 0, 0, 4598, true],
+    [4598, [5000], null, 0, 400, 0, 4598, true],
+    [4603, [4605], 4605, 0, 0, 0, 4603, true],
+    [4602, [5000], 5000, 0, 0, 400, 5000, true],
+    [4602, [10000], 5000, 0, 5000, 400, 5000, true],
+    [4598, [5000], 5000, 0, 0, 400, 5000, true],
+    [4602, [4600], 4595, 0, 5, 0, 4595, false],
   ] as const)(
     '%i due, %j handed, tip sum %s',
     (amount, handed, tipSum, balance, change, tip, paidAmount, canFinish) => {

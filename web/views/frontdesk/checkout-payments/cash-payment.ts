@@ -24,26 +24,34 @@ export interface CashFigures {
   cashDue: number
   balance: number
   change: number
-  /** The tip above the amount, when the customer pays a round sum; 0 otherwise. */
+  /** What the customer leaves above the cash due, when paying a round sum; 0 otherwise. */
   tip: number
-  /** What the payment records: the tip sum when one is given, else the amount. */
+  /** What the payment records: the tip sum when it holds a tip, else the amount. */
   paidAmount: number
   canFinish: boolean
 }
 
+/**
+ * Every rule works on the rounded cash due, the sum the till takes: a tip sum
+ * equal to it is no tip (the payment records its own amount), and a tip is
+ * what the customer leaves above it, never a rounding difference.
+ */
 export function cashFigures(amount: number, handed: number[], tipSum: number | null): CashFigures {
   const inHand = handed.reduce((sum, value) => sum + value, 0)
   const cashDue = roundToFive(amount)
   const tipped = tipSum !== null && tipSum > 0
+  const tip = tipped && tipSum > Math.max(cashDue, amount) ? tipSum - cashDue : 0
+  // A tip sum that only names the cash due pays the payment's own amount.
+  const onlyDue = tipped && tip === 0 && tipSum >= cashDue
   // With a tip sum the customer pays that round sum, change included.
-  const paid = tipped ? tipSum : cashDue
+  const collected = tipped ? tipSum : cashDue
   return {
     inHand,
     cashDue,
     balance: Math.max(0, cashDue - inHand),
-    change: Math.max(0, inHand - paid),
-    tip: tipped && tipSum > amount ? tipSum - amount : 0,
-    paidAmount: tipped ? tipSum : amount,
-    canFinish: inHand >= paid && !(tipped && tipSum < amount),
+    change: Math.max(0, inHand - collected),
+    tip,
+    paidAmount: tipped && !onlyDue ? tipSum : amount,
+    canFinish: inHand >= collected && !(tipped && tipSum < cashDue),
   }
 }

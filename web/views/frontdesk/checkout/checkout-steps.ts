@@ -43,6 +43,8 @@ export interface CardStepProps extends StepBase {
   manualCardPayment: boolean
   /** The host's failure to record the payment; empty while none. */
   payError: string
+  /** The host has recorded the payment: the step shows its success. */
+  payRecorded: boolean
   onDone: (payload: PaymentDone) => void
   onChangeToCash: () => void
 }

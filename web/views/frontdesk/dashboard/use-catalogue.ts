@@ -81,34 +81,59 @@ export function useCatalogue(options: { findCustomer: () => void }) {
 
   const stockOf = (product: CatalogueProduct) => stocks.value.get(idText(product.id))
 
+  // One lookup per product at a time: a tap while the pointer's lookup runs waits for it.
+  const stockLoads = new Map<string, Promise<ProductStock | undefined>>()
+
+  function fetchStock(product: CatalogueProduct): Promise<ProductStock | undefined> {
+    const id = idText(product.id)
+    let load = stockLoads.get(id)
+    if (!load) {
+      load = loadProductStock(product.id, app.studio?.id)
+        .then((stock) => {
+          if (stock) {
+            stocks.value.set(id, stock)
+            triggerRef(stocks)
+          }
+          return stock
+        })
+        .catch(() => {
+          toast({
+            title: t('auto.views.backoffice.machines.machinesdashboard.893'),
+            description: t('auto.views.backoffice.machines.machinesdashboard.894'),
+            variant: 'destructive',
+          })
+          return undefined
+        })
+        .finally(() => stockLoads.delete(id))
+      stockLoads.set(id, load)
+    }
+    return load
+  }
+
   /** The stored stock, else one lookup; `then` runs only with a record. */
   async function lookupStock(
     product: CatalogueProduct,
     then?: (stock: ProductStock) => void,
   ): Promise<void> {
-    const stored = stockOf(product)
-    if (stored) {
-      then?.(stored)
-      return
-    }
-    let stock: ProductStock | undefined
-    try {
-      stock = await loadProductStock(product.id, app.studio?.id)
-    } catch {
-      toast({
-        title: t('auto.views.backoffice.machines.machinesdashboard.893'),
-        description: t('auto.views.backoffice.machines.machinesdashboard.894'),
-        variant: 'destructive',
-      })
-      return
-    }
-    if (!stock) return
-    stocks.value.set(idText(product.id), stock)
-    triggerRef(stocks)
-    then?.(stock)
+    const stock = stockOf(product) ?? (await fetchStock(product))
+    if (stock) then?.(stock)
   }
 
+  /**
+   * Adds the product as its stock allows. A touch screen has no pointer that
+   * looks the stock up ahead, so a tap on a card whose stock is not known yet
+   * looks it up and then adds.
+   */
   function addProduct(product: CatalogueProduct) {
+    if (app.cashierReadOnly) return
+    if (cart.user === null && stockOf(product) === undefined) {
+      void lookupStock(product, () => addKnown(product))
+      return
+    }
+    addKnown(product)
+  }
+
+  function addKnown(product: CatalogueProduct) {
     if (app.cashierReadOnly) return
     const action = productAddition(product, stockOf(product), cart.user !== null)
     if (action === 'findCustomer') options.findCustomer()

@@ -1,13 +1,14 @@
 // How a pass reads wherever it is shown: its name, its balance by kind, its
 // discount, its notices and how far off its expiry is.
 import { t } from '@/core/i18n'
+import { valueText } from '@/core/i18n/value-text'
 import { DataTableUtils, toDate, type BadgeCell, type DateInput } from '@/lib/data-table-utils'
 import type { Id } from '@/services/models'
 
 /** A status as a coloured badge with its text; a record without one shows an empty badge. */
 export function statusCell(status: unknown): BadgeCell {
   const value = typeof status === 'string' ? status : ''
-  return DataTableUtils.statusBadge(value, value ? t(`status.${value}`) : '')
+  return DataTableUtils.statusBadge(value, valueText('status', value))
 }
 
 /** The kinds of balance a pass type keeps. */

@@ -202,6 +202,7 @@ describe("the checkout's answers", () => {
   it.each([
     ['PAID', 'paid'],
     ['cancelled', 'cancelled'],
+    ['FAILED', 'failed'],
     ['Created', 'created'],
     ['pending', 'other'],
   ])('reads the payment status %s as %s', (status, read) => {
@@ -285,23 +286,26 @@ describe('following a card payment', () => {
     vi.useRealTimers()
   })
 
-  it('stops on cancelled, goes on after a failed request, and drops an answer that comes after a stop', async () => {
-    const { poller, fetchPayment, onCancelled, onPaid } = setup([
-      () => Promise.reject(new Error('offline')),
-      () => Promise.resolve({ status: 'cancelled' }),
-    ])
-    poller.start('c-1')
-    await vi.advanceTimersByTimeAsync(POLL_MS)
-    expect(onCancelled).toHaveBeenCalledTimes(1)
-    expect(poller.running).toBe(false)
+  it.each(['cancelled', 'failed'])(
+    'stops on %s, goes on after a failed request, and drops an answer that comes after a stop',
+    async (ending) => {
+      const { poller, fetchPayment, onCancelled, onPaid } = setup([
+        () => Promise.reject(new Error('offline')),
+        () => Promise.resolve({ status: ending }),
+      ])
+      poller.start('c-1')
+      await vi.advanceTimersByTimeAsync(POLL_MS)
+      expect(onCancelled).toHaveBeenCalledTimes(1)
+      expect(poller.running).toBe(false)
 
-    let release: (v: unknown) => void = () => undefined
-    fetchPayment.mockImplementationOnce(() => new Promise((r) => (release = r)))
-    poller.start('c-2')
-    poller.stop()
-    release({ status: 'paid' })
-    await vi.advanceTimersByTimeAsync(POLL_MS * 2)
-    expect(onPaid).not.toHaveBeenCalled()
-    vi.useRealTimers()
-  })
+      let release: (v: unknown) => void = () => undefined
+      fetchPayment.mockImplementationOnce(() => new Promise((r) => (release = r)))
+      poller.start('c-2')
+      poller.stop()
+      release({ status: 'paid' })
+      await vi.advanceTimersByTimeAsync(POLL_MS * 2)
+      expect(onPaid).not.toHaveBeenCalled()
+      vi.useRealTimers()
+    },
+  )
 })

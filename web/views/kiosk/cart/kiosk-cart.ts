@@ -218,10 +218,12 @@ export function withWaitingSeconds(
   })
 }
 
-export type PaymentStatus = 'paid' | 'cancelled' | 'created' | 'other'
+export type PaymentStatus = 'paid' | 'cancelled' | 'failed' | 'created' | 'other'
+
+const KNOWN_STATUSES: readonly string[] = ['paid', 'cancelled', 'failed', 'created']
 
 export function paymentStatusOf(answer: unknown): PaymentStatus {
   const status = isObject(answer) && typeof answer.status === 'string' ? answer.status : ''
   const lower = status.toLowerCase()
-  return lower === 'paid' || lower === 'cancelled' || lower === 'created' ? lower : 'other'
+  return KNOWN_STATUSES.includes(lower) ? (lower as PaymentStatus) : 'other'
 }

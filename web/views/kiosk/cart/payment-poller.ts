@@ -1,6 +1,7 @@
 // Following one card payment: its state is asked at once and then every
-// 1500 ms, one request at a time; `paid` is acted on once, `cancelled` ends the
-// following, a failed request is tried again on the next tick.
+// 1500 ms, one request at a time; `paid` is acted on once, `cancelled` or a
+// declined card (`failed`) ends the following, a failed request is tried
+// again on the next tick.
 import { paymentStatusOf, type PaymentStatus } from './kiosk-cart'
 
 export const POLL_MS = 1500
@@ -18,6 +19,7 @@ const windowTimers: PollerTimers = {
 export interface PaymentPollerDeps {
   fetchPayment(checkoutId: string): Promise<unknown>
   onPaid(): void
+  /** The terminal cancelled or declined the payment. */
   onCancelled(): void
   /** Polling started or stopped; `paid` tells whether it stopped on a paid answer. */
   onRunning?(running: boolean, paid: boolean): void
@@ -63,7 +65,7 @@ export function createPaymentPoller(deps: PaymentPollerDeps) {
       // The sale is done before the following ends, so nothing waiting for its end drops it.
       deps.onPaid()
       stop()
-    } else if (status === 'cancelled') {
+    } else if (status === 'cancelled' || status === 'failed') {
       stop()
       deps.onCancelled()
     }

@@ -26,8 +26,13 @@ export function reportWelcomePanel(open: boolean): void {
 // purchase then would charge the customer without a ticket. The shell's idle
 // exit and its health reset wait for it to end; after a paid one they are
 // dropped (the success screen returns by itself), otherwise they run then.
+// A terminal that never answers must not keep the kiosk and its beds for
+// ever: after PAYMENT_HOLD_MS the hold lapses and what waits runs.
+export const PAYMENT_HOLD_MS = 180_000
+
 let paymentFollowed = false
 let heldActions: Array<() => void> = []
+let holdTimer: ReturnType<typeof setTimeout> | undefined
 
 /** Runs the action now, or once the followed card payment has ended unpaid. */
 export function unlessPaying(action: () => void): void {
@@ -37,9 +42,13 @@ export function unlessPaying(action: () => void): void {
 
 export function paymentFollowStarted(): void {
   paymentFollowed = true
+  if (holdTimer !== undefined) clearTimeout(holdTimer)
+  holdTimer = setTimeout(() => paymentFollowEnded(false), PAYMENT_HOLD_MS)
 }
 
 export function paymentFollowEnded(paid: boolean): void {
+  if (holdTimer !== undefined) clearTimeout(holdTimer)
+  holdTimer = undefined
   paymentFollowed = false
   const held = heldActions
   heldActions = []

@@ -2,6 +2,7 @@
 import { describe, expect, it } from 'vitest'
 import {
   hoursText,
+  payoutAbovePayable,
   payoutAmount,
   payoutPrefill,
   periodFigures,
@@ -118,5 +119,17 @@ describe('payout amount', () => {
     ['no number', 'abc', undefined],
   ])('%s', (_name, typed, amount) => {
     expect(payoutAmount(typed)).toBe(amount)
+  })
+})
+
+describe('a payout above the payable amount', () => {
+  it.each([
+    [5000, 5000, false],
+    [4999, 5000, false],
+    [5001, 5000, true],
+    [1, 0, true],
+    [1, -200, true],
+  ])('%i of a payable %i is refused: %s', (amount, payable, refused) => {
+    expect(payoutAbovePayable(amount, payable)).toBe(refused)
   })
 })

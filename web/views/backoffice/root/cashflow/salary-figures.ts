@@ -144,3 +144,8 @@ export function payoutAmount(typed: string | number | null | undefined): number 
   const n = text === '' ? 0 : Number(text)
   return Number.isFinite(n) && n > 0 ? n : undefined
 }
+
+/** Whether a payout is more than the payable amount and must not be sent. */
+export function payoutAbovePayable(amount: number, payable: number): boolean {
+  return amount > Math.max(payable, 0)
+}
