@@ -110,7 +110,7 @@ test.describe('a card payment', () => {
   }) => {
     await payByCard(page, standin, [['created', 2], ['PAID']], true)
     await expect(page.getByTestId('kiosk-payment-polling')).toBeVisible()
-    await page.clock.pauseAt(Date.now() + 100)
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 100))
     await expect.poll(async () => (await paymentPolls(standin)).length).toBe(1)
     await page.clock.runFor(1500)
     await expect.poll(async () => (await paymentPolls(standin)).length).toBe(2)

@@ -135,8 +135,20 @@ beforeEach(async () => {
   app.setMockJwt(token.access_token)
 })
 
+// Money moves only within an open cashier session, as on the platform.
+const NEEDS_OPEN_SESSION = new Set(['checkout cashInOut'])
+
 describe('the stand-in answers every service operation', () => {
-  it.each(SERVICE_OPERATIONS)('%s', async (_name, call) => {
+  it.each(SERVICE_OPERATIONS)('%s', async (name, call) => {
+    if (NEEDS_OPEN_SESSION.has(name))
+      await nodeFetch(`${platform.url('api')}/__control/records`, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({
+          collection: 'cashier-sessions',
+          records: [{ id: 'cs-open', studioId: 's-1', startedBy: { userId: 'u-1' } }],
+        }),
+      })
     // The cash-register gate is the client's, not the stand-in's; a kiosk skips it.
     useAppState().setMode('kiosk')
     await expect(call(apiServiceFactory.getServices())).resolves.toBeDefined()

@@ -1037,8 +1037,12 @@ export const SERVICE_OPERATIONS: Row[] = [
   ],
   [
     'checkout cashInOut',
-    (s) => s.checkoutApiService.cashInOut({ amount: 5000 }),
-    { method: 'POST', path: '/cash-flow/cash', body: { amount: 5000 } },
+    (s) => s.checkoutApiService.cashInOut({ type: 'in', amount: 5000, comment: 'Váltópénz' }),
+    {
+      method: 'POST',
+      path: '/cash-flow/cash',
+      body: { type: 'in', amount: 5000, comment: 'Váltópénz' },
+    },
   ],
   [
     'browningSession getUserSessions',
