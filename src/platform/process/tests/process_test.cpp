@@ -133,8 +133,15 @@ TEST(Child, OwnProcessGroupAndKillTree) {
 TEST(Child, DestructorKillsRunningChild) {
     pid_t pid;
     {
-        auto child = Child::spawn(sh("sleep 30"));
+        // Outlives the wait below by far, so only the kill can end it in time.
+        auto child = Child::spawn(sh("sleep 600"));
         pid = child->pid();
+    }
+    // A member of the group that the kill reached may still be a zombie for a moment on a busy
+    // machine, until whoever adopted it reaps it.
+    const auto give_up = std::chrono::steady_clock::now() + 60s;
+    while (group_alive(pid) && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(10ms);
     }
     EXPECT_FALSE(group_alive(pid));
 }
