@@ -5,6 +5,7 @@ import { i18n } from '@/core/i18n'
 import { TerminalUsbInstaller } from '@/core/terminal-installer'
 import { DeviceWriteModal } from '@/core/firmware'
 import '@/core/style.css'
+import { loadTextGroups, TEXT_GROUPS } from '@/core/i18n'
 
 const query = new URLSearchParams(location.search)
 const supported = ref<string>('')
@@ -26,4 +27,5 @@ const app = createApp({
   },
 })
 app.use(i18n)
-app.mount('#usb-tools')
+// Shown by itself, the component has no screen to bring its texts: all of them come first.
+void loadTextGroups(TEXT_GROUPS).then(() => app.mount('#usb-tools'))

@@ -13,6 +13,7 @@ import {
   PosTerminalPaymentTestModal,
 } from '@/core/pos-terminals'
 import '@/core/style.css'
+import { loadTextGroups, TEXT_GROUPS } from '@/core/i18n'
 
 const query = new URLSearchParams(location.search)
 const id = query.get('id') ?? ''
@@ -59,4 +60,5 @@ const app = createApp({
 app.use(createPinia())
 app.use(i18n)
 provideApiServices(app)
-app.mount('#pos-terminals')
+// Shown by itself, the component has no screen to bring its texts: all of them come first.
+void loadTextGroups(TEXT_GROUPS).then(() => app.mount('#pos-terminals'))

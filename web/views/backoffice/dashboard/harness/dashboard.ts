@@ -11,6 +11,7 @@ import { ANALYTICS_SETTINGS, builtAnalyticsSettings } from '../analytics/embed-t
 import DashboardView from '../DashboardView.vue'
 import { DASHBOARD_VIEWS, INITIAL_VIEW } from '../dashboard-views'
 import '@/core/style.css'
+import { loadTextGroups, TEXT_GROUPS } from '@/core/i18n'
 
 const views = DASHBOARD_VIEWS.map((row) =>
   row.id === INITIAL_VIEW ? { ...row, load: () => import('./HarnessReportView.vue') } : row,
@@ -29,4 +30,5 @@ provideApiServices(app)
 // "?analytics=unset": the detailed statistics page as a build without its signing key shows it.
 if (new URLSearchParams(location.search).get('analytics') === 'unset')
   app.provide(ANALYTICS_SETTINGS, { ...builtAnalyticsSettings(), embedKey: '' })
-app.mount('#dashboard')
+// Shown by itself, the component has no screen to bring its texts: all of them come first.
+void loadTextGroups(TEXT_GROUPS).then(() => app.mount('#dashboard'))

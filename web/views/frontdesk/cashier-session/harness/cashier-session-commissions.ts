@@ -6,6 +6,7 @@ import { createPinia } from 'pinia'
 import { i18n } from '@/core/i18n'
 import { CashierSessionCommissionList } from '..'
 import '@/core/style.css'
+import { loadTextGroups, TEXT_GROUPS } from '@/core/i18n'
 
 const session = new URLSearchParams(location.search).get('session') ?? ''
 const app = createApp({
@@ -13,4 +14,5 @@ const app = createApp({
 })
 app.use(createPinia())
 app.use(i18n)
-app.mount('#cashier-session-commissions')
+// Shown by itself, the component has no screen to bring its texts: all of them come first.
+void loadTextGroups(TEXT_GROUPS).then(() => app.mount('#cashier-session-commissions'))

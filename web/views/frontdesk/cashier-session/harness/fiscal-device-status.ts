@@ -7,6 +7,7 @@ import { i18n } from '@/core/i18n'
 import { Toaster } from '@/core/components'
 import { FiscalDeviceStatusPanel } from '..'
 import '@/core/style.css'
+import { loadTextGroups, TEXT_GROUPS } from '@/core/i18n'
 
 const cashierSessionId = new URLSearchParams(location.search).get('session') ?? ''
 
@@ -21,4 +22,5 @@ const app = createApp({
 })
 app.use(createPinia())
 app.use(i18n)
-app.mount('#fiscal-device-status')
+// Shown by itself, the component has no screen to bring its texts: all of them come first.
+void loadTextGroups(TEXT_GROUPS).then(() => app.mount('#fiscal-device-status'))

@@ -9,6 +9,7 @@ import { Toaster } from '@/core/components'
 import { useAppState } from '@/core/stores/app-state'
 import { StartCashierSessionView } from '..'
 import '@/core/style.css'
+import { loadTextGroups, TEXT_GROUPS } from '@/core/i18n'
 
 const router = createRouter({
   history: createMemoryHistory(),
@@ -32,4 +33,5 @@ const app = createApp({
 app.use(createPinia())
 app.use(router)
 app.use(i18n)
-app.mount('#start-cashier-session')
+// Shown by itself, the component has no screen to bring its texts: all of them come first.
+void loadTextGroups(TEXT_GROUPS).then(() => app.mount('#start-cashier-session'))

@@ -13,6 +13,7 @@ import type { CashierSession, Checkout } from '@/services/models'
 import { getBody } from '@/services/api-service'
 import CheckoutPaymentActions from '../CheckoutPaymentActions.vue'
 import { loadItems, loadPayments } from '../payment-requests'
+import { loadTextGroups, TEXT_GROUPS } from '@/core/i18n'
 
 const query = new URLSearchParams(location.search)
 const checkoutId = query.get('checkout') ?? ''
@@ -74,4 +75,5 @@ app.use(createPinia())
 app.use(i18n)
 provideApiServices(app)
 useAppState().setUser({ id: query.get('user') ?? 'a-1' })
-app.mount('#checkout-payments')
+// Shown by itself, the component has no screen to bring its texts: all of them come first.
+void loadTextGroups(TEXT_GROUPS).then(() => app.mount('#checkout-payments'))

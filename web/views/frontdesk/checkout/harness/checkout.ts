@@ -21,6 +21,7 @@ import UserSearchModal from '../UserSearchModal.vue'
 import { removeNewPass } from '@/core/stores/cart-entries'
 import type { CreatedCheckout } from '../checkout-requests'
 import type { StepCheckout, StepPayment } from '../checkout-steps'
+import { loadTextGroups, TEXT_GROUPS } from '@/core/i18n'
 
 const query = new URLSearchParams(location.search)
 
@@ -135,4 +136,5 @@ app.use(createPinia())
 app.use(i18n)
 provideApiServices(app)
 useAppState().setUser({ id: query.get('user') ?? 'a-1' })
-app.mount('#checkout')
+// Shown by itself, the component has no screen to bring its texts: all of them come first.
+void loadTextGroups(TEXT_GROUPS).then(() => app.mount('#checkout'))

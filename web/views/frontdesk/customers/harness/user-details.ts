@@ -8,6 +8,7 @@ import { i18n } from '@/core/i18n'
 import { Toaster } from '@/core/components'
 import UserDetailsModal from '../UserDetailsModal.vue'
 import '@/core/style.css'
+import { loadTextGroups, TEXT_GROUPS } from '@/core/i18n'
 
 const query = new URLSearchParams(location.search)
 const router = createRouter({
@@ -41,4 +42,5 @@ const app = createApp({
 app.use(createPinia())
 app.use(router)
 app.use(i18n)
-app.mount('#user-details')
+// Shown by itself, the component has no screen to bring its texts: all of them come first.
+void loadTextGroups(TEXT_GROUPS).then(() => app.mount('#user-details'))

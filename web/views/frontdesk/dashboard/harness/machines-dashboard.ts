@@ -12,6 +12,7 @@ import { provideApiServices } from '@/services/api-service-factory'
 import { openSyncEventChannel } from '@/services/sse-handler'
 import MachinesDashboard from '../MachinesDashboard.vue'
 import '@/core/style.css'
+import { loadTextGroups, TEXT_GROUPS } from '@/core/i18n'
 
 const query = new URLSearchParams(location.search)
 
@@ -36,4 +37,5 @@ app.use(i18n)
 provideApiServices(app)
 useAppState().setUser({ id: query.get('user') ?? 'a-1' })
 openSyncEventChannel()
-app.mount('#machines-dashboard')
+// Shown by itself, the component has no screen to bring its texts: all of them come first.
+void loadTextGroups(TEXT_GROUPS).then(() => app.mount('#machines-dashboard'))
