@@ -224,12 +224,6 @@ test.describe('a sale', () => {
     standin,
   }) => {
     await page.clock.install()
-    // The terminal reports the payment paid at the first poll.
-    await page.route('**/checkouts/*/payments', async (route) => {
-      const answer = await route.fetch()
-      const list = (await answer.json()) as Array<Record<string, unknown>>
-      await route.fulfill({ response: answer, json: list.map((p) => ({ ...p, status: 'paid' })) })
-    })
     // The back end takes the payment slowly: it is held until the test lets it go.
     let release: () => void = () => undefined
     const held = new Promise<void>((r) => (release = r))
@@ -246,6 +240,18 @@ test.describe('a sale', () => {
     await page.getByTestId('payment-button').filter({ hasText: 'POS 1' }).click()
     const step = page.getByTestId('pay-with-card')
     await expect(step).toBeVisible()
+    // The terminal reports the payment paid once the desk follows it.
+    let polled = ''
+    await expect
+      .poll(async () => {
+        const poll = (await standin.requests()).find((r) =>
+          /^\/checkouts\/[^/]+\/payments$/.test(r.path),
+        )
+        polled = poll?.path.split('/')[2] ?? ''
+        return polled
+      })
+      .not.toBe('')
+    await standin.control('POST', 'terminal', { checkoutId: polled, status: 'PAID' })
     const title = step.getByTestId('card-title')
     await expect(title).toHaveText('A fizetés rögzítése folyamatban...')
     await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000))
@@ -280,14 +286,22 @@ test.describe('a sale', () => {
     standin,
   }) => {
     const cash = await toCashStep(page, standin)
-    // The checkout exists by now; the next request on it is the payment.
-    await standin.control('POST', 'fail', {
-      method: 'POST',
-      path: '/checkouts/*',
-      status: 502,
-      body: { statusCode: 502, message: 'A pénztárgép nem válaszol', error: 'Bad Gateway' },
-      times: 1,
-    })
+    // The refusal is set up as the payment leaves, so a late validation of the cart on its
+    // way cannot take it instead.
+    await page.route(
+      '**/checkouts/*/pay',
+      async (route) => {
+        await standin.control('POST', 'fail', {
+          method: 'POST',
+          path: '/checkouts/*',
+          status: 502,
+          body: { statusCode: 502, message: 'A pénztárgép nem válaszol', error: 'Bad Gateway' },
+          times: 1,
+        })
+        await route.continue()
+      },
+      { times: 1 },
+    )
     await page.getByTestId('cash-finish').click()
     await expect(toast(page, 'Hiba történt')).toContainText('A pénztárgép nem válaszol')
     const refused = (await standin.requests()).filter(
