@@ -1,5 +1,5 @@
 import type { Page } from '@playwright/test'
-import { expect, test, type Standin } from './support/fixtures'
+import { expect, followedCheckout, test, type Standin } from './support/fixtures'
 import { startStation, STUDIO } from './startup-station'
 
 // The bed dashboard's catalogue and checkout column in the app, against the
@@ -241,17 +241,10 @@ test.describe('a sale', () => {
     const step = page.getByTestId('pay-with-card')
     await expect(step).toBeVisible()
     // The terminal reports the payment paid once the desk follows it.
-    let polled = ''
-    await expect
-      .poll(async () => {
-        const poll = (await standin.requests()).find((r) =>
-          /^\/checkouts\/[^/]+\/payments$/.test(r.path),
-        )
-        polled = poll?.path.split('/')[2] ?? ''
-        return polled
-      })
-      .not.toBe('')
-    await standin.control('POST', 'terminal', { checkoutId: polled, status: 'PAID' })
+    await standin.control('POST', 'terminal', {
+      checkoutId: await followedCheckout(standin),
+      status: 'PAID',
+    })
     const title = step.getByTestId('card-title')
     await expect(title).toHaveText('A fizetés rögzítése folyamatban...')
     await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000))

@@ -1,6 +1,6 @@
 import type { Browser, Page } from '@playwright/test'
 import { pageMoney, revealPanel } from './support/dashboard'
-import { expect, test, type Fixtures, type Standin } from './support/fixtures'
+import { expect, followedCheckout, test, type Fixtures, type Standin } from './support/fixtures'
 import { goToRoute, startRootStation, startStation } from './startup-station'
 
 // The road of a sale through the whole system, on the real screens: the cashier
@@ -205,16 +205,7 @@ test('a card sale through the simulated terminal, and a storno of it with one st
   await page.getByTestId('payment-button').filter({ hasText: 'Fizetés ezzel: POS 1' }).click()
   await expect(page.getByTestId('pay-with-card').first()).toBeVisible(LOADED)
   // The desk polls the payment's state; nothing is paid or printed before the terminal says so.
-  let polled = ''
-  await expect
-    .poll(async () => {
-      const poll = (await standin.requests()).find((r) =>
-        /^\/checkouts\/[^/]+\/payments$/.test(r.path),
-      )
-      polled = poll?.path.split('/')[2] ?? ''
-      return polled
-    }, LOADED)
-    .not.toBe('')
+  const polled = await followedCheckout(standin, LOADED)
   expect(await standin.control('GET', 'fiscal-documents')).toEqual([])
   await standin.control('POST', 'terminal', { checkoutId: polled, status: 'PAID' })
   await expect(page.getByTestId('fulfill-finish')).toBeVisible(LOADED)

@@ -184,4 +184,22 @@ export const test = base.extend<Fixtures, WorkerFixtures>({
   },
 })
 
+/**
+ * The checkout whose payment the desk follows: its id once the first poll of its payments
+ * has reached the stand-in, so the simulated terminal can report on it.
+ */
+export async function followedCheckout(standin: Standin, options?: { timeout?: number }) {
+  let id = ''
+  await expect
+    .poll(async () => {
+      const poll = (await standin.requests()).find((r) =>
+        /^\/checkouts\/[^/]+\/payments$/.test(r.path),
+      )
+      id = poll?.path.split('/')[2] ?? ''
+      return id
+    }, options)
+    .not.toBe('')
+  return id
+}
+
 export { expect }

@@ -21,6 +21,16 @@ ProcessSpec sh(const std::string& line) { return shell_command(line); }
 
 bool group_alive(pid_t pgid) { return ::killpg(pgid, 0) == 0; }
 
+// A killed group's members can linger for a moment on a busy machine (a zombie until whoever
+// adopted it reaps it), so its end is awaited with room to spare.
+bool group_ends(pid_t pgid) {
+    const auto give_up = std::chrono::steady_clock::now() + 60s;
+    while (group_alive(pgid) && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(10ms);
+    }
+    return !group_alive(pgid);
+}
+
 }  // namespace
 
 TEST(Run, CapturesBothStreamsAndExitCode) {
@@ -123,11 +133,7 @@ TEST(Child, OwnProcessGroupAndKillTree) {
     // kernel to finish it; its pipe end closing tells us).
     child->read_stdout_lines([](std::string&&) {});
     child.reset();
-    const auto give_up = std::chrono::steady_clock::now() + 60s;
-    while (group_alive(pid) && std::chrono::steady_clock::now() < give_up) {
-        std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_FALSE(group_alive(pid));
+    EXPECT_TRUE(group_ends(pid));
 }
 
 TEST(Child, DestructorKillsRunningChild) {
@@ -137,13 +143,7 @@ TEST(Child, DestructorKillsRunningChild) {
         auto child = Child::spawn(sh("sleep 600"));
         pid = child->pid();
     }
-    // A member of the group that the kill reached may still be a zombie for a moment on a busy
-    // machine, until whoever adopted it reaps it.
-    const auto give_up = std::chrono::steady_clock::now() + 60s;
-    while (group_alive(pid) && std::chrono::steady_clock::now() < give_up) {
-        std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_FALSE(group_alive(pid));
+    EXPECT_TRUE(group_ends(pid));
 }
 
 // A child with a parent-death signal is started another way (fork and exec); it must behave as
