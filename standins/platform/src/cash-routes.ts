@@ -9,7 +9,14 @@ import { randomUUID } from 'node:crypto'
 import type { Platform, RouteContext } from './server.ts'
 import { errorBody, HttpError, pageOf, type Entity, type ListQuery } from './store.ts'
 import { bad, objectBody } from './request-checks.ts'
-import { cashOf, MOVEMENT_SIGN, openSessionOf, PAYMENTS, registerFor } from './money-records.ts'
+import {
+  cashOf,
+  CHECKOUTS,
+  MOVEMENT_SIGN,
+  openSessionOf,
+  PAYMENTS,
+  registerFor,
+} from './money-records.ts'
 
 /** Opening balances by device id (`{id, balance}`); a device without one starts at 0. */
 const OPENING = 'cash-balances'
@@ -151,6 +158,13 @@ function monthOf(day: string): { year: string; month: string } {
   return { year: day.slice(0, 4), month: String(Number(day.slice(5, 7))) }
 }
 
+/** A purchase's customer as the recent list names it, family name first. */
+function customerOf(checkout: Entity): Record<string, unknown> | null {
+  const user = (checkout.user ?? null) as Entity | null
+  if (!user) return null
+  return { ...user, fullName: [user.firstName, user.lastName].filter(Boolean).join(' ') }
+}
+
 export function registerCashRoutes(p: Platform): void {
   let script = defaults()
   p.onReset(() => (script = defaults()))
@@ -222,19 +236,41 @@ export function registerCashRoutes(p: Platform): void {
     return { status: 201, body: { amount } }
   })
 
-  const recentOf = (ctx: RouteContext) =>
-    ctx.store.all(RECENT).filter((c) => String(c.studioId ?? '') === studioOf(ctx))
+  // The seed's history, then the studio's cash purchases paid in this run: their
+  // payments are the records themselves, so a move to another register moves the money.
+  const recentOf = (ctx: RouteContext): Entity[] => {
+    const studio = studioOf(ctx)
+    const seeded = ctx.store.all(RECENT).filter((c) => String(c.studioId ?? '') === studio)
+    const live: Entity[] = []
+    for (const checkout of ctx.store.all(CHECKOUTS)) {
+      if (String(checkout.studioId ?? '') !== studio) continue
+      const paid = ctx.store
+        .all(PAYMENTS)
+        .filter((pay) => String(pay.checkoutId) === String(checkout.id) && cashOf(pay) !== 0)
+      if (!paid.length) continue
+      live.push({
+        id: checkout.id,
+        studioId: studio,
+        createdAt: paid[0]!.paidAt ?? checkout.createdAt,
+        currency: checkout.currency ?? 'HUF',
+        user: customerOf(checkout),
+        payments: paid,
+      })
+    }
+    return [...seeded, ...live]
+  }
 
   p.route('GET', '/devices/cash-registers/recent-checkouts', (ctx) => {
     const devices = ctx.store.all('devices')
     const nameOf = (id: unknown) => devices.find((d) => String(d.id) === String(id))?.name ?? ''
+    const registerOf = (pay: Entity) => registerFor(ctx.store, studioOf(ctx), pay.cashRegisterId)
     return {
       body: newestFirst(recentOf(ctx)).map((c) => ({
         checkout: { id: c.id, createdAt: c.createdAt, currency: c.currency, user: c.user ?? null },
         payments: (Array.isArray(c.payments) ? (c.payments as Entity[]) : []).map((pay) => ({
           paidAmount: pay.paidAmount,
           amount: pay.amount,
-          cashRegister: { id: pay.cashRegisterId, name: nameOf(pay.cashRegisterId) },
+          cashRegister: { id: registerOf(pay), name: nameOf(registerOf(pay)) },
         })),
       })),
     }
@@ -322,6 +358,7 @@ export function registerCashMovementRoute(p: Platform): void {
         cashierSessionId: session.id,
         studioId: session.studioId,
         createdBy: author(ctx),
+        createdAt: new Date(ctx.platform.now() * 1000).toISOString(),
       }),
     }
   })

@@ -1,22 +1,28 @@
 // The cashier session's own endpoints: opening with counted registers, the
 // closing's checks, reports, close, deficit and today's salary, the commission
 // list of a session and the cashier's answer to a presence check. What a
-// register should hold and the session's income come from the money records
-// (the last close, the session's payments and movements); what the back end
-// decides beyond them (the deficit, the salary, whether the session may close)
-// is scripted through /__control/cashier-session, which may also fix the
-// expected counts and the income for a test that is about something else.
+// register should hold, the session's income, its report tables and
+// commissions and the difference its close found come from the money records
+// (the last close, the session's payments, lines and movements); what the back
+// end decides beyond them (the salary, whether the session may close) is
+// scripted through /__control/cashier-session, which may also fix the expected
+// counts, the income, the reports and the deficit for a test that is about
+// something else.
 import { randomUUID } from 'node:crypto'
 import type { Platform, RouteContext } from './server.ts'
-import { errorBody, HttpError, pageOf, type Entity, type ListQuery } from './store.ts'
+import { errorBody, HttpError, pageOf, type Entity, type ListQuery, type Store } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
+import { expectedBalances, lastClose, MOVEMENTS, sessionSummary } from './money-records.ts'
 import {
-  expectedBalances,
-  lastClose,
-  MOVEMENTS,
-  sessionSummary,
-  sessionView,
-} from './money-records.ts'
+  reportRows,
+  sessionCashMoves,
+  sessionCheckouts,
+  sessionDeficits,
+  sessionLines,
+  sessionRecord,
+  sessionStarts,
+  type Grouping,
+} from './session-reports.ts'
 
 const SESSIONS = 'cashier-sessions'
 const REPORTS = ['commissions', 'product-sales', 'device-starts', 'pass-sales'] as const
@@ -37,15 +43,16 @@ interface Script {
   summary: Record<string, number> | null
   endAvailable: boolean
   endStatus: Record<string, number>
-  reports: Record<Report, Record<string, Entity[]>>
-  deficit: number
+  /** The report tables by report and grouping; the records' when null. */
+  reports: Record<Report, Record<string, Entity[]>> | null
+  /** What the deficit endpoint answers; the close's difference when null. */
+  deficit: number | null
   salary: { amount: number; commission: number; deficit: number }
   remainingAmount: number
   elapsedSeconds: number | null
 }
 
 function defaults(): Script {
-  const rows = (grouped: Entity[], itemized: Entity[]) => ({ grouped, itemized })
   return {
     expectedStart: null,
     expectedEnd: null,
@@ -55,19 +62,8 @@ function defaults(): Script {
     summary: null,
     endAvailable: true,
     endStatus: { duties: 0, reviewables: 0, stockTakings: 0 },
-    reports: {
-      commissions: rows(
-        [{ id: 'cm-1', productName: 'Napolaj', quantity: 2, commissionTotal: 600 }],
-        [
-          { id: 'cm-1a', productName: 'Napolaj', quantity: 1, commissionTotal: 300 },
-          { id: 'cm-1b', productName: 'Napolaj', quantity: 1, commissionTotal: 300 },
-        ],
-      ),
-      'product-sales': rows([], []),
-      'device-starts': rows([], []),
-      'pass-sales': rows([], []),
-    },
-    deficit: 0,
+    reports: null,
+    deficit: null,
     salary: { amount: 0, commission: 0, deficit: 0 },
     remainingAmount: 0,
     elapsedSeconds: 3,
@@ -169,10 +165,16 @@ function fiscalDevicesOf(ctx: RouteContext, script: Script): Entity[] {
     }))
 }
 
-function grouping(query: ListQuery): string {
+function grouping(query: ListQuery): Grouping {
   const g = query.grouping
   if (typeof g !== 'string' || !GROUPINGS.has(g)) throw bad('grouping must be grouped or itemized')
-  return g
+  return g as Grouping
+}
+
+/** A report table of a session: the scripted one when a test set it, else the records'. */
+function reportOf(ctx: RouteContext, script: Script, session: Entity, report: Report, g: Grouping) {
+  if (script.reports) return script.reports[report][g] ?? []
+  return reportRows(sessionLines(ctx.store, session), report, g)
 }
 
 export function registerCashierSessionRoutes(p: Platform): void {
@@ -246,9 +248,13 @@ export function registerCashierSessionRoutes(p: Platform): void {
   p.route('GET', `/${SESSIONS}/end/available`, () => ({ body: script.endAvailable }))
   p.route('GET', `/${SESSIONS}/end/available/status`, () => ({ body: script.endStatus }))
   for (const report of REPORTS) {
-    p.route('GET', `/${SESSIONS}/current/${report}`, (ctx) => ({
-      body: script.reports[report][grouping(ctx.query)] ?? [],
-    }))
+    p.route('GET', `/${SESSIONS}/current/${report}`, (ctx) => {
+      const g = grouping(ctx.query)
+      if (script.reports) return { body: script.reports[report][g] ?? [] }
+      const session = openSession(ctx)
+      if (!session) throw bad('the studio has no open cashier session')
+      return { body: reportOf(ctx, script, session, report, g) }
+    })
   }
 
   p.route('POST', `/${SESSIONS}/end`, (ctx) => {
@@ -260,9 +266,15 @@ export function registerCashierSessionRoutes(p: Platform): void {
       throw new HttpError(403, errorBody(403, 'the cashier session belongs to another user'))
     }
     const counted = balancesOf(ctx, b.balances, 'startBalance', registersOf(ctx))
-    if (!force && !matches(counted, expectedNow(ctx, session, script.expectedEnd))) {
+    const expected = expectedNow(ctx, session, script.expectedEnd)
+    if (!force && !matches(counted, expected)) {
       throw bad('A záró egyenleg eltér a nyilvántartott összegtől.')
     }
+    // What the count found beyond (or short of) the records: a forced close books it.
+    session.endDifference = [...counted].reduce(
+      (sum, [id, amount]) => sum + amount - (expected[id] ?? 0),
+      0,
+    )
     session.endedAt = new Date(ctx.platform.now() * 1000).toISOString()
     session.endBalances = [...counted].map(([cashRegisterId, balance]) => ({
       cashRegisterId,
@@ -272,13 +284,15 @@ export function registerCashierSessionRoutes(p: Platform): void {
   })
 
   p.route('GET', `/${SESSIONS}/:id/end/deficit`, (ctx) => {
-    ownSession(ctx)
-    return { body: { deficit: script.deficit } }
+    const session = ownSession(ctx)
+    const recorded = session.deficitPaidIn === true ? 0 : Number(session.endDifference ?? 0)
+    return { body: { deficit: script.deficit ?? recorded } }
   })
   p.route('POST', `/${SESSIONS}/:id/end/deficit-pay-in`, (ctx) => {
     noBody(ctx.body)
-    ownSession(ctx)
-    script.deficit = 0
+    const session = ownSession(ctx)
+    session.deficitPaidIn = true
+    if (script.deficit !== null) script.deficit = 0
     return { status: 201, body: { deficit: 0 } }
   })
 
@@ -320,6 +334,7 @@ export function registerCashierSessionRoutes(p: Platform): void {
       cashierSessionId: session.id,
       studioId: session.studioId,
       comment: 'Napi bér kifizetése',
+      createdAt: new Date(ctx.platform.now() * 1000).toISOString(),
     })
     script.remainingAmount = 0
     return { status: 201, body: { amount } }
@@ -340,7 +355,7 @@ export function registerCashierSessionRoutes(p: Platform): void {
   p.route('GET', `/root/${SESSIONS}`, (ctx) => {
     const rows = ctx.store
       .all(SESSIONS)
-      .map((s): Entity => sessionView(ctx.store, s))
+      .map((s): Entity => sessionRecord(ctx.store, s))
       .sort((a, b) => String(b.startedAt ?? '').localeCompare(String(a.startedAt ?? '')))
     return {
       body: pageOf(rows, ctx.query, {
@@ -350,14 +365,33 @@ export function registerCashierSessionRoutes(p: Platform): void {
   })
 
   p.route('GET', `/root/${SESSIONS}/:id`, (ctx) => ({
-    body: sessionView(ctx.store, ctx.store.get(SESSIONS, ctx.params.id!)),
+    body: sessionRecord(ctx.store, ctx.store.get(SESSIONS, ctx.params.id!)),
   }))
 
+  // The session details' lists: the seed's history of a session, then what its records hold.
+  const lists: Array<[string, (store: Store, s: Entity) => Entity[]]> = [
+    ['checkouts', sessionCheckouts],
+    ['sessions', sessionStarts],
+    ['cash-in-out', sessionCashMoves],
+    ['deficits', (_store, s) => sessionDeficits(s)],
+  ]
+  for (const [part, live] of lists) {
+    p.route('GET', `/root/${SESSIONS}/:id/${part}`, (ctx) => {
+      const id = ctx.params.id!
+      const seeded = ctx.store
+        .all(`cashier-session-${part}`)
+        .filter((r) => String(r.cashierSessionId) === id)
+      const session = ctx.store.find(SESSIONS, id)
+      const rows = session ? [...seeded, ...live(ctx.store, session)] : seeded
+      return { body: pageOf(rows, ctx.query) }
+    })
+  }
+
   p.route('GET', `/root/${SESSIONS}/:id/commissions`, (ctx) => {
-    ctx.store.get(SESSIONS, ctx.params.id!)
+    const session = ctx.store.get(SESSIONS, ctx.params.id!)
     const g = grouping(ctx.query)
     const { grouping: _g, ...rest } = ctx.query
-    return { body: pageOf(script.reports.commissions[g] ?? [], rest) }
+    return { body: pageOf(reportOf(ctx, script, session, 'commissions', g), rest) }
   })
 
   // The open session's duties: its own to complete, the previous shift's to review.

@@ -10,6 +10,7 @@ import { errorBody, HttpError, type Entity } from './store.ts'
 import { bad, objectBody } from './request-checks.ts'
 import { studioDevices } from './device-routes.ts'
 import { openSessionOf, registersOf } from './money-records.ts'
+import { commissionOf, commissionRate } from './session-reports.ts'
 
 const MODES = new Set(['card', 'cash', 'kiosk', 'nothing'])
 const COVERAGE = new Set(['pay_difference', 'consume_more_minutes'])
@@ -26,14 +27,20 @@ interface PricedLine {
 export interface Priced {
   subtotal: number
   discount: number
-  items: Array<{ product: Entity; quantity: number; price: number }>
+  items: Array<{ product: Entity; quantity: number; price: number; discount: number }>
   sessions: Array<{
     device: Entity
     seconds: number
     price: number
+    discount: number
     parts: Array<{ passId: string; seconds: number }>
   }>
-  passes: Array<{ passType: Entity; entry: Record<string, unknown>; price: number }>
+  passes: Array<{
+    passType: Entity
+    entry: Record<string, unknown>
+    price: number
+    discount: number
+  }>
 }
 
 function isSet(value: unknown): boolean {
@@ -122,7 +129,12 @@ export function price(ctx: RouteContext): { body: Record<string, unknown>; price
     checkDiscount(item, `items[${i}]`)
     const line = discounted(priceOf(product) * quantity, Number(item.discountPercentage ?? 0))
     add(line)
-    priced.items.push({ product, quantity, price: line.gross - line.discount })
+    priced.items.push({
+      product,
+      quantity,
+      price: line.gross - line.discount,
+      discount: line.discount,
+    })
   })
   list(body, 'sessions').forEach((session, i) => {
     const device = ctx.store.find('devices', String(session.deviceId ?? ''))
@@ -151,6 +163,7 @@ export function price(ctx: RouteContext): { body: Record<string, unknown>; price
       device,
       seconds,
       price: line.gross - line.discount,
+      discount: line.discount,
       parts: parts.filter((p) => p.seconds > 0),
     })
   })
@@ -160,7 +173,12 @@ export function price(ctx: RouteContext): { body: Record<string, unknown>; price
     checkDiscount(pass, `passes[${i}]`)
     const line = discounted(priceOf(passType), Number(pass.discountPercentage ?? 0) / 100)
     add(line)
-    priced.passes.push({ passType, entry: pass, price: line.gross - line.discount })
+    priced.passes.push({
+      passType,
+      entry: pass,
+      price: line.gross - line.discount,
+      discount: line.discount,
+    })
   })
   priced.subtotal = Math.round(priced.subtotal)
   priced.discount = Math.round(priced.discount)
@@ -269,12 +287,19 @@ export function createCheckout(
     createdAt: now,
   })
   for (const item of priced.items) {
+    // The commission is the product's rate of the line at the moment of the sale.
+    const rate = commissionRate(ctx.store, item.product.id)
     ctx.store.create('checkout-items', {
       id: randomUUID(),
       checkoutId: checkout.id,
       product: { id: item.product.id, name: item.product.name },
       quantity: item.quantity,
       price: item.price,
+      subtotal: item.price,
+      discount: item.discount,
+      currency: 'HUF',
+      commissionPercentage: rate,
+      commissionTotal: commissionOf(rate, item.price),
     })
   }
   const sessions = priced.sessions.map((s, i) =>
@@ -282,10 +307,12 @@ export function createCheckout(
       id: randomUUID(),
       checkoutId: checkout.id,
       sequenceNumber: i + 1,
-      device: { id: s.device.id, name: s.device.name },
+      device: { id: s.device.id, name: s.device.name, placeNumber: s.device.placeNumber ?? null },
       deviceName: s.device.name,
       seconds: s.seconds,
+      usages: s.parts,
       price: s.price,
+      discount: s.discount,
       status: 'created',
       createdAt: now,
     }),
@@ -294,8 +321,9 @@ export function createCheckout(
     ctx.store.create('checkout-passes', {
       id: randomUUID(),
       checkoutId: checkout.id,
-      passType: { id: pass.passType.id, name: pass.passType.name },
+      passType: { id: pass.passType.id, name: pass.passType.name, type: pass.passType.type },
       price: pass.price,
+      discount: pass.discount,
     })
   }
   return { status: 201, body: { checkout: { id: checkout.id, status }, payment, sessions } }

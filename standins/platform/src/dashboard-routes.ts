@@ -3,8 +3,8 @@
 // else the report's empty value; tests script other answers through the
 // control API. The period and studio are checked as the platform checks them.
 // The seeded figures are the studios' history; the money reports add what was
-// paid in this run (the purchases' payments and the sessions' records), so a
-// sale at the front desk shows in the back office.
+// booked in this run (the purchases' payments and lines, the sessions' records
+// and cash movements), so a sale at the front desk shows in the back office.
 import type { Platform, RouteContext } from './server.ts'
 import { errorBody, HttpError, type Entity, type Store } from './store.ts'
 import { studioDay } from './cash-routes.ts'
@@ -19,6 +19,7 @@ import {
   sessionSummary,
   sessionView,
 } from './money-records.ts'
+import { PERIOD_REPORTS, type Live, type Period } from './period-reports.ts'
 
 /** Which query keys a report takes: the period and studio, the period only, or nothing. */
 type Filters = 'period-and-studio' | 'period' | 'none'
@@ -156,12 +157,6 @@ function checkQuery(ctx: RouteContext, filters: Filters): void {
   if (problems.length) throw new HttpError(400, errorBody(400, problems))
 }
 
-interface Period {
-  from: string
-  to: string
-  studio: string | undefined
-}
-
 const studioName = (store: Store, id: unknown) =>
   String(store.find('studios', String(id))?.name ?? '')
 
@@ -185,8 +180,6 @@ const paidOf = (payment: Entity) => amountOf(payment.paidAmount ?? payment.amoun
 /** A session opened through the front desk's count in this run (the seed's have no count). */
 const openedInThisRun = (s: Entity) => Array.isArray(s.balances)
 
-type Live = (store: Store, seeded: unknown, period: Period) => unknown
-
 const isRecord = (v: unknown): v is Record<string, unknown> =>
   typeof v === 'object' && v !== null && !Array.isArray(v)
 
@@ -206,6 +199,7 @@ function rowOf(
 }
 
 const LIVE: Record<string, Live> = {
+  ...PERIOD_REPORTS,
   'business-summary/revenue': (store, seeded, period) => {
     const report = isRecord(seeded) ? seeded : { items: [], total: 0 }
     const items = (Array.isArray(report.items) ? report.items : []) as Entity[]
@@ -298,7 +292,8 @@ const LIVE: Record<string, Live> = {
         endedAt: s.endedAt ?? '',
         employeeName: [user.lastName, user.firstName].filter(Boolean).join(' '),
         transactions: summary.cashIncome + summary.cardIncome,
-        deficitTotal: 0,
+        deficitTotal: amountOf(s.endDifference),
+        endBalanceDiff: s.endedAt ? amountOf(s.endDifference) : null,
         cashInTotal: summary.cashIn,
         cashOutTotal: summary.cashOut,
         cashRegisters: cash,

@@ -456,17 +456,8 @@ export function registerServiceRoutes(p: Platform): void {
       one: false,
     })
   }
-  for (const part of [
-    'checkouts',
-    'sessions',
-    'deficits',
-    'cash-in-out',
-    'duties',
-    'reviewables',
-    'stock-takings',
-    'physical-presences',
-    'salaries',
-  ]) {
+  // The sales, tanning starts, cash and deficit lists are the session's records (its own module).
+  for (const part of ['duties', 'reviewables', 'stock-takings', 'physical-presences', 'salaries']) {
     children(p, '/root/cashier-sessions', part, `cashier-session-${part}`, 'cashierSessionId', {
       writable: false,
       one: false,

@@ -120,8 +120,9 @@ describe('closing a cashier session', () => {
       (await call('POST', '/cashier-sessions/end', { balances: counts(1, 2), force: true })).status,
     ).toBe(201)
     expect((await call('GET', '/cashier-sessions')).body).toEqual({})
+    // The forced count was 2997 Ft short of the records.
     expect((await call('GET', `/cashier-sessions/${s.id}/end/deficit`)).body).toEqual({
-      deficit: 0,
+      deficit: -2997,
     })
   })
 
@@ -157,6 +158,20 @@ describe('closing a cashier session', () => {
   })
 
   it('answers the reports by grouping and pages the commissions of a session', async () => {
+    const rows = (n: number) =>
+      Array.from({ length: n }, (_, i) => ({ id: `cm-${i}`, commissionTotal: 300 }))
+    await fetch(`${api}/__control/cashier-session`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({
+        reports: Object.fromEntries(
+          ['commissions', 'product-sales', 'device-starts', 'pass-sales'].map((r) => [
+            r,
+            { grouped: rows(1), itemized: rows(2) },
+          ]),
+        ),
+      }),
+    })
     expect((await call('GET', '/cashier-sessions/current/product-sales?grouping=x')).status).toBe(
       400,
     )
