@@ -1,28 +1,13 @@
 // @vitest-environment node
-import { readFileSync } from 'node:fs'
-import { fileURLToPath } from 'node:url'
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { startPlatform, type Platform } from '../src/server.ts'
-
-const seed = JSON.parse(
-  readFileSync(fileURLToPath(new URL('../seed/demo.json', import.meta.url)), 'utf8'),
-) as Record<string, unknown>
+import { sendJson, demoSeed as seed } from './demo-platform.ts'
 
 let platform: Platform
 let api = ''
 
-async function call(method: string, path: string, body?: unknown) {
-  const res = await fetch(api + path, {
-    method,
-    headers: {
-      'X-Studio-Id': 's-1',
-      ...(body === undefined ? {} : { 'Content-Type': 'application/json' }),
-    },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  })
-  const text = await res.text()
-  return { status: res.status, body: text ? (JSON.parse(text) as any) : undefined }
-}
+const call = (method: string, path: string, body?: unknown) =>
+  sendJson(api + path, method, body, { 'X-Studio-Id': 's-1' })
 
 beforeAll(async () => {
   platform = await startPlatform({ ports: { api: 0, lds: 0, stats: 0 }, seed, requireAuth: false })

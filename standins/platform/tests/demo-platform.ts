@@ -9,6 +9,51 @@ export const demoSeed = JSON.parse(
   readFileSync(fileURLToPath(new URL('../seed/demo.json', import.meta.url)), 'utf8'),
 ) as Record<string, unknown>
 
+export interface Reply {
+  status: number
+  body: any
+}
+
+async function replyOf(res: Response): Promise<Reply> {
+  const text = await res.text()
+  return { status: res.status, body: text ? (JSON.parse(text) as any) : undefined }
+}
+
+/** One request to the stand-in, its JSON answer read (nothing for an empty body). */
+export async function fetchJson(url: string, init: RequestInit = {}): Promise<Reply> {
+  return replyOf(await fetch(url, init))
+}
+
+/** The same, with the answer's headers. */
+export async function fetchWithHeaders(
+  url: string,
+  init: RequestInit = {},
+): Promise<Reply & { headers: Headers }> {
+  const res = await fetch(url, init)
+  return { ...(await replyOf(res)), headers: res.headers }
+}
+
+/** A request with the given headers and, when there is one, a JSON body. */
+export function sendJson(
+  url: string,
+  method: string,
+  body?: unknown,
+  headers: Record<string, string> = {},
+): Promise<Reply> {
+  return fetchJson(url, {
+    method,
+    headers: { ...headers, ...(body === undefined ? {} : { 'Content-Type': 'application/json' }) },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  })
+}
+
+/** The bearer header of a seed account, signed in as the station's user. */
+export function bearer(platform: Platform, account: string): Record<string, string> {
+  return {
+    Authorization: `Bearer ${platform.mintToken(platform.store.get('accounts', account))}`,
+  }
+}
+
 export type Call = (
   method: string,
   path: string,
@@ -31,23 +76,11 @@ export function useDemoPlatform(
   })
   afterAll(() => platform?.stop())
   beforeEach(() => platform?.reset())
-  const call: Call = async (method, path, body, extraHeaders = {}) => {
-    const res = await fetch(platform!.url('api') + path, {
-      method,
-      headers: {
-        ...headers,
-        ...(account
-          ? {
-              Authorization: `Bearer ${platform!.mintToken(platform!.store.get('accounts', account))}`,
-            }
-          : {}),
-        ...extraHeaders,
-        ...(body === undefined ? {} : { 'Content-Type': 'application/json' }),
-      },
-      body: body === undefined ? undefined : JSON.stringify(body),
+  const call: Call = (method, path, body, extraHeaders = {}) =>
+    sendJson(platform!.url('api') + path, method, body, {
+      ...headers,
+      ...(account ? bearer(platform!, account) : {}),
+      ...extraHeaders,
     })
-    const text = await res.text()
-    return { status: res.status, body: text ? (JSON.parse(text) as any) : undefined }
-  }
   return { call }
 }

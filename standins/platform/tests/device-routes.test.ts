@@ -1,28 +1,13 @@
 // @vitest-environment node
-import { readFileSync } from 'node:fs'
-import { fileURLToPath } from 'node:url'
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { startPlatform, type Platform } from '../src/server.ts'
-
-const seed = JSON.parse(
-  readFileSync(fileURLToPath(new URL('../seed/demo.json', import.meta.url)), 'utf8'),
-) as Record<string, unknown>
+import { sendJson, demoSeed as seed } from './demo-platform.ts'
 
 let platform: Platform
 let api = ''
 
-async function call(method: string, path: string, body?: unknown, studio = 's-1') {
-  const res = await fetch(api + path, {
-    method,
-    headers: {
-      'X-Studio-Id': studio,
-      ...(body === undefined ? {} : { 'Content-Type': 'application/json' }),
-    },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  })
-  const text = await res.text()
-  return { status: res.status, body: text ? (JSON.parse(text) as any) : undefined }
-}
+const call = (method: string, path: string, body?: unknown, studio = 's-1') =>
+  sendJson(api + path, method, body, { 'X-Studio-Id': studio })
 const get = (path: string, studio?: string) => call('GET', path, undefined, studio)
 
 beforeAll(async () => {

@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { startPlatform, type Platform } from '../src/server.ts'
+import { sendJson } from './demo-platform.ts'
 
 // The relay is tested against the real gateway program, which scripts/test
 // builds and names here; only a run outside CI may go without it.
@@ -20,18 +21,8 @@ const seed = {
   ],
 }
 
-async function call(base: string, method: string, path: string, body?: unknown, studio = 's-1') {
-  const res = await fetch(base + path, {
-    method,
-    headers: {
-      'X-Studio-Id': studio,
-      ...(body === undefined ? {} : { 'Content-Type': 'application/json' }),
-    },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  })
-  const text = await res.text()
-  return { status: res.status, body: text ? (JSON.parse(text) as any) : undefined }
-}
+const call = (base: string, method: string, path: string, body?: unknown, studio = 's-1') =>
+  sendJson(base + path, method, body, { 'X-Studio-Id': studio })
 
 describe('without a gateway program', SLOW, () => {
   let platform: Platform

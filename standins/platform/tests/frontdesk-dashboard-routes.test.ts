@@ -1,34 +1,21 @@
 // @vitest-environment node
-import { readFileSync } from 'node:fs'
 import { get as httpGet, type IncomingMessage } from 'node:http'
-import { fileURLToPath } from 'node:url'
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { startPlatform, type Platform } from '../src/server.ts'
-
-const seed = JSON.parse(
-  readFileSync(fileURLToPath(new URL('../seed/demo.json', import.meta.url)), 'utf8'),
-) as Record<string, unknown>
+import { sendJson, demoSeed as seed } from './demo-platform.ts'
 
 let platform: Platform
 let api = ''
 
-async function call(
+const call = (
   method: string,
   path: string,
   opts: { body?: unknown; station?: string; studio?: string } = {},
-) {
-  const res = await fetch(api + path, {
-    method,
-    headers: {
-      'X-Studio-Id': opts.studio ?? 's-1',
-      ...(opts.station ? { 'X-Device-Id': opts.station } : {}),
-      ...(opts.body === undefined ? {} : { 'Content-Type': 'application/json' }),
-    },
-    body: opts.body === undefined ? undefined : JSON.stringify(opts.body),
+) =>
+  sendJson(api + path, method, opts.body, {
+    'X-Studio-Id': opts.studio ?? 's-1',
+    ...(opts.station ? { 'X-Device-Id': opts.station } : {}),
   })
-  const text = await res.text()
-  return { status: res.status, body: text ? (JSON.parse(text) as any) : undefined }
-}
 
 /** An open stream of the local data service; `frames` collects what arrived. */
 function openStream(query: string) {

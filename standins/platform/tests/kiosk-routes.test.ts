@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { startPlatform, type Platform } from '../src/server.ts'
+import { fetchJson } from './demo-platform.ts'
 
 const UUID = '1b4e28ba-2fa1-11d2-883f-0016d3cca427'
 const seed = {
@@ -25,11 +26,7 @@ let platform: Platform
 let api = ''
 const kiosk = (id = 'k-1') => ({ 'X-Device-Id': id, 'X-Device-Type': 'kiosk' })
 
-async function call(path: string, init: RequestInit = {}) {
-  const res = await fetch(api + path, init)
-  const text = await res.text()
-  return { status: res.status, body: text ? (JSON.parse(text) as any) : undefined }
-}
+const call = (path: string, init: RequestInit = {}) => fetchJson(api + path, init)
 const login = (body: unknown, headers: Record<string, string> = kiosk()) =>
   call('/kiosk/auth/email-pin', {
     method: 'POST',

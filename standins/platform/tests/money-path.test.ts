@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { startPlatform, type Platform } from '../src/server.ts'
-import { demoSeed } from './demo-platform.ts'
+import { demoSeed, bearer, sendJson } from './demo-platform.ts'
 
 // The money path of the demo studio: the front desk's requests as the screens
 // send them, signed in as the receptionist (a-1) who opened the session.
@@ -33,20 +33,11 @@ const counts = (first: number, second: number) => [
 
 let platform: Platform
 
-async function call(method: string, path: string, body?: unknown, account = 'a-1') {
-  const token = platform.mintToken(platform.store.get('accounts', account))
-  const res = await fetch(platform.url('api') + path, {
-    method,
-    headers: {
-      'X-Studio-Id': 's-1',
-      Authorization: `Bearer ${token}`,
-      ...(body === undefined ? {} : { 'Content-Type': 'application/json' }),
-    },
-    body: body === undefined ? undefined : JSON.stringify(body),
+const call = (method: string, path: string, body?: unknown, account = 'a-1') =>
+  sendJson(platform.url('api') + path, method, body, {
+    'X-Studio-Id': 's-1',
+    ...bearer(platform, account),
   })
-  const text = await res.text()
-  return { status: res.status, body: text ? (JSON.parse(text) as any) : undefined }
-}
 
 /** The session opened on the last close's counts (1000 and 2000 Ft), on the given register. */
 async function openSession(fiscalDeviceId?: string) {

@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { startPlatform, TOKEN_PATH, type Platform } from '../src/server.ts'
+import { fetchWithHeaders } from './demo-platform.ts'
 import { pageOf, type Entity } from '../src/store.ts'
 
 const seed = {
@@ -19,15 +20,7 @@ let lds = ''
 let stats = ''
 let token = ''
 
-async function call(url: string, init: RequestInit = {}) {
-  const res = await fetch(url, init)
-  const text = await res.text()
-  return {
-    status: res.status,
-    headers: res.headers,
-    body: text ? (JSON.parse(text) as any) : undefined,
-  }
-}
+const call = fetchWithHeaders
 const authed = (extra: Record<string, string> = {}) => ({
   Authorization: `Bearer ${token}`,
   ...extra,

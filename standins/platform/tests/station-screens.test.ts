@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { startPlatform, type Platform } from '../src/server.ts'
+import { fetchJson } from './demo-platform.ts'
 
 const seed = {
   studios: [{ id: 's-1', name: 'Egy' }],
@@ -20,11 +21,7 @@ const seed = {
 let platform: Platform
 let api = ''
 
-async function call(path: string, init: RequestInit = {}) {
-  const res = await fetch(api + path, init)
-  const text = await res.text()
-  return { status: res.status, body: text ? (JSON.parse(text) as any) : undefined }
-}
+const call = (path: string, init: RequestInit = {}) => fetchJson(api + path, init)
 const station = { 'X-Device-Id': 'dev-1', 'X-Device-Type': 'fitness' }
 
 beforeAll(async () => {

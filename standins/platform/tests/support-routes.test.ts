@@ -1,26 +1,18 @@
 // @vitest-environment node
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { startPlatform, type Platform } from '../src/server.ts'
-import { demoSeed } from './demo-platform.ts'
+import { demoSeed, sendJson } from './demo-platform.ts'
 
 let platform: Platform
 let api = ''
 const tokens: Record<string, string> = {}
 
-async function call(user: string, method: string, path: string, body?: unknown, extra = {}) {
-  const res = await fetch(api + path, {
-    method,
-    headers: {
-      'X-Studio-Id': 's-1',
-      Authorization: `Bearer ${tokens[user]}`,
-      ...extra,
-      ...(body === undefined ? {} : { 'Content-Type': 'application/json' }),
-    },
-    body: body === undefined ? undefined : JSON.stringify(body),
+const call = (user: string, method: string, path: string, body?: unknown, extra = {}) =>
+  sendJson(api + path, method, body, {
+    'X-Studio-Id': 's-1',
+    Authorization: `Bearer ${tokens[user]}`,
+    ...extra,
   })
-  const text = await res.text()
-  return { status: res.status, body: text ? (JSON.parse(text) as any) : undefined }
-}
 
 beforeAll(async () => {
   platform = await startPlatform({ ports: { api: 0, lds: 0, stats: 0 }, seed: demoSeed })
