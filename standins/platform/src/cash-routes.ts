@@ -242,7 +242,8 @@ export function registerCashRoutes(p: Platform): void {
     const studio = studioOf(ctx)
     const seeded = ctx.store.all(RECENT).filter((c) => String(c.studioId ?? '') === studio)
     const live: Entity[] = []
-    for (const checkout of ctx.store.all(CHECKOUTS)) {
+    // Newest first also within one second of the clock.
+    for (const checkout of [...ctx.store.all(CHECKOUTS)].reverse()) {
       if (String(checkout.studioId ?? '') !== studio) continue
       const paid = ctx.store
         .all(PAYMENTS)
