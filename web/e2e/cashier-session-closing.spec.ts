@@ -76,6 +76,18 @@ test('the review shows closability, tiles, the commission total and each tab gro
     script: {
       endStatus: { duties: 0, reviewables: 2 },
       summary: { cashIncome: 12500, cardIncome: 3000 },
+      reports: {
+        commissions: {
+          grouped: [{ id: 'cm-1', productName: 'Napolaj', quantity: 2, commissionTotal: 600 }],
+          itemized: [
+            { id: 'cm-1a', productName: 'Napolaj', quantity: 1, commissionTotal: 300 },
+            { id: 'cm-1b', productName: 'Napolaj', quantity: 1, commissionTotal: 300 },
+          ],
+        },
+        'product-sales': { grouped: [], itemized: [] },
+        'device-starts': { grouped: [], itemized: [] },
+        'pass-sales': { grouped: [], itemized: [] },
+      },
     },
   })
   await expect(page.getByTestId('closability')).toContainText('Zárhatóság')

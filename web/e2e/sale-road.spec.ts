@@ -1,7 +1,18 @@
-import type { Browser, Page } from '@playwright/test'
+import type { Page } from '@playwright/test'
 import { pageMoney, revealPanel } from './support/dashboard'
-import { expect, followedCheckout, test, type Fixtures, type Standin } from './support/fixtures'
-import { goToRoute, startRootStation, startStation } from './startup-station'
+import { expect, followedCheckout, test, type Standin } from './support/fixtures'
+import {
+  fillCart,
+  FIRST,
+  LOADED,
+  openBackOffice,
+  openShift,
+  paidCheckout,
+  payInCash,
+  SALE,
+  SECOND,
+} from './support/sale-desk'
+import { goToRoute, startRootStation } from './startup-station'
 
 // The road of a sale through the whole system, on the real screens: the cashier
 // opens the shift with a counted float, sells minutes on a bed and a product, the
@@ -20,26 +31,10 @@ test.beforeAll(() => {
 // Start-up, a gateway program and four screens: slow on a busy two-core machine.
 test.describe.configure({ timeout: 180_000 })
 
-const FIRST = 'cash-register-counter-d-cr-1'
-const SECOND = 'cash-register-counter-d-cr-2'
-/** 10 minutes on the first bed (250 Ft a minute) and a tanning lotion. */
-const SALE = 2500 + 4990
-const LOADED = { timeout: 30_000 }
-
 interface Gateway {
   url: string
   token: string
 }
-
-const toast = (page: Page, text: string) => page.getByTestId('toast').filter({ hasText: text })
-const bed = (page: Page, id: string) =>
-  page.locator(`[data-testid="bed-card"][data-bed-id="${id}"]`)
-const minute = (page: Page, m: number) =>
-  page
-    .getByTestId('time-selector')
-    .locator(`[data-testid="time-selector-minute"][data-minutes="${m}"]`)
-const productCard = (page: Page, id: string) =>
-  page.locator(`[data-testid="product-card"][data-product-id="${id}"]`)
 
 interface JournalLine {
   kind: string
@@ -58,52 +53,8 @@ const journalOf = (gw: Gateway) => gatewayGet<JournalLine[]>(gw, '/v1/journal?li
 const jobState = async (gw: Gateway, id: string) =>
   (await gatewayGet<{ state: string }>(gw, `/v1/jobs/${id}`)).state
 
-/** The station started with no open session: the column offers the opening count. */
-async function openShift(page: Page, standin: Standin, useStandin: Fixtures['useStandin']) {
-  await useStandin(page)
-  await startStation(page, standin, 'recepcio')
-  await expect(page.getByTestId(FIRST)).toBeVisible(LOADED)
-  await expect(page.getByTestId('fiscal-choice')).toContainText('Automatikusan kiválasztva.')
-  // The float as the last close left it: 1000 Ft in the first register, 2000 Ft in the second.
-  await page.getByTestId(FIRST).getByTestId('count-amount').fill('1000')
-  await page.getByTestId(SECOND).getByTestId('count-amount').fill('2000')
-  await page.getByTestId('open-session').click()
-  await expect(page.getByTestId('fiscal-device-status-panel')).toBeVisible(LOADED)
-}
-
-/** Ten minutes on the first bed and a lotion into the cart, and the checkout drawer open. */
-async function fillCart(page: Page) {
-  await bed(page, 'd-1').click()
-  await minute(page, 10).click()
-  // The product grid follows an added bed.
-  await expect(page.getByTestId('product-card').first()).toBeVisible(LOADED)
-  const lotion = productCard(page, 'p-1')
-  await lotion.hover()
-  await expect(lotion.getByTestId('product-stock')).toContainText('elérhető')
-  await lotion.click()
-  await expect(toast(page, 'A termék a kosárba került')).toBeVisible()
-  await page.getByTestId('checkout-open').click()
-  await expect(page.getByTestId('total-final')).toContainText(/7\s?490\sFt/)
-}
-
-/** The paid checkout's id, from what the page sent. */
-async function paidCheckout(standin: Standin): Promise<string> {
-  const pay = (await standin.requests()).find(
-    (r) => r.method === 'POST' && /^\/checkouts\/[^/]+\/pay$/.test(r.path) && r.status === 201,
-  )
-  expect(pay, 'the checkout was paid').toBeDefined()
-  return pay!.path.split('/')[2]!
-}
-
 const journalCards = (page: Page, ref: string) =>
   page.getByTestId('fiscal-journal-entry').filter({ hasText: ref })
-
-async function openBackOffice(browser: Browser, useStandinHosts: Fixtures['useStandinHosts']) {
-  const context = await browser.newContext()
-  const page = await context.newPage()
-  await useStandinHosts(page)
-  return page
-}
 
 test('a cash sale: float, bed and product, the receipt DONE in the journal, the close and the back office', async ({
   page,
@@ -116,18 +67,7 @@ test('a cash sale: float, bed and product, the receipt DONE in the journal, the 
   await openShift(page, standin, useStandin)
   await fillCart(page)
 
-  await page
-    .getByTestId('payment-button')
-    .filter({ hasText: 'Fizetés készpénzzel (Recepció kassza)' })
-    .click()
-  const cash = page.getByTestId('pay-with-cash').first()
-  await cash.getByTestId('cash-add-5000').click()
-  await cash.getByTestId('cash-add-2000').click()
-  await cash.getByTestId('cash-add-500').click()
-  await expect(cash.getByTestId('cash-change')).toContainText('10')
-  await page.getByTestId('cash-finish').click()
-  await page.getByTestId('fulfill-finish').click()
-  await expect(page.getByTestId('bed-grid')).toBeVisible()
+  await payInCash(page)
 
   const checkout = await paidCheckout(standin)
   const ref = `checkout-${checkout}-receipt`
