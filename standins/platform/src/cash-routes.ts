@@ -17,6 +17,8 @@ import {
   PAYMENTS,
   registerFor,
 } from './money-records.ts'
+import { runTransactions } from './session-reports.ts'
+import { DAY, studioDay } from './studio-day.ts'
 
 /** Opening balances by device id (`{id, balance}`); a device without one starts at 0. */
 const OPENING = 'cash-balances'
@@ -26,13 +28,7 @@ const RECENT = 'recent-cash-checkouts'
 const TRANSACTIONS = 'transactions'
 const CASHOUTS = 'salary-cashouts'
 
-export const DAY = /^\d{4}-\d{2}-\d{2}$/
-const STUDIO_DAY = new Intl.DateTimeFormat('en-CA', {
-  timeZone: 'Europe/Budapest',
-  year: 'numeric',
-  month: '2-digit',
-  day: '2-digit',
-})
+export { DAY, studioDay } from './studio-day.ts'
 
 interface Script {
   /** The salary of a month before anything of it was taken out. */
@@ -142,11 +138,6 @@ function byMode(rows: Entity[], query: ListQuery): Entity[] {
   throw bad('mode must be cash or card')
 }
 
-export function studioDay(value: unknown): string {
-  const d = new Date(String(value ?? ''))
-  return Number.isNaN(d.getTime()) ? '' : STUDIO_DAY.format(d)
-}
-
 function listQuery(query: ListQuery, drop: string[]): ListQuery {
   const out: ListQuery = {}
   for (const [k, v] of Object.entries(query)) if (!drop.includes(k)) out[k] = v
@@ -156,6 +147,11 @@ function listQuery(query: ListQuery, drop: string[]): ListQuery {
 /** The first day of a YYYY-MM-DD text's month, as the year and month the cashouts carry. */
 function monthOf(day: string): { year: string; month: string } {
   return { year: day.slice(0, 4), month: String(Number(day.slice(5, 7))) }
+}
+
+/** The seed's transactions, then those of this run's payments and cash movements. */
+function transactionsOf(ctx: RouteContext): Entity[] {
+  return [...ctx.store.all(TRANSACTIONS), ...runTransactions(ctx.store)]
 }
 
 /** A purchase's customer as the recent list names it, family name first. */
@@ -311,7 +307,7 @@ export function registerCashRoutes(p: Platform): void {
       .all('cashier-sessions')
       .find((s) => String(s.studioId ?? '') === studio && !s.endedAt)
     const rows = open
-      ? ctx.store.all(TRANSACTIONS).filter((t) => String(t.cashierSessionId) === String(open.id))
+      ? transactionsOf(ctx).filter((t) => String(t.cashierSessionId) === String(open.id))
       : []
     return { body: pageOf(newestFirst(byMode(rows, ctx.query)), listQuery(ctx.query, ['mode'])) }
   })
@@ -321,7 +317,7 @@ export function registerCashRoutes(p: Platform): void {
     const to = singleText(ctx.query.dateTo)
     for (const day of [from, to])
       if (day !== undefined && !DAY.test(day)) throw bad('dateFrom and dateTo must be YYYY-MM-DD')
-    const rows = byMode(ctx.store.all(TRANSACTIONS), ctx.query).filter((t) => {
+    const rows = byMode(transactionsOf(ctx), ctx.query).filter((t) => {
       const day = studioDay(t.createdAt)
       return (from === undefined || day >= from) && (to === undefined || day <= to)
     })

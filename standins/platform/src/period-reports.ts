@@ -3,7 +3,7 @@
 // of the period and studio asked: the lines of the purchases paid, the cash
 // movements, the closes' differences and the commissions.
 import type { Entity, Store } from './store.ts'
-import { studioDay } from './cash-routes.ts'
+import { studioDay } from './studio-day.ts'
 import { amountOf, CHECKOUTS, isPaid, MOVEMENTS, PAYMENTS, SESSIONS } from './money-records.ts'
 import { inPeriod, soldLines, type SoldLine } from './session-reports.ts'
 

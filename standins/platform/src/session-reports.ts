@@ -7,7 +7,7 @@
 // lists of one cashier session, and the back office's period reports, are all
 // sums over these lines.
 import type { Entity, Store } from './store.ts'
-import { studioDay } from './cash-routes.ts'
+import { studioDay } from './studio-day.ts'
 import {
   amountOf,
   CHECKOUTS,
@@ -17,6 +17,7 @@ import {
   SAFE_TRANSACTIONS,
   sessionView,
 } from './money-records.ts'
+import { documentRef, DOCUMENTS } from './fiscal-documents.ts'
 
 export const ITEMS = 'checkout-items'
 export const TANNING = 'checkout-sessions'
@@ -334,4 +335,81 @@ export function sessionDeficits(session: Entity): Entity[] {
 export function inPeriod(at: unknown, from: string, to: string): boolean {
   const day = studioDay(at)
   return day !== '' && day >= from && day <= to
+}
+
+const SALE_TYPES: Record<LineKind, string> = {
+  tanning: 'minute_sell',
+  product: 'product_sell',
+  pass: 'pass_sell',
+}
+
+/** The cashier who opened a session, as a transaction's author. */
+function cashierOfSession(store: Store, sessionId: unknown): Entity | null {
+  const session = store.find('cashier-sessions', text(sessionId))
+  const by = (session?.startedBy ?? null) as Entity | null
+  if (!by) return null
+  const account = store.find('accounts', text(by.userId))
+  return {
+    id: by.userId as string,
+    firstName: by.firstName ?? account?.firstName ?? null,
+    lastName: by.lastName ?? account?.lastName ?? null,
+  }
+}
+
+/**
+ * The cash-flow transactions of this run: each paid payment as one sale per
+ * kind of line (minutes, products, passes), checked at the fiscal register once
+ * its receipt went through and at the terminal once the terminal paid it; and
+ * each cash movement of a session.
+ */
+export function runTransactions(store: Store): Entity[] {
+  const out: Entity[] = []
+  const named = (collection: string, id: unknown) => {
+    const found = store.find(collection, text(id))
+    return found ? { id: found.id, name: found.name ?? '' } : null
+  }
+  const paid = store.all(PAYMENTS).filter((p) => isPaid(p) && p.cashierSessionId)
+  const lines = soldLines(store, paid)
+  for (const group of groupBy(lines, (l) => `${text(l.payment.id)} ${l.kind}`)) {
+    const { payment, checkout, kind, at } = group[0]!
+    const receipt = documentRef(checkout.id, 'receipt')
+    out.push({
+      id: `${text(payment.id)}-${kind}`,
+      cashierSessionId: payment.cashierSessionId,
+      createdAt: at,
+      type: SALE_TYPES[kind],
+      amount: sum(group, (l) => l.value),
+      mode: payment.mode,
+      cmValidated: store.all(DOCUMENTS).some((d) => d.ref === receipt && d.state === 'submitted'),
+      posValidated: payment.mode === 'card' && Boolean(payment.terminalReportedAt),
+      studio: named('studios', checkout.studioId),
+      createdBy: cashierOfSession(store, payment.cashierSessionId),
+      device: payment.mode === 'cash' ? named('devices', payment.cashRegisterId) : null,
+      note: null,
+      tax: 0,
+    })
+  }
+  const TYPES: Record<string, string> = {
+    in: 'cash_in',
+    out: 'cash_out',
+    payout: 'cash_out',
+    safe_deposit: 'safe_deposit',
+  }
+  for (const m of store.all(MOVEMENTS)) {
+    if (!m.cashierSessionId) continue
+    out.push({
+      id: m.id,
+      cashierSessionId: m.cashierSessionId,
+      createdAt: m.createdAt,
+      type: TYPES[text(m.type)] ?? text(m.type),
+      amount: amountOf(m.amount),
+      mode: 'cash',
+      studio: named('studios', m.studioId),
+      createdBy: cashierOfSession(store, m.cashierSessionId),
+      device: named('devices', m.cashRegisterId),
+      note: text(m.comment) || null,
+      tax: 0,
+    })
+  }
+  return out
 }

@@ -230,6 +230,32 @@ describe("the session details' lists", () => {
   })
 })
 
+describe("the shift's transactions", () => {
+  it('are its sales by kind of line and its cash movements, in cash', async () => {
+    const list = async (mode: string) =>
+      (await call('GET', `/cash-flow/transactions/current-session?page=1&limit=20${mode}`)).body
+        .items
+    const shown = (rows: any[]) => rows.map((t) => [t.type, t.amount, t.mode]).sort()
+    expect(shown(await list(''))).toEqual(
+      [
+        ['minute_sell', 2500, 'cash'],
+        ['pass_sell', 12900, 'cash'],
+        ['product_sell', 9980, 'cash'],
+        ['product_sell', 4990, 'cash'],
+        ['cash_out', 500, 'cash'],
+        ['safe_deposit', 10000, 'cash'],
+      ].sort(),
+    )
+    expect(await list('&mode=card')).toEqual([])
+    const sale = (await list('&mode=cash')).find((t: any) => t.type === 'minute_sell')
+    expect(sale).toMatchObject({
+      studio: { name: 'Napfény Belváros' },
+      createdBy: { lastName: 'Balogh' },
+      device: { id: 'd-cr-1' },
+    })
+  })
+})
+
 describe("the back office's reports of the period", () => {
   const report = async (path: string) => (await call('GET', `/dashboard/${path}?${period}`)).body
 
