@@ -83,6 +83,20 @@ test('a cash sale and a withdrawal: the close’s tables, the session’s detail
   await page.getByTestId('report-tab-passSales').click()
   await expect(panel).toHaveText('Nincs megjeleníthető tétel.', LOADED)
 
+  // The cash income tile opens the shift's cash transactions: the sale by kind, and the withdrawal.
+  await page.getByTestId('summary-cashIncome').click()
+  const rows = page.getByTestId('transaction-row')
+  await expect(rows).toHaveCount(3, LOADED)
+  await expect(rows.filter({ hasText: 'Perc értékesítés' })).toContainText(
+    await pageMoney(page, 2500),
+  )
+  await expect(rows.filter({ hasText: 'Termék értékesítés' })).toContainText(
+    await pageMoney(page, 4990),
+  )
+  await expect(rows.filter({ hasText: 'Kifizetés' })).toContainText(await pageMoney(page, OUT))
+  await goToRoute(page, '/cashier-session/close')
+  await expect(page.getByTestId('closing-reviewed')).toBeVisible(LOADED)
+
   // The register holds the float and the sale, less what was taken out: an unforced close.
   await page.getByTestId('closing-reviewed').click()
   await page
