@@ -5,6 +5,7 @@ import {
   fillCart,
   FIRST,
   LOADED,
+  needsGatewayProgram,
   openBackOffice,
   openShift,
   paidCheckout,
@@ -20,14 +21,7 @@ import { goToRoute, startRootStation } from './startup-station'
 // (simulated registers), the fiscal panel shows the job and its journal line,
 // the close counts the sale, and the back office reports it.
 
-const BINARY = process.env.ORV_GATEWAY_BINARY ?? ''
-test.skip(
-  BINARY === '' && !process.env.CI,
-  'ORV_GATEWAY_BINARY does not name the built registrona-gateway (scripts/test sets it)',
-)
-test.beforeAll(() => {
-  expect(BINARY, 'ORV_GATEWAY_BINARY must name the built registrona-gateway').not.toBe('')
-})
+needsGatewayProgram()
 // Start-up, a gateway program and four screens: slow on a busy two-core machine.
 test.describe.configure({ timeout: 180_000 })
 

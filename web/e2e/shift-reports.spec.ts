@@ -5,6 +5,7 @@ import {
   fillCart,
   FIRST,
   LOADED,
+  needsGatewayProgram,
   openBackOffice,
   openShift,
   payInCash,
@@ -20,11 +21,7 @@ import { goToRoute, startRootStation } from './startup-station'
 // report tables and commission, the session's details and the back office's
 // daily overview and cash-movement report all show them.
 
-const BINARY = process.env.ORV_GATEWAY_BINARY ?? ''
-test.skip(
-  BINARY === '' && !process.env.CI,
-  'ORV_GATEWAY_BINARY does not name the built registrona-gateway (scripts/test sets it)',
-)
+needsGatewayProgram()
 // Start-up, a gateway program and many screens: slow on a busy two-core machine.
 test.describe.configure({ timeout: 180_000 })
 

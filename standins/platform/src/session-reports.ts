@@ -158,37 +158,57 @@ const passTypeOf = (l: SoldLine) => (l.record.passType ?? {}) as Entity
 export type Grouping = 'grouped' | 'itemized'
 export type SessionReport = 'commissions' | 'product-sales' | 'device-starts' | 'pass-sales'
 
+/**
+ * Product lines as rows, one a line or one a product: what they were sold for
+ * goes under the given keys (the sales table names it its revenue, the
+ * commission table its sales value), with the commission beside it.
+ */
+function productRows(
+  rows: SoldLine[],
+  itemized: boolean,
+  keys: { line: string; product: string },
+): Entity[] {
+  if (itemized)
+    return rows.map((l) => ({
+      id: lineId(l),
+      checkoutItemId: l.record.id,
+      date: l.at,
+      productName: text(productOf(l).name),
+      quantity: l.quantity,
+      [keys.line]: l.value,
+      commissionTotal: l.commission,
+    }))
+  return groupBy(rows, (l) => text(productOf(l).id)).map((g) => ({
+    id: text(productOf(g[0]!).id),
+    productId: productOf(g[0]!).id,
+    productName: text(productOf(g[0]!).name),
+    quantity: sum(g, (l) => l.quantity),
+    [keys.product]: sum(g, (l) => l.value),
+    commissionTotal: sum(g, (l) => l.commission),
+  }))
+}
+
+/** A line's row id: a line paid by two payments gives two rows. */
+const lineId = (l: SoldLine) => `${text(l.record.id)}-${text(l.payment.id)}`
+
 /** The rows of one of the close's report tables, as the cashier reviews them. */
 export function reportRows(lines: SoldLine[], report: SessionReport, grouping: Grouping): Entity[] {
   const of = (kind: LineKind) => lines.filter((l) => l.kind === kind)
   const itemized = grouping === 'itemized'
   switch (report) {
-    case 'product-sales': {
-      const rows = of('product')
-      if (itemized)
-        return rows.map((l) => ({
-          id: `${text(l.record.id)}-${text(l.payment.id)}`,
-          checkoutItemId: l.record.id,
-          date: l.at,
-          productName: text(productOf(l).name),
-          quantity: l.quantity,
-          subtotal: l.value,
-          commissionTotal: l.commission,
-        }))
-      return groupBy(rows, (l) => text(productOf(l).id)).map((g) => ({
-        id: text(productOf(g[0]!).id),
-        productId: productOf(g[0]!).id,
-        productName: text(productOf(g[0]!).name),
-        quantity: sum(g, (l) => l.quantity),
-        totalRevenue: sum(g, (l) => l.value),
-        commissionTotal: sum(g, (l) => l.commission),
-      }))
-    }
+    case 'product-sales':
+      return productRows(of('product'), itemized, { line: 'subtotal', product: 'totalRevenue' })
+    case 'commissions':
+      return productRows(
+        of('product').filter((l) => l.commission !== 0),
+        itemized,
+        { line: 'salesValue', product: 'salesValue' },
+      )
     case 'device-starts': {
       const rows = of('tanning')
       if (itemized)
         return rows.map((l) => ({
-          id: `${text(l.record.id)}-${text(l.payment.id)}`,
+          id: lineId(l),
           startedAt: l.at,
           deviceName: text(deviceOf(l).name ?? l.record.deviceName),
           customerName: customerName(l.checkout),
@@ -208,7 +228,7 @@ export function reportRows(lines: SoldLine[], report: SessionReport, grouping: G
       const rows = of('pass')
       if (itemized)
         return rows.map((l) => ({
-          id: `${text(l.record.id)}-${text(l.payment.id)}`,
+          id: lineId(l),
           date: l.at,
           passTypeName: text(passTypeOf(l).name),
           customerName: customerName(l.checkout),
@@ -220,27 +240,6 @@ export function reportRows(lines: SoldLine[], report: SessionReport, grouping: G
         passTypeName: text(passTypeOf(g[0]!).name),
         count: sum(g, (l) => l.quantity),
         revenue: sum(g, (l) => l.value),
-      }))
-    }
-    case 'commissions': {
-      const rows = of('product').filter((l) => l.commission !== 0)
-      if (itemized)
-        return rows.map((l) => ({
-          id: `${text(l.record.id)}-${text(l.payment.id)}`,
-          checkoutItemId: l.record.id,
-          date: l.at,
-          productName: text(productOf(l).name),
-          quantity: l.quantity,
-          salesValue: l.value,
-          commissionTotal: l.commission,
-        }))
-      return groupBy(rows, (l) => text(productOf(l).id)).map((g) => ({
-        id: text(productOf(g[0]!).id),
-        productId: productOf(g[0]!).id,
-        productName: text(productOf(g[0]!).name),
-        quantity: sum(g, (l) => l.quantity),
-        salesValue: sum(g, (l) => l.value),
-        commissionTotal: sum(g, (l) => l.commission),
       }))
     }
   }

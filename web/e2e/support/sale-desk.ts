@@ -3,8 +3,23 @@
 // in the cart, paid in cash with the coin and note counter, and a second
 // browser context for the back office.
 import type { Browser, Page } from '@playwright/test'
-import { expect, type Fixtures, type Standin } from './fixtures'
+import { expect, test, type Fixtures, type Standin } from './fixtures'
 import { startStation } from '../startup-station'
+
+/**
+ * For a spec whose sales go to the real gateway program: skipped where none was
+ * built, and a failure on CI, where one always is.
+ */
+export function needsGatewayProgram() {
+  const binary = process.env.ORV_GATEWAY_BINARY ?? ''
+  test.skip(
+    binary === '' && !process.env.CI,
+    'ORV_GATEWAY_BINARY does not name the built registrona-gateway (scripts/test sets it)',
+  )
+  test.beforeAll(() => {
+    expect(binary, 'ORV_GATEWAY_BINARY must name the built registrona-gateway').not.toBe('')
+  })
+}
 
 export const FIRST = 'cash-register-counter-d-cr-1'
 export const SECOND = 'cash-register-counter-d-cr-2'
