@@ -261,7 +261,10 @@ export function registerCashierSessionRoutes(p: Platform): void {
     }
     const counted = balancesOf(ctx, b.balances, 'startBalance', registersOf(ctx))
     if (!force && !matches(counted, expectedNow(ctx, session, script.expectedEnd))) {
-      throw bad('A záró egyenleg eltér a nyilvántartott összegtől.')
+      throw new HttpError(
+        400,
+        errorBody(400, 'A záró egyenleg eltér a nyilvántartott összegtől.', 'END_BALANCE_MISMATCH'),
+      )
     }
     session.endedAt = new Date(ctx.platform.now() * 1000).toISOString()
     session.endBalances = [...counted].map(([cashRegisterId, balance]) => ({
