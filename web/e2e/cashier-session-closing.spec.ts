@@ -215,6 +215,10 @@ test('within the tolerance the close counts down from 02:00 and ends in the logo
   )
   await openClosing(page, standin, useStandin, { script: { deficit: 500 } })
   await countAndClose(page)
+  // The click only starts the close: its request is read once it has arrived.
+  await expect
+    .poll(async () => (await requestsTo(standin, 'POST', '/cashier-sessions/end')).length)
+    .toBe(1)
   const [close] = await requestsTo(standin, 'POST', '/cashier-sessions/end')
   expect(close!.body).toEqual({
     balances: [
