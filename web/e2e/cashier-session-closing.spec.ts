@@ -160,6 +160,38 @@ test('a refused count asks for an itemised recount and closes with force; a drop
   ])
 })
 
+test('a close refused for another reason shows it and keeps the count; only a mismatch asks for a recount', async ({
+  page,
+  standin,
+  useStandin,
+}) => {
+  await openClosing(page, standin, useStandin)
+  const reason = 'Folyamatban lévő fizetés miatt a kassza most nem zárható.'
+  await standin.control('POST', 'fail', {
+    method: 'POST',
+    path: '/cashier-sessions/end',
+    status: 409,
+    body: { statusCode: 409, message: reason, error: 'Conflict' },
+    times: 1,
+  })
+  await countAndClose(page, '1000', '1999')
+  await expect(page.getByTestId('toast').filter({ hasText: reason })).toBeVisible()
+  await expect(page.getByTestId('end-balance-error')).toHaveCount(0)
+  await expect(page.getByTestId(FIRST).getByTestId('count-amount')).toHaveValue('1000')
+  await expect(page.getByTestId(SECOND).getByTestId('count-amount')).toHaveValue('1999')
+  await expect(page.getByTestId('close-session')).toHaveText('Ellenőrzés és kassza zárás')
+  // Sent again, the count itself is refused: now the recount is asked for.
+  await page.getByTestId('close-session').click()
+  await expect(page.getByTestId('end-balance-error')).toContainText(
+    'Eltérés található a nyilvántartott összeghez képest.',
+  )
+  const sent = await requestsTo(standin, 'POST', '/cashier-sessions/end')
+  expect(sent.map((r) => [r.status, (r.body as { force: boolean }).force])).toEqual([
+    [409, false],
+    [400, false],
+  ])
+})
+
 test('a deficit of 501 over a tolerance of 500 asks to pay it in', async ({
   page,
   standin,
@@ -195,6 +227,10 @@ test('within the tolerance the close counts down from 02:00 and ends in the logo
   )
   await openClosing(page, standin, useStandin, { script: { deficit: 500 } })
   await countAndClose(page)
+  // The click only starts the close: its request is read once it has arrived.
+  await expect
+    .poll(async () => (await requestsTo(standin, 'POST', '/cashier-sessions/end')).length)
+    .toBe(1)
   const [close] = await requestsTo(standin, 'POST', '/cashier-sessions/end')
   expect(close!.body).toEqual({
     balances: [

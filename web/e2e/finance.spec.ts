@@ -287,6 +287,31 @@ test('a payout is prefilled with what is payable, posts the amount and the perio
   await expect(history.getByTestId('data-table-row')).toContainText(/10\s000\sFt/)
 })
 
+test('a payout above the payable amount is refused before sending; the payable amount is paid', async ({
+  page,
+  standin,
+}) => {
+  await openScreen(page, standin, SALARY)
+  await chooseEmployee(page, 'Réka Balogh')
+  await page.getByTestId('salary-pay').click()
+  const payout = page.getByTestId('salary-payout')
+  const amount = payout.getByLabel('Kifizetés összege')
+  await expect(amount).toHaveValue('28660')
+  await amount.fill('28661')
+  await page.getByTestId('salary-payout-submit').click()
+  await expect(payout.getByRole('alert')).toHaveText(
+    /^A kifizetés nem lehet több a kifizetendő összegnél \(28\s660\sFt\)\.$/,
+  )
+  await expect(payout).toBeVisible()
+  expect(await sent(standin, 'POST', '/cash-flow/salaries/e-1/cashout')).toEqual([])
+  await amount.fill('28660')
+  await page.getByTestId('salary-payout-submit').click()
+  await expect(payout).toHaveCount(0)
+  expect(await sent(standin, 'POST', '/cash-flow/salaries/e-1/cashout')).toEqual([
+    { amount: 28660, ...thisMonth() },
+  ])
+})
+
 test('the payout dialog records only an amount above 0, and its history opens over it keeping the amount', async ({
   page,
   standin,

@@ -243,3 +243,79 @@ test('the gateway killed while the receipt prints: the cashier confirms it, and 
   const journal = await journalOf(gw)
   expect(journal.filter((l) => l.ref === ref && l.kind === 'job.created')).toHaveLength(1)
 })
+
+test('a cash refund: a customer card taken back, its deposit counted out of the till, the register and the journal', async ({
+  page,
+  standin,
+  useStandin,
+}) => {
+  const gw = (await standin.control('POST', 'gateway')) as Gateway
+  await openShift(page, standin, useStandin)
+  const register = () =>
+    page
+      .getByTestId('cash-balance-tile')
+      .filter({ hasText: 'Recepció kassza' })
+      .getByTestId('cash-balance')
+  await goToRoute(page, '/cashier-session/details')
+  // The register as the seed's balances leave it: 52 000 Ft.
+  await expect(register()).toHaveText(await pageMoney(page, 52000), LOADED)
+  await goToRoute(page, '/machines')
+
+  // Bence brings his customer card back: the studio pays its 500 Ft deposit back.
+  await expect(page.getByTestId('checkout-column')).toBeVisible(LOADED)
+  await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur())
+  for (const key of [...'user:u-2', 'Enter']) await page.keyboard.press(key)
+  await page.getByTestId('user-state-customer').first().click()
+  await page
+    .getByTestId('user-details-actions')
+    .getByRole('button', { name: 'Ügyfélkártya', exact: true })
+    .click()
+  await page.getByTestId('user-barcode-unassign').click()
+  await page.getByTestId('checkout-open').click()
+  await expect(page.getByTestId('total-final')).toContainText(/-500\sFt/, LOADED)
+  await page.getByTestId('payment-button').filter({ hasText: 'Visszafizetés készpénzben' }).click()
+
+  // The drawer gives way to the payout: nothing can be finished before it is counted out.
+  const refund = page.getByRole('dialog').filter({ has: page.getByTestId('pay-with-cash') })
+  await expect(refund.getByTestId('cash-title')).toHaveText('Visszafizetés készpénzben', LOADED)
+  await expect(refund.getByTestId('cash-refund-due')).toHaveText(await pageMoney(page, 500))
+  const finish = refund.getByTestId('cash-finish')
+  await expect(finish).toBeDisabled()
+  await refund.getByTestId('cash-add-1000').click()
+  await expect(refund.getByTestId('cash-refund-over')).toContainText('vegyél vissza 500 Ft-ot')
+  await expect(finish).toBeDisabled()
+  await refund.getByTestId('cash-line').click()
+  await refund.getByTestId('cash-add-500').click()
+  await expect(finish).toHaveText('Visszafizetés véglegesítése (500 Ft)')
+  await finish.click()
+
+  // Booked as money going out, finished, and the cart empty again.
+  await expect(refund).toHaveCount(0, LOADED)
+  await expect(page.getByTestId('user-state-customer')).toHaveCount(0)
+  await expect(page.getByTestId('checkout-open')).toBeDisabled()
+  const sent = (await standin.requests()).filter(
+    (r) => r.method === 'POST' && /^\/checkouts\/[^/]+\/(pay|fulfill)$/.test(r.path),
+  )
+  expect(sent.map((r) => [r.path.split('/')[3], r.status, r.body])).toEqual([
+    ['pay', 201, { paymentId: expect.any(String), paidAmount: -500 }],
+    ['fulfill', 201, { items: [] }],
+  ])
+  const ref = `checkout-${sent[0]!.path.split('/')[2]}-refund`
+
+  // The register's refund document, printed once, with the checkout's ref.
+  await expect
+    .poll(async () => {
+      const lines = await journalOf(gw)
+      return lines.filter((l) => l.ref === ref).map((l) => l.data?.state ?? l.kind)
+    }, LOADED)
+    .toContain('DONE')
+  const journal = await journalOf(gw)
+  expect(journal.filter((l) => l.ref === ref && l.kind === 'job.created').map((l) => l.op)).toEqual(
+    ['refund'],
+  )
+  expect(journal.filter((l) => l.op === 'receipt')).toHaveLength(0)
+
+  // The till paid it out: the register holds 500 Ft less.
+  await goToRoute(page, '/cashier-session/details')
+  await expect(register()).toHaveText(await pageMoney(page, 51500), LOADED)
+})

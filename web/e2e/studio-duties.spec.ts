@@ -90,6 +90,37 @@ test('an empty board fills by dragging templates, a template once per cell, and 
   expect(again.duties).toEqual(duties)
 })
 
+test('a stored duty the board cannot place is not shown, and saving the board keeps it as it was', async ({
+  page,
+  standin,
+  useStandin,
+}) => {
+  // A duty of a template deleted since: the board has no card for it.
+  const gone = { id: 'sd-gone', studioId: 's-1', templateId: 'dt-gone', day: 2, dayType: 'at_open' }
+  await standin.control('POST', 'records', { collection: 'studio-duties', records: [gone] })
+  await openBoard(page, standin, useStandin)
+  await expect(page.getByTestId('duty-card')).toHaveCount(0)
+  await expect(page.getByTestId('duty-cell-empty')).toHaveCount(28)
+  await drag(page, template(page, 'Kassza számolás'), cell(page, 2, 'at_open'))
+  await page.getByTestId('studio-duties-save').click()
+  await expect.poll(async () => (await boardLoads(standin)).length).toBe(2)
+  const [saved] = await posts(standin, '/duties/studio')
+  expect(saved!.status).toBe(201)
+  const duties = (saved!.body as { duties: Array<Record<string, unknown>> }).duties
+  expect(duties.map((d) => [d.templateId, d.day, d.dayType])).toEqual([
+    ['dt-2', 2, 'at_open'],
+    ['dt-gone', 2, 'at_open'],
+  ])
+  expect(duties[1]!.id).toBe('sd-gone')
+  // Saved again after a reload, it is still there and still sent back.
+  await reopen(page)
+  await expect(page.getByTestId('duty-card')).toHaveCount(1, { timeout: 20000 })
+  await page.getByTestId('studio-duties-save').click()
+  await expect.poll(async () => (await posts(standin, '/duties/studio')).length).toBe(2)
+  const again = (await posts(standin, '/duties/studio'))[1]!
+  expect((again.body as { duties: unknown[] }).duties).toEqual(duties)
+})
+
 test('the delete target comes with a dragged duty, goes with any drag end, and removes only that duty', async ({
   page,
   standin,

@@ -268,7 +268,10 @@ export function registerCashierSessionRoutes(p: Platform): void {
     const counted = balancesOf(ctx, b.balances, 'startBalance', registersOf(ctx))
     const expected = expectedNow(ctx, session, script.expectedEnd)
     if (!force && !matches(counted, expected)) {
-      throw bad('A záró egyenleg eltér a nyilvántartott összegtől.')
+      throw new HttpError(
+        400,
+        errorBody(400, 'A záró egyenleg eltér a nyilvántartott összegtől.', 'END_BALANCE_MISMATCH'),
+      )
     }
     // What the count found beyond (or short of) the records: a forced close books it.
     session.endDifference = [...counted].reduce(

@@ -10,6 +10,8 @@ import type { Platform, RouteContext } from './server.ts'
 import { errorBody, HttpError, type Entity } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
 import { openSessionOf, roundCash } from './money-records.ts'
+import { checkRefund, isRefund } from './cash-refunds.ts'
+import { applyCardChange } from './card-deposits.ts'
 
 const CHECKOUTS = 'checkouts'
 const PAYMENTS = 'checkout-payments'
@@ -127,7 +129,10 @@ export function registerCheckoutPaymentRoutes(p: Platform): void {
       throw bad(`a ${String(payment.mode ?? '?')} payment is not paid at the front desk`)
     }
     const session = payingSession(ctx, target)
-    const paid = checkPaidAmount(payment, body.paidAmount)
+    const refund = isRefund(payment)
+      ? checkRefund(ctx.store, session, payment, body.paidAmount)
+      : null
+    const paid = refund ? refund.paidAmount : checkPaidAmount(payment, body.paidAmount)
     if (payment.mode === 'card' && String(payment.status) !== 'PAID')
       throw new HttpError(
         409,
@@ -137,11 +142,14 @@ export function registerCheckoutPaymentRoutes(p: Platform): void {
     payment.paidAmount = paid
     payment.paidAt = new Date(ctx.platform.now() * 1000).toISOString()
     payment.cashierSessionId = session.id
+    if (refund) payment.cashRegisterId = refund.cashRegisterId
     target.cashierSession = target.cashierSession ?? { id: session.id }
     target.cashierSessionId = session.id
     target.status = 'paid'
     stamp(ctx, payment, target)
-    ctx.platform.fiscal.receipt(target)
+    applyCardChange(ctx.store, target)
+    if (refund) ctx.platform.fiscal.refund(target)
+    else ctx.platform.fiscal.receipt(target)
     const sessions = ctx.store.all(SESSIONS).filter((s) => String(s.checkoutId) === target.id)
     return { status: 201, body: { ...target, sessions } }
   })
@@ -158,6 +166,7 @@ export function registerCheckoutPaymentRoutes(p: Platform): void {
         throw bad('renting income is paid to the safe')
       const payment = firstPayment(ctx, target)
       if (payment.mode !== from) throw bad(`the payment is not a ${from} payment`)
+      if (to === 'card' && isRefund(payment)) throw bad('money is paid back in cash, not by card')
       payment.mode = to
       payment.status = 'created'
       stamp(ctx, payment, target)
@@ -204,6 +213,9 @@ export function registerCheckoutPaymentRoutes(p: Platform): void {
       throw bad(`a checkout in status ${String(target.status ?? '?')} cannot do this`)
     }
     const wasPaid = target.status !== 'created'
+    // Cash paid back over the counter has its refund document; no storno takes it back in.
+    if (wasPaid && payments(ctx, String(target.id)).some(isRefund))
+      throw bad('a refund paid out is not reversed by a storno')
     if (wasPaid) await ctx.platform.fiscal.storno(target)
     target.status = 'storno'
     for (const payment of payments(ctx, String(target.id)))

@@ -11,6 +11,7 @@ import { bad, objectBody } from './request-checks.ts'
 import { studioDevices } from './device-routes.ts'
 import { openSessionOf, registersOf } from './money-records.ts'
 import { commissionOf, commissionRate } from './session-reports.ts'
+import { applyCardChange, cardChange, type CardChange } from './card-deposits.ts'
 
 const MODES = new Set(['card', 'cash', 'kiosk', 'nothing'])
 const COVERAGE = new Set(['pay_difference', 'consume_more_minutes'])
@@ -41,6 +42,7 @@ export interface Priced {
     price: number
     discount: number
   }>
+  card?: CardChange
 }
 
 function isSet(value: unknown): boolean {
@@ -180,6 +182,8 @@ export function price(ctx: RouteContext): { body: Record<string, unknown>; price
       discount: line.discount,
     })
   })
+  priced.card = cardChange(ctx.store, ctx.headers['x-studio-id'] ?? '', body)
+  priced.subtotal += priced.card.amount
   priced.subtotal = Math.round(priced.subtotal)
   priced.discount = Math.round(priced.discount)
   return { body, priced }
@@ -207,6 +211,7 @@ function openSession(ctx: RouteContext): Entity | undefined {
 /** What the front desk's purchase must say about its money before it is booked. */
 function checkFrontDeskMoney(ctx: RouteContext, body: Record<string, unknown>, priced: Priced) {
   const mode = String(body.paymentMode)
+  if (mode === 'kiosk' && priced.subtotal < 0) throw bad('money is paid back in cash at the desk')
   if (mode === 'kiosk') return
   if (mode === 'nothing' && priced.subtotal !== 0)
     throw bad(
@@ -217,6 +222,8 @@ function checkFrontDeskMoney(ctx: RouteContext, body: Record<string, unknown>, p
   if (mode === 'card' && priced.subtotal < 0) throw bad('money is paid back in cash, not by card')
   if (mode === 'cash') {
     const id = String(body.cashRegisterId ?? '')
+    // A refund names no register: it is paid out of the studio's default one.
+    if (id === '' && priced.subtotal < 0) return
     if (id === '')
       throw bad('a cash purchase needs the cashRegisterId of the register it goes into')
     const studio = ctx.headers['x-studio-id'] ?? ''
@@ -273,8 +280,11 @@ export function createCheckout(
     cashRegisterId: body.cashRegisterId ?? null,
     posId: body.posId ?? null,
     passCoverageMode: body.passCoverageMode ?? 'pay_difference',
+    cardChange: priced.card ?? null,
     createdAt: now,
   })
+  // Paid at once, the card changes hands at once.
+  if (status === 'paid') applyCardChange(ctx.store, checkout)
   const payment = ctx.store.create('checkout-payments', {
     id: randomUUID(),
     checkoutId: checkout.id,

@@ -20,10 +20,23 @@ function shown(ctx: RouteContext, duty: Entity): Entity {
   const { studioId: _studio, templateId: _template, ...rest } = duty
   return {
     ...rest,
+    // A duty whose template is gone still names it, so a board can send it back as it is.
+    ...(template ? {} : { templateId: duty.templateId }),
     template: template
       ? { id: template.id, name: template.name ?? null, description: template.description ?? null }
       : null,
   }
+}
+
+/** A stored duty sent back exactly as it is stored: kept, though the board could not show it. */
+function unchanged(stored: Entity[], e: Record<string, unknown>): boolean {
+  return stored.some(
+    (d) =>
+      String(d.id) === e.id &&
+      String(d.templateId) === String(e.templateId) &&
+      d.day === e.day &&
+      d.dayType === e.dayType,
+  )
 }
 
 export function registerDutyRoutes(p: Platform): void {
@@ -43,12 +56,21 @@ export function registerDutyRoutes(p: Platform): void {
     const list = objectBody(ctx.body).duties
     if (!Array.isArray(list)) throw bad('duties must be a list')
     const ids = new Set<string>()
+    const stored = ctx.store.all(DUTIES).filter((d) => String(d.studioId) === studio)
     // Every entry is checked before the board is replaced, so a bad one changes nothing.
     const entries = list.map((raw, i) => {
       const e = objectBody(raw)
       if (typeof e.id !== 'string' || e.id === '') throw bad(`duties.${i}.id must be a text`)
       if (ids.has(e.id)) throw bad(`duties.${i}.id is given twice`)
       ids.add(e.id)
+      if (unchanged(stored, e))
+        return {
+          id: e.id,
+          templateId: e.templateId,
+          day: e.day,
+          dayType: e.dayType,
+          studioId: studio,
+        }
       if (!ctx.store.find(TEMPLATES, String(e.templateId ?? '')))
         throw bad(`duties.${i}.templateId must name a duty template`)
       if (!Number.isInteger(e.day) || (e.day as number) < 1 || (e.day as number) > 7)

@@ -9,6 +9,7 @@ import type { Entity, Store } from './store.ts'
 import { errorBody, HttpError } from './store.ts'
 import { GatewayUnreachable, type GatewayAnswer, type GatewayLink } from './fiscal-gateway.ts'
 import { amountOf, PAYMENTS, registerFor, SESSIONS, startBalance } from './money-records.ts'
+import { DEPOSIT_LINE, type CardChange } from './card-deposits.ts'
 
 export const DOCUMENTS = 'fiscal-documents'
 const RESEND_EVERY_MS = 1000
@@ -19,7 +20,13 @@ const DEFAULT_VAT = '27'
 const STORNO_REASON = 8
 
 type Json = Record<string, unknown>
-export type DocumentKind = 'receipt' | 'storno'
+export type DocumentKind = 'receipt' | 'storno' | 'refund'
+/** The gateway's operation route of each kind of document. */
+const ROUTES: Record<DocumentKind, string> = {
+  receipt: 'receipts',
+  storno: 'storno',
+  refund: 'refund',
+}
 
 const isRecord = (value: unknown): value is Json =>
   typeof value === 'object' && value !== null && !Array.isArray(value)
@@ -68,6 +75,8 @@ function linesOf(store: Store, checkout: Entity): Line[] {
     const type = (pass.passType ?? {}) as Entity
     lines.push(line(String(type.name ?? 'Bérlet'), 1, amountOf(pass.price)))
   }
+  const card = (checkout.cardChange ?? null) as CardChange | null
+  if (card?.assigned && card.deposit > 0) lines.push(line(DEPOSIT_LINE, 1, card.deposit))
   return lines
 }
 
@@ -182,6 +191,31 @@ export class FiscalDocuments {
     return this.book(checkout, 'storno', String(receipt.gatewayDeviceId), body)
   }
 
+  /**
+   * Books the refund document of a purchase that paid money back in cash: what
+   * went back over the counter, paid out in cash. It names no earlier receipt,
+   * since a deposit taken back was sold on another day's document.
+   */
+  refund(checkout: Entity): Entity | undefined {
+    const total = Math.round(amountOf(checkout.total ?? checkout.subtotal))
+    const device = gatewayDeviceOf(this.store, checkout)
+    if (device === '' || total >= 0 || !this.gateway.configured) return undefined
+    const ref = documentRef(checkout.id, 'refund')
+    const existing = this.store.find(DOCUMENTS, ref)
+    if (existing) return existing
+    const card = (checkout.cardChange ?? null) as CardChange | null
+    const body = {
+      ref,
+      original: { z_no: null, receipt_no: null, date: null, ap_number: null },
+      reason_code: STORNO_REASON,
+      customer: { name: customerName(checkout) },
+      items: [line(card?.unassigned ? DEPOSIT_LINE : 'Visszatérítés', 1, -total)],
+      // The gateway rounds the cash part itself, as on a receipt.
+      payments: [{ method: 'CASH', amount: -total }],
+    }
+    return this.book(checkout, 'refund', device, body)
+  }
+
   private book(checkout: Entity, kind: DocumentKind, device: string, body: Json): Entity {
     const ref = String(body.ref)
     const doc = this.store.create(DOCUMENTS, {
@@ -226,7 +260,7 @@ export class FiscalDocuments {
       doc.attempts = amountOf(doc.attempts) + 1
       const device = encodeURIComponent(String(doc.gatewayDeviceId))
       await this.openDay(doc)
-      const path = doc.kind === 'storno' ? 'storno' : 'receipts'
+      const path = ROUTES[doc.kind as DocumentKind] ?? ROUTES.receipt
       const answer = await this.gateway.request('POST', `/v1/devices/${device}/${path}`, doc.body)
       if (answer.status >= 200 && answer.status < 300 && isRecord(answer.body)) {
         doc.state = 'submitted'

@@ -47,4 +47,25 @@ describe('a studio duty board', () => {
     expect(await board(first)).toEqual([['a', 1, 'at_open', 'Gépek fertőtlenítése']])
     expect((await root('GET', '/duties/studio')).status).toBe(400)
   })
+
+  it('keeps a stored duty of a template that is gone when it comes back unchanged, and only so', async () => {
+    const gone = { id: 'old', studioId: 's-1', templateId: 'dt-gone', day: 2, dayType: 'at_open' }
+    expect(
+      (await first('POST', '/__control/records', { collection: 'studio-duties', records: [gone] }))
+        .status,
+    ).toBe(201)
+    const [shown] = (await first('GET', '/duties/studio')).body.items
+    expect(shown).toMatchObject({ id: 'old', template: null, templateId: 'dt-gone' })
+    const kept = duty('old', 2, 'at_open', 'dt-gone')
+    expect((await first('POST', '/duties/studio', { duties: [kept, duty('a', 1)] })).status).toBe(
+      201,
+    )
+    expect(await board(first)).toEqual([
+      ['old', 2, 'at_open', undefined],
+      ['a', 1, 'at_open', 'Gépek fertőtlenítése'],
+    ])
+    // Moved, it is a new duty of a template that does not exist.
+    const moved = duty('old', 3, 'at_open', 'dt-gone')
+    expect((await first('POST', '/duties/studio', { duties: [moved] })).status).toBe(400)
+  })
 })

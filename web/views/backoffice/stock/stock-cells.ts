@@ -1,6 +1,7 @@
 // The cells the stock tables share: a status or change type as its badge and
 // text, and a studio's name with the internal stores' names translated.
 import { useI18n } from 'vue-i18n'
+import { valueText } from '@/core/i18n/value-text'
 import { DataTableUtils } from '@/lib/data-table-utils'
 
 export function useStockCells() {
@@ -10,7 +11,7 @@ export function useStockCells() {
     statusBadge(value: unknown) {
       const text = typeof value === 'string' && value !== '' ? value : ''
       if (text === '') return '-'
-      return DataTableUtils.statusBadge(text, te(`status.${text}`) ? t(`status.${text}`) : text)
+      return DataTableUtils.statusBadge(text, valueText('status', text, { t, te }))
     },
     /** The studio's name; an internal store by its translated name; "-" for none. */
     studioName(studio: unknown): string {

@@ -72,6 +72,14 @@ export function refusedCount(failure: unknown): boolean {
 
 /** The code of the back end's refusal of opening counts that differ from the last close. */
 export const START_BALANCE_MISMATCH = 'START_BALANCE_MISMATCH'
+/** The code of the back end's refusal of closing counts that differ from its records. */
+export const END_BALANCE_MISMATCH = 'END_BALANCE_MISMATCH'
+
+function refusedWithCode(failure: unknown, code: string): boolean {
+  if (!refusedCount(failure)) return false
+  const body = (failure as { answer?: { body?: unknown } }).answer?.body
+  return typeof body === 'object' && body !== null && (body as { code?: unknown }).code === code
+}
 
 /**
  * Only a refusal that names the difference from the last close asks for the
@@ -79,11 +87,13 @@ export const START_BALANCE_MISMATCH = 'START_BALANCE_MISMATCH'
  * open, say) is that reason, and the counts stay as typed.
  */
 export function refusedOpeningCount(failure: unknown): boolean {
-  if (!refusedCount(failure)) return false
-  const body = (failure as { answer?: { body?: unknown } }).answer?.body
-  return (
-    typeof body === 'object' &&
-    body !== null &&
-    (body as { code?: unknown }).code === START_BALANCE_MISMATCH
-  )
+  return refusedWithCode(failure, START_BALANCE_MISMATCH)
+}
+
+/**
+ * The same for the close: only counts that differ from the records ask for the
+ * forced recount; a close refused for another reason shows it, counts kept.
+ */
+export function refusedClosingCount(failure: unknown): boolean {
+  return refusedWithCode(failure, END_BALANCE_MISMATCH)
 }

@@ -15,6 +15,7 @@ import {
   countTotal,
   DENOMINATIONS,
   refusedCount,
+  refusedClosingCount,
   refusedOpeningCount,
 } from './cash-count'
 import { ApiFailure } from '@/services/http-client'
@@ -170,6 +171,16 @@ describe('cash count', () => {
     ['no answer', new ApiFailure('transport', 'x'), false],
   ])('an opening refused for %s asks for the forced recount: %s', (_name, failure, forced) => {
     expect(refusedOpeningCount(failure)).toBe(forced)
+  })
+
+  it.each<[string, unknown, boolean]>([
+    ['the difference from the records', coded(400, 'END_BALANCE_MISMATCH'), true],
+    ['the opening’s mismatch', coded(400, 'START_BALANCE_MISMATCH'), false],
+    ['a refusal without a code', new ApiFailure('answer', 'x', answer(400)), false],
+    ['a mismatch code on a server failure', coded(500, 'END_BALANCE_MISMATCH'), false],
+    ['no answer', new ApiFailure('transport', 'x'), false],
+  ])('a close refused for %s asks for the forced recount: %s', (_name, failure, forced) => {
+    expect(refusedClosingCount(failure)).toBe(forced)
   })
 })
 

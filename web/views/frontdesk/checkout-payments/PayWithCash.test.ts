@@ -3,7 +3,7 @@ import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import { createCatalogues } from '@/core/i18n'
 import { DataTableUtils } from '@/lib/data-table-utils'
-import { cashFigures, roundToFive } from './cash-payment'
+import { cashFigures, cashRefundFigures, roundToFive } from './cash-payment'
 import PayWithCash from './PayWithCash.vue'
 
 const money = (n: number) => DataTableUtils.formatCurrency(n)
@@ -54,6 +54,33 @@ describe('cash rounding', () => {
         balance,
         change,
         tip,
+        paidAmount,
+        canFinish,
+      })
+    },
+  )
+})
+
+describe('money paid back', () => {
+  it.each([
+    // amount, counted out, payout, remaining, over, recorded, may finish
+    [-500, [], 500, 500, 0, -500, false],
+    [-500, [200, 200], 500, 100, 0, -500, false],
+    [-500, [500], 500, 0, 0, -500, true],
+    [-500, [1000], 500, 0, 500, -500, false],
+    // The payout is rounded to 5 Ft as the till pays it; the record follows it.
+    [-502, [500], 500, 0, 0, -500, true],
+    [-503, [500], 505, 5, 0, -505, false],
+    [-503, [500, 5], 505, 0, 0, -505, true],
+    [-2, [], 0, 0, 0, 0, true],
+  ] as const)(
+    '%i Ft with %j counted out',
+    (amount, handed, payout, remaining, over, paidAmount, canFinish) => {
+      expect(cashRefundFigures(amount, [...handed])).toEqual({
+        payout,
+        counted: handed.reduce((sum, v) => sum + v, 0),
+        remaining,
+        over,
         paidAmount,
         canFinish,
       })
@@ -145,6 +172,29 @@ describe('the cash step', () => {
     q('cash-finish')!.click()
     expect(wrapper!.emitted('done')![0]).toEqual([
       { paymentId: 'p-1', checkoutId: 'k-1', paidAmount: 4603 },
+    ])
+  })
+
+  it('pays 500 Ft back once exactly that is counted out, without tip or card', async () => {
+    step({
+      checkout: { id: 'k-1', status: 'created', total: -500 },
+      payment: { id: 'p-1', mode: 'cash', amount: -500 },
+    })
+    await flushPromises()
+    expect(text('cash-title')).toBe('Visszafizetés készpénzben')
+    expect(text('cash-line-due')).toContain(money(500))
+    for (const id of ['cash-tip', 'cash-change-mode', 'cash-change']) expect(q(id)).toBeNull()
+    expect(disabled('cash-finish')).toBe(true)
+    await hand(1000)
+    expect(text('cash-refund-over')).toContain('500 Ft')
+    expect(disabled('cash-finish')).toBe(true)
+    q('cash-line')!.click()
+    await hand(200, 200, 100)
+    expect(text('cash-refund-remaining')).toBe(money(0))
+    expect(text('cash-finish')).toBe('Visszafizetés véglegesítése (500 Ft)')
+    q('cash-finish')!.click()
+    expect(wrapper!.emitted('done')).toEqual([
+      [{ paymentId: 'p-1', checkoutId: 'k-1', paidAmount: -500 }],
     ])
   })
 

@@ -55,3 +55,33 @@ export function cashFigures(amount: number, handed: number[], tipSum: number | n
     canFinish: inHand >= collected && !(tipped && tipSum < cashDue),
   }
 }
+
+export interface CashRefundFigures {
+  /** What leaves the till: the refund rounded to 5 Ft, as a positive sum. */
+  payout: number
+  /** Sum of what the cashier counted out to the customer. */
+  counted: number
+  remaining: number
+  /** What was counted out beyond the payout, to take back before finishing. */
+  over: number
+  /** What the payment records: the payout as money going out (negative). */
+  paidAmount: number
+  canFinish: boolean
+}
+
+/**
+ * A payment of less than 0 is money paid back: the cashier counts the payout
+ * out of the till, note by note, and finishes once exactly the payout is counted.
+ */
+export function cashRefundFigures(amount: number, handed: number[]): CashRefundFigures {
+  const counted = handed.reduce((sum, value) => sum + value, 0)
+  const payout = Math.max(0, roundToFive(-amount))
+  return {
+    payout,
+    counted,
+    remaining: Math.max(0, payout - counted),
+    over: Math.max(0, counted - payout),
+    paidAmount: payout === 0 ? 0 : -payout,
+    canFinish: counted === payout,
+  }
+}

@@ -4,6 +4,7 @@
 import * as z from 'zod'
 import type { ContentRow } from '@/core/components/content-rows'
 import { t } from '@/core/i18n'
+import { valueText } from '@/core/i18n/value-text'
 import { optionalText, requiredChoice, requiredNumber } from '@/core/forms/field-schemas'
 import { DataTableUtils } from '@/lib/data-table-utils'
 import { UserHelper, type Person } from '@/lib/user-helper'
@@ -64,7 +65,7 @@ export function weeklyHoursText(hours: unknown): string {
 export function roleLabel(type: string): string {
   const group = `group.${type}`
   const text = t(group)
-  return text === group ? t(`option.${type}`) : text
+  return text === group ? valueText('option', type) : text
 }
 
 const yesNo = (value: unknown) => t(value === true ? 'yes' : 'no')
@@ -94,7 +95,7 @@ export const EMPLOYEE_ROWS: ContentRow[] = [
   row('subcompany.name'),
   row('jobType.name'),
   row('weeklyWorkingHours'),
-  row('contractType', (value) => (value ? t(`option.${String(value)}`) : undefined)),
+  row('contractType', (value) => valueText('option', value) || undefined),
   row('hourlyRate', money),
   row('weekendHourlyRate', money),
   row('canCashoutSalary', yesNo),

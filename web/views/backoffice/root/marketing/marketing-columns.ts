@@ -3,31 +3,30 @@ import { ref } from 'vue'
 import type { CellContext, RowRecord, TableColumn } from '@/core/components/table-types'
 import { richTextCell } from '@/core/components/rich-text-cell'
 import { DataTableUtils } from '@/lib/data-table-utils'
+import { valueText } from '@/core/i18n/value-text'
 import { UserHelper, type Person } from '@/lib/user-helper'
-
-type Translate = (key: string) => string
 
 const text = (value: unknown) => (value === undefined || value === null ? '' : String(value))
 
-/** A `status` badge labelled `status.<value>`. */
-export function statusColumn(t: Translate): TableColumn {
+/** A `status` badge labelled with the status's text. */
+export function statusColumn(): TableColumn {
   return {
     accessorKey: 'status',
     cell: ({ getValue }) => {
       const status = text(getValue())
-      return status === '' ? '' : DataTableUtils.statusBadge(status, t(`status.${status}`))
+      return status === '' ? '' : DataTableUtils.statusBadge(status, valueText('status', status))
     },
   }
 }
 
-/** A badge of `accessor`'s value, labelled `option.<value>` when `t` is given, else the value. */
-export function badgeColumn(accessorKey: string, t?: Translate): TableColumn {
+/** A badge of `accessor`'s value, labelled with its option text when `named`, else the value. */
+export function badgeColumn(accessorKey: string, named = false): TableColumn {
   return {
     accessorKey,
     cell: ({ getValue }) => {
       const value = text(getValue())
       if (value === '') return ''
-      return DataTableUtils.statusBadge(value, t ? t(`option.${value}`) : value)
+      return DataTableUtils.statusBadge(value, named ? valueText('option', value) : value)
     },
   }
 }

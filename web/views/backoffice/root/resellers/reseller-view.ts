@@ -4,7 +4,7 @@ import * as z from 'zod'
 import { Role } from '@/core/auth'
 import type { ContentRow, TableColumn } from '@/core/components'
 import { optionalText, requiredName } from '@/core/forms/field-schemas'
-import { t } from '@/core/i18n'
+import { valueText } from '@/core/i18n/value-text'
 import { DataTableUtils } from '@/lib/data-table-utils'
 import { UserHelper } from '@/lib/user-helper'
 
@@ -46,7 +46,7 @@ export const REQUEST_COLUMNS: TableColumn<ResellerRequest>[] = [
     accessorKey: 'status',
     cell: ({ row }) => {
       const status = row.original.status
-      return status ? DataTableUtils.statusBadge(status, t(`status.${status}`)) : '-'
+      return status ? DataTableUtils.statusBadge(status, valueText('status', status)) : '-'
     },
   },
   { accessorKey: 'user.email' },
