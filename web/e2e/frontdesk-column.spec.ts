@@ -318,3 +318,36 @@ test.describe('a sale', () => {
     await expect(page.getByRole('dialog')).toBeVisible()
   })
 })
+
+test('the customer search, the new pass settings and the customer details come with their first use, not with the dashboard', async ({
+  page,
+  baseURL,
+  standin,
+}) => {
+  const origin = new URL(baseURL!).origin
+  const fetched: string[] = []
+  page.on('request', (request) => {
+    const url = new URL(request.url())
+    if (url.origin === origin && url.pathname.endsWith('.js')) fetched.push(url.pathname)
+  })
+  const dialogs = () =>
+    fetched
+      .map((path) => /\/(UserSearchModal|NewPassModal|UserDetailsModal)-[\w-]+\.js$/.exec(path))
+      .flatMap((m) => (m ? [m[1]!] : []))
+
+  await openDashboard(page, standin)
+  await expect(page.getByTestId('bed-card').first()).toBeVisible()
+  await page.waitForLoadState('networkidle')
+  expect(dialogs()).toEqual([])
+
+  await page.getByTestId('user-state-guest').first().click()
+  const search = page.getByTestId('user-search')
+  await search.getByTestId('user-search-input').fill('bence')
+  await search.getByRole('cell', { name: 'bence@pelda.example' }).click()
+  await expect(page.getByTestId('user-state-name').first()).toHaveText('Bence Szabó')
+  expect(dialogs()).toEqual(['UserSearchModal'])
+
+  await page.getByTestId('user-state-customer').first().click()
+  await expect(page.getByTestId('user-details')).toBeVisible()
+  expect(dialogs()).toEqual(['UserSearchModal', 'UserDetailsModal'])
+})

@@ -1,4 +1,4 @@
-import { ref, type Ref } from 'vue'
+import { ref, toRaw, type Ref } from 'vue'
 import { createI18n, type Composer } from 'vue-i18n'
 // The start language's files come with the page (START_LANGUAGE below).
 import startLanguageFiles from './languages/hu'
@@ -113,10 +113,17 @@ function groupFile(group: string, language: Language): Promise<Catalogue | undef
 
 async function addGroups(language: Language, catalogue: Catalogue, groups: Iterable<string>) {
   const files = await Promise.all([...groups].map((group) => groupFile(group, language)))
+  // The page-wide instance holds this very catalogue object (behind its reactive view), so the
+  // merge in place is all it needs; its own merge would walk every compiled message of the
+  // group once more through that view, which costs more than the screen the group comes with.
+  const target = holds(i18n.global, language)
+    ? (i18n.global.messages.value[language] as Catalogue | undefined)
+    : undefined
+  const shared = target !== undefined && toRaw(target) === catalogue
   for (const file of files) {
     if (!file) continue
     mergeInto(catalogue, file)
-    if (holds(i18n.global, language)) i18n.global.mergeLocaleMessage(language, file as never)
+    if (target && !shared) i18n.global.mergeLocaleMessage(language, file as never)
   }
 }
 

@@ -2,28 +2,21 @@
 // framework and router. One sequence per page.
 import type { Router } from 'vue-router'
 import { useAppState } from '@/core/stores/app-state'
-import { useCheckoutState } from '@/core/stores/checkout-state'
 import { apiClient } from '@/services/api-client'
 import { OfflineDataService } from '@/services/offline-data-service'
 import { isDesktop } from '@/lib/desktop'
 import { checkForUpdate, downloadAndInstallUpdate, relaunch } from '@/lib/desktop-framework'
-import { AuthHelper } from '@/core/auth'
+import { AuthHelper } from '@/core/auth/auth-helper'
 import { setWindowFullscreen } from '@/core/shell/desktop-window'
 import { useStackUpdates } from '@/core/stacks/use-stack-updates'
 import { setColorMode } from './color-mode'
 import { StartupSequence, type StartupDeps } from './startup-sequence'
+import { startupHooks } from './startup-hooks'
 import type { StackUpdateJobs } from './periodic-jobs'
 
-const setFullscreen = () => setWindowFullscreen(true)
+export { startupHooks }
 
-/**
- * The kiosk's stored display mode belongs to the environment settings, which
- * register how to apply it; until then a kiosk window takes its default layout,
- * full screen.
- */
-export const startupHooks: { applyKioskDisplayMode: () => Promise<void> } = {
-  applyKioskDisplayMode: setFullscreen,
-}
+const setFullscreen = () => setWindowFullscreen(true)
 
 export function stackUpdateJobs(): StackUpdateJobs {
   const { startHourlyCheck, redeployAllPending } = useStackUpdates()
@@ -34,7 +27,6 @@ let sequence: StartupSequence | null = null
 
 export function createStartupDeps(router: Router): StartupDeps {
   const app = useAppState()
-  const checkout = useCheckoutState()
   return {
     app,
     api: apiClient,
@@ -47,7 +39,12 @@ export function createStartupDeps(router: Router): StartupDeps {
       downloadAndInstallUpdate: () => downloadAndInstallUpdate(),
       relaunch,
     },
-    resetCheckoutState: () => checkout.resetCheckoutState({ waitForReleases: true }),
+    // The cart is the shells' (they have loaded it by the time a company is checked); the
+    // login page does not need it.
+    async resetCheckoutState() {
+      const { useCheckoutState } = await import('@/core/stores/checkout-state')
+      await useCheckoutState().resetCheckoutState({ waitForReleases: true })
+    },
     async replaceRoute(name) {
       await router.replace({ name })
     },
