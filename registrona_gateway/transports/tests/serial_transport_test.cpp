@@ -24,7 +24,7 @@ class Answering final : public fakereg::Device {
     }
 };
 
-rg::SerialSettings settings_for(const FakeRegister& reg) {
+rg::SerialSettings serial_settings_for(const FakeRegister& reg) {
     rg::SerialSettings s;
     s.port = reg.pty_path();
     s.baud = 9600;
@@ -37,7 +37,7 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
 
 TEST(SerialTransport, ExchangesLinesOverAPseudoTerminal) {
     FakeRegister reg(LineKind::Pty, std::make_shared<Answering>());
-    rg::SerialTransport t(settings_for(reg));
+    rg::SerialTransport t(serial_settings_for(reg));
     {
         rg::TransportScope scope(t);
         t.send("PING\r\n");
@@ -53,7 +53,7 @@ TEST(SerialTransport, ExchangesLinesOverAPseudoTerminal) {
 TEST(SerialTransport, SilentLineTimesOutWithoutError) {
     FakeRegister reg(LineKind::Pty, std::make_shared<fakereg::ScriptOnly>("\r\n"));
     reg.on_contains("Q", {Action::send("no end of line")});
-    rg::SerialTransport t(settings_for(reg));
+    rg::SerialTransport t(serial_settings_for(reg));
     rg::TransportScope scope(t);
     t.send("Q\r\n");
     auto start = std::chrono::steady_clock::now();
@@ -68,7 +68,7 @@ TEST(SerialTransport, OpeningDiscardsWhatAlreadyWaits) {
     reg.push("stale answer\r\n");
     // The stale line sits in the pty before anyone opens it.
     ASSERT_TRUE(reg.wait_line_holds(std::string("stale answer\r\n").size()));
-    rg::SerialTransport t(settings_for(reg));
+    rg::SerialTransport t(serial_settings_for(reg));
     rg::TransportScope scope(t);
     t.send("X\r\n");
     EXPECT_EQ(t.readline("\r\n", 2.0), "OK:X");
@@ -77,7 +77,7 @@ TEST(SerialTransport, OpeningDiscardsWhatAlreadyWaits) {
 TEST(SerialTransport, DroppedLineIsAReadError) {
     FakeRegister reg(LineKind::Pty, std::make_shared<fakereg::ScriptOnly>("\r\n"));
     reg.on_contains("X", {Action::send("par"), Action::drop()});
-    rg::SerialTransport t(settings_for(reg));
+    rg::SerialTransport t(serial_settings_for(reg));
     rg::TransportScope scope(t);
     t.send("X\r\n");
     try {
@@ -150,7 +150,7 @@ TEST(SerialTransport, RetriesOpeningWithPausesAndWarnings) {
 
 TEST(SerialTransport, PostOpenPauseComesBeforeTheInputIsEmptied) {
     FakeRegister reg(LineKind::Pty, std::make_shared<Answering>());
-    auto s = settings_for(reg);
+    auto s = serial_settings_for(reg);
     s.post_open_pause_s = 0.8;
     std::vector<double> pauses;
     rg::SerialTransport t(s, [&](double p) {

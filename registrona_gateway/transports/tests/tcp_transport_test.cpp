@@ -13,14 +13,14 @@ using fakereg::FakeRegister;
 using fakereg::LineKind;
 using fakereg::Millis;
 
-rg::TcpSettings settings_for(const FakeRegister& reg) {
+rg::TcpSettings tcp_settings_for(const FakeRegister& reg) {
     return {.host = "127.0.0.1", .port = reg.tcp_port()};
 }
 
 TEST(TcpTransport, TwoLinesInOnePacketComeFromTwoCalls) {
     FakeRegister reg(LineKind::Tcp, std::make_shared<fakereg::ScriptOnly>("\r\n"));
     reg.on_contains("Q", {Action::send("ONE\r\nTWO\r\nTH")});
-    rg::TcpTransport t(settings_for(reg));
+    rg::TcpTransport t(tcp_settings_for(reg));
     rg::TransportScope scope(t);
     t.send("Q\r\n");
     EXPECT_EQ(t.readline("\r\n", 2.0), "ONE");
@@ -37,7 +37,7 @@ TEST(TcpTransport, LineSplitOverPacketsComesBackWhole) {
     FakeRegister reg(LineKind::Tcp, std::make_shared<fakereg::ScriptOnly>("\n"));
     reg.on_contains("Q", {Action::send("A"), Action::pause_for(Millis(60)), Action::send("B\r"),
                           Action::pause_for(Millis(60)), Action::send("\nC\n")});
-    rg::TcpTransport t(settings_for(reg));
+    rg::TcpTransport t(tcp_settings_for(reg));
     rg::TransportScope scope(t);
     t.send("Q\n");
     EXPECT_EQ(t.readline("\r\n", 2.0), "AB");
@@ -46,7 +46,7 @@ TEST(TcpTransport, LineSplitOverPacketsComesBackWhole) {
 
 TEST(TcpTransport, SilentPeerTimesOutWithoutError) {
     FakeRegister reg(LineKind::Tcp, std::make_shared<fakereg::ScriptOnly>("\n"));
-    rg::TcpTransport t(settings_for(reg));
+    rg::TcpTransport t(tcp_settings_for(reg));
     rg::TransportScope scope(t);
     t.send("Q\n");
     auto start = std::chrono::steady_clock::now();
@@ -59,7 +59,7 @@ TEST(TcpTransport, SilentPeerTimesOutWithoutError) {
 TEST(TcpTransport, PeerClosingMidExchangeIsEof) {
     FakeRegister reg(LineKind::Tcp, std::make_shared<fakereg::ScriptOnly>("\n"));
     reg.on_contains("Q", {Action::send("half a li"), Action::drop()});
-    rg::TcpTransport t(settings_for(reg));
+    rg::TcpTransport t(tcp_settings_for(reg));
     rg::TransportScope scope(t);
     t.send("Q\n");
     try {
@@ -107,7 +107,7 @@ TEST(TcpTransport, ReopeningEmptiesTheReceiveBuffer) {
     FakeRegister reg(LineKind::Tcp, std::make_shared<fakereg::ScriptOnly>("\n"));
     reg.on_contains("Q", {Action::send("A\nleft over")});
     reg.on_contains("R", {Action::send("B\n")});
-    rg::TcpTransport t(settings_for(reg));
+    rg::TcpTransport t(tcp_settings_for(reg));
     {
         rg::TransportScope scope(t);
         t.send("Q\n");

@@ -63,10 +63,10 @@ std::string missing_text(const std::string& cmd, const std::string& key) {
 }
 
 // A harness whose barcode listener reads an empty pipe, never the test's own input.
-struct Pipe {
+struct EmptyInput {
     int fds[2];
-    Pipe() { EXPECT_EQ(::pipe(fds), 0); }
-    ~Pipe() {
+    EmptyInput() { EXPECT_EQ(::pipe(fds), 0); }
+    ~EmptyInput() {
         // The write end first: a listener reading the other end sees the end of input.
         ::close(fds[1]);
         ::close(fds[0]);
@@ -174,7 +174,7 @@ TEST(Dispatcher, InlineCommandsRefuseOverlongArguments) {
 }
 
 TEST(Dispatcher, InlineCommandsAnswerBeforeReturningAndTasksOnTheRuntime) {
-    Pipe stdin_pipe;
+    EmptyInput stdin_pipe;
     CommandHarness h(test_settings(stdin_pipe.fds[0]));
     const auto caller = std::this_thread::get_id();
     // The shell's own rows; the subsystems' bodies are exercised by their own tests (they run
@@ -209,7 +209,7 @@ TEST(Dispatcher, InlineCommandsAnswerBeforeReturningAndTasksOnTheRuntime) {
 }
 
 TEST(Dispatcher, ExtraKeysIgnoredAndShellAnswers) {
-    Pipe stdin_pipe;
+    EmptyInput stdin_pipe;
     CommandHarness h(test_settings(stdin_pipe.fds[0]));
     auto r = h.call("open_url", {{"url", "https://example.test/a"}, {"extra", 1}});
     EXPECT_TRUE(r.ok);

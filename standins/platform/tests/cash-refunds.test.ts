@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { startPlatform, type Platform } from '../src/server.ts'
-import { demoSeed, useDemoPlatform, type Call } from './demo-platform.ts'
+import { demoSeed, startedGateway, useDemoPlatform, type Call } from './demo-platform.ts'
 
 // A cash refund of the demo studio (500 Ft deposit a card): Dániel (u-4) brings
 // his customer card back, the purchase comes to -500 Ft, and the receptionist
@@ -206,7 +206,7 @@ describe.skipIf(BINARY === '' && !process.env.CI)(
     afterAll(() => platform.stop(), SLOW.timeout)
     beforeEach(async () => {
       platform.reset()
-      gateway = (await call('POST', '/__control/gateway')).body
+      gateway = await startedGateway(call)
       await openShift(call, 'd-fcr-1')
     }, SLOW.timeout)
 
@@ -239,7 +239,7 @@ describe.skipIf(BINARY === '' && !process.env.CI)(
         (d) => Number(d?.attempts) >= 2,
       )
       expect(missed).toMatchObject({ state: 'pending' })
-      gateway = (await call('POST', '/__control/gateway')).body
+      gateway = await startedGateway(call)
       const lines = await done(ref)
       expect(lines.filter((l) => l.ref === ref && l.kind === 'job.created')).toHaveLength(1)
       expect(await documents()).toHaveLength(1)

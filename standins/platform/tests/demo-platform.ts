@@ -84,3 +84,19 @@ export function useDemoPlatform(
     })
   return { call }
 }
+
+/**
+ * Starts (or finds) the stand-in's own gateway and answers where it listens. A start that
+ * failed says why (the stand-in answers the gateway's own output), instead of leaving the
+ * test to stumble on an address that is not there.
+ */
+export async function startedGateway(
+  call: (method: string, path: string) => Promise<Reply>,
+): Promise<{ url: string; token: string }> {
+  const started = await call('POST', '/__control/gateway')
+  if (started.status !== 200 || typeof started.body?.url !== 'string')
+    throw new Error(
+      `the gateway did not start (${started.status}): ${JSON.stringify(started.body)}`,
+    )
+  return started.body as { url: string; token: string }
+}

@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { startPlatform, type Platform } from '../src/server.ts'
-import { demoSeed, bearer, sendJson } from './demo-platform.ts'
+import { demoSeed, bearer, sendJson, startedGateway } from './demo-platform.ts'
 
 // The money path of the demo studio: the front desk's requests as the screens
 // send them, signed in as the receptionist (a-1) who opened the session.
@@ -331,7 +331,7 @@ describe.skipIf(BINARY === '' && !process.env.CI)('the receipts on the real gate
   afterAll(() => platform.stop(), SLOW.timeout)
   beforeEach(async () => {
     platform.reset()
-    gateway = (await call('POST', '/__control/gateway')).body
+    gateway = await startedGateway(call)
     await openSession('d-fcr-1')
   }, SLOW.timeout)
 
@@ -398,7 +398,7 @@ describe.skipIf(BINARY === '' && !process.env.CI)('the receipts on the real gate
       (d) => Number(d?.attempts) >= 2,
     )
     expect(missed).toMatchObject({ state: 'pending' })
-    gateway = (await call('POST', '/__control/gateway')).body
+    gateway = await startedGateway(call)
     const doc = await settled(ref)
     expect(await job(doc.jobId)).toMatchObject({ ref, state: 'DONE' })
     const journal = (await gw('/v1/journal?limit=500')) as any[]
