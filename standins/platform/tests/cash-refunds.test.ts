@@ -1,7 +1,16 @@
 // @vitest-environment node
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { startPlatform, type Platform } from '../src/server.ts'
-import { demoSeed, startedGateway, useDemoPlatform, type Call } from './demo-platform.ts'
+import {
+  bearer,
+  demoSeed,
+  sendJson,
+  startedGateway,
+  startGatewayPlatform,
+  useDemoPlatform,
+  waitFor,
+  type Call,
+} from './demo-platform.ts'
 
 // A cash refund of the demo studio (500 Ft deposit a card): Dániel (u-4) brings
 // his customer card back, the purchase comes to -500 Ft, and the receptionist
@@ -152,34 +161,17 @@ describe.skipIf(BINARY === '' && !process.env.CI)(
   () => {
     let platform: Platform
     let gateway = { url: '', token: '' }
-    const call: Call = async (method, path, body) => {
-      const token = platform.mintToken(platform.store.get('accounts', 'a-1'))
-      const res = await fetch(platform.url('api') + path, {
-        method,
-        headers: {
-          'X-Studio-Id': 's-1',
-          Authorization: `Bearer ${token}`,
-          ...(body === undefined ? {} : { 'Content-Type': 'application/json' }),
-        },
-        body: body === undefined ? undefined : JSON.stringify(body),
+    const call: Call = (method, path, body) =>
+      sendJson(platform.url('api') + path, method, body, {
+        'X-Studio-Id': 's-1',
+        ...bearer(platform, 'a-1'),
       })
-      const text = await res.text()
-      return { status: res.status, body: text ? (JSON.parse(text) as any) : undefined }
-    }
     const documents = async () => (await call('GET', '/__control/fiscal-documents')).body as any[]
     const journal = async () => {
       const res = await fetch(`${gateway.url}/v1/journal?limit=500`, {
         headers: { Authorization: `Bearer ${gateway.token}` },
       })
       return (await res.json()) as any[]
-    }
-    async function waitFor<T>(read: () => Promise<T>, done: (value: T) => boolean): Promise<T> {
-      const deadline = Date.now() + 30_000
-      for (;;) {
-        const value = await read()
-        if (done(value) || Date.now() > deadline) return value
-        await new Promise((resolve) => setTimeout(resolve, 100))
-      }
     }
     const refundPaid = async () => {
       const { checkout, payment } = await takeBack(call)
@@ -196,12 +188,7 @@ describe.skipIf(BINARY === '' && !process.env.CI)(
       )
 
     beforeAll(async () => {
-      expect(BINARY, 'ORV_GATEWAY_BINARY must name the built registrona-gateway').not.toBe('')
-      platform = await startPlatform({
-        ports: { api: 0, lds: 0, stats: 0 },
-        seed: demoSeed,
-        gatewayBinary: BINARY,
-      })
+      platform = await startGatewayPlatform(BINARY)
     }, SLOW.timeout)
     afterAll(() => platform.stop(), SLOW.timeout)
     beforeEach(async () => {

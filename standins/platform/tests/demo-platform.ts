@@ -2,7 +2,7 @@
 // test, with a JSON caller that sends the given studio header.
 import { readFileSync } from 'node:fs'
 import { fileURLToPath } from 'node:url'
-import { afterAll, beforeAll, beforeEach } from 'vitest'
+import { afterAll, beforeAll, beforeEach, expect } from 'vitest'
 import { startPlatform, type Platform } from '../src/server.ts'
 
 export const demoSeed = JSON.parse(
@@ -99,4 +99,24 @@ export async function startedGateway(
       `the gateway did not start (${started.status}): ${JSON.stringify(started.body)}`,
     )
   return started.body as { url: string; token: string }
+}
+
+/** Reads until `done` holds or 30 s have passed, and answers the last reading either way. */
+export async function waitFor<T>(read: () => Promise<T>, done: (value: T) => boolean): Promise<T> {
+  const deadline = Date.now() + 30_000
+  for (;;) {
+    const value = await read()
+    if (done(value) || Date.now() > deadline) return value
+    await new Promise((resolve) => setTimeout(resolve, 100))
+  }
+}
+
+/** The demo platform as the back end of the built gateway program `binary`. */
+export function startGatewayPlatform(binary: string): Promise<Platform> {
+  expect(binary, 'ORV_GATEWAY_BINARY must name the built registrona-gateway').not.toBe('')
+  return startPlatform({
+    ports: { api: 0, lds: 0, stats: 0 },
+    seed: demoSeed,
+    gatewayBinary: binary,
+  })
 }

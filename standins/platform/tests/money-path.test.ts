@@ -1,7 +1,14 @@
 // @vitest-environment node
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { startPlatform, type Platform } from '../src/server.ts'
-import { demoSeed, bearer, sendJson, startedGateway } from './demo-platform.ts'
+import {
+  bearer,
+  demoSeed,
+  sendJson,
+  startedGateway,
+  startGatewayPlatform,
+  waitFor,
+} from './demo-platform.ts'
 
 // The money path of the demo studio: the front desk's requests as the screens
 // send them, signed in as the receptionist (a-1) who opened the session.
@@ -56,15 +63,6 @@ async function sell(fields: Record<string, unknown> = {}) {
   return {
     checkout: created.body.checkout.id as string,
     payment: created.body.payment.id as string,
-  }
-}
-
-async function waitFor<T>(read: () => Promise<T>, done: (value: T) => boolean): Promise<T> {
-  const deadline = Date.now() + 30_000
-  for (;;) {
-    const value = await read()
-    if (done(value) || Date.now() > deadline) return value
-    await new Promise((resolve) => setTimeout(resolve, 100))
   }
 }
 
@@ -321,12 +319,7 @@ describe.skipIf(BINARY === '' && !process.env.CI)('the receipts on the real gate
     )
 
   beforeAll(async () => {
-    expect(BINARY, 'ORV_GATEWAY_BINARY must name the built registrona-gateway').not.toBe('')
-    platform = await startPlatform({
-      ports: { api: 0, lds: 0, stats: 0 },
-      seed: demoSeed,
-      gatewayBinary: BINARY,
-    })
+    platform = await startGatewayPlatform(BINARY)
   }, SLOW.timeout)
   afterAll(() => platform.stop(), SLOW.timeout)
   beforeEach(async () => {
