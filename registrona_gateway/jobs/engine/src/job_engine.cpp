@@ -203,13 +203,16 @@ class JobEngine::Writer {
     }
 
     // Queues `work`. `committed` (may be empty) runs on the loop once the store has the write,
-    // `done` once it may be told, each with the error the write raised, if any.
-    void enqueue(Work work, Done committed, Done done) {
+    // `done` once it may be told, each with the error the write raised, if any. A write that
+    // a restart may lose (`sync` false) does not wait for the disk when its batch holds only
+    // such writes; the next synced commit takes it there.
+    void enqueue(Work work, Done committed, Done done, bool sync = true) {
         {
             std::lock_guard<std::mutex> lock(state_lock_);
             if (stopping_) return;
             queue_.push_back(Task{std::move(work), std::move(committed), std::move(done),
                                   asio::make_work_guard(loop_)});
+            queue_.back().sync = sync;
         }
         wake_.notify_all();
     }
@@ -264,6 +267,7 @@ class JobEngine::Writer {
         WriteTrace trace;
         std::exception_ptr error;
         std::int64_t needs = 0;  // the batch whose lines must be on disk before it is told
+        bool sync = true;
     };
     struct Waiting {
         std::int64_t needs;
@@ -314,8 +318,9 @@ class JobEngine::Writer {
     void execute(std::vector<Task*>& tasks) {
         std::vector<std::pair<std::string, std::optional<PendingJob>>> undo;
         std::int64_t number = 0;
+        const bool sync = std::any_of(tasks.begin(), tasks.end(), [](Task* t) { return t->sync; });
         try {
-            JobStore::Batch batch(store_);
+            JobStore::Batch batch(store_, sync);
             for (Task* t : tasks) {
                 try {
                     Lines lines(store_, journal_, t->trace);
@@ -656,14 +661,15 @@ void JobEngine::send_job_update(const JobRecord& job) {
 }
 
 template <class R, class Work, class Done>
-void JobEngine::write_then(Work work, Done done) {
+void JobEngine::write_then(Work work, Done done, bool sync) {
     auto result = std::make_shared<std::optional<R>>();
     writer_->enqueue(
         [result, work = std::move(work)](Lines& lines) mutable { result->emplace(work(lines)); },
         nullptr,
         [result, done = std::move(done)](std::exception_ptr error) mutable {
             done(error, error ? nullptr : &**result);
-        });
+        },
+        sync);
 }
 
 // Queues the durable write and resumes once it is on disk (or failed), with its result.
@@ -869,6 +875,9 @@ asio::awaitable<Json> JobEngine::call_blocking(std::shared_ptr<Driver> driver,
 void JobEngine::on_progress(const std::string& job_id, const std::string& state) {
     if (state != "PRINTING") return;
     // Queued at once, so that it is written before the outcome the driver hands over later.
+    // It need not wait for the disk: SENDING is there already, and a restart reads SENDING and
+    // PRINTING alike (the register may have printed), so losing it misleads no one; waiting
+    // would only put the outcome behind one more flush.
     write_then<JobRecord>(
         [this, job_id](Lines& lines) {
             lines.touch(job_id);
@@ -882,7 +891,8 @@ void JobEngine::on_progress(const std::string& job_id, const std::string& state)
             // A report that does not fit the job's state (printing reported twice) changes
             // nothing; the driver's outcome still decides how the job ends.
             log().exception("Progress-jelentés elutasítva: job=" + job_id, error);
-        });
+        },
+        false);
 }
 
 asio::awaitable<void> JobEngine::run_job(std::string job_id) {

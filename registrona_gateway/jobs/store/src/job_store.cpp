@@ -476,13 +476,15 @@ void JobStore::atomically(const std::function<void()>& work) {
     write("atomically", [&](Db&) { work(); });
 }
 
-JobStore::Batch::Batch(JobStore& store) : store_(store), lock_(store.write_lock_) {
+JobStore::Batch::Batch(JobStore& store, bool sync)
+    : store_(store), lock_(store.write_lock_), sync_(sync) {
     if (store_.write_depth_ != 0) throw std::logic_error("job store: batch inside a write");
     store_.write_owner_ = std::this_thread::get_id();
     ++store_.write_depth_;
     try {
         if (store_.options_.fault) store_.options_.fault("batch");
         Db& db = store_.writer();
+        if (!sync_) db.exec("PRAGMA synchronous = NORMAL");
         db.exec("BEGIN IMMEDIATE");
         for (std::int64_t seq : store_.written_) {
             Stmt del(db, "DELETE FROM journal_outbox WHERE seq = ?");
@@ -491,16 +493,27 @@ JobStore::Batch::Batch(JobStore& store) : store_(store), lock_(store.write_lock_
         open_ = true;
     } catch (const StoreError& e) {
         if (store_.writer_) store_.writer_->rollback();
+        restore_sync();
         if (connection_broken(e.sqlite_code())) store_.writer_.reset();
         --store_.write_depth_;
         store_.write_owner_ = std::thread::id();
         throw;
     } catch (...) {
         if (store_.writer_) store_.writer_->rollback();
+        restore_sync();
         --store_.write_depth_;
         store_.write_owner_ = std::thread::id();
         throw;
     }
+}
+
+// Every other write of the store waits for the disk: a connection that cannot be set back is
+// dropped, and the next write opens one that does.
+void JobStore::Batch::restore_sync() {
+    if (sync_ || !store_.writer_) return;
+    if (sqlite3_exec(store_.writer_->db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr) !=
+        SQLITE_OK)
+        store_.writer_.reset();
 }
 
 void JobStore::Batch::commit() {
@@ -509,12 +522,14 @@ void JobStore::Batch::commit() {
         store_.writer_->exec("COMMIT");
     } catch (const StoreError& e) {
         store_.writer_->rollback();
+        restore_sync();
         open_ = false;
         if (connection_broken(e.sqlite_code())) store_.writer_.reset();
         --store_.write_depth_;
         store_.write_owner_ = std::thread::id();
         throw;
     }
+    restore_sync();
     open_ = false;
     store_.written_.clear();
     --store_.write_depth_;
@@ -524,6 +539,7 @@ void JobStore::Batch::commit() {
 JobStore::Batch::~Batch() {
     if (!open_) return;
     if (store_.writer_) store_.writer_->rollback();
+    restore_sync();
     --store_.write_depth_;
     store_.write_owner_ = std::thread::id();
 }

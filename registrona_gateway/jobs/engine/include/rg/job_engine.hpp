@@ -170,7 +170,7 @@ class JobEngine {
     };
 
     template <class R, class Work, class Done>
-    void write_then(Work work, Done done);
+    void write_then(Work work, Done done, bool sync = true);
     std::optional<JobRecord> shown_job(const std::string& job_id) const;
     template <class R, class Work>
     boost::asio::awaitable<R> durable(Work work);

@@ -169,9 +169,12 @@ class JobStore : public CounterStore {
     // Several operations in one transaction, committed (and synced) once: writes made on this
     // thread while the batch is open become its steps; a step that fails is undone alone.
     // Holds the write lock for its life; dropping it uncommitted rolls everything back.
+    // With `sync` false the commit is not waited for on the disk: it reaches it with the next
+    // synced commit (the log keeps commits in order, so a crash can lose only the unsynced
+    // ones, never a later synced one). Only for changes a restart may lose.
     class Batch {
       public:
-        explicit Batch(JobStore& store);
+        explicit Batch(JobStore& store, bool sync = true);
         ~Batch();
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
@@ -181,6 +184,8 @@ class JobStore : public CounterStore {
         JobStore& store_;
         std::unique_lock<std::recursive_mutex> lock_;
         bool open_ = false;
+        bool sync_ = true;
+        void restore_sync();
     };
 
     // The journal's safety net: a line is stored here in the transaction of the change it
