@@ -621,9 +621,14 @@ asio::awaitable<void> JobEngine::next_change(const std::string& job_id,
     }
 }
 
+// The store is read before the writer's marks: a change is marked before it is committed and
+// unmarked only once its lines are on disk, so a change read here is either found marked or
+// already told. (Read the other way round, a commit between the two reads would show a
+// change whose line is not on disk yet.)
 std::optional<JobRecord> JobEngine::shown_job(const std::string& job_id) const {
+    std::optional<JobRecord> stored = store_.get(job_id);
     if (auto shown = writer_->shown(job_id)) return shown;
-    return store_.get(job_id);
+    return stored;
 }
 
 asio::awaitable<std::optional<JobRecord>> JobEngine::read_job(std::string job_id) {
@@ -1138,19 +1143,17 @@ asio::awaitable<JobRecord> JobEngine::wait_stable(std::string job_id, double tim
     auto timer = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor);
     while (true) {
         // A change whose journal line is not on disk yet is not told: until it is, the job is
-        // shown as it was before. The poll reads only the state it compares.
-        std::optional<JobState> state;
+        // shown as it was before. The poll reads only the state it compares, the store before
+        // the marks (see shown_job), and gives only a job that is stable as given.
+        const std::optional<JobState> stored = store_.state_of(job_id);
         std::optional<JobRecord> shown = writer_->shown(job_id);
-        if (shown) {
-            state = shown->state;
-        } else {
-            state = store_.state_of(job_id);
-            if (!state) throw NotFoundError(ErrorCode::INTERNAL, "Nincs ilyen job: " + job_id);
-        }
-        if (is_stable(*state) || options_.steady_clock() >= deadline) {
+        if (!shown && !stored)
+            throw NotFoundError(ErrorCode::INTERNAL, "Nincs ilyen job: " + job_id);
+        const JobState state = shown ? shown->state : *stored;
+        if (is_stable(state) || options_.steady_clock() >= deadline) {
             if (!shown) shown = shown_job(job_id);
             if (!shown) throw NotFoundError(ErrorCode::INTERNAL, "Nincs ilyen job: " + job_id);
-            co_return *shown;
+            if (is_stable(shown->state) || options_.steady_clock() >= deadline) co_return *shown;
         }
         co_await next_change(job_id, timer);
     }

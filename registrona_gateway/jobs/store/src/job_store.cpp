@@ -408,7 +408,8 @@ auto JobStore::write(std::string_view operation, F&& work) {
 }
 
 template <class F>
-auto JobStore::read(F&& work) const {
+auto JobStore::read(std::string_view operation, F&& work) const {
+    if (options_.read_fault) options_.read_fault(operation);
     // The writing thread reads through its own connection, so it sees its uncommitted steps.
     if (write_owner_.load() == std::this_thread::get_id()) {
         return work(*const_cast<JobStore*>(this)->writer_);
@@ -573,11 +574,11 @@ CreateResult JobStore::create(const std::string& ref, const std::string& device_
 }
 
 std::optional<JobRecord> JobStore::get(const std::string& job_id) const {
-    return read([&](Db& c) { return select_job(c, job_id); });
+    return read("get", [&](Db& c) { return select_job(c, job_id); });
 }
 
 std::optional<JobState> JobStore::state_of(const std::string& job_id) const {
-    return read([&](Db& c) -> std::optional<JobState> {
+    return read("state_of", [&](Db& c) -> std::optional<JobState> {
         Stmt s(c, "SELECT state FROM jobs WHERE job_id = ?");
         s.bind(1, job_id);
         if (!s.step()) return std::nullopt;
@@ -593,7 +594,7 @@ std::vector<JobRecord> JobStore::list_in_states(std::span<const JobState> states
     std::string sql = std::string("SELECT ") + JOB_COLUMNS + " FROM jobs WHERE state IN (";
     for (std::size_t i = 0; i < states.size(); ++i) sql += i ? ", ?" : "?";
     sql += ") ORDER BY created_at, rowid";
-    return read([&](Db& c) {
+    return read("list_in_states", [&](Db& c) {
         Stmt s(c, sql);
         for (std::size_t i = 0; i < states.size(); ++i) {
             s.bind(static_cast<int>(i + 1), std::string(to_string(states[i])));
@@ -665,7 +666,7 @@ std::vector<JobRecord> JobStore::recovery_scan() {
 
 std::int64_t JobStore::counter_get(const std::string& device_id, const std::string& key,
                                    std::int64_t default_value) {
-    return read([&](Db& c) {
+    return read("counter_get", [&](Db& c) {
         Stmt s(c, "SELECT value FROM device_counters WHERE device_id = ? AND key = ?");
         s.bind(1, device_id).bind(2, key);
         if (!s.step()) return default_value;
@@ -700,7 +701,7 @@ std::int64_t JobStore::cleanup_jobs(int days) {
 }
 
 DayState JobStore::day_get(const std::string& device_id) const {
-    return read([&](Db& c) {
+    return read("day_get", [&](Db& c) {
         Stmt s(c,
                "SELECT state, opened_at, float_amount, last_z_no FROM day_state WHERE device_id "
                "= ?");
@@ -756,7 +757,7 @@ void JobStore::outbox_written(const std::vector<std::int64_t>& seqs) {
 }
 
 std::vector<OutboxLine> JobStore::outbox_pending() const {
-    return read([&](Db& c) {
+    return read("outbox_pending", [&](Db& c) {
         Stmt s(c, "SELECT seq, line FROM journal_outbox ORDER BY seq");
         std::vector<OutboxLine> out;
         while (s.step()) {

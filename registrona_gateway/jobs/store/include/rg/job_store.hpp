@@ -94,6 +94,8 @@ struct StoreOptions {
     // Fault point for tests: called with the operation's name before every write; what it
     // throws fails that write as a database failure would.
     std::function<void(std::string_view operation)> fault;
+    // The same before every read (`get`, `state_of`, ...), on the reading thread.
+    std::function<void(std::string_view operation)> read_fault;
 };
 
 // A journal line the store holds until the journal has it (see JobStore::outbox_add).
@@ -213,7 +215,7 @@ class JobStore : public CounterStore {
     template <class F>
     auto write(std::string_view operation, F&& work);
     template <class F>
-    auto read(F&& work) const;
+    auto read(std::string_view operation, F&& work) const;
 
     std::filesystem::path path_;
     StoreOptions options_;
