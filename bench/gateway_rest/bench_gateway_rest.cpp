@@ -92,6 +92,8 @@ class Gateway {
     }
 
     int devices() const { return devices_; }
+    // Answers to a receipt sent with `wait` that did not give it DONE.
+    int not_done() const { return not_done_; }
     unsigned short port() const { return port_; }
 
     static http::response<http::string_body> request(beast::tcp_stream& st,
@@ -130,8 +132,10 @@ class Gateway {
                     auto res = request(st, target, body);
                     lat[c].push_back(
                         std::chrono::duration<double, std::milli>(Clock::now() - a).count());
-                    if (res.body().find("\"DONE\"") == std::string::npos)
+                    if (res.body().find("\"DONE\"") == std::string::npos) {
+                        ++not_done_;
                         std::cerr << res.body() << "\n";
+                    }
                 }
             });
         for (auto& t : ts) t.join();
@@ -149,6 +153,7 @@ class Gateway {
     unsigned short port_ = 0;
     std::thread loop_;
     std::atomic<int> seq_{0};
+    std::atomic<int> not_done_{0};
 };
 
 void print_round(int devices, const Round& r) {
@@ -238,6 +243,8 @@ int main(int argc, char** argv) {
         std::printf("devices=%d: 64 clients / ceiling = %.2f\n", devices,
                     rounds.back().rate / ceiling);
     }
+    for (const auto& [devices, gw] : gateways)
+        std::printf("devices=%d: answers not DONE = %d (aim 0)\n", devices, gw->not_done());
     if (!gateways.count(1) || !gateways.count(4)) return 0;
     std::printf("64 clients: 4 devices / 1 device = %.2f (aim >= 3)\n",
                 by_devices[4].back().rate / by_devices[1].back().rate);
@@ -253,4 +260,7 @@ int main(int argc, char** argv) {
     }
     std::printf("64 clients, pairs in turn: median 4 devices / 1 device = %.2f (aim >= 3)\n",
                 pct(ratios, 0.5));
+    for (const auto& [devices, gw] : gateways)
+        std::printf("devices=%d: answers not DONE after the pairs = %d (aim 0)\n", devices,
+                    gw->not_done());
 }

@@ -615,21 +615,39 @@ JobRecord JobStore::transition(const std::string& job_id, JobState target,
         std::optional<JobRecord> job = select_job(c, job_id);
         if (!job) throw JobNotFound(job_id);
         check_transition(job->state, target);
+        const std::optional<std::string> result_text = json_text(fields.result);
+        const std::optional<std::string> error_text = json_text(error);
+        const std::optional<std::string> action_text = json_text(action);
+        const std::optional<std::string> pending_text = json_text(fields.pending_result);
+        const std::string now = now_local_iso(options_.clock);
         // COALESCE keeps a stored value where nothing new is given: a transition never clears.
         Stmt up(c,
                 "UPDATE jobs SET state = ?, result = COALESCE(?, result), error = COALESCE(?, "
                 "error), action = COALESCE(?, action), pending_result = COALESCE(?, "
                 "pending_result), note = COALESCE(?, note), updated_at = ? WHERE job_id = ?");
         up.bind(1, std::string(to_string(target)))
-            .bind(2, json_text(fields.result))
-            .bind(3, json_text(error))
-            .bind(4, json_text(action))
-            .bind(5, json_text(fields.pending_result))
+            .bind(2, result_text)
+            .bind(3, error_text)
+            .bind(4, action_text)
+            .bind(5, pending_text)
             .bind(6, fields.note)
-            .bind(7, now_local_iso(options_.clock))
+            .bind(7, now)
             .bind(8, job_id);
         up.run();
-        job = select_job(c, job_id);
+        // The row as a read would give it, without reading (and parsing) the payload again: the
+        // columns written are read back from the very texts stored.
+        auto stored = [](const std::optional<std::string>& text, std::optional<Json>& column) {
+            if (!text) return;
+            column = read_json(*text);
+            if (!column) throw StoreError("job store: unreadable JSON written", SQLITE_ERROR);
+        };
+        job->state = target;
+        stored(result_text, job->result);
+        stored(error_text, job->error);
+        stored(action_text, job->action);
+        stored(pending_text, job->pending_result);
+        if (fields.note) job->note = fields.note;
+        job->updated_at = now;
         return std::move(*job);
     });
 }
