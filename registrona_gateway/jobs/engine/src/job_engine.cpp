@@ -607,11 +607,17 @@ std::optional<JobRecord> JobEngine::get_job(const std::string& job_id) const {
     return store_.get(job_id);
 }
 
-// Until the engine announces a change of the job, or the poll interval passes.
+// Until the engine announces a change of the job, the poll finds it stable, or `longest`
+// passes (the wait's deadline).
 asio::awaitable<void> JobEngine::next_change(const std::string& job_id,
-                                             std::shared_ptr<asio::steady_timer> timer) {
+                                             std::shared_ptr<asio::steady_timer> timer,
+                                             std::chrono::steady_clock::duration longest) {
     waiters_[job_id].push_back(timer);
-    timer->expires_after(options_.wait_poll);
+    if (!polling_) {
+        polling_ = true;
+        asio::co_spawn(loop_, poll_waiters(), asio::detached);
+    }
+    timer->expires_after(std::max(longest, std::chrono::steady_clock::duration::zero()));
     boost::system::error_code ec;
     co_await timer->async_wait(asio::redirect_error(asio::use_awaitable, ec));
     auto it = waiters_.find(job_id);
@@ -619,6 +625,44 @@ asio::awaitable<void> JobEngine::next_change(const std::string& job_id,
         std::erase(it->second, timer);
         if (it->second.empty()) waiters_.erase(it);
     }
+    if (waiters_.empty() && poll_timer_) poll_timer_->cancel();
+}
+
+// The fallback for changes the engine is not told of, for every waiting request at once: one
+// read of all their states each interval (at 64 waiting clients one read instead of 64), and
+// only the waits whose job is found stable are woken to read it for themselves. The store is
+// read before the writer's marks, as in shown_job.
+asio::awaitable<void> JobEngine::poll_waiters() {
+    auto timer = std::make_shared<asio::steady_timer>(loop_);
+    poll_timer_ = timer;
+    while (!waiters_.empty()) {
+        timer->expires_after(options_.wait_poll);
+        boost::system::error_code ec;
+        co_await timer->async_wait(asio::redirect_error(asio::use_awaitable, ec));
+        std::vector<std::string> ids;
+        for (const auto& [id, timers] : waiters_) ids.push_back(id);
+        std::optional<std::map<std::string, JobState>> stored;
+        try {
+            stored = store_.states_of(ids);
+        } catch (const std::exception&) {
+            // Each wait then reads for itself and meets the error there.
+        }
+        for (const auto& id : ids) {
+            auto it = waiters_.find(id);
+            if (it == waiters_.end()) continue;
+            bool wake = true;
+            if (stored) {
+                if (auto st = stored->find(id); st != stored->end()) {
+                    std::optional<JobRecord> shown = writer_->shown(id);
+                    wake = is_stable(shown ? shown->state : st->second);
+                }
+            }
+            if (wake)
+                for (auto& t : it->second) t->cancel();
+        }
+    }
+    poll_timer_.reset();
+    polling_ = false;
 }
 
 // The store is read before the writer's marks: a change is marked before it is committed and
@@ -1155,7 +1199,8 @@ asio::awaitable<JobRecord> JobEngine::wait_stable(std::string job_id, double tim
             if (!shown) throw NotFoundError(ErrorCode::INTERNAL, "Nincs ilyen job: " + job_id);
             if (is_stable(shown->state) || options_.steady_clock() >= deadline) co_return *shown;
         }
-        co_await next_change(job_id, timer);
+        const auto longest = deadline - options_.steady_clock();
+        co_await next_change(job_id, timer, longest);
     }
 }
 

@@ -824,8 +824,9 @@ TEST(RgJobEngine, WaitStableWakesOnTheJobsOwnTransition) {
 }
 
 // A commit that falls between a waiting request's two reads (the store's state and the
-// writer's marks of changes whose lines are not on disk yet) must not let the wait give the job
-// before its line is on disk, nor give it as it was while calling it stable.
+// writer's marks of changes whose lines are not on disk yet; its own or the shared poll's) must
+// not let the wait give the job before its line is on disk, nor give it as it was while calling
+// it stable.
 TEST(RgJobEngine, AWaitGivesAChangeOnlyOnceItsLineIsOnDisk) {
     auto d = std::make_shared<ScriptedDriver>("d1");
     std::atomic<int> transitions{0};
@@ -849,7 +850,9 @@ TEST(RgJobEngine, AWaitGivesAChangeOnlyOnceItsLineIsOnDisk) {
         };
         // ...and that read goes on only once the outcome is committed and its line was tried.
         s.read_fault = [&](std::string_view op) {
-            if (op != "state_of" || !ready(outcome_writing_f) || reader_held.exchange(true)) return;
+            if ((op != "state_of" && op != "states_of") || !ready(outcome_writing_f) ||
+                reader_held.exchange(true))
+                return;
             reader_in.set_value();
             line_tried_f.wait_for(30s);
         };

@@ -588,6 +588,26 @@ std::optional<JobState> JobStore::state_of(const std::string& job_id) const {
     });
 }
 
+std::map<std::string, JobState> JobStore::states_of(const std::vector<std::string>& job_ids) const {
+    std::map<std::string, JobState> out;
+    if (job_ids.empty()) return out;
+    Json ids = Json::array();
+    for (const auto& id : job_ids) ids.push_back(id);
+    return read("states_of", [&](Db& c) {
+        // One statement for any number of ids: they come as one JSON array.
+        Stmt s(c,
+               "SELECT job_id, state FROM jobs WHERE job_id IN (SELECT value FROM json_each(?))");
+        s.bind(1, dump_compact(ids));
+        while (s.step()) {
+            std::string id = s.text("job_id");
+            auto state = job_state_from_string(s.text("state"));
+            if (!state) throw StoreError("job store: damaged row " + id, SQLITE_CORRUPT);
+            out.emplace(std::move(id), *state);
+        }
+        return out;
+    });
+}
+
 std::vector<JobRecord> JobStore::list_in_states(std::span<const JobState> states) const {
     std::vector<JobRecord> out;
     if (states.empty()) return out;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -123,6 +124,8 @@ class JobStore : public CounterStore {
     std::optional<JobRecord> get(const std::string& job_id) const;
     // Only the job's state (no JSON column read): for those who poll for a change.
     std::optional<JobState> state_of(const std::string& job_id) const;
+    // The same for several jobs in one read; a job that is not there is left out.
+    std::map<std::string, JobState> states_of(const std::vector<std::string>& job_ids) const;
 
     // The jobs in any of the states, oldest `created_at` first (creation order within a second).
     std::vector<JobRecord> list_in_states(std::span<const JobState> states) const;
