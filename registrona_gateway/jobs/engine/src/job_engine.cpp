@@ -644,7 +644,7 @@ asio::awaitable<void> JobEngine::poll_waiters() {
         std::optional<std::map<std::string, JobState>> stored;
         try {
             stored = store_.states_of(ids);
-        } catch (const std::exception&) {
+        } catch (...) {
             // Each wait then reads for itself and meets the error there.
         }
         for (const auto& id : ids) {
