@@ -46,34 +46,59 @@ struct Round {
     double p50 = 0, p99 = 0, rate = 0;
 };
 
-// One gateway with `devices` simulators in a fresh folder; receipts to DONE from 1, 8 and 64
-// clients, spread over the devices.
-std::vector<Round> run_devices(int devices, double print_delay_s, bool ws_memory) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("rg-bench-" + std::to_string(::getpid()) + "-" + std::to_string(devices));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    rg::Settings s;
-    s.auth_token = "bench";
-    s.data_dir = dir;
-    s.device_config_path = dir / "none.json";
-    s.log_level = "WARNING";
-    std::string list;
-    for (int d = 0; d < devices; ++d) {
-        if (d) list += ",";
-        list +=
-            R"({"id":"b)" + std::to_string(d) +
-            R"(","kind":"cash_register","brand":"sim","connection":{"transport":"mock"},"options":{"print_delay_s":)" +
-            std::to_string(print_delay_s) + "}}";
+// One gateway with `devices` simulators in a fresh folder, serving on a loop of its own.
+class Gateway {
+  public:
+    Gateway(int devices, double print_delay_s) : devices_(devices) {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("rg-bench-" + std::to_string(::getpid()) + "-" + std::to_string(devices));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        rg::Settings s;
+        s.auth_token = "bench";
+        s.data_dir = dir_;
+        s.device_config_path = dir_ / "none.json";
+        s.log_level = "WARNING";
+        std::string list;
+        for (int d = 0; d < devices; ++d) {
+            if (d) list += ",";
+            list +=
+                R"({"id":"b)" + std::to_string(d) +
+                R"(","kind":"cash_register","brand":"sim","connection":{"transport":"mock"},"options":{"print_delay_s":)" +
+                std::to_string(print_delay_s) + "}}";
+        }
+        s.device_config_json = R"({"devices":[)" + list + "]}";
+        app_ = rg::app::create_app(io_, s);
+        app_->startup();
+        port_ = app_->listen("127.0.0.1", 0);
+        loop_ = std::thread([this] { io_.run(); });
+        for (int d = 0; d < devices; ++d) {
+            asio::io_context cio;
+            beast::tcp_stream st(cio);
+            st.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port_));
+            request(st, "/v1/devices/b" + std::to_string(d) + "/day/open?wait=10",
+                    R"({"ref":"open)" + std::to_string(d) + R"(","float_amount":0})");
+        }
     }
-    s.device_config_json = R"({"devices":[)" + list + "]}";
-    asio::io_context io(1);
-    auto app = rg::app::create_app(io, s);
-    app->startup();
-    const unsigned short port = app->listen("127.0.0.1", 0);
-    std::thread loop([&] { io.run(); });
+    ~Gateway() {
+        asio::post(io_, [this] {
+            app_->stop_serving();
+            io_.stop();
+        });
+        loop_.join();
+        app_->release_loop_objects();
+        app_.reset();
+        std::filesystem::remove_all(dir_);
+    }
 
-    auto request = [&](beast::tcp_stream& st, const std::string& target, const std::string& body) {
+    int devices() const { return devices_; }
+    // Answers to a receipt sent with `wait` that did not give it DONE.
+    int not_done() const { return not_done_; }
+    unsigned short port() const { return port_; }
+
+    static http::response<http::string_body> request(beast::tcp_stream& st,
+                                                     const std::string& target,
+                                                     const std::string& body) {
         http::request<http::string_body> req{http::verb::post, target, 11};
         req.set(http::field::host, "127.0.0.1");
         req.set(http::field::authorization, "Bearer bench");
@@ -85,18 +110,10 @@ std::vector<Round> run_devices(int devices, double print_delay_s, bool ws_memory
         http::response<http::string_body> res;
         http::read(st, b, res);
         return res;
-    };
-    for (int d = 0; d < devices; ++d) {
-        asio::io_context cio;
-        beast::tcp_stream st(cio);
-        st.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
-        request(st, "/v1/devices/b" + std::to_string(d) + "/day/open?wait=10",
-                R"({"ref":"open)" + std::to_string(d) + R"(","float_amount":0})");
     }
-    std::atomic<int> seq{0};
-    std::vector<Round> rounds;
-    for (int clients : {1, 8, 64}) {
-        const int per_client = clients == 1 ? 200 : clients == 8 ? 50 : 10;
+
+    // Receipts to DONE from `clients` clients at once, spread over the devices.
+    Round round(int clients, int per_client) {
         std::vector<std::vector<double>> lat(clients);
         const auto t0 = Clock::now();
         std::vector<std::thread> ts;
@@ -104,57 +121,72 @@ std::vector<Round> run_devices(int devices, double print_delay_s, bool ws_memory
             ts.emplace_back([&, c] {
                 asio::io_context cio;
                 beast::tcp_stream st(cio);
-                st.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+                st.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port_));
                 const std::string target =
-                    "/v1/devices/b" + std::to_string(c % devices) + "/receipts?wait=30";
+                    "/v1/devices/b" + std::to_string(c % devices_) + "/receipts?wait=30";
                 for (int i = 0; i < per_client; ++i) {
                     const std::string body =
-                        R"({"ref":"r)" + std::to_string(seq++) +
+                        R"({"ref":"r)" + std::to_string(seq_++) +
                         R"(","items":[{"name":"Szolárium","gross_unit_price":1000,"vat_code":"27"}],"payments":[{"method":"CARD"}]})";
                     const auto a = Clock::now();
                     auto res = request(st, target, body);
                     lat[c].push_back(
                         std::chrono::duration<double, std::milli>(Clock::now() - a).count());
-                    if (res.body().find("\"DONE\"") == std::string::npos)
+                    if (res.body().find("\"DONE\"") == std::string::npos) {
+                        ++not_done_;
                         std::cerr << res.body() << "\n";
+                    }
                 }
             });
         for (auto& t : ts) t.join();
         const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
         std::vector<double> all;
         for (auto& l : lat) all.insert(all.end(), l.begin(), l.end());
-        Round r{clients, all.size(), pct(all, 0.5), pct(all, 0.99), all.size() / secs};
-        std::printf(
-            "devices=%d clients=%2d receipts=%4zu p50=%.2f ms p99=%.2f ms throughput=%.1f/s\n",
-            devices, clients, r.receipts, r.p50, r.p99, r.rate);
-        rounds.push_back(r);
+        return Round{clients, all.size(), pct(all, 0.5), pct(all, 0.99), all.size() / secs};
     }
 
-    // Idle WebSocket clients: resident memory of this process (server and client ends) per client.
-    if (ws_memory) {
-        asio::io_context cio;
-        const long before = rss_kib();
-        std::vector<std::unique_ptr<beast::websocket::stream<tcp::socket>>> clients;
-        for (int i = 0; i < 1000; ++i) {
-            auto ws = std::make_unique<beast::websocket::stream<tcp::socket>>(cio);
-            ws->next_layer().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
-            ws->handshake("127.0.0.1", "/v1/events?token=bench");
-            clients.push_back(std::move(ws));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        const long after = rss_kib();
-        std::printf("1000 idle WS clients: +%ld KiB resident (%.1f KiB per client, both ends)\n",
-                    after - before, (after - before) / 1000.0);
+  private:
+    int devices_;
+    std::filesystem::path dir_;
+    asio::io_context io_{1};
+    std::unique_ptr<rg::app::App> app_;
+    unsigned short port_ = 0;
+    std::thread loop_;
+    std::atomic<int> seq_{0};
+    std::atomic<int> not_done_{0};
+};
+
+void print_round(int devices, const Round& r) {
+    std::printf("devices=%d clients=%2d receipts=%4zu p50=%.2f ms p99=%.2f ms throughput=%.1f/s\n",
+                devices, r.clients, r.receipts, r.p50, r.p99, r.rate);
+}
+
+// Receipts from 1, 8 and 64 clients.
+std::vector<Round> run_rounds(Gateway& gw) {
+    std::vector<Round> rounds;
+    for (int clients : {1, 8, 64}) {
+        const int per_client = clients == 1 ? 200 : clients == 8 ? 50 : 10;
+        rounds.push_back(gw.round(clients, per_client));
+        print_round(gw.devices(), rounds.back());
     }
-    asio::post(io, [&] {
-        app->stop_serving();
-        io.stop();
-    });
-    loop.join();
-    app->release_loop_objects();
-    app.reset();
-    std::filesystem::remove_all(dir);
     return rounds;
+}
+
+// Idle WebSocket clients: resident memory of this process (server and client ends) per client.
+void ws_memory(Gateway& gw) {
+    asio::io_context cio;
+    const long before = rss_kib();
+    std::vector<std::unique_ptr<beast::websocket::stream<tcp::socket>>> clients;
+    for (int i = 0; i < 1000; ++i) {
+        auto ws = std::make_unique<beast::websocket::stream<tcp::socket>>(cio);
+        ws->next_layer().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), gw.port()));
+        ws->handshake("127.0.0.1", "/v1/events?token=bench");
+        clients.push_back(std::move(ws));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const long after = rss_kib();
+    std::printf("1000 idle WS clients: +%ld KiB resident (%.1f KiB per client, both ends)\n",
+                after - before, (after - before) / 1000.0);
 }
 
 // The durable writes one receipt makes (job row, three transitions, two journal lines), each
@@ -191,9 +223,15 @@ int main(int argc, char** argv) {
     if (device_counts.empty()) device_counts = {1, 4};
     std::printf("simulator print delay %.3f s\n", print_delay);
 
+    // Every gateway stays up for the whole run, so the alternating rounds below meet them alike.
+    std::map<int, std::unique_ptr<Gateway>> gateways;
     std::map<int, std::vector<Round>> by_devices;
-    for (std::size_t i = 0; i < device_counts.size(); ++i)
-        by_devices[device_counts[i]] = run_devices(device_counts[i], print_delay, i == 0);
+    for (std::size_t i = 0; i < device_counts.size(); ++i) {
+        auto& gw = gateways[device_counts[i]];
+        if (!gw) gw = std::make_unique<Gateway>(device_counts[i], print_delay);
+        by_devices[device_counts[i]] = run_rounds(*gw);
+        if (i == 0) ws_memory(*gw);
+    }
 
     const double ceiling = receipt_writes_per_second();
     const double one_receipt_ms = 1000.0 / ceiling;
@@ -205,8 +243,24 @@ int main(int argc, char** argv) {
         std::printf("devices=%d: 64 clients / ceiling = %.2f\n", devices,
                     rounds.back().rate / ceiling);
     }
-    if (by_devices.count(1) && by_devices.count(4)) {
-        std::printf("64 clients: 4 devices / 1 device = %.2f (aim >= 3)\n",
-                    by_devices[4].back().rate / by_devices[1].back().rate);
+    for (const auto& [devices, gw] : gateways)
+        std::printf("devices=%d: answers not DONE = %d (aim 0)\n", devices, gw->not_done());
+    if (!gateways.count(1) || !gateways.count(4)) return 0;
+    std::printf("64 clients: 4 devices / 1 device = %.2f (aim >= 3)\n",
+                by_devices[4].back().rate / by_devices[1].back().rate);
+    // A shared machine's disk and processors change speed from second to second: 64-client
+    // rounds on one and on four devices taken in turn, each pair's ratio, and their median.
+    std::vector<double> ratios;
+    for (int pair = 0; pair < 5; ++pair) {
+        const Round one = gateways[1]->round(64, 10);
+        const Round four = gateways[4]->round(64, 10);
+        ratios.push_back(four.rate / one.rate);
+        std::printf("pair %d: 1 device %.1f/s, 4 devices %.1f/s, ratio %.2f\n", pair + 1, one.rate,
+                    four.rate, ratios.back());
     }
+    std::printf("64 clients, pairs in turn: median 4 devices / 1 device = %.2f (aim >= 3)\n",
+                pct(ratios, 0.5));
+    for (const auto& [devices, gw] : gateways)
+        std::printf("devices=%d: answers not DONE after the pairs = %d (aim 0)\n", devices,
+                    gw->not_done());
 }

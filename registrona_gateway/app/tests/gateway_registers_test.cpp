@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "fakereg/datecs_emulator.hpp"
 #include "fakereg/euro150_emulator.hpp"
@@ -110,6 +112,14 @@ class GatewayWithRegisters : public ::testing::Test {
                       Json{{"outcome", outcome}}.dump());
         EXPECT_EQ(r.status, 200u) << r.body;
         return r.json();
+    }
+    // A one-way register answers nothing: what it did shows on its emulator a moment after the
+    // gateway is done sending. Waits for that, with a limit made for a loaded machine.
+    template <class Pred>
+    static void settle(Pred done) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     // The same ref again: the stored job, never a second run.
     void expect_duplicate(const std::string& device, const std::string& op, const Json& body,
@@ -337,6 +347,10 @@ TEST_F(GatewayWithRegisters, FiscatRunsItsOperationsBlindAndTheOperatorConfirmsE
     auto close = blind("day/close", {{"ref", "f-close"}});
     EXPECT_EQ(close["result"]["z_no_estimated"], 1);
 
+    settle([&] {
+        const auto now = fiscat_->state();
+        return now.printed.size() >= 5 || !now.rejected.empty();
+    });
     const auto st = fiscat_->state();
     EXPECT_TRUE(st.rejected.empty()) << st.rejected.front();
     ASSERT_EQ(st.printed.size(), 5u);
@@ -359,6 +373,7 @@ TEST_F(GatewayWithRegisters, FiscatLineDroppedAfterTheFrameIsNotSentAgain) {
     EXPECT_EQ(job["state"], "SENT_UNCONFIRMED") << job.dump();
     expect_duplicate("neon", "receipts", body, job);
     EXPECT_EQ(fiscat_line_.connections(), before + 1);
+    settle([&] { return fiscat_->state().printed.size() >= 2; });
     EXPECT_EQ(fiscat_->state().printed.size(), 2u);
     EXPECT_EQ(confirm(job, "done")["state"], "DONE");
 }
@@ -384,6 +399,7 @@ TEST_F(GatewayWithRegisters, K10KeysThePiecesAndTheCashierClosesTheReceipt) {
     EXPECT_NE(job["operator_action"]["instructions_hu"].get<std::string>().find(
                   "KÁRTYA 4000 Ft + KÉSZPÉNZ"),
               std::string::npos);
+    settle([&] { return k10_->state().open_receipt.size() >= 3; });
     EXPECT_EQ(k10_->state().open_receipt.size(), 3u);
     EXPECT_EQ(k10_->close_receipt(), 10000);
     EXPECT_EQ(confirm(job, "done")["state"], "DONE");
@@ -399,6 +415,7 @@ TEST_F(GatewayWithRegisters, K10LineDroppedMidReceiptLeavesTheKeyedPiecesToTheCa
     EXPECT_EQ(job["operator_action"]["action"], "CLOSE_RECEIPT_ON_DEVICE");
     expect_duplicate("k10", "receipts", body, job);
     // Nothing is keyed a second time; the cashier voids what arrived and reports it failed.
+    settle([&] { return k10_->state().open_receipt.size() >= 2; });
     EXPECT_EQ(k10_->state().open_receipt.size(), 2u);
     k10_->void_receipt();
     auto failed = confirm(job, "failed");

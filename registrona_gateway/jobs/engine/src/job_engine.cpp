@@ -203,13 +203,16 @@ class JobEngine::Writer {
     }
 
     // Queues `work`. `committed` (may be empty) runs on the loop once the store has the write,
-    // `done` once it may be told, each with the error the write raised, if any.
-    void enqueue(Work work, Done committed, Done done) {
+    // `done` once it may be told, each with the error the write raised, if any. A write that
+    // a restart may lose (`sync` false) does not wait for the disk when its batch holds only
+    // such writes; the next synced commit takes it there.
+    void enqueue(Work work, Done committed, Done done, bool sync = true) {
         {
             std::lock_guard<std::mutex> lock(state_lock_);
             if (stopping_) return;
             queue_.push_back(Task{std::move(work), std::move(committed), std::move(done),
                                   asio::make_work_guard(loop_)});
+            queue_.back().sync = sync;
         }
         wake_.notify_all();
     }
@@ -264,6 +267,7 @@ class JobEngine::Writer {
         WriteTrace trace;
         std::exception_ptr error;
         std::int64_t needs = 0;  // the batch whose lines must be on disk before it is told
+        bool sync = true;
     };
     struct Waiting {
         std::int64_t needs;
@@ -314,8 +318,9 @@ class JobEngine::Writer {
     void execute(std::vector<Task*>& tasks) {
         std::vector<std::pair<std::string, std::optional<PendingJob>>> undo;
         std::int64_t number = 0;
+        const bool sync = std::any_of(tasks.begin(), tasks.end(), [](Task* t) { return t->sync; });
         try {
-            JobStore::Batch batch(store_);
+            JobStore::Batch batch(store_, sync);
             for (Task* t : tasks) {
                 try {
                     Lines lines(store_, journal_, t->trace);
@@ -602,11 +607,17 @@ std::optional<JobRecord> JobEngine::get_job(const std::string& job_id) const {
     return store_.get(job_id);
 }
 
-// Until the engine announces a change of the job, or the poll interval passes.
+// Until the engine announces a change of the job, the poll finds it stable, or `longest`
+// passes (the wait's deadline).
 asio::awaitable<void> JobEngine::next_change(const std::string& job_id,
-                                             std::shared_ptr<asio::steady_timer> timer) {
+                                             std::shared_ptr<asio::steady_timer> timer,
+                                             std::chrono::steady_clock::duration longest) {
     waiters_[job_id].push_back(timer);
-    timer->expires_after(options_.wait_poll);
+    if (!polling_) {
+        polling_ = true;
+        asio::co_spawn(loop_, poll_waiters(), asio::detached);
+    }
+    timer->expires_after(std::max(longest, std::chrono::steady_clock::duration::zero()));
     boost::system::error_code ec;
     co_await timer->async_wait(asio::redirect_error(asio::use_awaitable, ec));
     auto it = waiters_.find(job_id);
@@ -614,11 +625,54 @@ asio::awaitable<void> JobEngine::next_change(const std::string& job_id,
         std::erase(it->second, timer);
         if (it->second.empty()) waiters_.erase(it);
     }
+    if (waiters_.empty() && poll_timer_) poll_timer_->cancel();
 }
 
+// The fallback for changes the engine is not told of, for every waiting request at once: one
+// read of all their states each interval (at 64 waiting clients one read instead of 64), and
+// only the waits whose job is found stable are woken to read it for themselves. The store is
+// read before the writer's marks, as in shown_job.
+asio::awaitable<void> JobEngine::poll_waiters() {
+    auto timer = std::make_shared<asio::steady_timer>(loop_);
+    poll_timer_ = timer;
+    while (!waiters_.empty()) {
+        timer->expires_after(options_.wait_poll);
+        boost::system::error_code ec;
+        co_await timer->async_wait(asio::redirect_error(asio::use_awaitable, ec));
+        std::vector<std::string> ids;
+        for (const auto& [id, timers] : waiters_) ids.push_back(id);
+        std::optional<std::map<std::string, JobState>> stored;
+        try {
+            stored = store_.states_of(ids);
+        } catch (...) {
+            // Each wait then reads for itself and meets the error there.
+        }
+        for (const auto& id : ids) {
+            auto it = waiters_.find(id);
+            if (it == waiters_.end()) continue;
+            bool wake = true;
+            if (stored) {
+                if (auto st = stored->find(id); st != stored->end()) {
+                    std::optional<JobRecord> shown = writer_->shown(id);
+                    wake = is_stable(shown ? shown->state : st->second);
+                }
+            }
+            if (wake)
+                for (auto& t : it->second) t->cancel();
+        }
+    }
+    poll_timer_.reset();
+    polling_ = false;
+}
+
+// The store is read before the writer's marks: a change is marked before it is committed and
+// unmarked only once its lines are on disk, so a change read here is either found marked or
+// already told. (Read the other way round, a commit between the two reads would show a
+// change whose line is not on disk yet.)
 std::optional<JobRecord> JobEngine::shown_job(const std::string& job_id) const {
+    std::optional<JobRecord> stored = store_.get(job_id);
     if (auto shown = writer_->shown(job_id)) return shown;
-    return store_.get(job_id);
+    return stored;
 }
 
 asio::awaitable<std::optional<JobRecord>> JobEngine::read_job(std::string job_id) {
@@ -656,14 +710,15 @@ void JobEngine::send_job_update(const JobRecord& job) {
 }
 
 template <class R, class Work, class Done>
-void JobEngine::write_then(Work work, Done done) {
+void JobEngine::write_then(Work work, Done done, bool sync) {
     auto result = std::make_shared<std::optional<R>>();
     writer_->enqueue(
         [result, work = std::move(work)](Lines& lines) mutable { result->emplace(work(lines)); },
         nullptr,
         [result, done = std::move(done)](std::exception_ptr error) mutable {
             done(error, error ? nullptr : &**result);
-        });
+        },
+        sync);
 }
 
 // Queues the durable write and resumes once it is on disk (or failed), with its result.
@@ -869,6 +924,9 @@ asio::awaitable<Json> JobEngine::call_blocking(std::shared_ptr<Driver> driver,
 void JobEngine::on_progress(const std::string& job_id, const std::string& state) {
     if (state != "PRINTING") return;
     // Queued at once, so that it is written before the outcome the driver hands over later.
+    // It need not wait for the disk: SENDING is there already, and a restart reads SENDING and
+    // PRINTING alike (the register may have printed), so losing it misleads no one; waiting
+    // would only put the outcome behind one more flush.
     write_then<JobRecord>(
         [this, job_id](Lines& lines) {
             lines.touch(job_id);
@@ -882,7 +940,8 @@ void JobEngine::on_progress(const std::string& job_id, const std::string& state)
             // A report that does not fit the job's state (printing reported twice) changes
             // nothing; the driver's outcome still decides how the job ends.
             log().exception("Progress-jelentés elutasítva: job=" + job_id, error);
-        });
+        },
+        false);
 }
 
 asio::awaitable<void> JobEngine::run_job(std::string job_id) {
@@ -1128,21 +1187,20 @@ asio::awaitable<JobRecord> JobEngine::wait_stable(std::string job_id, double tim
     auto timer = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor);
     while (true) {
         // A change whose journal line is not on disk yet is not told: until it is, the job is
-        // shown as it was before. The poll reads only the state it compares.
-        std::optional<JobState> state;
+        // shown as it was before. The poll reads only the state it compares, the store before
+        // the marks (see shown_job), and gives only a job that is stable as given.
+        const std::optional<JobState> stored = store_.state_of(job_id);
         std::optional<JobRecord> shown = writer_->shown(job_id);
-        if (shown) {
-            state = shown->state;
-        } else {
-            state = store_.state_of(job_id);
-            if (!state) throw NotFoundError(ErrorCode::INTERNAL, "Nincs ilyen job: " + job_id);
-        }
-        if (is_stable(*state) || options_.steady_clock() >= deadline) {
+        if (!shown && !stored)
+            throw NotFoundError(ErrorCode::INTERNAL, "Nincs ilyen job: " + job_id);
+        const JobState state = shown ? shown->state : *stored;
+        if (is_stable(state) || options_.steady_clock() >= deadline) {
             if (!shown) shown = shown_job(job_id);
             if (!shown) throw NotFoundError(ErrorCode::INTERNAL, "Nincs ilyen job: " + job_id);
-            co_return *shown;
+            if (is_stable(shown->state) || options_.steady_clock() >= deadline) co_return *shown;
         }
-        co_await next_change(job_id, timer);
+        const auto longest = deadline - options_.steady_clock();
+        co_await next_change(job_id, timer, longest);
     }
 }
 

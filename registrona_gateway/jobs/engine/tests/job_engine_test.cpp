@@ -823,6 +823,68 @@ TEST(RgJobEngine, WaitStableWakesOnTheJobsOwnTransition) {
     EXPECT_EQ(h.engine->get_job(job.job_id)->updated_at, answered->updated_at);
 }
 
+// A commit that falls between a waiting request's two reads (the store's state and the
+// writer's marks of changes whose lines are not on disk yet; its own or the shared poll's) must
+// not let the wait give the job before its line is on disk, nor give it as it was while calling
+// it stable.
+TEST(RgJobEngine, AWaitGivesAChangeOnlyOnceItsLineIsOnDisk) {
+    auto d = std::make_shared<ScriptedDriver>("d1");
+    std::atomic<int> transitions{0};
+    std::atomic<bool> reader_held{false}, disk_full{true};
+    std::promise<void> outcome_writing, reader_in, line_tried;
+    auto outcome_writing_f = outcome_writing.get_future().share();
+    auto reader_in_f = reader_in.get_future().share();
+    auto line_tried_f = line_tried.get_future().share();
+    auto ready = [](const std::shared_future<void>& f) {
+        return f.wait_for(0s) == std::future_status::ready;
+    };
+    Harness h({d}, {}, [&](EngineOptions& o, StoreOptions& s) {
+        o.retry_first = 1ms;
+        o.retry_longest = 1ms;
+        // The outcome's write (the second transition, after SENDING) waits, before the writer
+        // marks it, until a wait is reading the job's state from the store...
+        s.fault = [&](std::string_view op) {
+            if (op != "transition" || ++transitions != 2) return;
+            outcome_writing.set_value();
+            reader_in_f.wait_for(30s);
+        };
+        // ...and that read goes on only once the outcome is committed and its line was tried.
+        s.read_fault = [&](std::string_view op) {
+            if ((op != "state_of" && op != "states_of") || !ready(outcome_writing_f) ||
+                reader_held.exchange(true))
+                return;
+            reader_in.set_value();
+            line_tried_f.wait_for(30s);
+        };
+    });
+    h.steady_step = 0ms;  // the deadline never passes on its own
+    bool tried = false;
+    h.journal->set_fault([&] {
+        if (ready(outcome_writing_f) && !tried) {
+            tried = true;
+            line_tried.set_value();
+        }
+        if (disk_full && tried) throw JournalError("journal: write: No space left on device");
+    });
+    const std::string id = h.engine->submit("d1", Op::STORNO, Json::object(), "w").job.job_id;
+    std::optional<JobRecord> answered;
+    Strings lines_when_answered;
+    boost::asio::co_spawn(h.io, h.engine->wait_stable(id, 300),
+                          [&](std::exception_ptr, JobRecord j) {
+                              answered = j;
+                              lines_when_answered = h.journal_of(id);
+                          });
+    h.run_until([&] {
+        // The line may reach the disk once the wait's read is over.
+        if (reader_held && ready(line_tried_f)) disk_full = false;
+        return answered.has_value();
+    });
+    EXPECT_TRUE(reader_held);
+    EXPECT_EQ(answered->state, JobState::DONE);
+    EXPECT_EQ(lines_when_answered, (Strings{"job.created", "job.state:DONE"}));
+    EXPECT_EQ(h.states_of(id), (Strings{"QUEUED", "SENDING", "DONE"}));
+}
+
 // Many jobs on several devices at once share the writer's batches: each ends stable with its
 // own two journal lines and its events in order, and the lines are on disk before the events.
 TEST(RgJobEngine, BurstOnSeveralDevicesEndsStableWithOneLineEach) {

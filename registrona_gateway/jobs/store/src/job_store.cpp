@@ -408,7 +408,8 @@ auto JobStore::write(std::string_view operation, F&& work) {
 }
 
 template <class F>
-auto JobStore::read(F&& work) const {
+auto JobStore::read(std::string_view operation, F&& work) const {
+    if (options_.read_fault) options_.read_fault(operation);
     // The writing thread reads through its own connection, so it sees its uncommitted steps.
     if (write_owner_.load() == std::this_thread::get_id()) {
         return work(*const_cast<JobStore*>(this)->writer_);
@@ -476,13 +477,15 @@ void JobStore::atomically(const std::function<void()>& work) {
     write("atomically", [&](Db&) { work(); });
 }
 
-JobStore::Batch::Batch(JobStore& store) : store_(store), lock_(store.write_lock_) {
+JobStore::Batch::Batch(JobStore& store, bool sync)
+    : store_(store), lock_(store.write_lock_), sync_(sync) {
     if (store_.write_depth_ != 0) throw std::logic_error("job store: batch inside a write");
     store_.write_owner_ = std::this_thread::get_id();
     ++store_.write_depth_;
     try {
         if (store_.options_.fault) store_.options_.fault("batch");
         Db& db = store_.writer();
+        if (!sync_) db.exec("PRAGMA synchronous = NORMAL");
         db.exec("BEGIN IMMEDIATE");
         for (std::int64_t seq : store_.written_) {
             Stmt del(db, "DELETE FROM journal_outbox WHERE seq = ?");
@@ -491,16 +494,27 @@ JobStore::Batch::Batch(JobStore& store) : store_(store), lock_(store.write_lock_
         open_ = true;
     } catch (const StoreError& e) {
         if (store_.writer_) store_.writer_->rollback();
+        restore_sync();
         if (connection_broken(e.sqlite_code())) store_.writer_.reset();
         --store_.write_depth_;
         store_.write_owner_ = std::thread::id();
         throw;
     } catch (...) {
         if (store_.writer_) store_.writer_->rollback();
+        restore_sync();
         --store_.write_depth_;
         store_.write_owner_ = std::thread::id();
         throw;
     }
+}
+
+// Every other write of the store waits for the disk: a connection that cannot be set back is
+// dropped, and the next write opens one that does.
+void JobStore::Batch::restore_sync() {
+    if (sync_ || !store_.writer_) return;
+    if (sqlite3_exec(store_.writer_->db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr) !=
+        SQLITE_OK)
+        store_.writer_.reset();
 }
 
 void JobStore::Batch::commit() {
@@ -509,12 +523,14 @@ void JobStore::Batch::commit() {
         store_.writer_->exec("COMMIT");
     } catch (const StoreError& e) {
         store_.writer_->rollback();
+        restore_sync();
         open_ = false;
         if (connection_broken(e.sqlite_code())) store_.writer_.reset();
         --store_.write_depth_;
         store_.write_owner_ = std::thread::id();
         throw;
     }
+    restore_sync();
     open_ = false;
     store_.written_.clear();
     --store_.write_depth_;
@@ -524,6 +540,7 @@ void JobStore::Batch::commit() {
 JobStore::Batch::~Batch() {
     if (!open_) return;
     if (store_.writer_) store_.writer_->rollback();
+    restore_sync();
     --store_.write_depth_;
     store_.write_owner_ = std::thread::id();
 }
@@ -557,11 +574,11 @@ CreateResult JobStore::create(const std::string& ref, const std::string& device_
 }
 
 std::optional<JobRecord> JobStore::get(const std::string& job_id) const {
-    return read([&](Db& c) { return select_job(c, job_id); });
+    return read("get", [&](Db& c) { return select_job(c, job_id); });
 }
 
 std::optional<JobState> JobStore::state_of(const std::string& job_id) const {
-    return read([&](Db& c) -> std::optional<JobState> {
+    return read("state_of", [&](Db& c) -> std::optional<JobState> {
         Stmt s(c, "SELECT state FROM jobs WHERE job_id = ?");
         s.bind(1, job_id);
         if (!s.step()) return std::nullopt;
@@ -571,13 +588,33 @@ std::optional<JobState> JobStore::state_of(const std::string& job_id) const {
     });
 }
 
+std::map<std::string, JobState> JobStore::states_of(const std::vector<std::string>& job_ids) const {
+    std::map<std::string, JobState> out;
+    if (job_ids.empty()) return out;
+    Json ids = Json::array();
+    for (const auto& id : job_ids) ids.push_back(id);
+    return read("states_of", [&](Db& c) {
+        // One statement for any number of ids: they come as one JSON array.
+        Stmt s(c,
+               "SELECT job_id, state FROM jobs WHERE job_id IN (SELECT value FROM json_each(?))");
+        s.bind(1, dump_compact(ids));
+        while (s.step()) {
+            std::string id = s.text("job_id");
+            auto state = job_state_from_string(s.text("state"));
+            if (!state) throw StoreError("job store: damaged row " + id, SQLITE_CORRUPT);
+            out.emplace(std::move(id), *state);
+        }
+        return out;
+    });
+}
+
 std::vector<JobRecord> JobStore::list_in_states(std::span<const JobState> states) const {
     std::vector<JobRecord> out;
     if (states.empty()) return out;
     std::string sql = std::string("SELECT ") + JOB_COLUMNS + " FROM jobs WHERE state IN (";
     for (std::size_t i = 0; i < states.size(); ++i) sql += i ? ", ?" : "?";
     sql += ") ORDER BY created_at, rowid";
-    return read([&](Db& c) {
+    return read("list_in_states", [&](Db& c) {
         Stmt s(c, sql);
         for (std::size_t i = 0; i < states.size(); ++i) {
             s.bind(static_cast<int>(i + 1), std::string(to_string(states[i])));
@@ -598,21 +635,39 @@ JobRecord JobStore::transition(const std::string& job_id, JobState target,
         std::optional<JobRecord> job = select_job(c, job_id);
         if (!job) throw JobNotFound(job_id);
         check_transition(job->state, target);
+        const std::optional<std::string> result_text = json_text(fields.result);
+        const std::optional<std::string> error_text = json_text(error);
+        const std::optional<std::string> action_text = json_text(action);
+        const std::optional<std::string> pending_text = json_text(fields.pending_result);
+        const std::string now = now_local_iso(options_.clock);
         // COALESCE keeps a stored value where nothing new is given: a transition never clears.
         Stmt up(c,
                 "UPDATE jobs SET state = ?, result = COALESCE(?, result), error = COALESCE(?, "
                 "error), action = COALESCE(?, action), pending_result = COALESCE(?, "
                 "pending_result), note = COALESCE(?, note), updated_at = ? WHERE job_id = ?");
         up.bind(1, std::string(to_string(target)))
-            .bind(2, json_text(fields.result))
-            .bind(3, json_text(error))
-            .bind(4, json_text(action))
-            .bind(5, json_text(fields.pending_result))
+            .bind(2, result_text)
+            .bind(3, error_text)
+            .bind(4, action_text)
+            .bind(5, pending_text)
             .bind(6, fields.note)
-            .bind(7, now_local_iso(options_.clock))
+            .bind(7, now)
             .bind(8, job_id);
         up.run();
-        job = select_job(c, job_id);
+        // The row as a read would give it, without reading (and parsing) the payload again: the
+        // columns written are read back from the very texts stored.
+        auto stored = [](const std::optional<std::string>& text, std::optional<Json>& column) {
+            if (!text) return;
+            column = read_json(*text);
+            if (!column) throw StoreError("job store: unreadable JSON written", SQLITE_ERROR);
+        };
+        job->state = target;
+        stored(result_text, job->result);
+        stored(error_text, job->error);
+        stored(action_text, job->action);
+        stored(pending_text, job->pending_result);
+        if (fields.note) job->note = fields.note;
+        job->updated_at = now;
         return std::move(*job);
     });
 }
@@ -649,7 +704,7 @@ std::vector<JobRecord> JobStore::recovery_scan() {
 
 std::int64_t JobStore::counter_get(const std::string& device_id, const std::string& key,
                                    std::int64_t default_value) {
-    return read([&](Db& c) {
+    return read("counter_get", [&](Db& c) {
         Stmt s(c, "SELECT value FROM device_counters WHERE device_id = ? AND key = ?");
         s.bind(1, device_id).bind(2, key);
         if (!s.step()) return default_value;
@@ -684,7 +739,7 @@ std::int64_t JobStore::cleanup_jobs(int days) {
 }
 
 DayState JobStore::day_get(const std::string& device_id) const {
-    return read([&](Db& c) {
+    return read("day_get", [&](Db& c) {
         Stmt s(c,
                "SELECT state, opened_at, float_amount, last_z_no FROM day_state WHERE device_id "
                "= ?");
@@ -740,7 +795,7 @@ void JobStore::outbox_written(const std::vector<std::int64_t>& seqs) {
 }
 
 std::vector<OutboxLine> JobStore::outbox_pending() const {
-    return read([&](Db& c) {
+    return read("outbox_pending", [&](Db& c) {
         Stmt s(c, "SELECT seq, line FROM journal_outbox ORDER BY seq");
         std::vector<OutboxLine> out;
         while (s.step()) {

@@ -57,8 +57,8 @@ struct EngineOptions {
     };
     // Worker threads for blocking driver calls; 0 means one per device (at least 2).
     std::size_t worker_threads = 0;
-    // How often wait_stable re-reads a job, for changes the engine is not told of; the
-    // engine's own transitions wake it at once.
+    // How often the states of the jobs requests wait for are read again (all in one read),
+    // for changes the engine is not told of; the engine's own transitions wake a wait at once.
     std::chrono::milliseconds wait_poll{20};
     // How long a submission without `wait` is held for its journal line before it is answered
     // with the job as clients may see it (its line still on the way to the disk).
@@ -170,7 +170,7 @@ class JobEngine {
     };
 
     template <class R, class Work, class Done>
-    void write_then(Work work, Done done);
+    void write_then(Work work, Done done, bool sync = true);
     std::optional<JobRecord> shown_job(const std::string& job_id) const;
     template <class R, class Work>
     boost::asio::awaitable<R> durable(Work work);
@@ -178,7 +178,9 @@ class JobEngine {
     R durable_here(Work work);
     boost::asio::awaitable<void> pause(int attempt);
     boost::asio::awaitable<void> next_change(const std::string& job_id,
-                                             std::shared_ptr<boost::asio::steady_timer> timer);
+                                             std::shared_ptr<boost::asio::steady_timer> timer,
+                                             std::chrono::steady_clock::duration longest);
+    boost::asio::awaitable<void> poll_waiters();
     void log_retry(const std::string& what, const std::string& job_id, int attempt);
 
     Json prepare_submit(const std::string& device_id, Op op, const Json& payload);
@@ -225,6 +227,8 @@ class JobEngine {
     std::map<std::string, std::unique_ptr<DeviceLock>> locks_;
     // Requests waiting in wait_stable, by job: woken when the engine announces a stable state.
     std::map<std::string, std::vector<std::shared_ptr<boost::asio::steady_timer>>> waiters_;
+    bool polling_ = false;
+    std::shared_ptr<boost::asio::steady_timer> poll_timer_;  // ended with the last wait
     std::unique_ptr<boost::asio::thread_pool> workers_;
     std::unique_ptr<Writer> writer_;
 };

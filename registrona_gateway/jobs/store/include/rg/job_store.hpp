@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -94,6 +95,8 @@ struct StoreOptions {
     // Fault point for tests: called with the operation's name before every write; what it
     // throws fails that write as a database failure would.
     std::function<void(std::string_view operation)> fault;
+    // The same before every read (`get`, `state_of`, ...), on the reading thread.
+    std::function<void(std::string_view operation)> read_fault;
 };
 
 // A journal line the store holds until the journal has it (see JobStore::outbox_add).
@@ -121,6 +124,8 @@ class JobStore : public CounterStore {
     std::optional<JobRecord> get(const std::string& job_id) const;
     // Only the job's state (no JSON column read): for those who poll for a change.
     std::optional<JobState> state_of(const std::string& job_id) const;
+    // The same for several jobs in one read; a job that is not there is left out.
+    std::map<std::string, JobState> states_of(const std::vector<std::string>& job_ids) const;
 
     // The jobs in any of the states, oldest `created_at` first (creation order within a second).
     std::vector<JobRecord> list_in_states(std::span<const JobState> states) const;
@@ -169,9 +174,12 @@ class JobStore : public CounterStore {
     // Several operations in one transaction, committed (and synced) once: writes made on this
     // thread while the batch is open become its steps; a step that fails is undone alone.
     // Holds the write lock for its life; dropping it uncommitted rolls everything back.
+    // With `sync` false the commit is not waited for on the disk: it reaches it with the next
+    // synced commit (the log keeps commits in order, so a crash can lose only the unsynced
+    // ones, never a later synced one). Only for changes a restart may lose.
     class Batch {
       public:
-        explicit Batch(JobStore& store);
+        explicit Batch(JobStore& store, bool sync = true);
         ~Batch();
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
@@ -181,6 +189,8 @@ class JobStore : public CounterStore {
         JobStore& store_;
         std::unique_lock<std::recursive_mutex> lock_;
         bool open_ = false;
+        bool sync_ = true;
+        void restore_sync();
     };
 
     // The journal's safety net: a line is stored here in the transaction of the change it
@@ -208,7 +218,7 @@ class JobStore : public CounterStore {
     template <class F>
     auto write(std::string_view operation, F&& work);
     template <class F>
-    auto read(F&& work) const;
+    auto read(std::string_view operation, F&& work) const;
 
     std::filesystem::path path_;
     StoreOptions options_;
