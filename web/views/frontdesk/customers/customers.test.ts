@@ -185,3 +185,14 @@ describe('the customer card', () => {
     expect(card.emitted('barcodeAssigned')).toEqual([[{ barcode: '5999012345678' }]])
   })
 })
+
+describe('the profile grid', () => {
+  it('reads a known value in words and an unknown one as words, never as a key', async () => {
+    const { profileCells } = await import('./profile-grid')
+    const cells = profileCells({ gender: 'female', hairColor: 'strawberry_blonde' } as never)
+    const value = (property: string) => cells.find((c) => c.property === property)?.value
+    expect(value('gender')).not.toMatch(/^option\./)
+    expect(value('hairColor')).toBe('strawberry blonde')
+    expect(value('skinColor')).toBe('N/A')
+  })
+})

@@ -9,7 +9,7 @@ import {
   Sun,
   User as UserIcon,
 } from 'lucide-vue-next'
-import { t } from '@/core/i18n'
+import { valueText } from '@/core/i18n/value-text'
 import { UserHelper, type GridText, type Person } from '@/lib/user-helper'
 
 const ICONS: Record<string, Component> = {
@@ -31,7 +31,7 @@ export interface ProfileCell {
 
 function optionText(value: unknown): string {
   if (value === undefined || value === null || value === '' || value === false) return 'N/A'
-  return t(`option.${String(value)}`)
+  return valueText('option', value)
 }
 
 export function profileCells(user: Person): ProfileCell[] {
