@@ -1,6 +1,11 @@
 # Common warning and sanitizer flags for every target of ours.
 add_library(orv_warnings INTERFACE)
 target_compile_options(orv_warnings INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+# A batched (unity) build includes each source into one generated file, so GCC takes every
+# source's anonymous namespace for a header's and warns on each coroutine frame that holds one.
+if(CMAKE_UNITY_BUILD)
+  target_compile_options(orv_warnings INTERFACE -Wno-subobject-linkage)
+endif()
 if(ORV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -fno-sanitize=vptr)
   add_link_options(-fsanitize=address,undefined)
