@@ -45,16 +45,18 @@ test.beforeEach(({ page }) => {
 const CLOCK_STEP_MS = 2000
 
 /**
- * Moves the page clock on in short steps, each once the page's requests are answered. One
- * long jump would time out a health check still on its way on a busy machine, and the kiosk,
- * taking its local service for gone, would send what comes next (a bed's release) elsewhere.
+ * Moves the page clock on in short steps, each once the page's requests are answered. A timer
+ * that fires while an answer is still on its way finds its work busy and skips it (a payment
+ * poll), and one long jump would time out a health check on its way, after which the kiosk,
+ * taking its local service for gone, sends what comes next (a bed's release) elsewhere.
  */
 async function passTime(page: Page, ms: number) {
   const open = openRequests.get(page)!
   for (let left = ms; left > 0; left -= CLOCK_STEP_MS) {
-    await page.clock.runFor(Math.min(CLOCK_STEP_MS, left))
     await expect.poll(() => open.size).toBe(0)
+    await page.clock.runFor(Math.min(CLOCK_STEP_MS, left))
   }
+  await expect.poll(() => open.size).toBe(0)
 }
 
 async function requests(standin: Standin, method: string, pattern: RegExp) {
@@ -115,6 +117,7 @@ test.describe('a card payment', () => {
     standin: Standin,
     states: Array<[string, number?]>,
     clock: boolean,
+    pausedFromPress = false,
   ) {
     await holdBed(standin)
     for (const [status, times] of states)
@@ -128,6 +131,9 @@ test.describe('a card payment', () => {
     await openCart(page, standin, cart)
     const card = page.getByTestId('kiosk-pay-card')
     await expect(card).toBeEnabled()
+    // Time can stand from the press on: the first poll goes at once, each next one only as the
+    // test moves the clock, however slow the machine.
+    if (pausedFromPress) await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000))
     await card.click()
     await expect(page.getByTestId('kiosk-payment-drawer')).toBeVisible()
   }
@@ -136,14 +142,13 @@ test.describe('a card payment', () => {
     page,
     standin,
   }) => {
-    await payByCard(page, standin, [['created', 2], ['PAID']], true)
+    await payByCard(page, standin, [['created', 2], ['PAID']], true, true)
     await expect(page.getByTestId('kiosk-payment-polling')).toBeVisible()
-    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 100))
     await expect.poll(async () => (await paymentPolls(standin)).length).toBe(1)
-    await page.clock.runFor(1500)
+    await passTime(page, 1500)
     await expect.poll(async () => (await paymentPolls(standin)).length).toBe(2)
     await expect(page).toHaveURL(/\/kiosk\/cart$/)
-    await page.clock.runFor(1500)
+    await passTime(page, 1500)
     await expect(page).toHaveURL(/\/kiosk\/success$/)
     await passTime(page, 4500)
     expect(await paymentPolls(standin)).toHaveLength(3)
@@ -181,7 +186,7 @@ test.describe('a card payment', () => {
   }) => {
     await payByCard(page, standin, [['created', 1], ['failed']], true)
     await expect.poll(async () => (await paymentPolls(standin)).length).toBeGreaterThan(0)
-    await page.clock.runFor(1500)
+    await passTime(page, 1500)
     await expect(page.getByTestId('kiosk-cart-error')).toHaveText(
       'A bankkártyás fizetés megszakadt vagy sikertelen.',
     )
