@@ -9,9 +9,17 @@ test.use({ timezoneId: 'Europe/Budapest' })
 const cell = (page: Page, studio: string, day: number) =>
   page.locator(`[data-testid="attendance-cell"][data-studio="${studio}"][data-day="${day}"]`)
 
+/**
+ * Picks an option of a select from the keyboard. A select takes the option under the pointer
+ * when the button is let go, and a long list (the hours) still scrolls into place as it opens:
+ * on a busy machine a click can land on the neighbouring hour.
+ */
 async function choose(page: Page, trigger: string, option: string) {
-  await page.getByRole('dialog').getByTestId(trigger).click()
-  await page.getByRole('option', { name: option, exact: true }).click()
+  const field = page.getByRole('dialog').getByTestId(trigger)
+  await field.click()
+  await page.getByRole('option', { name: option, exact: true }).focus()
+  await page.keyboard.press('Enter')
+  await expect(field).toHaveText(option)
 }
 
 test.beforeEach(async ({ page, useStandinHosts }) => {

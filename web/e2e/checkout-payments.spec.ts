@@ -134,8 +134,13 @@ test('the terminal answering created, created, paid ends in one payment', async 
   }
   // The terminal reports the payment paid; the third poll reads it from the record.
   await standin.control('POST', 'terminal', { paymentId: PAYMENT, status: 'PAID' })
+  // The clock stands until the terminal wait has been seen: the first poll goes at once, the
+  // next ones only with the clock, and a busy machine could otherwise be past the wait before
+  // it looks.
+  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000))
   await action(page, 'Fizetés kártyával').click()
   await expect(page.getByTestId('card-title')).toHaveText('Fizetés a terminálnál')
+  await page.clock.resume()
   await expect
     .poll(() => sent(standin, `/checkouts/${CHECKOUT}/pay`), { timeout: 20000 })
     .toHaveLength(1)

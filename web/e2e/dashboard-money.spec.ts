@@ -3,8 +3,9 @@ import { expect, test, type Standin } from './support/fixtures'
 import { answerReport, chooseDashboardView, pageMoney, reportPanel } from './support/dashboard'
 import { startRootStation } from './startup-station'
 
-// Most of each test is the station's start-up, which a busy machine slows down.
-test.describe.configure({ timeout: 40000 })
+// Most of each test is the station's start-up, which a busy machine slows down; the e-mail
+// report's test then opens the filter twice and waits for two reports on top of it.
+test.describe.configure({ timeout: 60000 })
 
 const dialog = (page: Page) => page.getByTestId('modal')
 

@@ -2,7 +2,7 @@
 // the passes pay whole, a card payment followed to its end or its cancel, the
 // idle exit held back while a card payment runs (for a while, not for ever),
 // a declined card, and a guest's locked passes.
-import type { Page } from '@playwright/test'
+import type { Page, Request } from '@playwright/test'
 import { expect, test, type Standin } from './support/fixtures'
 import { STARTED, STUDIO } from './startup-station'
 import { KIOSK_DEVICE, prepareKioskStation, type KioskStationOptions } from './kiosk-station'
@@ -27,6 +27,36 @@ async function openCart(page: Page, standin: Standin, options: KioskStationOptio
   await prepareKioskStation(page, standin, options)
   await page.goto('/kiosk/cart')
   await expect(page.getByTestId('kiosk-cart')).toBeVisible(STARTED)
+}
+
+/** The page's requests still on their way, its event stream aside (that one stays open). */
+const openRequests = new WeakMap<Page, Set<Request>>()
+test.beforeEach(({ page }) => {
+  const open = new Set<Request>()
+  page.on('request', (r) => {
+    if (!r.url().includes('/sync/sse')) open.add(r)
+  })
+  page.on('requestfinished', (r) => open.delete(r))
+  page.on('requestfailed', (r) => open.delete(r))
+  openRequests.set(page, open)
+})
+
+/** Shorter than the local service's 3 s health check limit. */
+const CLOCK_STEP_MS = 2000
+
+/**
+ * Moves the page clock on in short steps, each once the page's requests are answered. A timer
+ * that fires while an answer is still on its way finds its work busy and skips it (a payment
+ * poll), and one long jump would time out a health check on its way, after which the kiosk,
+ * taking its local service for gone, sends what comes next (a bed's release) elsewhere.
+ */
+async function passTime(page: Page, ms: number) {
+  const open = openRequests.get(page)!
+  for (let left = ms; left > 0; left -= CLOCK_STEP_MS) {
+    await expect.poll(() => open.size).toBe(0)
+    await page.clock.runFor(Math.min(CLOCK_STEP_MS, left))
+  }
+  await expect.poll(() => open.size).toBe(0)
 }
 
 async function requests(standin: Standin, method: string, pattern: RegExp) {
@@ -66,7 +96,7 @@ test('a cart the pass pays whole offers only "Véglegesítés", reaches the tick
   expect(await requests(standin, 'POST', /^\/kiosk\/devices\/d-1\/unreserve$/)).toHaveLength(1)
   expect(await storedSessions(page)).toBe('[]')
 
-  await page.clock.runFor(30_000)
+  await passTime(page, 30_000)
   await expect(page).toHaveURL(/\/kiosk\/welcome$/)
   const stored = await page.evaluate(
     (id) => [
@@ -87,6 +117,7 @@ test.describe('a card payment', () => {
     standin: Standin,
     states: Array<[string, number?]>,
     clock: boolean,
+    pausedFromPress = false,
   ) {
     await holdBed(standin)
     for (const [status, times] of states)
@@ -100,6 +131,9 @@ test.describe('a card payment', () => {
     await openCart(page, standin, cart)
     const card = page.getByTestId('kiosk-pay-card')
     await expect(card).toBeEnabled()
+    // Time can stand from the press on: the first poll goes at once, each next one only as the
+    // test moves the clock, however slow the machine.
+    if (pausedFromPress) await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000))
     await card.click()
     await expect(page.getByTestId('kiosk-payment-drawer')).toBeVisible()
   }
@@ -108,16 +142,15 @@ test.describe('a card payment', () => {
     page,
     standin,
   }) => {
-    await payByCard(page, standin, [['created', 2], ['PAID']], true)
+    await payByCard(page, standin, [['created', 2], ['PAID']], true, true)
     await expect(page.getByTestId('kiosk-payment-polling')).toBeVisible()
-    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 100))
     await expect.poll(async () => (await paymentPolls(standin)).length).toBe(1)
-    await page.clock.runFor(1500)
+    await passTime(page, 1500)
     await expect.poll(async () => (await paymentPolls(standin)).length).toBe(2)
     await expect(page).toHaveURL(/\/kiosk\/cart$/)
-    await page.clock.runFor(1500)
+    await passTime(page, 1500)
     await expect(page).toHaveURL(/\/kiosk\/success$/)
-    await page.clock.runFor(4500)
+    await passTime(page, 4500)
     expect(await paymentPolls(standin)).toHaveLength(3)
     expect(await requests(standin, 'POST', /^\/kiosk\/checkouts$/)).toHaveLength(1)
     expect(await storedSessions(page)).toBe('[]')
@@ -129,7 +162,16 @@ test.describe('a card payment', () => {
   })
 
   test('"cancelled" says so and keeps the cart', async ({ page, standin }) => {
+    // The terminal's first answer waits until the drawer has been seen: given at once, it
+    // closes the drawer before a busy machine gets to look.
+    let answer: () => void = () => undefined
+    const held = new Promise<void>((r) => (answer = r))
+    await page.route('**/kiosk/checkouts/*/payment', async (route) => {
+      await held
+      await route.continue()
+    })
     await payByCard(page, standin, [['cancelled']], false)
+    answer()
     await expect(page.getByTestId('kiosk-cart-error')).toHaveText(
       'A bankkártyás fizetés megszakadt vagy sikertelen.',
     )
@@ -144,13 +186,13 @@ test.describe('a card payment', () => {
   }) => {
     await payByCard(page, standin, [['created', 1], ['failed']], true)
     await expect.poll(async () => (await paymentPolls(standin)).length).toBeGreaterThan(0)
-    await page.clock.runFor(1500)
+    await passTime(page, 1500)
     await expect(page.getByTestId('kiosk-cart-error')).toHaveText(
       'A bankkártyás fizetés megszakadt vagy sikertelen.',
     )
     await expect(page.getByTestId('kiosk-payment-drawer')).toHaveCount(0)
     await expect(page.getByTestId('kiosk-cart-session')).toHaveCount(1)
-    await page.clock.runFor(6000)
+    await passTime(page, 6000)
     expect(await paymentPolls(standin)).toHaveLength(2)
     await expect(page.getByTestId('kiosk-pay-card')).toBeEnabled()
   })
@@ -160,10 +202,10 @@ test.describe('a card payment', () => {
     standin,
   }) => {
     await payByCard(page, standin, [['created']], true)
-    await page.clock.runFor(150_000)
+    await passTime(page, 150_000)
     await expect(page).toHaveURL(/\/kiosk\/cart$/)
     await expect(page.getByTestId('kiosk-payment-drawer')).toBeVisible()
-    await page.clock.runFor(150_000)
+    await passTime(page, 150_000)
     await expect(page).toHaveURL(/\/kiosk\/welcome$/)
     await expect
       .poll(
@@ -172,7 +214,7 @@ test.describe('a card payment', () => {
       .toBe(1)
     expect(await storedSessions(page)).toBe('[]')
     const polls = (await paymentPolls(standin)).length
-    await page.clock.runFor(6000)
+    await passTime(page, 6000)
     expect(await paymentPolls(standin)).toHaveLength(polls)
   })
 
@@ -182,9 +224,9 @@ test.describe('a card payment', () => {
   }) => {
     await payByCard(page, standin, [['created']], true)
     // The idle prompt comes after 60 s and runs out 30 s later.
-    await page.clock.runFor(65_000)
+    await passTime(page, 65_000)
     await expect(page.getByTestId('kiosk-idle-modal')).toBeVisible()
-    await page.clock.runFor(30_000)
+    await passTime(page, 30_000)
     await expect(page.getByTestId('kiosk-idle-modal')).toHaveCount(0)
     await expect(page).toHaveURL(/\/kiosk\/cart$/)
     await expect(page.getByTestId('kiosk-payment-drawer')).toBeVisible()

@@ -26,11 +26,22 @@ const shift = (id: string, day: number, extra: Record<string, unknown> = {}) => 
 const asked = async (standin: Standin, method: string, path: string) =>
   (await standin.requests()).filter((r) => r.method === method && r.path === path)
 
+/**
+ * Picks the year and the month from the keyboard. A select takes the option under the pointer
+ * when the button is let go, and its list still moves into place as it opens: on a busy machine
+ * a click can land on the neighbouring month, the one already shown, and change nothing.
+ */
 async function chooseMonth(page: Page, year: string, month: string) {
-  await page.getByTestId('month-select-year').click()
-  await page.getByRole('option', { name: year, exact: true }).click()
-  await page.getByTestId('month-select-month').click()
-  await page.getByRole('option', { name: month, exact: true }).click()
+  for (const [trigger, option] of [
+    ['month-select-year', year],
+    ['month-select-month', month],
+  ] as const) {
+    const field = page.getByTestId(trigger)
+    await field.click()
+    await page.getByRole('option', { name: option, exact: true }).focus()
+    await page.keyboard.press('Enter')
+    await expect(field).toHaveText(option)
+  }
 }
 
 test.beforeEach(async ({ page, useStandin }) => {

@@ -200,4 +200,21 @@ describe('environment settings on a kiosk', () => {
     await flushPromises()
     expect($('environment-settings')).not.toBeNull()
   })
+
+  it('a second dialog of the page asked to open while the first shows stays closed', async () => {
+    station('kiosk', {})
+    // The welcome screen's dialog opens by itself; the shell's is then asked to open.
+    await openDialog()
+    const shell = mount(EnvironmentSettingsModal, {
+      props: { open: false, preventKioskAutoOpen: true },
+      global: { plugins: [createCatalogues()] },
+      attachTo: document.body,
+    })
+    await flushPromises()
+    await shell.setProps({ open: true })
+    await flushPromises()
+    expect(document.querySelectorAll('[data-testid="environment-settings"]')).toHaveLength(1)
+    expect(shell.emitted('close')).toHaveLength(1)
+    shell.unmount()
+  })
 })
