@@ -62,11 +62,14 @@ export function prepareDemoStation(page: Page, standin: Standin, username: strin
 /**
  * Waits until the start-up has handed the station over. The header and its menu
  * bar already show while the start-up runs, and the start-up ends by moving to
- * its landing route, which would undo a route change made before that.
+ * its landing route, which would undo a route change made before that. The router
+ * hears the history (`goToRoute`) only once a first navigation has ended, which
+ * on a busy machine can come after the hand-over: the landing screen shows then.
  */
 async function startedUp(page: Page) {
   await expect(page.locator('[data-station="desktop"]')).toBeAttached(STARTED)
   await expect(page.getByTestId('menu-bar')).toBeVisible(STARTED)
+  await expect(page.getByTestId('working-area').locator(':scope > *').first()).toBeAttached(STARTED)
 }
 
 /**
