@@ -59,14 +59,27 @@ export function prepareDemoStation(page: Page, standin: Standin, username: strin
   return prepareStation(page, standin, { username, company: DEMO_COMPANY, studio: STUDIO })
 }
 
+/** Whether the app's router has ended a first navigation (and so listens to the history). */
+function routerHasNavigated() {
+  const root = document.querySelector('[data-v-app]') as {
+    __vue_app__?: { config: { globalProperties: Record<string, unknown> } }
+  } | null
+  const router = root?.__vue_app__?.config.globalProperties.$router as
+    { currentRoute: { value: { matched: unknown[] } } } | undefined
+  return (router?.currentRoute.value.matched.length ?? 0) > 0
+}
+
 /**
  * Waits until the start-up has handed the station over. The header and its menu
  * bar already show while the start-up runs, and the start-up ends by moving to
- * its landing route, which would undo a route change made before that.
+ * its landing route, which would undo a route change made before that. The router
+ * hears the history (`goToRoute`) only once a first navigation has ended, which
+ * on a busy machine can come after the hand-over.
  */
 async function startedUp(page: Page) {
   await expect(page.locator('[data-station="desktop"]')).toBeAttached(STARTED)
   await expect(page.getByTestId('menu-bar')).toBeVisible(STARTED)
+  await expect.poll(() => page.evaluate(routerHasNavigated), STARTED).toBe(true)
 }
 
 /**

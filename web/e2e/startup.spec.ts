@@ -32,7 +32,8 @@ test('a staff station with a stored company goes full screen, checks for an upda
     company: DEMO_COMPANY,
     studio: STUDIO,
   })
-  await page.goto('/')
+  // The page's load event may come only as the pause ends; the card is watched from the start.
+  await page.goto('/', { waitUntil: 'commit' })
   await expect(page.getByTestId('startup-step-title')).toHaveText('Offline szerver indítás')
   await landedOn(page, '/machines')
   const lds = await askedPaths(standin, 'lds')

@@ -20,13 +20,15 @@ test('the TV window shows the studio’s beds and follows the countdown and push
   await page.goto('/')
   const cards = page.getByTestId('tv-machine')
   await expect(cards).toHaveCount(3)
-  await page.clock.pauseAt(new Date(2026, 5, 1, 19, 59, 0))
   await expect(cards.nth(0)).toHaveAttribute('data-place', '1')
   await expect(cards.nth(0).getByTestId('tv-ready')).toHaveText('Készen áll')
   await expect(page.getByTestId('tv-studio-name')).toHaveText('#Napfény Belváros')
   await expect(page.getByTestId('tv-lamp-date')).toContainText('2026. 03. 14.')
   await expect(page.getByTestId('tv-open-badge')).toHaveText('NYITVA')
   await expect(page.getByTestId('tv-day-Saturday')).toContainText('09:00 - 18:00')
+  // Pausing jumps the clock a minute on, past the time limit of any request still open, so
+  // it waits until the window's first reads have shown.
+  await page.clock.pauseAt(new Date(2026, 5, 1, 19, 59, 0))
 
   const asked = await standin.requests()
   const devices = asked.find((r) => r.path === '/public/studios/devices')
