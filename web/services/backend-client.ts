@@ -8,14 +8,8 @@ import type { ApiErrorBody } from './models'
 import { Environment } from './environment'
 import { t } from '@/core/i18n'
 import { cashierGateMessageKey, cashierOwnershipGate } from './cashier-gate'
-import {
-  ApiFailure,
-  hasHeader,
-  headerValue,
-  setHeader,
-  sharedHttpClient,
-  type RequestRecord,
-} from './http-client'
+import { ApiFailure, hasHeader, headerValue, setHeader, type RequestRecord } from './http-client'
+import { sharedHttpClient } from './shared-http-client'
 import { attachXhrLogger } from './xhr-log'
 
 let inFlight = 0

@@ -2,14 +2,14 @@ import { ref, toRaw, type Ref } from 'vue'
 import { createI18n, type Composer } from 'vue-i18n'
 // The start language's files come with the page (START_LANGUAGE below).
 import startLanguageFiles from './languages/hu'
+import type { Catalogue, CatalogueFiles } from './catalogue'
 
 export const LANGUAGES = ['hu', 'en', 'de', 'ro', 'pl'] as const
 export type Language = (typeof LANGUAGES)[number]
 export const START_LANGUAGE: Language = 'hu'
 export const FALLBACK_LANGUAGE: Language = 'en'
 
-export type Catalogue = { [key: string]: string | Catalogue }
-export type CatalogueFiles = Record<string, Catalogue>
+export type { Catalogue, CatalogueFiles } from './catalogue'
 
 // The built page holds messages compiled ahead (objects whose node kind is a number,
 // under `t` or `type`) where the source holds texts; source catalogues hold no numbers.
