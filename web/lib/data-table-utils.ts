@@ -2,8 +2,11 @@
 // durations, pass balances and statuses read the same everywhere. Texts come
 // from the message catalogues in the current language. Formatters of pictures
 // and badges answer small cell descriptions, which the kit's CellView draws.
-import { t as translate } from '@/core/i18n'
+import { helperContext } from './helper-context'
 import { MediaHelper } from './media-helper'
+
+const translate = (key: string, params?: Record<string, unknown>) =>
+  helperContext().translate(key, params)
 
 export type BadgeColor = 'green' | 'yellow' | 'blue' | 'red' | 'darkRed' | 'primary' | 'grey'
 

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { installDesktopBridgeFake, removeDesktopBridgeFake } from '@/testing/desktop-bridge-fake'
 import { stubFetch } from '@/services/testing/fetch-stub'
+import '@/services/api-client'
 import { DownloadHelper, extensionOf } from './download-helper'
 
 beforeEach(() => {

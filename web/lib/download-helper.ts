@@ -1,8 +1,8 @@
 // Saving a file: inside the desktop program through its save dialog and file
 // write (allowed only in the user's Documents folder), in a plain browser as a
 // download.
-import { apiClient } from '@/services/api-client'
 import { invoke, isDesktop } from './desktop'
+import { helperContext } from './helper-context'
 
 export const SAVE_DIALOG = 'plugin:dialog|save'
 export const WRITE_FILE = 'plugin:fs|write_file'
@@ -40,11 +40,9 @@ export const DownloadHelper = {
   async download(media: MediaRecord): Promise<void> {
     let bytes: Uint8Array
     try {
-      const answer = await apiClient.get<Uint8Array>(
+      bytes = await helperContext().downloadBytes(
         `/media/${encodeURIComponent(String(media.id ?? ''))}/download`,
-        { responseType: 'bytes' },
       )
-      bytes = answer.body
     } catch {
       return
     }

@@ -1,6 +1,5 @@
 // Avatar colours and the addresses of media pictures.
-import { useAppState } from '@/core/stores/app-state'
-import { Environment } from '@/services/environment'
+import { helperContext } from './helper-context'
 
 const BACKGROUNDS: Record<string, string> = {
   gray: '#bbbcbf',
@@ -20,10 +19,8 @@ export const MediaHelper = {
   /** A picture the page loads itself, so the company goes in the query instead of a header. */
   getImageUrl(mediaId: string | number | null | undefined): string {
     if (mediaId === undefined || mediaId === null || mediaId === '') return NO_IMAGE
-    const app = useAppState()
-    const base = Environment.getBaseUrl(app.env).replace(/\/+$/, '')
-    const company = app.company?.id
-    const companyText = company === undefined || company === null ? '' : String(company)
-    return `${base}/media/${encodeURIComponent(String(mediaId))}/download?X-Company-Id=${encodeURIComponent(companyText)}`
+    const { baseUrl, companyId } = helperContext().mediaSource()
+    const base = baseUrl.replace(/\/+$/, '')
+    return `${base}/media/${encodeURIComponent(String(mediaId))}/download?X-Company-Id=${encodeURIComponent(companyId)}`
   },
 }

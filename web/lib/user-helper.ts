@@ -1,7 +1,6 @@
 // Customer names, initials and the rows of the customer attribute grid.
-import { t } from '@/core/i18n'
-import { useAppState } from '@/core/stores/app-state'
 import { DataTableUtils } from './data-table-utils'
+import { helperContext } from './helper-context'
 
 export interface Person {
   firstName?: string | null
@@ -19,6 +18,8 @@ export interface GridRow {
   skipOption?: boolean
 }
 
+const t = (key: string) => helperContext().translate(key)
+
 function firstLetter(value: unknown, fallback: string): string {
   if (typeof value !== 'string' || value === '') return fallback
   return Array.from(value)[0]!
@@ -28,10 +29,8 @@ function referrer(user: Person): GridText {
   const type = user.referrerType
   if (type === undefined || type === null || type === '') return 'other'
   if (type !== 'studio') return String(type)
-  const studio = useAppState().studios.find(
-    (s) => s.id !== undefined && String(s.id) === String(user.referrerId ?? ''),
-  )
-  return studio?.name ? { text: 'Stúdió', detail: `(${studio.name})` } : 'Stúdió'
+  const name = helperContext().studioName(String(user.referrerId ?? ''))
+  return name ? { text: 'Stúdió', detail: `(${name})` } : 'Stúdió'
 }
 
 const GRID: GridRow[] = [

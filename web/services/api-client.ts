@@ -8,7 +8,6 @@ export {
   DEFAULT_TIMEOUT_MS,
   encodeQuery,
   joinUrl,
-  sharedHttpClient,
   type ApiAnswer,
   type ApiFailureKind,
   type HttpAnswer,
@@ -18,4 +17,5 @@ export {
   type RequestOptions,
   type RequestRecord,
 } from './http-client'
+export { sharedHttpClient } from './shared-http-client'
 export { XhrLog, attachXhrLogger, clearXhrLog, type XhrLogEntry } from './xhr-log'

@@ -3,19 +3,14 @@
 // environment or token applies to the next request. It repeats nothing and
 // handles no status itself: every failure reaches the calling screen.
 import { useAppState } from '@/core/stores/app-state'
+import { provideHelperContext } from '@/lib/helper-context'
 import { buildSettings } from '@/lib/settings'
 import type { ApiErrorBody } from './models'
 import { Environment } from './environment'
 import { t } from '@/core/i18n'
 import { cashierGateMessageKey, cashierOwnershipGate } from './cashier-gate'
-import {
-  ApiFailure,
-  hasHeader,
-  headerValue,
-  setHeader,
-  sharedHttpClient,
-  type RequestRecord,
-} from './http-client'
+import { ApiFailure, hasHeader, headerValue, setHeader, type RequestRecord } from './http-client'
+import { sharedHttpClient } from './shared-http-client'
 import { attachXhrLogger } from './xhr-log'
 
 let inFlight = 0
@@ -98,6 +93,12 @@ apiClient.addPrepareStep(bearer)
 apiClient.addAnswerStep((request) => release(request))
 apiClient.addFailureStep((request) => release(request))
 attachXhrLogger(apiClient)
+
+// The helpers in lib download files through this client.
+provideHelperContext({
+  downloadBytes: async (path) =>
+    (await apiClient.get<Uint8Array>(path, { responseType: 'bytes' })).body,
+})
 
 /**
  * The text a screen shows for a failed request: the body's `message` (a list

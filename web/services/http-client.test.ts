@@ -12,8 +12,8 @@ import {
   joinUrl,
   retryDelayMs,
   retryTiming,
-  sharedHttpClient,
 } from './http-client'
+import { sharedHttpClient } from './shared-http-client'
 import { LOCAL_INSTANCE_KEY } from './environment'
 import { clearXhrLog, XhrLog } from './xhr-log'
 import { header, stubFetch, type StubAnswer } from './testing/fetch-stub'

@@ -3,7 +3,6 @@
 // retry policy of the plain shared client (used by the login's token request
 // and the local data service's health check).
 import type { ApiErrorBody } from './models'
-import { attachXhrLogger } from './xhr-log'
 
 export type HttpMethod = 'GET' | 'HEAD' | 'OPTIONS' | 'DELETE' | 'POST' | 'PUT' | 'PATCH'
 export type QueryValue = string | number | boolean | Date | null | undefined
@@ -447,7 +446,3 @@ function recordOf(
   if (options.signal !== undefined) record.signal = options.signal
   return record
 }
-
-/** The plain client: request log and retry policy, no identity headers, no bearer token. */
-export const sharedHttpClient = new HttpClient({ retry: { retries: DEFAULT_RETRIES } })
-attachXhrLogger(sharedHttpClient)

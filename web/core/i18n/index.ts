@@ -1,15 +1,16 @@
 import { ref, toRaw, type Ref } from 'vue'
 import { createI18n, type Composer } from 'vue-i18n'
+import { provideHelperContext } from '@/lib/helper-context'
 // The start language's files come with the page (START_LANGUAGE below).
 import startLanguageFiles from './languages/hu'
+import type { Catalogue, CatalogueFiles } from './catalogue'
 
 export const LANGUAGES = ['hu', 'en', 'de', 'ro', 'pl'] as const
 export type Language = (typeof LANGUAGES)[number]
 export const START_LANGUAGE: Language = 'hu'
 export const FALLBACK_LANGUAGE: Language = 'en'
 
-export type Catalogue = { [key: string]: string | Catalogue }
-export type CatalogueFiles = Record<string, Catalogue>
+export type { Catalogue, CatalogueFiles } from './catalogue'
 
 // The built page holds messages compiled ahead (objects whose node kind is a number,
 // under `t` or `type`) where the source holds texts; source catalogues hold no numbers.
@@ -268,6 +269,9 @@ export function setLanguage(language: Language, texts: Texts = i18n.global): Pro
     if (mine === chosen) texts.locale.value = language
   })
 }
+
+// The helpers in lib take their texts from here.
+provideHelperContext({ translate: t })
 
 /** Lookup for code outside components; sees the one page-wide language. */
 export function t(key: string, params?: Record<string, unknown>): string {

@@ -8,7 +8,9 @@ import type {
   Profile,
   Studio,
 } from '@/services/models'
+import { provideHelperContext } from '@/lib/helper-context'
 import { uuidV4 } from '@/lib/uuid'
+import { Environment } from '@/services/environment'
 import { PrimaryColorTheme } from '@/core/theme/primary-color-theme'
 import { isCashierSessionOwner } from './cashier-ownership'
 import { isRecord, parseJson, writeJson } from './storage'
@@ -192,3 +194,17 @@ export const useAppState = defineStore('AppState', () => {
 })
 
 export type AppStateStore = ReturnType<typeof useAppState>
+
+// The helpers in lib read the studios and the media address from this store.
+provideHelperContext({
+  studioName: (id) =>
+    useAppState().studios.find((s) => s.id !== undefined && String(s.id) === id)?.name ?? undefined,
+  mediaSource: () => {
+    const app = useAppState()
+    const company = app.company?.id
+    return {
+      baseUrl: Environment.getBaseUrl(app.env),
+      companyId: company === undefined || company === null ? '' : String(company),
+    }
+  },
+})

@@ -7,7 +7,7 @@ import { apiClient } from '@/services/api-client'
 import { t } from '@/core/i18n'
 import { useToast } from '@/core/components/use-toast'
 import { uuidV4 } from '@/lib/uuid'
-import type { CartLine, PassEntry, SessionEntry } from './checkout-state'
+import type { CartLine, PassEntry, SessionEntry } from './cart-lines'
 
 /** The seconds of a session that one pass of the cart pays. */
 export interface PassPart {

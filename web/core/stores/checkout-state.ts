@@ -1,10 +1,13 @@
 import { defineStore } from 'pinia'
 import { computed, ref, shallowRef, watch } from 'vue'
-import type { Device, Id, Product, User } from '@/services/models'
+import type { Id, User } from '@/services/models'
+import type { CartLine, PassEntry, SessionEntry } from './cart-lines'
 import { useAppState } from './app-state'
 import { isRecord, parseJson, writeJson } from './storage'
 import { releaseKioskReservedDevices, releaseReservedDevices } from './cart-entries'
 import { useKioskState } from './kiosk-state'
+
+export type { CartLine, PassEntry, SessionEntry } from './cart-lines'
 
 // The shell's callers release a cart's beds before they reset it themselves.
 export {
@@ -12,23 +15,6 @@ export {
   releaseReservedDevices,
   unreserveDevice,
 } from './cart-entries'
-
-/** A tanning session in the cart; the front desk and the kiosk own the other fields. */
-export interface SessionEntry {
-  device: Device
-  seconds?: number
-  [field: string]: unknown
-}
-
-export interface PassEntry {
-  id: Id
-  [field: string]: unknown
-}
-
-export interface CartLine {
-  product: Product
-  quantity: number
-}
 
 export const CHECKOUT_KEY_PREFIX = {
   user: 'kestrow_CheckoutState_user',

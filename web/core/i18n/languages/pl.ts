@@ -1,5 +1,5 @@
 // The Polish files of the core catalogue and of every screen group: one piece to fetch.
-import type { CatalogueFiles } from '..'
+import type { CatalogueFiles } from '../catalogue'
 
 export default import.meta.glob(['../locales/pl.json', '../locales/*/pl.json'], {
   eager: true,

@@ -12,4 +12,4 @@ export {
   usageRecords,
   type PassUsage,
   type PassUsageVariant,
-} from './pass-usages'
+} from '@/core/sales/pass-usages'

@@ -3,7 +3,7 @@
 import { h, type VNode } from 'vue'
 import type { BrowningSession } from '@/services/models'
 import BrowningSessionPassComponent from './BrowningSessionPassComponent.vue'
-import { passUsages } from './pass-usages'
+import { passUsages } from '@/core/sales/pass-usages'
 
 export function passUsageCell(session: BrowningSession): VNode | string {
   const usages = passUsages(session, 'shift')

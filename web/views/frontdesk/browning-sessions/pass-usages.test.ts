@@ -11,7 +11,7 @@ import {
   shownSeconds,
   ticketText,
   type PassUsage,
-} from './pass-usages'
+} from '@/core/sales/pass-usages'
 
 const OCCASION_PASS = { id: 'p-9', passType: { name: 'Tíz alkalom', type: 'occasion' } }
 

@@ -11,8 +11,6 @@ import {
   monthName,
   paidTotal,
   previousMonth,
-  registerCheck,
-  terminalCheck,
   transactionFilter,
   typeLabel,
   yearChoices,
@@ -118,31 +116,6 @@ describe('recent cash purchases', () => {
 })
 
 describe('cash-flow transactions', () => {
-  it.each([
-    [
-      'a card pass sale',
-      { type: 'pass_sell', mode: 'card', cmValidated: true },
-      'passed',
-      'failed',
-    ],
-    [
-      'a cash tanning sale',
-      { type: 'minute_sell', mode: 'cash', cmValidated: false },
-      'failed',
-      'none',
-    ],
-    [
-      'a card product sale with both checks',
-      { type: 'product_sell', mode: 'pos', cmValidated: true, posValidated: true },
-      'passed',
-      'passed',
-    ],
-    ['a cash in', { type: 'cash_in', mode: 'cash', cmValidated: true }, 'none', 'none'],
-    ['a refund by card', { type: 'refund', mode: 'card', posValidated: true }, 'none', 'none'],
-  ])('%s', (_case, tx, register, terminal) => {
-    expect([registerCheck(tx), terminalCheck(tx)]).toEqual([register, terminal])
-  })
-
   it('labels known types and shows others as they come', () => {
     const t = (key: string) => `<${key.split('.').at(-1)}>`
     expect(typeLabel('minute_sell', t)).toBe('<543>')

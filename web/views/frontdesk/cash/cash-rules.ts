@@ -1,7 +1,7 @@
 // What the cash screens decide without asking anyone: the days of a salary
 // month, the year and month choices, the safe emptying's defaults and when it may
 // be sent, the sums and registers of a cash purchase, and how a cash-flow
-// transaction is labelled and checked.
+// transaction is labelled and filtered.
 import type { Id } from '@/services/models'
 import { readableValue } from '@/core/i18n/value-text'
 
@@ -160,25 +160,7 @@ export function currentRegisters(purchase: RecentCashCheckout): { ids: string[];
 
 // ---- cash-flow transactions ----
 
-export interface CashFlowTransaction {
-  id?: Id | null
-  createdAt?: string | null
-  type?: string | null
-  amount?: number | null
-  mode?: string | null
-  cmValidated?: boolean | null
-  posValidated?: boolean | null
-  studio?: { name?: string | null } | null
-  createdBy?: Record<string, unknown> | null
-  device?: { name?: string | null } | null
-  note?: string | null
-  tax?: number | null
-}
-
 export type PaymentMode = '' | 'cash' | 'card'
-export type CheckMark = 'passed' | 'failed' | 'none'
-
-const SALE_TYPES = new Set(['product_sell', 'minute_sell', 'pass_sell'])
 
 export const TYPE_LABEL_KEYS: Readonly<Record<string, string>> = {
   minute_sell: 'auto.views.backoffice.cashiersession.transactiondetailmodal.543',
@@ -194,22 +176,6 @@ export const TYPE_LABEL_KEYS: Readonly<Record<string, string>> = {
 export function typeLabel(type: string | null | undefined, t: (key: string) => string): string {
   const key = type ? TYPE_LABEL_KEYS[type] : undefined
   return key ? t(key) : readableValue(type ?? '')
-}
-
-export function isCash(tx: CashFlowTransaction): boolean {
-  return tx.mode === 'cash'
-}
-
-/** The cash-register check of a sale; other transactions have none. */
-export function registerCheck(tx: CashFlowTransaction): CheckMark {
-  if (!SALE_TYPES.has(tx.type ?? '')) return 'none'
-  return tx.cmValidated === true ? 'passed' : 'failed'
-}
-
-/** The card-terminal check of a sale paid by card; other transactions have none. */
-export function terminalCheck(tx: CashFlowTransaction): CheckMark {
-  if (!SALE_TYPES.has(tx.type ?? '') || isCash(tx)) return 'none'
-  return tx.posValidated === true ? 'passed' : 'failed'
 }
 
 /** A local calendar day as YYYY-MM-DD. */

@@ -2,7 +2,7 @@
 import { t } from '@/core/i18n'
 import type { TableColumn } from '@/core/components/table-types'
 import { DataTableUtils } from '@/lib/data-table-utils'
-import { statusCell } from '@/views/frontdesk/passes/pass-texts'
+import { statusCell } from '@/core/sales/pass-texts'
 import { labelOr, personName, textOf } from './checkout-cells'
 
 /** A badge whose text is the catalogue's label of the value. */

@@ -2,7 +2,7 @@
 import type { TableColumn } from '@/core/components'
 import { DataTableUtils } from '@/lib/data-table-utils'
 import { UserHelper, type Person } from '@/lib/user-helper'
-import { statusCell } from '@/views/frontdesk/passes/pass-texts'
+import { statusCell } from '@/core/sales/pass-texts'
 
 type Row = Record<string, unknown>
 const type = (row: Row) => (row.passType as { type?: string } | null | undefined)?.type

@@ -2,7 +2,7 @@
 import { apiClient } from '@/services/api-client'
 import { apiServiceFactory } from '@/services/api-service-factory'
 import type { CashierSession, Id } from '@/services/models'
-import { bedsOf, type Bed } from './bed-grid'
+import { bedsOf, type Bed } from '@/core/sales/bed-grid'
 
 const bedPath = (id: Id, verb: string) => `/devices/${encodeURIComponent(String(id))}/${verb}`
 

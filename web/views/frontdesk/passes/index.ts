@@ -1,5 +1,5 @@
 // The pass screens, and the pass card and details that other screens show.
-export { default as PassComponent } from './PassComponent.vue'
+export { default as PassComponent } from '@/core/sales/PassComponent.vue'
 export { default as PassDetailsModal } from './PassDetailsModal.vue'
 export {
   PassTypeKind,
@@ -11,4 +11,4 @@ export {
   remainingDaysText,
   type Pass,
   type PassTypeInfo,
-} from './pass-texts'
+} from '@/core/sales/pass-texts'

@@ -5,7 +5,7 @@ import { computed, ref, shallowRef } from 'vue'
 import type { ContentRow } from '@/core/components/content-rows'
 import { DataTableUtils } from '@/lib/data-table-utils'
 import type { Id } from '@/services/models'
-import { balanceText, type Pass } from './pass-texts'
+import { balanceText, type Pass } from '@/core/sales/pass-texts'
 
 export type MergeCheck = (toPassId: Id) => Promise<{ errors?: string[] | null } | null | undefined>
 

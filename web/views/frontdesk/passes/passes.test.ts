@@ -6,10 +6,10 @@ import { useAppState } from '@/core/stores/app-state'
 import ContentManager from '@/core/components/ContentManager.vue'
 import { resetToasts } from '@/core/components/use-toast'
 import { stubFetch, type RecordedFetch } from '@/services/testing/fetch-stub'
-import PassComponent from './PassComponent.vue'
+import PassComponent from '@/core/sales/PassComponent.vue'
 import PassExpirationModal from './PassExpirationModal.vue'
 import { mergeRows, useMergeChoice } from './pass-merge'
-import { remainingDaysText, type Pass } from './pass-texts'
+import { remainingDaysText, type Pass } from '@/core/sales/pass-texts'
 
 const SAVED_TZ = process.env.TZ
 beforeAll(() => {

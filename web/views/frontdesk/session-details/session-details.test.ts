@@ -5,7 +5,7 @@ import { createCatalogues } from '@/core/i18n'
 import { useAppState } from '@/core/stores/app-state'
 import type { BrowningSession } from '@/services/models'
 import { stubFetch } from '@/services/testing/fetch-stub'
-import { passUsages } from '@/views/frontdesk/browning-sessions/pass-usages'
+import { passUsages } from '@/core/sales/pass-usages'
 import CashierSessionDetailsModal from './CashierSessionDetailsModal.vue'
 import { balanceLines, differenceTile, parseBalances } from './session-details'
 

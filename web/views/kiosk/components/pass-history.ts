@@ -2,7 +2,7 @@
 // from the dialog: the items and total of a page, the seconds a session took
 // from the pass, its bed and studio, and the pass's purchase time.
 import type { BrowningSession, Id } from '@/services/models'
-import { usageRecords } from '@/views/frontdesk/browning-sessions/pass-usages'
+import { usageRecords } from '@/core/sales/pass-usages'
 import type { KioskPass } from '../lib/kiosk-passes'
 
 export const HISTORY_PAGE_SIZE = 20

@@ -4,8 +4,8 @@
 import type { Device, Id } from '@/services/models'
 import { DeviceStatus } from '@/core/devices/device-types'
 import type { SessionEntry } from '@/core/stores/checkout-state'
-import { isInCart, isReservedElsewhere } from '@/views/frontdesk/dashboard/bed-grid'
-import { buttonColour, type Rgb } from '@/views/frontdesk/dashboard/time-selector'
+import { isInCart, isReservedElsewhere } from '@/core/sales/bed-grid'
+import { buttonColour, type Rgb } from '@/core/sales/time-selector'
 
 export { isInCart, isReservedElsewhere }
 

@@ -1,6 +1,6 @@
 // Which of a kiosk customer's passes the kiosk shows where: the active ones in
 // the item screen's strip, the expired ones in their own panel.
-import type { Pass } from '@/views/frontdesk/passes/pass-texts'
+import type { Pass } from '@/core/sales/pass-texts'
 
 const OCCASION_KINDS = new Set(['occasion', 'unlimited_occasion'])
 

@@ -1,6 +1,6 @@
 // One ticket per sold tanning session on the kiosk's success screen: its queue
 // number, bed, length and the expected wait, each with its fall-backs.
-import { ticketText } from '@/views/frontdesk/browning-sessions/pass-usages'
+import { ticketText } from '@/core/sales/pass-usages'
 
 export type SoldSession = Record<string, unknown>
 

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest'
-import type { CashFlowTransaction } from '@/views/frontdesk/cash/cash-rules'
+import type { CashFlowTransaction } from '@/core/sales/cash-flow'
 import {
   billTemplateSchema,
   ledgerMarks,

@@ -21,7 +21,7 @@ import {
   terminalCheck,
   type CashFlowTransaction,
   type CheckMark,
-} from '@/views/frontdesk/cash/cash-rules'
+} from '@/core/sales/cash-flow'
 
 /** The VAT rate a new bill or template starts with. */
 export const DEFAULT_TAX = 27

@@ -13,7 +13,7 @@ import type { CartPass, CartProductLine, CartSession } from '@/core/stores/cart-
 import { provideApiServices } from '@/services/api-service-factory'
 import type { Id, User } from '@/services/models'
 import type { DiscountValues } from '../discount'
-import type { CheckoutViewState } from '../../dashboard/bed-grid'
+import type { CheckoutViewState } from '@/core/sales/bed-grid'
 import CheckoutSummary from '../CheckoutSummary.vue'
 import UserState from '../UserState.vue'
 import PassState from '../PassState.vue'
