@@ -1,6 +1,12 @@
 import type { Page } from '@playwright/test'
 import { expect, test, type Standin } from './support/fixtures'
-import { answerReport, chooseDashboardView, pageMoney, reportPanel } from './support/dashboard'
+import {
+  answerReport,
+  chooseDashboardView,
+  pageMoney,
+  reportPanel,
+  revealPanel,
+} from './support/dashboard'
 import { startRootStation } from './startup-station'
 
 // Most of each test is the station's start-up, which a busy machine slows down; the e-mail
@@ -91,9 +97,9 @@ test.describe('commission, cash movement and e-mail reports', () => {
   }) => {
     await startRootStation(page, standin, 'admin')
     await chooseDashboardView(page, 'Email összesítő')
-    await expect(reportPanel(page, 'email-items').getByTestId('report-pill').first()).toHaveText(
-      'Jelszó visszaállítás',
-    )
+    // The table lies below the charts: it loads once it has been seen, as a user scrolls to it.
+    const items = await revealPanel(page, 'email-items')
+    await expect(items.getByTestId('report-pill').first()).toHaveText('Jelszó visszaállítás')
     await expect
       .poll(async () => (await requestsTo(standin, '/dashboard/email-stats')).length)
       .toBe(1)
