@@ -63,20 +63,15 @@ export function registerDutyRoutes(p: Platform): void {
       if (typeof e.id !== 'string' || e.id === '') throw bad(`duties.${i}.id must be a text`)
       if (ids.has(e.id)) throw bad(`duties.${i}.id is given twice`)
       ids.add(e.id)
-      if (unchanged(stored, e))
-        return {
-          id: e.id,
-          templateId: e.templateId,
-          day: e.day,
-          dayType: e.dayType,
-          studioId: studio,
-        }
-      if (!ctx.store.find(TEMPLATES, String(e.templateId ?? '')))
-        throw bad(`duties.${i}.templateId must name a duty template`)
-      if (!Number.isInteger(e.day) || (e.day as number) < 1 || (e.day as number) > 7)
-        throw bad(`duties.${i}.day must be a whole number from 1 to 7`)
-      if (!DAY_TYPES.has(String(e.dayType)))
-        throw bad(`duties.${i}.dayType must be one of ${[...DAY_TYPES].join(', ')}`)
+      // A stored duty sent back as it was is kept, even one whose template is gone.
+      if (!unchanged(stored, e)) {
+        if (!ctx.store.find(TEMPLATES, String(e.templateId ?? '')))
+          throw bad(`duties.${i}.templateId must name a duty template`)
+        if (!Number.isInteger(e.day) || (e.day as number) < 1 || (e.day as number) > 7)
+          throw bad(`duties.${i}.day must be a whole number from 1 to 7`)
+        if (!DAY_TYPES.has(String(e.dayType)))
+          throw bad(`duties.${i}.dayType must be one of ${[...DAY_TYPES].join(', ')}`)
+      }
       return {
         id: e.id,
         templateId: e.templateId,
