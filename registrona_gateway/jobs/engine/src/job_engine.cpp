@@ -135,12 +135,16 @@ struct JobEngine::WriteTrace {
     std::vector<std::int64_t> seqs;
     std::set<std::string> touched;
     std::map<std::string, JobRecord> shown;
+    // Jobs whose change (without a line of its own) is shown as before until the lines the
+    // write waits for are on disk.
+    std::vector<JobRecord> held;
 };
 
 class JobEngine::Lines {
   public:
-    Lines(JobStore& store, Journal& journal, WriteTrace& trace)
-        : store_(store), journal_(journal), trace_(trace) {}
+    using PendingLine = std::function<std::optional<std::int64_t>(const std::string& job_id)>;
+    Lines(JobStore& store, Journal& journal, WriteTrace& trace, PendingLine pending_line = {})
+        : store_(store), journal_(journal), trace_(trace), pending_line_(std::move(pending_line)) {}
 
     void add(std::string_view kind, const JobRecord& job, const Json& data,
              std::optional<std::string> device_id = std::nullopt,
@@ -160,11 +164,23 @@ class JobEngine::Lines {
     }
     // A job the write read: what it tells (a refusal included) waits for the job's lines.
     void touch(const std::string& job_id) { trace_.touched.insert(job_id); }
+    // The write is told only once the job's lines are on disk; gives the last of them that is
+    // not known to be there yet (its outbox number), if any.
+    std::optional<std::int64_t> after(const std::string& job_id) {
+        touch(job_id);
+        return pending_line_ ? pending_line_(job_id) : std::nullopt;
+    }
+    // Until the write is told, reads give `job` (as it was before the write).
+    void held(const JobRecord& job) {
+        trace_.touched.insert(job.job_id);
+        trace_.held.push_back(job);
+    }
 
   private:
     JobStore& store_;
     Journal& journal_;
     WriteTrace& trace_;
+    PendingLine pending_line_;
 };
 
 // The durable writes, off the event loop, in two stages that overlap. The committer takes
@@ -279,11 +295,11 @@ class JobEngine::Writer {
         std::int64_t number;
         std::vector<Json> entries;
         std::vector<std::int64_t> seqs;
-        std::vector<std::string> jobs;
     };
     struct PendingJob {
         std::int64_t batch;
         std::optional<JobRecord> shown;
+        std::int64_t line = 0;  // the outbox number of its last line not on disk yet, if any
     };
     struct Stopped : std::runtime_error {
         Stopped() : std::runtime_error("a gateway leáll, az írás félbemaradt") {}
@@ -319,11 +335,17 @@ class JobEngine::Writer {
         std::vector<std::pair<std::string, std::optional<PendingJob>>> undo;
         std::int64_t number = 0;
         const bool sync = std::any_of(tasks.begin(), tasks.end(), [](Task* t) { return t->sync; });
+        auto pending_line = [this](const std::string& job_id) -> std::optional<std::int64_t> {
+            std::lock_guard<std::mutex> lock(state_lock_);
+            auto it = pending_.find(job_id);
+            if (it == pending_.end() || it->second.line == 0) return std::nullopt;
+            return it->second.line;
+        };
         try {
             JobStore::Batch batch(store_, sync);
             for (Task* t : tasks) {
                 try {
-                    Lines lines(store_, journal_, t->trace);
+                    Lines lines(store_, journal_, t->trace, pending_line);
                     store_.atomically([&] { t->work(lines); });
                 } catch (...) {
                     t->error = std::current_exception();
@@ -337,23 +359,40 @@ class JobEngine::Writer {
                 number = ++batches_;
                 for (Task* t : tasks) {
                     t->needs = needs_of(*t);
+                    if (!t->error && t->needs > 0) {
+                        for (const JobRecord& job : t->trace.held) {
+                            auto it = pending_.find(job.job_id);
+                            undo.emplace_back(job.job_id,
+                                              it == pending_.end()
+                                                  ? std::nullopt
+                                                  : std::optional<PendingJob>(it->second));
+                            if (it == pending_.end())
+                                pending_.emplace(job.job_id, PendingJob{t->needs, job});
+                            else
+                                it->second.batch = std::max(it->second.batch, t->needs);
+                        }
+                    }
                     if (t->trace.entries.empty()) continue;
                     t->needs = number;
-                    for (const Json& e : t->trace.entries) {
-                        const std::string id = e["job_id"].get<std::string>();
+                    for (std::size_t i = 0; i < t->trace.entries.size(); ++i) {
+                        const std::string id = t->trace.entries[i]["job_id"].get<std::string>();
+                        const std::int64_t line = t->trace.seqs[i];
                         auto it = pending_.find(id);
                         undo.emplace_back(id, it == pending_.end()
                                                   ? std::nullopt
                                                   : std::optional<PendingJob>(it->second));
                         if (it != pending_.end()) {
                             it->second.batch = number;
+                            it->second.line = line;
                             continue;
                         }
                         auto shown = t->trace.shown.find(id);
-                        pending_.emplace(
-                            id, PendingJob{number, shown == t->trace.shown.end()
-                                                       ? std::nullopt
-                                                       : std::optional<JobRecord>(shown->second)});
+                        pending_.emplace(id,
+                                         PendingJob{number,
+                                                    shown == t->trace.shown.end()
+                                                        ? std::nullopt
+                                                        : std::optional<JobRecord>(shown->second),
+                                                    line});
                     }
                 }
             }
@@ -375,12 +414,9 @@ class JobEngine::Writer {
             }
             return;
         }
-        LineBatch lines{number, {}, {}, {}};
+        LineBatch lines{number, {}, {}};
         for (Task* t : tasks) {
-            for (auto& e : t->trace.entries) {
-                lines.jobs.push_back(e["job_id"].get<std::string>());
-                lines.entries.push_back(std::move(e));
-            }
+            for (auto& e : t->trace.entries) lines.entries.push_back(std::move(e));
             lines.seqs.insert(lines.seqs.end(), t->trace.seqs.begin(), t->trace.seqs.end());
             t->trace.entries.clear();
         }
@@ -422,12 +458,8 @@ class JobEngine::Writer {
                     journal_queue_.begin(),
                     journal_queue_.begin() + static_cast<std::ptrdiff_t>(batches.size()));
                 durable_ = number;
-                for (const auto& b : batches) {
-                    for (const auto& id : b.jobs) {
-                        auto it = pending_.find(id);
-                        if (it != pending_.end() && it->second.batch <= number) pending_.erase(it);
-                    }
-                }
+                // Held jobs wait for another job's batch, so every mark is looked at.
+                std::erase_if(pending_, [&](const auto& p) { return p.second.batch <= number; });
             }
             wake_.notify_all();
             asio::post(loop_, [this, number] { on_durable(number); });
@@ -470,6 +502,12 @@ class JobEngine::Writer {
     // On the loop.
     void on_committed(std::deque<Task>& tasks) {
         const bool stopping = stopped();
+        {
+            // A write may have found a line on disk whose notice has not reached the loop yet
+            // (a job's start after the device's previous outcome): that outcome is told first.
+            std::lock_guard<std::mutex> lock(state_lock_);
+            durable_seen_ = std::max(durable_seen_, durable_);
+        }
         for (auto& t : tasks) {
             if (t.committed) t.committed(t.error);
             if (stopping) continue;
@@ -738,6 +776,25 @@ asio::awaitable<R> JobEngine::durable(Work work) {
     co_return std::move(**result);
 }
 
+// Queues the durable write and resumes once the store has it (or it failed); `told` runs on the
+// loop with its result once it may be told.
+template <class R, class Work, class Told>
+asio::awaitable<void> JobEngine::committed(Work work, Told told) {
+    auto result = std::make_shared<std::optional<R>>();
+    auto initiate = [this, result, work = std::move(work),
+                     told = std::move(told)](auto handler) mutable {
+        auto h = std::make_shared<decltype(handler)>(std::move(handler));
+        writer_->enqueue([result, work = std::move(work)](
+                             Lines& lines) mutable { result->emplace(work(lines)); },
+                         [h](std::exception_ptr error) { std::move (*h)(error); },
+                         [result, told = std::move(told)](std::exception_ptr error) mutable {
+                             if (!error && *result) told(**result);
+                         });
+    };
+    co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(std::exception_ptr)>(
+        std::move(initiate), asio::use_awaitable);
+}
+
 template <class R, class Work>
 R JobEngine::durable_here(Work work) {
     std::optional<R> result;
@@ -978,16 +1035,33 @@ asio::awaitable<void> JobEngine::run_job(std::string job_id) {
         DeviceLock* lock;
         ~Release() { lock->unlock(); }
     } release{lock};
+    const std::string device_id = driver->device().id;
 
     std::optional<JobRecord> job;
     for (int attempt = 1;; ++attempt) {
         bool retry = false;
         try {
+            // The device's previous job hands the lock on once its outcome is stored, so this
+            // SENDING is committed while the previous outcome's line goes to the disk. The
+            // driver is called only once this write is told: SENDING is in the store, and the
+            // previous job's lines (with its events) are in the journal. The store keeps the
+            // one line that was not on disk yet with the start; a restart that finds the job
+            // SENDING and that line missing from the journal knows the driver was never called
+            // and puts the job back in the queue. Found there, the line proves nothing, and
+            // the job is UNKNOWN as ever. The journal keeps its kinds: SENDING has no line.
+            std::optional<std::string> previous;
+            if (auto it = last_outcome_.find(device_id); it != last_outcome_.end())
+                previous = it->second;
             // Checked on the writer, so no cancellation can slip in between.
-            auto start = [this, job_id](Lines& lines) -> std::optional<JobRecord> {
+            auto start = [this, job_id, device_id,
+                          previous](Lines& lines) -> std::optional<JobRecord> {
                 lines.touch(job_id);
                 auto current = store_.get(job_id);
                 if (!current || current->state != JobState::QUEUED) return std::nullopt;
+                const std::optional<std::int64_t> after =
+                    previous ? lines.after(*previous) : std::nullopt;
+                store_.start_record(device_id, job_id, after);
+                if (after) lines.held(*current);
                 return store_.transition(job_id, JobState::SENDING);
             };
             job = co_await durable<std::optional<JobRecord>>(std::move(start));
@@ -1025,8 +1099,11 @@ asio::awaitable<void> JobEngine::run_job(std::string job_id) {
                     changes.day = store_day_state(changes.jobs.back());
                 return changes;
             };
-            Changes changes = co_await durable<Changes>(std::move(apply));
-            announce(changes);
+            // The lock goes to the next job once the store has the outcome; the events follow
+            // the line, and still come before anything the next job announces.
+            co_await committed<Changes>(std::move(apply),
+                                        [this](const Changes& changes) { announce(changes); });
+            last_outcome_[device_id] = job_id;
             co_return;
         } catch (const StoreError&) {
             log_retry(hold ? "A job nem zárható le" : "Outcome-alkalmazás hiba", job_id, attempt);
@@ -1309,6 +1386,9 @@ asio::awaitable<JobRecord> JobEngine::cancel_async(std::string job_id) {
 
 // Lines the store holds in its outbox but the journal lacks (a crash came between the commit
 // and the journal's flush) are written now, with their own times and marked as recovered.
+// Before that, a device's job that went to SENDING while one of these lines was still on its
+// way has never reached its register (its driver call waited for that line) and is queued
+// again. Lines can be missing only at the journal's end, and only while they are in the outbox.
 void JobEngine::reconcile_journal() {
     const std::vector<OutboxLine> pending = store_.outbox_pending();
     if (pending.empty()) return;
@@ -1325,6 +1405,7 @@ void JobEngine::reconcile_journal() {
     std::multiset<std::string> present;
     for (const Json& e : journal_.query(first_day, last_day)) present.insert(key(e));
     std::vector<Json> missing;
+    std::set<std::int64_t> missing_seqs;
     std::vector<std::int64_t> seqs;
     const std::string now = now_local_iso(options_.clock);
     for (const auto& line : pending) {
@@ -1338,6 +1419,14 @@ void JobEngine::reconcile_journal() {
         if (!entry["data"].is_object()) entry["data"] = Json::object();
         entry["data"]["recovered_at"] = now;
         missing.push_back(std::move(entry));
+        missing_seqs.insert(line.seq);
+    }
+    for (const StartRecord& start : store_.start_records()) {
+        if (!start.after_line || !missing_seqs.count(*start.after_line)) continue;
+        if (auto job = store_.requeue_unsent(start.job_id)) {
+            log().warning("Recovery: job " + job->job_id + " (ref=" + job->ref +
+                          ") nem jutott el a pénztárgépig -> QUEUED");
+        }
     }
     if (!missing.empty()) {
         journal_.write(missing);

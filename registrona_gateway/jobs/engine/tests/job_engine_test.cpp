@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
@@ -1127,6 +1128,108 @@ TEST(RgJobEngine, AnUnwritableJournalHoldsOnlyWhatWaitsForItsLines) {
     EXPECT_EQ(h.states_of(other), (Strings{"QUEUED", "SENDING", "PRINTING", "DONE"}));
     EXPECT_EQ(h.journal_of(other), (Strings{"job.created", "job.state:DONE"}));
     EXPECT_EQ(d1->calls(), 1);
+}
+
+// A device's next job goes to SENDING while the line of the job before it is on its way to the
+// disk, and its driver is called only once that line is there. A crash inside that window
+// leaves a job that never reached its register: the next start queues it again and runs it
+// once. A job whose driver may have been called (the line it waited for is on disk) is UNKNOWN.
+// Nothing is announced before its line, and a device's events keep the order of its jobs.
+TEST(RgJobEngine, ACrashWhileTheLineBeforeAStartIsOnItsWayQueuesTheJobAgain) {
+    fs::path dir;
+    std::string a, b, c1, c2;
+    {
+        auto d1 = std::make_shared<ScriptedDriver>("d1");
+        auto d2 = std::make_shared<ScriptedDriver>("d2");
+        std::promise<void> release_a, release_c1, release_c2;
+        d1->push({0, false, DriverOutcome::done(Json::object()), release_a.get_future().share()});
+        d2->push({0, false, DriverOutcome::done(Json::object()), release_c1.get_future().share()});
+        d2->push({0, false, DriverOutcome::done(Json::object()), release_c2.get_future().share()});
+        Harness h({d1, d2}, {}, [](EngineOptions& o, StoreOptions&) {
+            o.retry_first = 1ms;
+            o.retry_longest = 1ms;
+        });
+        h.owns = false;
+        dir = h.dir;
+        auto state_is = [&](const std::string& id, JobState s) {
+            return h.store->state_of(id) == std::optional<JobState>(s);
+        };
+        std::vector<std::string> unwritten_at_event;
+        h.engine->subscribe([&](const Json& e) {
+            const std::string id = e["job"]["job_id"].get<std::string>();
+            const std::string state = e["job"]["state"].get<std::string>();
+            if (state == "DONE" && h.journal_of(id).size() != 2) unwritten_at_event.push_back(id);
+        });
+
+        // d2: the line of C1's outcome is held back until C2's SENDING is in the store.
+        c1 = h.engine->submit("d2", Op::STORNO, Json::object(), "c1").job.job_id;
+        c2 = h.engine->submit("d2", Op::STORNO, Json::object(), "c2").job.job_id;
+        h.run_until([&] { return d2->calls() == 1; });
+        std::atomic<bool> slow{true}, overlapped{false};
+        h.journal->set_fault([&] {
+            if (!slow.exchange(false)) return;
+            const auto limit = std::chrono::steady_clock::now() + 30s;
+            while (!state_is(c2, JobState::SENDING) && std::chrono::steady_clock::now() < limit)
+                std::this_thread::yield();
+            overlapped = state_is(c2, JobState::SENDING) && d2->calls() == 1;
+        });
+        release_c1.set_value();
+        h.run_until([&] { return d2->calls() == 2; });
+        EXPECT_TRUE(overlapped);
+        EXPECT_EQ(h.states_of(c1), (Strings{"QUEUED", "SENDING", "DONE"}));
+        EXPECT_EQ(h.states_of(c2), (Strings{"QUEUED", "SENDING"}));
+        auto done_c1 = std::find_if(h.events.begin(), h.events.end(), [&](const Json& e) {
+            return e["job"]["job_id"] == c1 && e["job"]["state"] == "DONE";
+        });
+        auto sending_c2 = std::find_if(h.events.begin(), h.events.end(), [&](const Json& e) {
+            return e["job"]["job_id"] == c2 && e["job"]["state"] == "SENDING";
+        });
+        EXPECT_LT(done_c1 - h.events.begin(), sending_c2 - h.events.begin());
+
+        // d1: A's outcome is stored, its line never reaches the journal; B goes to SENDING.
+        a = h.engine->submit("d1", Op::STORNO, Json::object(), "a").job.job_id;
+        b = h.engine->submit("d1", Op::STORNO, Json::object(), "b").job.job_id;
+        h.run_until([&] { return d1->calls() == 1; });
+        std::atomic<int> failures{0};
+        h.journal->set_fault([&] {
+            ++failures;
+            throw JournalError("journal: killed");
+        });
+        release_a.set_value();
+        h.run_until([&] { return state_is(b, JobState::SENDING) && failures >= 2; });
+        std::optional<JobRecord> read;
+        asio::co_spawn(h.io, h.engine->read_job(b),
+                       [&](std::exception_ptr, std::optional<JobRecord> r) { read = r; });
+        h.run_until([&] { return read.has_value(); });
+        EXPECT_EQ(read->state, JobState::QUEUED);
+        EXPECT_EQ(d1->calls(), 1);
+        EXPECT_EQ(h.states_of(a), (Strings{"QUEUED", "SENDING"}));
+        EXPECT_EQ(h.states_of(b), (Strings{"QUEUED"}));
+        EXPECT_TRUE(state_is(a, JobState::DONE));
+        // The process dies here.
+        h.engine->shutdown();
+        h.journal->set_fault(nullptr);
+        release_c2.set_value();
+        EXPECT_EQ(unwritten_at_event, Strings{});
+    }
+    auto d1 = std::make_shared<ScriptedDriver>("d1");
+    auto d2 = std::make_shared<ScriptedDriver>("d2");
+    Harness again({d1, d2}, dir);
+    again.engine->startup_recovery();
+    EXPECT_EQ(again.job(a).state, JobState::DONE);
+    EXPECT_EQ(again.job(b).state, JobState::QUEUED);
+    EXPECT_EQ(again.job(c1).state, JobState::DONE);
+    EXPECT_EQ(again.job(c2).state, JobState::UNKNOWN);
+    EXPECT_EQ(again.engine->resume_queued(), 1u);
+    again.drain();
+    EXPECT_EQ(d1->calls(), 1);
+    EXPECT_EQ(d2->calls(), 0);
+    EXPECT_EQ(again.states_of(b), (Strings{"SENDING", "DONE"}));
+    EXPECT_EQ(again.states_of(c2), (Strings{"UNKNOWN"}));
+    EXPECT_EQ(again.journal_of(a), (Strings{"job.created", "job.state:DONE"}));
+    EXPECT_EQ(again.journal_of(b), (Strings{"job.created", "job.state:DONE"}));
+    EXPECT_EQ(again.journal_of(c1), (Strings{"job.created", "job.state:DONE"}));
+    EXPECT_EQ(again.journal_of(c2), (Strings{"job.created", "job.state:UNKNOWN"}));
 }
 
 }  // namespace

@@ -67,7 +67,11 @@ constexpr const char* SCHEMA =
     " updated_at TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS journal_outbox ("
     " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
-    " line TEXT NOT NULL);";
+    " line TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS device_starts ("
+    " device_id TEXT PRIMARY KEY,"
+    " job_id TEXT NOT NULL,"
+    " after_line INTEGER);";
 
 // Readers open connections of their own now and then (the pool grows with the threads that
 // read), and SQLite opens the WAL file with "create" for each, then syncs the folder after the
@@ -700,6 +704,41 @@ std::vector<JobRecord> JobStore::recovery_scan() {
         moved.push_back(transition(job.job_id, JobState::UNKNOWN, fields));
     }
     return moved;
+}
+
+std::optional<JobRecord> JobStore::requeue_unsent(const std::string& job_id) {
+    return write("requeue_unsent", [&](Db& c) -> std::optional<JobRecord> {
+        std::optional<JobRecord> job = select_job(c, job_id);
+        if (!job || job->state != JobState::SENDING) return std::nullopt;
+        Stmt up(c, "UPDATE jobs SET state = ?, updated_at = ? WHERE job_id = ?");
+        up.bind(1, std::string(to_string(JobState::QUEUED)))
+            .bind(2, now_local_iso(options_.clock))
+            .bind(3, job_id);
+        up.run();
+        return select_job(c, job_id);
+    });
+}
+
+void JobStore::start_record(const std::string& device_id, const std::string& job_id,
+                            std::optional<std::int64_t> after_line) {
+    write("start_record", [&](Db& c) {
+        Stmt s(c,
+               "INSERT INTO device_starts (device_id, job_id, after_line) VALUES (?, ?, ?) "
+               "ON CONFLICT(device_id) DO UPDATE SET job_id = excluded.job_id, "
+               "after_line = excluded.after_line");
+        s.bind(1, device_id).bind(2, job_id).bind(3, after_line);
+        s.run();
+    });
+}
+
+std::vector<StartRecord> JobStore::start_records() const {
+    return read("start_records", [&](Db& c) {
+        Stmt s(c, "SELECT device_id, job_id, after_line FROM device_starts ORDER BY device_id");
+        std::vector<StartRecord> out;
+        while (s.step())
+            out.push_back({s.text("device_id"), s.text("job_id"), s.opt_int("after_line")});
+        return out;
+    });
 }
 
 std::int64_t JobStore::counter_get(const std::string& device_id, const std::string& key,

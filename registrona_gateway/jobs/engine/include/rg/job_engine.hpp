@@ -176,6 +176,8 @@ class JobEngine {
     boost::asio::awaitable<R> durable(Work work);
     template <class R, class Work>
     R durable_here(Work work);
+    template <class R, class Work, class Told>
+    boost::asio::awaitable<void> committed(Work work, Told told);
     boost::asio::awaitable<void> pause(int attempt);
     boost::asio::awaitable<void> next_change(const std::string& job_id,
                                              std::shared_ptr<boost::asio::steady_timer> timer,
@@ -225,6 +227,8 @@ class JobEngine {
     std::vector<EventListener> listeners_;
     std::set<std::string> escalated_;
     std::map<std::string, std::unique_ptr<DeviceLock>> locks_;
+    // By device: the job whose outcome the device's lock was last handed on after.
+    std::map<std::string, std::string> last_outcome_;
     // Requests waiting in wait_stable, by job: woken when the engine announces a stable state.
     std::map<std::string, std::vector<std::shared_ptr<boost::asio::steady_timer>>> waiters_;
     bool polling_ = false;

@@ -105,6 +105,14 @@ struct OutboxLine {
     Json entry;
 };
 
+// The last job a device started: the journal line (an outbox sequence number) that was not
+// known to be on disk when it went to SENDING, and which its driver call waited for.
+struct StartRecord {
+    std::string device_id;
+    std::string job_id;
+    std::optional<std::int64_t> after_line;
+};
+
 // The gateway's persistent memory in one SQLite file (WAL, every commit synced to disk):
 // jobs, per-device counters and day states. Every operation is one transaction, committed or
 // rolled back before it returns; the connections and their prepared statements are kept for
@@ -145,6 +153,17 @@ class JobStore : public CounterStore {
     // At start-up: every SENDING or PRINTING job (oldest first) goes to UNKNOWN with the
     // operator step RESOLVE_UNKNOWN. Returns the moved jobs in that order.
     std::vector<JobRecord> recovery_scan();
+
+    // At start-up, for a SENDING job that provably never reached its register: back to QUEUED
+    // (outside the transition table, which has no such edge for a running gateway). Gives the
+    // job as stored, or nothing when it is not SENDING.
+    std::optional<JobRecord> requeue_unsent(const std::string& job_id);
+
+    // Kept with the SENDING of a device's job, in its transaction: which line its driver call
+    // waits for (none when every line it depends on was on disk already). One row per device.
+    void start_record(const std::string& device_id, const std::string& job_id,
+                      std::optional<std::int64_t> after_line);
+    std::vector<StartRecord> start_records() const;
 
     std::int64_t counter_get(const std::string& device_id, const std::string& key,
                              std::int64_t default_value = 1) override;
