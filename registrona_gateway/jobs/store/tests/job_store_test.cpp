@@ -224,6 +224,37 @@ TEST_F(JobStoreTest, RecoveryScanHandsRunningJobsToAnOperator) {
     EXPECT_TRUE(store.list_in_states(std::span<const S>{}).empty());
 }
 
+// A device keeps one start record, its latest; only a SENDING job goes back to the queue.
+TEST_F(JobStoreTest, StartRecordsAndRequeueOfAnUnsentJob) {
+    auto store = open();
+    std::vector<std::string> ids;
+    for (int i = 0; i < 3; ++i) {
+        ids.push_back(
+            store.create("q" + std::to_string(i), "pos", Op::RECEIPT, Json::object()).job.job_id);
+    }
+    store.start_record("pos", ids[0], std::nullopt);
+    store.start_record("pos", ids[1], 41);
+    store.start_record("other", ids[2], std::nullopt);
+    auto starts = store.start_records();
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[0].device_id, "other");
+    EXPECT_FALSE(starts[0].after_line);
+    EXPECT_EQ(starts[1].job_id, ids[1]);
+    EXPECT_EQ(starts[1].after_line, std::optional<std::int64_t>(41));
+
+    store.transition(ids[1], S::SENDING);
+    store.transition(ids[2], S::SENDING);
+    store.transition(ids[2], S::PRINTING);
+    auto back = store.requeue_unsent(ids[1]);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->state, S::QUEUED);
+    EXPECT_EQ(store.get(ids[1])->state, S::QUEUED);
+    EXPECT_FALSE(store.requeue_unsent(ids[2]));  // it may have printed
+    EXPECT_EQ(store.get(ids[2])->state, S::PRINTING);
+    EXPECT_FALSE(store.requeue_unsent(ids[0]));
+    EXPECT_FALSE(store.requeue_unsent("nope"));
+}
+
 TEST_F(JobStoreTest, CountersAndDayState) {
     auto store = open();
     EXPECT_EQ(store.counter_get("pos", "receipt_no"), 1);
