@@ -66,13 +66,18 @@ export default defineConfig(({ command, mode }) => ({
 function unitTestProjects() {
   const root = fileURLToPath(new URL('.', import.meta.url))
   const sets = testFileSets(root, ['.', '../standins/platform'])
-  const project = (name: string, environment: string, include: string[], isolate: boolean) => ({
+  const shared = (name: string, environment: string, include: string[]) => ({
     extends: true as const,
-    test: { name, environment, include, isolate },
+    test: { name, environment, include, isolate: false },
   })
   return [
-    project('node', 'node', sets.node, false),
-    project('dom', 'happy-dom', sets.dom, false),
-    project('isolated', 'happy-dom', sets.isolated, true),
+    shared('node', 'node', sets.node),
+    shared('dom', 'happy-dom', sets.dom),
+    // Each file in a context of its own, in workers that stay: a new process per file cost more
+    // than the file's tests.
+    {
+      extends: true as const,
+      test: { name: 'isolated', environment: 'happy-dom', include: sets.isolated, pool: 'vmForks' },
+    },
   ]
 }
