@@ -1,3 +1,4 @@
+import { availableParallelism } from 'node:os'
 import { fileURLToPath, URL } from 'node:url'
 import { defineConfig } from 'vitest/config'
 import vue from '@vitejs/plugin-vue'
@@ -5,11 +6,12 @@ import tailwindcss from '@tailwindcss/vite'
 import VueI18nPlugin from '@intlify/unplugin-vue-i18n/vite'
 import { readBuildSettings, webBuildSettings } from './build-settings.ts'
 import { bundleReport } from './scripts/bundle-report.ts'
+import { testFileSets } from './testing/test-projects.ts'
 
 const settings = webBuildSettings(readBuildSettings(process.env))
 const catalogueFiles = fileURLToPath(new URL('./core/i18n/locales/**', import.meta.url))
 
-export default defineConfig(({ command }) => ({
+export default defineConfig(({ command, mode }) => ({
   base: '/',
   plugins: [
     vue(),
@@ -48,14 +50,34 @@ export default defineConfig(({ command }) => ({
     strictPort: true,
   },
   test: {
-    environment: 'happy-dom',
-    include: ['**/*.test.ts', '../standins/platform/**/*.test.ts'],
-    exclude: ['node_modules/**', 'dist/**', 'e2e/**'],
     restoreMocks: true,
     setupFiles: ['testing/catalogues-setup.ts'],
     // A test's first mount transforms the lazily loaded screens and dialogs it opens; on a small
     // or busy machine that alone can pass the default 5 s, which says nothing about the code.
     testTimeout: 15000,
     hookTimeout: 20000,
+    // Vitest leaves one core to itself; on two cores that is one worker, and a worker spends much
+    // of its time waiting for the transforms, so two workers share two cores better.
+    maxWorkers: Math.max(availableParallelism() - 1, 2),
+    projects: mode === 'test' ? unitTestProjects() : [],
   },
 }))
+
+function unitTestProjects() {
+  const root = fileURLToPath(new URL('.', import.meta.url))
+  const sets = testFileSets(root, ['.', '../standins/platform'])
+  const shared = (name: string, environment: string, include: string[]) => ({
+    extends: true as const,
+    test: { name, environment, include, isolate: false },
+  })
+  return [
+    shared('node', 'node', sets.node),
+    shared('dom', 'happy-dom', sets.dom),
+    // Each file in a context of its own, in workers that stay: a new process per file cost more
+    // than the file's tests.
+    {
+      extends: true as const,
+      test: { name: 'isolated', environment: 'happy-dom', include: sets.isolated, pool: 'vmForks' },
+    },
+  ]
+}
