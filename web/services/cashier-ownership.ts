@@ -1,4 +1,4 @@
-import type { CashierSession, Checkout, Id } from '@/services/models'
+import type { CashierSession, Checkout, Id } from './models'
 
 function idText(value: Id | null | undefined): string {
   return value === null || value === undefined ? '' : String(value)
