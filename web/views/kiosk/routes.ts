@@ -21,3 +21,6 @@ export const KIOSK_SCREENS: ScreenTable = {
     () => import('@/views/kiosk/success/KioskSuccessView.vue'),
   ),
 }
+
+/** The kiosk window's shell, shown around these screens. */
+export const loadKioskShell = () => import('@/views/kiosk/shell/KioskApp.vue')
