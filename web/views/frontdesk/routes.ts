@@ -3,6 +3,10 @@
 import { withTexts } from '@/core/i18n'
 import type { ScreenTable } from '@/core/router/routes'
 
+/** The sale's details, which the session details open wherever they show. */
+export const loadCheckoutDetails = () =>
+  import('@/views/frontdesk/checkout-details/CheckoutDetails.vue')
+
 export const FRONTDESK_SCREENS: ScreenTable = {
   MachinesDashboard: withTexts(
     'frontdesk-column',
@@ -12,7 +16,7 @@ export const FRONTDESK_SCREENS: ScreenTable = {
     import('@/views/frontdesk/browning-sessions/BrowningSessionsList.vue'),
   PassesList: () => import('@/views/frontdesk/passes/PassesList.vue'),
   UsersList: () => import('@/views/frontdesk/customers/UsersList.vue'),
-  StockTakingDetailView: () => import('@/views/frontdesk/stock-taking/StockTakingDetailView.vue'),
+  StockTakingDetailView: () => import('@/core/stock-taking/StockTakingDetailView.vue'),
   ProductStockTakingListView: () =>
     import('@/views/frontdesk/stock-taking/ProductStockTakingListView.vue'),
   CloseCashierSessionView: () =>
