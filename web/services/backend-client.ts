@@ -2,15 +2,14 @@
 // store afresh when it is prepared, so a change of studio, company, mode,
 // environment or token applies to the next request. It repeats nothing and
 // handles no status itself: every failure reaches the calling screen.
-import { useAppState } from '@/core/stores/app-state'
-import { provideHelperContext } from '@/lib/helper-context'
+import { helperContext, provideHelperContext } from '@/lib/helper-context'
 import { buildSettings } from '@/lib/settings'
 import type { ApiErrorBody } from './models'
 import { Environment } from './environment'
-import { t } from '@/core/i18n'
 import { cashierGateMessageKey, cashierOwnershipGate } from './cashier-gate'
 import { ApiFailure, hasHeader, headerValue, setHeader, type RequestRecord } from './http-client'
 import { sharedHttpClient } from './shared-http-client'
+import { station } from './station-context'
 import { attachXhrLogger } from './xhr-log'
 
 let inFlight = 0
@@ -49,7 +48,7 @@ function idText(value: unknown): string {
 }
 
 function identityHeaders(request: RequestRecord) {
-  const app = useAppState()
+  const app = station()
   const identity: Array<[string, string]> = [
     ['X-Device-Id', app.uuid],
     ['X-Device-Type', app.mode],
@@ -66,7 +65,7 @@ function identityHeaders(request: RequestRecord) {
 }
 
 function baseUrl(request: RequestRecord) {
-  const app = useAppState()
+  const app = station()
   const mainframe = headerValue(request.headers, 'X-Mainframe-Url')
   if (mainframe !== undefined && mainframe !== '') request.baseUrl = mainframe
   else if (app.mode === 'fitness' && app.env === 'local-data-service') {
@@ -76,7 +75,7 @@ function baseUrl(request: RequestRecord) {
 }
 
 function bearer(request: RequestRecord) {
-  const token = useAppState().mockJwt
+  const token = station().mockJwt
   if (token && !hasHeader(request.headers, 'Authorization')) {
     setHeader(request.headers, 'Authorization', `Bearer ${token}`)
   }
@@ -106,7 +105,8 @@ provideHelperContext({
  */
 export function apiErrorMessage(failure: unknown, separator = ', '): string {
   if (failure instanceof ApiFailure) {
-    if (failure.kind === 'ownership') return t(cashierGateMessageKey(failure.code))
+    if (failure.kind === 'ownership')
+      return helperContext().translate(cashierGateMessageKey(failure.code))
     const body = failure.answer?.body
     if (body && typeof body === 'object' && !Array.isArray(body)) {
       const message = (body as ApiErrorBody).message

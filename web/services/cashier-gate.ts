@@ -1,11 +1,11 @@
 // Cash-register operations may only be done by the user who opened the
 // studio's cashier session. The back end checks too; this gate stops the
 // request before anything is sent and says why, so no screen half-acts.
-import { messageKey } from '@/core/i18n'
-import { useAppState } from '@/core/stores/app-state'
-import { checkoutBelongsToOwnSession } from '@/core/stores/cashier-ownership'
+import { messageKey } from '@/lib/message-key'
+import { checkoutBelongsToOwnSession } from './cashier-ownership'
 import type { CashierSession, Checkout } from './models'
 import { ApiFailure, type HttpAnswer, type RequestOptions, type RequestRecord } from './http-client'
+import { station } from './station-context'
 
 export const CashierGateCode = {
   contextChanged: 'CASHIER_CONTEXT_CHANGED',
@@ -117,14 +117,14 @@ export function cashierOwnershipGate(
   request: RequestRecord,
   get: Getter,
 ): Promise<void> | undefined {
-  const app = useAppState()
+  const app = station()
   if (app.mode === 'kiosk' || idText(app.studio.id) === 'root') return undefined
   if (!isCashierGuardedRequest(request.method, request.url ?? '')) return undefined
   return checkOwnership(request, get)
 }
 
 async function checkOwnership(request: RequestRecord, get: Getter): Promise<void> {
-  const app = useAppState()
+  const app = station()
   const studio = idText(app.studio.id)
   const user = idText(app.user.id)
   const changed = () => idText(app.studio.id) !== studio || idText(app.user.id) !== user

@@ -2,8 +2,7 @@
 // also decides whether the whole web interface talks to the local service or to
 // the cloud API, and the configuration that binds the local service to this
 // station's company group, studio and device id.
-import { useAppState } from '@/core/stores/app-state'
-import { t } from '@/core/i18n'
+import { helperContext } from '@/lib/helper-context'
 import {
   ApiFailure,
   apiClient,
@@ -14,6 +13,7 @@ import {
 } from './api-client'
 import { Environment } from './environment'
 import type { HealthStatus } from './models'
+import { station } from './station-context'
 
 export type { HealthStatus }
 
@@ -62,7 +62,7 @@ export class OfflineDataService {
     // The time limit must not be eaten by a queue of back-end requests ahead of
     // this one, so the check leaves only once none is pending.
     await waitForIdleRequests()
-    const app = useAppState()
+    const app = station()
     const companyId = idText(app.company?.id)
     const query: Query = {}
     if (companyId !== '') query['X-Company-Id'] = companyId
@@ -85,7 +85,7 @@ export class OfflineDataService {
    * against the local service.
    */
   static async configure(): Promise<HttpAnswer | undefined> {
-    const app = useAppState()
+    const app = station()
     if (app.env !== LOCAL_DATA_SERVICE_ENV) return undefined
     const body: Record<string, string> = {}
     const companyId = idText(app.company?.id)
@@ -103,7 +103,7 @@ export class OfflineDataService {
     } catch (failure) {
       if (OfflineDataService.isConfigureStudioSelectionRequired(failure)) {
         const detail: ConfigureStudioRequiredDetail = {
-          message: t('auto.services.offline.data.service.364'),
+          message: helperContext().translate('auto.services.offline.data.service.364'),
         }
         window.dispatchEvent(
           new CustomEvent(OfflineDataService.configureStudioSelectionRequiredEvent, { detail }),

@@ -282,7 +282,4 @@ export function currentLanguage(): Language {
   return i18n.global.locale.value as Language
 }
 
-/** Marks a literal as a message key for code that passes keys around as data. */
-export function messageKey<K extends string>(key: K): K {
-  return key
-}
+export { messageKey } from '@/lib/message-key'

@@ -1,6 +1,8 @@
 import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { createMemoryHistory } from 'vue-router'
+// The stations' screens, as the app registers them before the router is created.
+import '@/app/stations'
 import { APP_STATE_KEYS, useAppState } from '@/core/stores/app-state'
 import type { AppMode, Studio } from '@/services/models'
 import { createAppRouter } from '.'

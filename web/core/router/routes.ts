@@ -1,10 +1,11 @@
 // The staff interface's route table: every path, its name (the navigation
-// vocabulary of menus and screens), the screen it shows and the transition the
-// shell wraps that screen in. Routes check no roles: what a user may do inside
-// a screen is decided by the guards in core/auth and by the back end.
+// vocabulary of menus and screens), the name of the screen it shows and the
+// transition the shell wraps that screen in. The core's screens are listed here;
+// each station's come from its own route module, registered by the app at start.
+// Routes check no roles: what a user may do inside a screen is decided by the
+// guards in core/auth and by the back end.
 import type { Component } from 'vue'
 import type { RouteRecordRaw } from 'vue-router'
-import { withTexts } from '@/core/i18n'
 
 export type TransitionName = 'scale' | 'circular' | 'none'
 export const DEFAULT_TRANSITION: TransitionName = 'scale'
@@ -141,247 +142,37 @@ export const ROUTE_ROWS: readonly RouteRow[] = [
   ['/kiosk/success', 'kiosk_success', 'KioskSuccessView', 'circular'],
 ]
 
-type ScreenLoader = () => Promise<Component>
+export type ScreenLoader = () => Promise<Component>
+export type ScreenTable = Readonly<Record<string, ScreenLoader>>
 
-/**
- * The screens that exist. A row whose screen is not listed here shows the
- * placeholder, which names the screen and says it is not available yet.
- */
-export const SCREENS: Readonly<Record<string, ScreenLoader>> = {
+const screens: Record<string, ScreenLoader> = {
   SyncView: () => import('@/core/shell/SyncView.vue'),
-  DashboardView: withTexts(
-    'dashboard-reports',
-    () => import('@/views/backoffice/dashboard/DashboardView.vue'),
-  ),
   NotImplementedView: () => import('./NotImplementedView.vue'),
   OfflineModeView: () => import('@/core/offline/OfflineModeView.vue'),
   UsbKeyView: () => import('@/core/offline/UsbKeyView.vue'),
   ReleasesView: () => import('@/core/releases/ReleasesView.vue'),
   MachinesList: () => import('@/core/machines/MachinesList.vue'),
-  MachinesDashboard: withTexts(
-    'frontdesk-column',
-    () => import('@/views/frontdesk/dashboard/FrontDeskDashboard.vue'),
-  ),
   NetworkDiscoveryView: () => import('@/core/machines/NetworkDiscoveryView.vue'),
   StudioElectricalSettingsView: () =>
     import('@/core/studio-electrical/StudioElectricalSettingsView.vue'),
-  BrowningSessionsList: () =>
-    import('@/views/frontdesk/browning-sessions/BrowningSessionsList.vue'),
-  PassesList: () => import('@/views/frontdesk/passes/PassesList.vue'),
-  UsersList: () => import('@/views/frontdesk/customers/UsersList.vue'),
-  StockTakingDetailView: () => import('@/views/frontdesk/stock-taking/StockTakingDetailView.vue'),
-  ProductStockTakingListView: () =>
-    import('@/views/frontdesk/stock-taking/ProductStockTakingListView.vue'),
-  CloseCashierSessionView: () =>
-    import('@/views/frontdesk/cashier-session/CloseCashierSessionView.vue'),
-  KioskWelcomeView: withTexts(
-    ['devices', 'kiosk-keyboard', 'kiosk-report-cleaning', 'kiosk-shell'],
-    () => import('@/views/kiosk/welcome/KioskWelcomeView.vue'),
-  ),
-  KioskItemsView: withTexts(
-    ['devices', 'frontdesk-passes', 'kiosk-items', 'kiosk-keyboard', 'kiosk-shell'],
-    () => import('@/views/kiosk/items/KioskItemsView.vue'),
-  ),
-  KioskCartView: withTexts(
-    ['frontdesk-passes', 'kiosk-cart', 'kiosk-items', 'kiosk-keyboard', 'kiosk-shell'],
-    () => import('@/views/kiosk/cart/KioskCartView.vue'),
-  ),
-  KioskSuccessView: withTexts(
-    ['kiosk-cart', 'kiosk-items'],
-    () => import('@/views/kiosk/success/KioskSuccessView.vue'),
-  ),
-  ProductMenuView: () => import('@/views/backoffice/root/products/ProductMenuView.vue'),
-  ProductListView: () => import('@/views/backoffice/root/products/ProductListView.vue'),
-  ProductCategoryListView: () =>
-    import('@/views/backoffice/root/products/ProductCategoryListView.vue'),
-  ProductPricingPlanListView: () =>
-    import('@/views/backoffice/root/products/ProductPricingPlanListView.vue'),
-  ProductPackagingListView: () =>
-    import('@/views/backoffice/root/products/ProductPackagingListView.vue'),
-  EmployeeMenuView: () => import('@/views/backoffice/root/employee/EmployeeMenuView.vue'),
-  EmployeeListView: () => import('@/views/backoffice/root/employee/EmployeeListView.vue'),
-  EmployeeWorktimeView2: withTexts(
-    'worktime-editor',
-    () => import('@/views/backoffice/root/employee/EmployeeWorktimeView2.vue'),
-  ),
-  IncidentListView: withTexts(
-    'incidents',
-    () => import('@/views/backoffice/root/incident/IncidentListView.vue'),
-  ),
-  ProjectsGanttView: withTexts(
-    'incidents',
-    () => import('@/views/backoffice/root/projects/ProjectsGanttView.vue'),
-  ),
-  DocumentTypeListView: () => import('@/views/backoffice/root/employee/DocumentTypeListView.vue'),
-  LaborInspectionListView: () =>
-    import('@/views/backoffice/root/employee/LaborInspectionListView.vue'),
-  ExpiringDocumentListView: () =>
-    import('@/views/backoffice/root/employee/ExpiringDocumentListView.vue'),
-  EmployeePresenceListView: withTexts(
-    'staff-notices',
-    () => import('@/views/backoffice/root/employee/EmployeePresenceListView.vue'),
-  ),
-  PhysicalPresenceListView: withTexts(
-    'staff-notices',
-    () => import('@/views/backoffice/root/employee/PhysicalPresenceListView.vue'),
-  ),
-  EmployeeNewsListView: withTexts(
-    'staff-notices',
-    () => import('@/views/backoffice/root/employee/EmployeeNewsListView.vue'),
-  ),
-  EmployeeGoalListView: withTexts(
-    'staff-notices',
-    () => import('@/views/backoffice/root/employee/EmployeeGoalListView.vue'),
-  ),
-  EmployeePerformanceView: withTexts(
-    'staff-notices',
-    () => import('@/views/backoffice/root/employee/EmployeePerformanceView.vue'),
-  ),
-  ShiftTypeSettingsView: () => import('@/views/backoffice/settings/ShiftTypeSettingsView.vue'),
-  ShiftJobTypeSettingsView: () =>
-    import('@/views/backoffice/settings/ShiftJobTypeSettingsView.vue'),
-  DutyTemplateListView: withTexts(
-    'worktime-self',
-    () => import('@/views/backoffice/root/employee/DutyTemplateListView.vue'),
-  ),
-  StudioDutiesView: withTexts(
-    'worktime-self',
-    () => import('@/views/backoffice/settings/StudioDutiesView.vue'),
-  ),
-  PresenceListView: withTexts(
-    'worktime-self',
-    () => import('@/views/backoffice/root/employee/PresenceListView.vue'),
-  ),
-  WorktimeMenuView: withTexts(
-    'worktime-self',
-    () => import('@/views/backoffice/worktimescheduler/WorktimeMenuView.vue'),
-  ),
-  AvailabilityView: withTexts(
-    'worktime-self',
-    () => import('@/views/backoffice/worktimescheduler/AvailabilityView.vue'),
-  ),
-  CashInOutView: () => import('@/views/frontdesk/cash/CashInOutView.vue'),
-  MySalaryView: () => import('@/views/frontdesk/cash/MySalaryView.vue'),
-  TransactionListView: () => import('@/views/frontdesk/cash/TransactionListView.vue'),
-  DutiesView: () => import('@/views/frontdesk/session-details/DutiesView.vue'),
-  CashierSessionListView: () =>
-    import('@/views/frontdesk/session-details/CashierSessionListView.vue'),
-  SettingsView: () => import('@/views/backoffice/settings/SettingsView.vue'),
-  NotificationsView: () => import('@/views/backoffice/settings/NotificationsView.vue'),
-  PassTypesSettingsView: () => import('@/views/backoffice/settings/PassTypesSettingsView.vue'),
-  CheckoutListView: () => import('@/views/frontdesk/checkout-details/CheckoutListView.vue'),
-  PriceOfferListView: () => import('@/views/frontdesk/checkout-details/PriceOfferListView.vue'),
-  InventoryList: () => import('@/views/frontdesk/checkout-details/InventoryList.vue'),
-  ResellerList: () => import('@/views/backoffice/root/resellers/ResellerList.vue'),
-  ResellerRequestList: () => import('@/views/backoffice/root/resellers/ResellerRequestList.vue'),
-  StorefrontsSettingsView: () =>
-    import('@/views/backoffice/settings/storefronts/StorefrontsSettingsView.vue'),
-  SetupView: withTexts('settings-system', () => import('@/views/backoffice/SetupView.vue')),
-  CurrencyRateListView: withTexts(
-    'settings-system',
-    () => import('@/views/backoffice/settings/CurrencyRateListView.vue'),
-  ),
-  CronMonitoringView: withTexts(
-    'settings-system',
-    () => import('@/views/backoffice/settings/CronMonitoringView.vue'),
-  ),
-  LogsView: withTexts('settings-system', () => import('@/views/backoffice/settings/LogsView.vue')),
-  CashFlowMenuView: withTexts(
-    'finance',
-    () => import('@/views/backoffice/root/cashflow/CashFlowMenuView.vue'),
-  ),
-  BillListView: withTexts(
-    'finance',
-    () => import('@/views/backoffice/root/cashflow/BillListView.vue'),
-  ),
-  BillTemplateListView: withTexts(
-    'finance',
-    () => import('@/views/backoffice/root/cashflow/BillTemplateListView.vue'),
-  ),
-  RentingIncomeTemplateListView: withTexts(
-    'finance',
-    () => import('@/views/backoffice/root/cashflow/RentingIncomeTemplateListView.vue'),
-  ),
-  RentingIncomeListView: withTexts(
-    'finance',
-    () => import('@/views/backoffice/root/cashflow/RentingIncomeListView.vue'),
-  ),
-  FlowListView: withTexts(
-    'finance',
-    () => import('@/views/backoffice/root/cashflow/FlowListView.vue'),
-  ),
-  SalaryListView: withTexts(
-    'finance',
-    () => import('@/views/backoffice/root/cashflow/SalaryListView.vue'),
-  ),
-  MarketingMenuView: withTexts(
-    'marketing',
-    () => import('@/views/backoffice/root/marketing/MarketingMenuView.vue'),
-  ),
-  CampaignListView: withTexts(
-    'marketing',
-    () => import('@/views/backoffice/root/marketing/CampaignListView.vue'),
-  ),
-  CouponTypeListView: withTexts(
-    'marketing',
-    () => import('@/views/backoffice/root/marketing/CouponTypeListView.vue'),
-  ),
-  CouponListView: withTexts(
-    'marketing',
-    () => import('@/views/backoffice/root/marketing/CouponListView.vue'),
-  ),
-  GameListView: withTexts(
-    'marketing',
-    () => import('@/views/backoffice/root/marketing/GameListView.vue'),
-  ),
-  LevelListView: withTexts(
-    'marketing',
-    () => import('@/views/backoffice/root/marketing/LevelListView.vue'),
-  ),
-  StudioReviewListView: withTexts(
-    'marketing',
-    () => import('@/views/backoffice/root/marketing/StudioReviewListView.vue'),
-  ),
-  ProductReviewListView: withTexts(
-    'marketing',
-    () => import('@/views/backoffice/root/marketing/ProductReviewListView.vue'),
-  ),
-  NewsListView: withTexts(
-    'marketing',
-    () => import('@/views/backoffice/root/marketing/NewsListView.vue'),
-  ),
-  NewsView: withTexts('marketing', () => import('@/views/backoffice/root/marketing/NewsView.vue')),
-  SubcompaniesSettingsView: withTexts(
-    'settings-subcompanies',
-    () => import('@/views/backoffice/settings/subcompanies/SubcompaniesSettingsView.vue'),
-  ),
-  StockMenuView: withTexts('stock', () => import('@/views/backoffice/stock/StockMenuView.vue')),
-  StockTakingView: withTexts('stock', () => import('@/views/backoffice/stock/StockTakingView.vue')),
-  StockTakingMassUploadView: withTexts(
-    'stock',
-    () => import('@/views/backoffice/stock/StockTakingMassUploadView.vue'),
-  ),
-  StockTakingListView: withTexts(
-    'stock',
-    () => import('@/views/backoffice/stock/StockTakingListView.vue'),
-  ),
-  ProductCategoryStockTakingSettingsView: withTexts(
-    'stock',
-    () => import('@/views/backoffice/stock/ProductCategoryStockTakingSettingsView.vue'),
-  ),
-  StockOrderIdListView: withTexts(
-    'stock',
-    () => import('@/views/backoffice/stock/StockOrderIdListView.vue'),
-  ),
-  // The order dialog's search and availability texts are the front desk column's.
-  DeliveryNoteListView: withTexts(
-    ['stock', 'frontdesk-column'],
-    () => import('@/views/backoffice/stock/deliverynote/DeliveryNoteListView.vue'),
-  ),
-  PreorderListView: withTexts(
-    'stock',
-    () => import('@/views/backoffice/stock/preorder/PreorderListView.vue'),
-  ),
+}
+
+/**
+ * The screens that exist: the core's own, then the stations' as the app registers them at
+ * start. A row whose screen is not listed here shows the placeholder, which names the screen
+ * and says it is not available yet.
+ */
+export const SCREENS: ScreenTable = screens
+
+let routesBuilt = false
+
+/**
+ * Adds a station's screens. The routes take the screens listed when they are built, so a
+ * station registered later would silently show placeholders: that is refused instead.
+ */
+export function registerScreens(table: ScreenTable): void {
+  if (routesBuilt) throw new Error('screens registered after the routes were built')
+  Object.assign(screens, table)
 }
 
 const pendingScreen: ScreenLoader = () => import('./PendingScreen.vue')
@@ -393,6 +184,7 @@ export const ROOT_DASHBOARD_PATH = '/root/dashboard'
 export const MACHINES_PATH = '/machines'
 
 export function buildRoutes(isRootStudio: () => boolean): RouteRecordRaw[] {
+  routesBuilt = true
   return [
     {
       path: '/',

@@ -62,9 +62,12 @@ function shell(load: ShellLoader, groups: readonly string[] = SHELL_TEXT_GROUPS)
 export const desktopShell = shell(() => import('./DesktopApp.vue'))
 // The kiosk's screens bring their own groups; the gym entry and the TV screen show only texts
 // of the start catalogue.
-export const kioskShell = shell(
-  () => import('@/views/kiosk/shell/KioskApp.vue'),
-  ['kiosk-shell', 'kiosk-keyboard'],
-)
+let kioskApp: ShellLoader = () => Promise.reject(new Error('no kiosk station is registered'))
+export const kioskShell = shell(() => kioskApp(), ['kiosk-shell', 'kiosk-keyboard'])
+
+/** The kiosk station hands over its shell at start, before any window asks for it. */
+export function registerKioskShell(load: ShellLoader): void {
+  kioskApp = load
+}
 export const fitnessShell = shell(() => import('@/core/gym-entry/FitnessApp.vue'), [])
 export const tvScreenShell = shell(() => import('@/core/tv-screen/TvScreenApp.vue'), [])

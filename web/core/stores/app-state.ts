@@ -11,8 +11,9 @@ import type {
 import { provideHelperContext } from '@/lib/helper-context'
 import { uuidV4 } from '@/lib/uuid'
 import { Environment } from '@/services/environment'
+import { provideStation } from '@/services/station-context'
 import { PrimaryColorTheme } from '@/core/theme/primary-color-theme'
-import { isCashierSessionOwner } from './cashier-ownership'
+import { isCashierSessionOwner } from '@/services/cashier-ownership'
 import { isRecord, parseJson, writeJson } from './storage'
 
 export const APP_STATE_KEYS = {
@@ -194,6 +195,9 @@ export const useAppState = defineStore('AppState', () => {
 })
 
 export type AppStateStore = ReturnType<typeof useAppState>
+
+// The services read the station from this store.
+provideStation(() => useAppState())
 
 // The helpers in lib read the studios and the media address from this store.
 provideHelperContext({

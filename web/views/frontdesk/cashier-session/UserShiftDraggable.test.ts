@@ -6,7 +6,7 @@ import { useAppState } from '@/core/stores/app-state'
 import UserShiftDraggable from './UserShiftDraggable.vue'
 import { shiftDuration, shiftStart } from './shift-time'
 
-vi.mock('@/views/frontdesk/session-details/CashierSessionDetailsModal.vue', async () => {
+vi.mock('@/core/session-details/CashierSessionDetailsModal.vue', async () => {
   const { defineComponent, h } = await import('vue')
   return {
     __esModule: true,

@@ -8,7 +8,7 @@ import {
   isHiddenColumn,
   toRows,
   visibleColumns,
-} from './closing-report'
+} from '@/core/cashier-session/closing-report'
 import {
   counterBalance,
   counterValid,

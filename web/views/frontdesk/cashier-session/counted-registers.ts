@@ -4,7 +4,11 @@ import { computed, reactive, shallowRef } from 'vue'
 import type { ToastInput } from '@/core/components'
 import { failureText } from '@/core/components/failure-text'
 import type { Id } from '@/services/models'
-import { getCashRegisters, type BalanceEntry, type CashRegister } from './cashier-session-requests'
+import {
+  getCashRegisters,
+  type BalanceEntry,
+  type CashRegister,
+} from '@/core/cashier-session/cashier-session-requests'
 
 export function useCountedRegisters() {
   const list = shallowRef<CashRegister[]>([])

@@ -7,7 +7,7 @@ import { rowsOf } from '@/core/components/service-call'
 import type { CheckoutRequest } from '@/core/stores/checkout-request'
 import type { CashRegister, Terminal } from './checkout-summary'
 import { isTerminalDevice } from './checkout-summary'
-import { readCampaigns, type Campaign } from './campaign-lists'
+import { readCampaigns, type Campaign } from '@/core/campaigns/campaign-lists'
 
 export interface CreatedCheckout {
   checkout: { id: string; status?: string; [field: string]: unknown }

@@ -6,8 +6,8 @@ import { i18n } from '@/core/i18n'
 import { DataTableUtils } from '@/lib/data-table-utils'
 import { apiErrorMessage, ApiFailure } from '@/services/api-client'
 import { CashierGateCode } from '@/services/cashier-gate'
-import CampaignFilters from './CampaignFilters.vue'
-import { readCampaigns, withCampaignLists, type Campaign } from './campaign-lists'
+import CampaignFilters from '@/core/campaigns/CampaignFilters.vue'
+import { readCampaigns, withCampaignLists, type Campaign } from '@/core/campaigns/campaign-lists'
 import {
   checkoutTotals,
   manualCardAllowed,

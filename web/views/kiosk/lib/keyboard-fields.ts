@@ -1,8 +1,8 @@
 // The text fields of a kiosk dialog typed with the on-screen keyboard: which
 // field it serves, where it stands, and its keys applied at that field's caret.
 import { ref, type Ref } from 'vue'
-import { clearAtCaret, deleteBeforeCaret, insertAtCaret } from './caret'
-import type { KeyboardAnchor } from './on-screen-keyboard'
+import { clearAtCaret, deleteBeforeCaret, insertAtCaret } from '@/core/kiosk-keyboard/caret'
+import type { KeyboardAnchor } from '@/core/kiosk-keyboard/on-screen-keyboard'
 
 type FieldElement = HTMLInputElement | HTMLTextAreaElement
 

@@ -4,7 +4,7 @@ import { createPinia, setActivePinia } from 'pinia'
 import { defineComponent, h } from 'vue'
 import { createMemoryHistory, createRouter, type Router } from 'vue-router'
 import { createCatalogues } from '@/core/i18n'
-import KioskOnScreenKeyboard from '../components/KioskOnScreenKeyboard.vue'
+import KioskOnScreenKeyboard from '@/core/kiosk-keyboard/KioskOnScreenKeyboard.vue'
 import KioskApp from './KioskApp.vue'
 
 vi.mock('@/services/offline-data-service', () => ({

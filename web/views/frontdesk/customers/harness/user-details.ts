@@ -6,7 +6,7 @@ import { createPinia } from 'pinia'
 import { createMemoryHistory, createRouter } from 'vue-router'
 import { i18n } from '@/core/i18n'
 import { Toaster } from '@/core/components'
-import UserDetailsModal from '../UserDetailsModal.vue'
+import UserDetailsModal from '@/core/customers/UserDetailsModal.vue'
 import '@/core/style.css'
 import { loadTextGroups, TEXT_GROUPS } from '@/core/i18n'
 

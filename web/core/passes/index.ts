@@ -1,4 +1,4 @@
-// The pass screens, and the pass card and details that other screens show.
+// The pass card and details that the customer dialogs and the front desk's screens show.
 export { default as PassComponent } from '@/core/sales/PassComponent.vue'
 export { default as PassDetailsModal } from './PassDetailsModal.vue'
 export {

@@ -1,6 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
+// The checkout details a sale opens, as the app hands them over at start.
+import '@/app/stations'
 import { createCatalogues } from '@/core/i18n'
 import { useAppState } from '@/core/stores/app-state'
 import type { BrowningSession } from '@/services/models'

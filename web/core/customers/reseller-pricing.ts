@@ -2,5 +2,5 @@
 import { defineAsyncComponent } from 'vue'
 
 export const ResellerCustomPricingModal = defineAsyncComponent(
-  () => import('./ResellerCustomPricingModal.vue'),
+  () => import('@/core/customers/ResellerCustomPricingModal.vue'),
 )
