@@ -90,7 +90,7 @@ async function passStartupPauses(page: Page) {
  * frame, which on software compositing costs more CPU than the test itself, and no test looks
  * at the motion. Transitions stay, as some screens are waited on until theirs have ended.
  */
-function stopAnimations() {
+export function stopAnimations() {
   const sheet = new CSSStyleSheet()
   sheet.replaceSync('*, ::before, ::after { animation: none !important; }')
   document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet]
