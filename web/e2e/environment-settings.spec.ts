@@ -368,6 +368,9 @@ test.describe('on a kiosk', () => {
   async function openKioskSettings(page: Page, standin: Standin) {
     await loggedOutStation(page, standin, { mode: 'kiosk', company: DEMO_COMPANY })
     await expect(page.locator('[data-station="kiosk"]')).toBeAttached(STARTED)
+    // The station's frame comes before the kiosk shell's code, and the shell listens for the
+    // corner presses from its mount on, when it marks the page as a kiosk's.
+    await expect(page.locator('body')).toHaveClass(/\bkiosk-mode\b/, STARTED)
     const x = VIEWPORT.width - 5
     for (let i = 0; i < 5; i++) await page.mouse.click(x, 100)
     await expect(byId(page, 'settings-code-pad')).toBeVisible()

@@ -97,8 +97,13 @@ test.describe('studio station', () => {
     await expect(monday.locator('[data-field="openHourMonday"]')).toHaveText('08')
     await expect(monday.locator('[data-field="openMinuteMonday"]')).toHaveText('30')
     await expect(opening.locator('[data-field="openHourSunday"]')).toHaveText('')
-    await opening.locator('[data-field="closeHourTuesday"]').click()
-    await page.getByRole('option', { name: '23' }).click()
+    // From the keyboard: the hour list still scrolls into place as it opens, and a select takes
+    // the option under the pointer when the button is let go, on a busy machine the hour above.
+    const closeTuesday = opening.locator('[data-field="closeHourTuesday"]')
+    await closeTuesday.click()
+    await page.getByRole('option', { name: '23', exact: true }).focus()
+    await page.keyboard.press('Enter')
+    await expect(closeTuesday).toHaveText('23')
     await page.getByTestId('studio-opening-save').click()
     await expect(toast(page, 'Sikeres rögzítés')).toBeVisible()
     const [saved] = await posts(standin, '/studio/current/opening')

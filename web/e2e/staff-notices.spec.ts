@@ -107,10 +107,18 @@ test('a goal two years ahead is picked through the year choice and sent as that 
   const year = new Date().getFullYear() + 2
   for (const day of [15, 20]) {
     await form.getByRole('button', { name: 'Válassz dátumot...' }).first().click()
-    await page.getByTestId('calendar-year').click()
-    await page.getByRole('option', { name: String(year), exact: true }).click()
-    await page.getByTestId('calendar-month').click()
-    await page.getByRole('option', { name: 'március' }).click()
+    // Year and month from the keyboard: a select takes the option under the pointer when the
+    // button is let go, and its long list still scrolls into place as it opens.
+    for (const [trigger, option] of [
+      ['calendar-year', String(year)],
+      ['calendar-month', 'március'],
+    ] as const) {
+      const field = page.getByTestId(trigger)
+      await field.click()
+      await page.getByRole('option', { name: option, exact: true }).focus()
+      await page.keyboard.press('Enter')
+      await expect(field).toHaveText(option)
+    }
     await page.locator(`[data-value="${year}-03-${day}"]:not([data-outside-view])`).click()
     await expect(form).toContainText(`${year}. március ${day}.`)
     await page.keyboard.press('Escape')

@@ -67,6 +67,12 @@ test('the TV window runs an hour unattended and still follows the stream', async
   await page.goto('/')
   const cards = page.getByTestId('tv-machine')
   await expect(cards).toHaveCount(3)
+  // Pausing jumps the clock a minute on, past the time limit of a first read still open (it
+  // would be asked again elsewhere), so the studio, its hours and the lamp date show first.
+  await expect(page.getByTestId('tv-studio-name')).toHaveText('#Napfény Belváros')
+  await expect(page.getByTestId('tv-open-badge')).toHaveText('NYITVA')
+  await expect(page.getByTestId('tv-day-Saturday')).toContainText('09:00 - 18:00')
+  await expect(page.getByTestId('tv-lamp-date')).toContainText('2026. 03. 14.')
   await page.clock.pauseAt(new Date(2026, 5, 1, 19, 59, 0))
   await expect
     .poll(async () => (await standin.control('GET', 'events')) as object)

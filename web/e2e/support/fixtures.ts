@@ -84,6 +84,18 @@ async function passStartupPauses(page: Page) {
   )
 }
 
+/**
+ * Stops the app's CSS animations (the TV screen's drifting background, the gym entry's scan
+ * line, the kiosk's pulses, spinners, a dialog's zoom): each one redraws the window every
+ * frame, which on software compositing costs more CPU than the test itself, and no test looks
+ * at the motion. Transitions stay, as some screens are waited on until theirs have ended.
+ */
+export function stopAnimations() {
+  const sheet = new CSSStyleSheet()
+  sheet.replaceSync('*, ::before, ::after { animation: none !important; }')
+  document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet]
+}
+
 const settings = readBuildSettings(process.env)
 const BAKED_HOSTS = [
   ...new Set(
@@ -124,6 +136,10 @@ export const test = base.extend<Fixtures, WorkerFixtures>({
     },
     { scope: 'worker' },
   ],
+  context: async ({ context }, use) => {
+    await context.addInitScript(stopAnimations)
+    await use(context)
+  },
   skipStartupPause: [true, { option: true }],
   page: async ({ page, skipStartupPause }, use) => {
     if (skipStartupPause) await passStartupPauses(page)

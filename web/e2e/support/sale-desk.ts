@@ -3,7 +3,7 @@
 // in the cart, paid in cash with the coin and note counter, and a second
 // browser context for the back office.
 import type { Browser, Page } from '@playwright/test'
-import { expect, test, type Fixtures, type Standin } from './fixtures'
+import { expect, stopAnimations, test, type Fixtures, type Standin } from './fixtures'
 import { startStation } from '../startup-station'
 
 /**
@@ -96,6 +96,7 @@ export async function openBackOffice(
   useStandinHosts: Fixtures['useStandinHosts'],
 ) {
   const context = await browser.newContext()
+  await context.addInitScript(stopAnimations)
   const page = await context.newPage()
   await useStandinHosts(page)
   return page

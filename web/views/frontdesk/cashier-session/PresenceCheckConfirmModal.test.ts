@@ -89,6 +89,18 @@ describe('presence check dialog', () => {
     )
   })
 
+  it('a check that comes before the profile waits for it, and opens only for its user', async () => {
+    useAppState().setUser({})
+    await mountHandler(() => ({ body: {} }))
+    await push({ presenceCheckId: 'pc-0', userId: '13' })
+    await push({ presenceCheckId: 'pc-1', userId: '12', requestedAt: '2026-03-02T07:05:00' })
+    await push({ presenceCheckId: 'pc-2', userId: '13' })
+    expect(dialog()).toBeNull()
+    useAppState().setUser({ id: '12' })
+    await flushPromises()
+    expect(dialog()!.textContent).toContain('2026-03-02 07:05:00')
+  })
+
   it('confirms the shown check once, with the reaction time, and closes', async () => {
     const fetch = await mountHandler(() => ({ body: { elapsedSeconds: 4 } }))
     await push({ presenceCheckId: 'pc-1', userId: '12' })
