@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import type { Page } from '@playwright/test'
 import { expect, test, type Standin } from './support/fixtures'
-import { CHROMIUM_FLAGS, CHROMIUM_PATH } from './support/chromium'
+import { CHROMIUM_FLAGS, TEST_CHROMIUM_PATH } from './support/chromium'
 import { STARTED } from './startup-station'
 import { KIOSK_DEVICE, prepareKioskStation, type KioskStationOptions } from './kiosk-station'
 import { SETTINGS_CODE, showTab } from './panel-station'
@@ -40,7 +40,7 @@ test.use({
   // The pulsing login card would never hold still for a click.
   reducedMotion: 'reduce',
   launchOptions: {
-    executablePath: CHROMIUM_PATH,
+    executablePath: TEST_CHROMIUM_PATH,
     args: [
       ...CHROMIUM_FLAGS,
       '--use-fake-device-for-media-stream',
