@@ -19,6 +19,16 @@ const TableShell = defineComponent({
   },
 })
 
+const LEVELS = {
+  testId: 'level-list',
+  title: 'levels.list.title',
+  service: 'levelApiService',
+  columns: [],
+  createLabel: 'levels.list.create',
+  createTestId: 'level-create',
+  editTestId: 'level-edit',
+}
+
 let wrapper: VueWrapper | null = null
 afterEach(() => {
   wrapper?.unmount()
@@ -27,15 +37,7 @@ afterEach(() => {
 
 it('opens the form of a new record or of the row, and shows the form it is given', async () => {
   wrapper = mount(RecordListPage, {
-    props: {
-      testId: 'level-list',
-      title: 'levels.list.title',
-      service: 'levelApiService',
-      columns: [],
-      createLabel: 'levels.list.create',
-      createTestId: 'level-create',
-      editTestId: 'level-edit',
-    },
+    props: LEVELS,
     slots: { default: '<p data-testid="form">form</p>' },
     global: { plugins: [createCatalogues()], stubs: { AsyncDataTable: TableShell } },
   })
@@ -47,4 +49,33 @@ it('opens the form of a new record or of the row, and shows the form it is given
   await pencils[0]!.trigger('click')
   await pencils[1]!.trigger('click')
   expect(wrapper.emitted('edit')).toEqual([[NEW_RECORD_ID], ['7'], ['']])
+})
+
+it.each([
+  ['the company-wide scope and a bare pencil', {}, 'Globális', 0],
+  [
+    'no scope and the row buttons boxed',
+    { scope: null, buttonsClass: 'flex gap-1 row-box' },
+    null,
+    2,
+  ],
+])('shows %s', (_name, options, scope, boxes) => {
+  wrapper = mount(RecordListPage, {
+    props: { ...LEVELS, ...options },
+    slots: { rowButtons: '<button data-testid="more">more</button>' },
+    global: { plugins: [createCatalogues()], stubs: { AsyncDataTable: TableShell } },
+  })
+  const header = wrapper.find('[data-testid="level-list"] > *')
+  expect(scope === null ? !header.text().includes('Globális') : header.text().includes(scope)).toBe(
+    true,
+  )
+  expect(wrapper.findAll('.row-box')).toHaveLength(boxes)
+  // The row's own buttons follow its pencil, in one row.
+  for (const row of wrapper.findAll('[data-row]')) {
+    const box = boxes ? row.get('.row-box') : row
+    expect(box.findAll('button').map((b) => b.attributes('data-testid'))).toEqual([
+      'level-edit',
+      'more',
+    ])
+  }
 })

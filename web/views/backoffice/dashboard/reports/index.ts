@@ -16,6 +16,7 @@ export type {
 } from './ReportSummaryLayout.vue'
 export { useHasBeenVisible } from './use-has-been-visible'
 export { useVisibleReport } from './use-visible-report'
+export { panelWith } from './panel-with'
 export * from './report-loader'
 export * from './report-formatters'
 export * from './report-chart'

@@ -63,6 +63,9 @@ export function campaignUnsavable(campaign: Record<string, unknown>): string | u
     : undefined
 }
 
+/** The details dialog's state while a marketing record's form is open. */
+export const MARKETING_EDIT = 'edit'
+
 export const isActive = (record: MarketingRecord | null | undefined) => record?.status === 'active'
 
 const dateTime = (value: unknown) =>
