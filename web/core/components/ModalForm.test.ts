@@ -90,3 +90,31 @@ describe('the day pop-over’s month and year choice', () => {
     wrapper.unmount()
   })
 })
+
+describe('a dialog that loads its record', () => {
+  it('takes no typing until the record has arrived, then shows the stored values', async () => {
+    let answer!: (record: unknown) => void
+    service.getOne.mockReturnValueOnce(new Promise((resolve) => (answer = resolve)))
+    const i18n = createCatalogues()
+    const wrapper = mount(ModalForm, {
+      props: {
+        isOpen: true,
+        id: 'p-1',
+        service: 'shiftApiService',
+        schema: z.object({ minutePrice: z.number().optional() }),
+      },
+      global: { plugins: [i18n] },
+      attachTo: document.body,
+    })
+    await flushPromises()
+    const input = () => document.querySelector<HTMLInputElement>('form input')!
+    // The browser disables every control of a disabled fieldset; the test document does not.
+    const locked = () => input().closest('fieldset')?.disabled ?? false
+    expect(locked()).toBe(true)
+    answer({ minutePrice: 250 })
+    await flushPromises()
+    expect(locked()).toBe(false)
+    expect(input().value).toBe('250')
+    wrapper.unmount()
+  })
+})
