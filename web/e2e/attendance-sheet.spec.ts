@@ -1,6 +1,7 @@
 import type { Page } from '@playwright/test'
 import { expect, test } from './support/fixtures'
 import { goToRoute, startRootStation } from './startup-station'
+import { pickOption } from './support/select'
 
 // Each test runs the station's whole start-up before it reaches the page.
 test.describe.configure({ timeout: 60000 })
@@ -9,18 +10,8 @@ test.use({ timezoneId: 'Europe/Budapest' })
 const cell = (page: Page, studio: string, day: number) =>
   page.locator(`[data-testid="attendance-cell"][data-studio="${studio}"][data-day="${day}"]`)
 
-/**
- * Picks an option of a select from the keyboard. A select takes the option under the pointer
- * when the button is let go, and a long list (the hours) still scrolls into place as it opens:
- * on a busy machine a click can land on the neighbouring hour.
- */
-async function choose(page: Page, trigger: string, option: string) {
-  const field = page.getByRole('dialog').getByTestId(trigger)
-  await field.click()
-  await page.getByRole('option', { name: option, exact: true }).focus()
-  await page.keyboard.press('Enter')
-  await expect(field).toHaveText(option)
-}
+const choose = (page: Page, trigger: string, option: string) =>
+  pickOption(page, page.getByRole('dialog').getByTestId(trigger), option)
 
 test.beforeEach(async ({ page, useStandinHosts }) => {
   await useStandinHosts(page)

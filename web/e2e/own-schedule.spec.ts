@@ -1,6 +1,7 @@
 import type { Page } from '@playwright/test'
 import { expect, test, type Standin } from './support/fixtures'
 import { goToRoute, startStation } from './startup-station'
+import { pickOption } from './support/select'
 
 // Each test runs the station's whole start-up before it reaches the page.
 test.describe.configure({ timeout: 60000 })
@@ -26,21 +27,13 @@ const shift = (id: string, day: number, extra: Record<string, unknown> = {}) => 
 const asked = async (standin: Standin, method: string, path: string) =>
   (await standin.requests()).filter((r) => r.method === method && r.path === path)
 
-/**
- * Picks the year and the month from the keyboard. A select takes the option under the pointer
- * when the button is let go, and its list still moves into place as it opens: on a busy machine
- * a click can land on the neighbouring month, the one already shown, and change nothing.
- */
+/** Picks the year and the month (see `pickOption` for why from the keyboard). */
 async function chooseMonth(page: Page, year: string, month: string) {
   for (const [trigger, option] of [
     ['month-select-year', year],
     ['month-select-month', month],
   ] as const) {
-    const field = page.getByTestId(trigger)
-    await field.click()
-    await page.getByRole('option', { name: option, exact: true }).focus()
-    await page.keyboard.press('Enter')
-    await expect(field).toHaveText(option)
+    await pickOption(page, page.getByTestId(trigger), option)
   }
 }
 

@@ -4,6 +4,7 @@ import { SETTINGS_CODE } from './support/test-build'
 import { fakeCalls } from './panel-station'
 import type { DesktopBridgeFakeControl } from '../testing/desktop-bridge-fake'
 import { STARTED, goToRoute, startRootStation, startStation } from './startup-station'
+import { pickOption } from './support/select'
 
 // Each test runs the station's whole start-up before it reaches the hub.
 test.describe.configure({ timeout: 60000 })
@@ -97,13 +98,7 @@ test.describe('studio station', () => {
     await expect(monday.locator('[data-field="openHourMonday"]')).toHaveText('08')
     await expect(monday.locator('[data-field="openMinuteMonday"]')).toHaveText('30')
     await expect(opening.locator('[data-field="openHourSunday"]')).toHaveText('')
-    // From the keyboard: the hour list still scrolls into place as it opens, and a select takes
-    // the option under the pointer when the button is let go, on a busy machine the hour above.
-    const closeTuesday = opening.locator('[data-field="closeHourTuesday"]')
-    await closeTuesday.click()
-    await page.getByRole('option', { name: '23', exact: true }).focus()
-    await page.keyboard.press('Enter')
-    await expect(closeTuesday).toHaveText('23')
+    await pickOption(page, opening.locator('[data-field="closeHourTuesday"]'), '23')
     await page.getByTestId('studio-opening-save').click()
     await expect(toast(page, 'Sikeres rögzítés')).toBeVisible()
     const [saved] = await posts(standin, '/studio/current/opening')

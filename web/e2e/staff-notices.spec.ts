@@ -1,6 +1,7 @@
 import type { Page } from '@playwright/test'
 import { expect, test, type Standin } from './support/fixtures'
 import { goToRoute, startRootStation, startStation } from './startup-station'
+import { pickOption } from './support/select'
 
 // Each test runs the station's whole start-up before it reaches the page.
 test.describe.configure({ timeout: 60000 })
@@ -107,18 +108,8 @@ test('a goal two years ahead is picked through the year choice and sent as that 
   const year = new Date().getFullYear() + 2
   for (const day of [15, 20]) {
     await form.getByRole('button', { name: 'Válassz dátumot...' }).first().click()
-    // Year and month from the keyboard: a select takes the option under the pointer when the
-    // button is let go, and its long list still scrolls into place as it opens.
-    for (const [trigger, option] of [
-      ['calendar-year', String(year)],
-      ['calendar-month', 'március'],
-    ] as const) {
-      const field = page.getByTestId(trigger)
-      await field.click()
-      await page.getByRole('option', { name: option, exact: true }).focus()
-      await page.keyboard.press('Enter')
-      await expect(field).toHaveText(option)
-    }
+    await pickOption(page, page.getByTestId('calendar-year'), String(year))
+    await pickOption(page, page.getByTestId('calendar-month'), 'március')
     await page.locator(`[data-value="${year}-03-${day}"]:not([data-outside-view])`).click()
     await expect(form).toContainText(`${year}. március ${day}.`)
     await page.keyboard.press('Escape')
