@@ -1,6 +1,6 @@
 import type { Page, Route } from '@playwright/test'
 import { expect, test, type Standin } from './support/fixtures'
-import { STARTED, goToRoute, prepareDemoStation } from './startup-station'
+import { STARTED, goToRoute, prepareDemoStation, startedUp } from './startup-station'
 
 const PATH = '/settings/machines/network-discovery'
 
@@ -24,9 +24,12 @@ async function startStation(page: Page, standin: Standin) {
   await page.goto('/machines')
 }
 
-/** The start-up lands on the front desk; the map is opened inside the running app. */
+/**
+ * The start-up lands on the front desk; the map is opened inside the running app once the
+ * start-up has handed over, since its move to the landing route would undo an earlier one.
+ */
 async function showMap(page: Page) {
-  await expect(page.getByTestId('menu-bar')).toBeVisible(STARTED)
+  await startedUp(page)
   await goToRoute(page, PATH)
   await expect(page.getByTestId('page-header')).toContainText('Hálózati felderítés')
 }

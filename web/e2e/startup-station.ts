@@ -76,7 +76,7 @@ function routerHasNavigated() {
  * hears the history (`goToRoute`) only once a first navigation has ended, which
  * on a busy machine can come after the hand-over.
  */
-async function startedUp(page: Page) {
+export async function startedUp(page: Page) {
   await expect(page.locator('[data-station="desktop"]')).toBeAttached(STARTED)
   await expect(page.getByTestId('menu-bar')).toBeVisible(STARTED)
   await expect.poll(() => page.evaluate(routerHasNavigated), STARTED).toBe(true)
