@@ -42,16 +42,23 @@ double pct(std::vector<double> v, double p) {
     return v.empty() ? 0 : v[std::min(v.size() - 1, static_cast<std::size_t>(p * v.size()))];
 }
 
-// Processor time of this process's threads so far, in milliseconds, summed by thread name.
-std::map<std::string, double> thread_cpu_ms() {
-    std::map<std::string, double> out;
+// Processor time of this process's threads so far, and the time they were ready to run but
+// waited for a processor, in milliseconds, summed by thread name.
+struct ThreadTime {
+    double run_ms = 0, ready_ms = 0;
+};
+std::map<std::string, ThreadTime> thread_cpu_ms() {
+    std::map<std::string, ThreadTime> out;
     std::error_code ec;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
         std::ifstream comm(task.path() / "comm");
         std::ifstream sched(task.path() / "schedstat");
         std::string name;
-        double ns = 0;
-        if (std::getline(comm, name) && (sched >> ns)) out[name] += ns / 1e6;
+        double run_ns = 0, ready_ns = 0;
+        if (std::getline(comm, name) && (sched >> run_ns >> ready_ns)) {
+            out[name].run_ms += run_ns / 1e6;
+            out[name].ready_ms += ready_ns / 1e6;
+        }
     }
     return out;
 }
@@ -60,8 +67,10 @@ struct Round {
     int clients = 0;
     std::size_t receipts = 0;
     double p50 = 0, p99 = 0, rate = 0;
-    // Per thread name: processor milliseconds per receipt during the round.
+    // Per thread name: processor milliseconds per receipt during the round, and milliseconds
+    // per receipt spent ready but waiting for a processor (a shared machine's share).
     std::map<std::string, double> cpu_per_receipt;
+    std::map<std::string, double> ready_per_receipt;
 };
 
 // One gateway with `devices` simulators in a fresh folder, serving on a loop of its own.
@@ -165,13 +174,14 @@ class Gateway {
         const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
         std::vector<double> all;
         for (auto& l : lat) all.insert(all.end(), l.begin(), l.end());
-        Round r{clients, all.size(), pct(all, 0.5), pct(all, 0.99), all.size() / secs, {}};
+        Round r{clients, all.size(), pct(all, 0.5), pct(all, 0.99), all.size() / secs, {}, {}};
         const auto cpu1 = thread_cpu_ms();
-        for (const auto& [name, ms] : cpu1) {
+        for (const auto& [name, t] : cpu1) {
+            if (name.rfind("rg-", 0) != 0 || all.empty()) continue;
             auto before = cpu0.find(name);
-            const double used = ms - (before == cpu0.end() ? 0.0 : before->second);
-            if (name.rfind("rg-", 0) == 0 && !all.empty())
-                r.cpu_per_receipt[name] = used / all.size();
+            const ThreadTime t0 = before == cpu0.end() ? ThreadTime{} : before->second;
+            r.cpu_per_receipt[name] = (t.run_ms - t0.run_ms) / all.size();
+            r.ready_per_receipt[name] = (t.ready_ms - t0.ready_ms) / all.size();
         }
         return r;
     }
@@ -194,7 +204,9 @@ void print_round(int devices, const Round& r) {
     // Which gateway thread a receipt keeps busy, and how long (both gateways' threads of a name
     // together; the idle one adds next to nothing).
     std::printf("devices=%d clients=%2d processor ms per receipt:", devices, r.clients);
-    for (const auto& [name, ms] : r.cpu_per_receipt) std::printf(" %s %.3f", name.c_str(), ms);
+    for (const auto& [name, ms] : r.cpu_per_receipt)
+        std::printf(" %s %.3f (+%.3f waiting for a processor)", name.c_str(), ms,
+                    r.ready_per_receipt.at(name));
     std::printf("\n");
 }
 
