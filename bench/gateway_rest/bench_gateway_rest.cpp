@@ -1,5 +1,7 @@
 // Receipts through the REST API to DONE on acknowledging simulators (1 and 4 devices), against
 // the durable writes one receipt needs, measured in the same run.
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <boost/asio.hpp>
@@ -40,10 +42,35 @@ double pct(std::vector<double> v, double p) {
     return v.empty() ? 0 : v[std::min(v.size() - 1, static_cast<std::size_t>(p * v.size()))];
 }
 
+// Processor time of this process's threads so far, and the time they were ready to run but
+// waited for a processor, in milliseconds, summed by thread name.
+struct ThreadTime {
+    double run_ms = 0, ready_ms = 0;
+};
+std::map<std::string, ThreadTime> thread_cpu_ms() {
+    std::map<std::string, ThreadTime> out;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream comm(task.path() / "comm");
+        std::ifstream sched(task.path() / "schedstat");
+        std::string name;
+        double run_ns = 0, ready_ns = 0;
+        if (std::getline(comm, name) && (sched >> run_ns >> ready_ns)) {
+            out[name].run_ms += run_ns / 1e6;
+            out[name].ready_ms += ready_ns / 1e6;
+        }
+    }
+    return out;
+}
+
 struct Round {
     int clients = 0;
     std::size_t receipts = 0;
     double p50 = 0, p99 = 0, rate = 0;
+    // Per thread name: processor milliseconds per receipt during the round, and milliseconds
+    // per receipt spent ready but waiting for a processor (a shared machine's share).
+    std::map<std::string, double> cpu_per_receipt;
+    std::map<std::string, double> ready_per_receipt;
 };
 
 // One gateway with `devices` simulators in a fresh folder, serving on a loop of its own.
@@ -71,7 +98,10 @@ class Gateway {
         app_ = rg::app::create_app(io_, s);
         app_->startup();
         port_ = app_->listen("127.0.0.1", 0);
-        loop_ = std::thread([this] { io_.run(); });
+        loop_ = std::thread([this] {
+            ::pthread_setname_np(::pthread_self(), "rg-loop");
+            io_.run();
+        });
         for (int d = 0; d < devices; ++d) {
             asio::io_context cio;
             beast::tcp_stream st(cio);
@@ -115,10 +145,12 @@ class Gateway {
     // Receipts to DONE from `clients` clients at once, spread over the devices.
     Round round(int clients, int per_client) {
         std::vector<std::vector<double>> lat(clients);
+        const auto cpu0 = thread_cpu_ms();
         const auto t0 = Clock::now();
         std::vector<std::thread> ts;
         for (int c = 0; c < clients; ++c)
             ts.emplace_back([&, c] {
+                ::pthread_setname_np(::pthread_self(), "bench-client");
                 asio::io_context cio;
                 beast::tcp_stream st(cio);
                 st.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port_));
@@ -142,7 +174,16 @@ class Gateway {
         const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
         std::vector<double> all;
         for (auto& l : lat) all.insert(all.end(), l.begin(), l.end());
-        return Round{clients, all.size(), pct(all, 0.5), pct(all, 0.99), all.size() / secs};
+        Round r{clients, all.size(), pct(all, 0.5), pct(all, 0.99), all.size() / secs, {}, {}};
+        const auto cpu1 = thread_cpu_ms();
+        for (const auto& [name, t] : cpu1) {
+            if (name.rfind("rg-", 0) != 0 || all.empty()) continue;
+            auto before = cpu0.find(name);
+            const ThreadTime t0 = before == cpu0.end() ? ThreadTime{} : before->second;
+            r.cpu_per_receipt[name] = (t.run_ms - t0.run_ms) / all.size();
+            r.ready_per_receipt[name] = (t.ready_ms - t0.ready_ms) / all.size();
+        }
+        return r;
     }
 
   private:
@@ -159,6 +200,14 @@ class Gateway {
 void print_round(int devices, const Round& r) {
     std::printf("devices=%d clients=%2d receipts=%4zu p50=%.2f ms p99=%.2f ms throughput=%.1f/s\n",
                 devices, r.clients, r.receipts, r.p50, r.p99, r.rate);
+    if (r.clients < 64) return;
+    // Which gateway thread a receipt keeps busy, and how long (both gateways' threads of a name
+    // together; the idle one adds next to nothing).
+    std::printf("devices=%d clients=%2d processor ms per receipt:", devices, r.clients);
+    for (const auto& [name, ms] : r.cpu_per_receipt)
+        std::printf(" %s %.3f (+%.3f waiting for a processor)", name.c_str(), ms,
+                    r.ready_per_receipt.at(name));
+    std::printf("\n");
 }
 
 // Receipts from 1, 8 and 64 clients.
@@ -251,15 +300,24 @@ int main(int argc, char** argv) {
     // A shared machine's disk and processors change speed from second to second: 64-client
     // rounds on one and on four devices taken in turn, each pair's ratio, and their median.
     std::vector<double> ratios;
+    std::map<int, std::map<std::string, std::vector<double>>> cpu;
     for (int pair = 0; pair < 5; ++pair) {
         const Round one = gateways[1]->round(64, 10);
         const Round four = gateways[4]->round(64, 10);
+        for (const auto& [name, ms] : one.cpu_per_receipt) cpu[1][name].push_back(ms);
+        for (const auto& [name, ms] : four.cpu_per_receipt) cpu[4][name].push_back(ms);
         ratios.push_back(four.rate / one.rate);
         std::printf("pair %d: 1 device %.1f/s, 4 devices %.1f/s, ratio %.2f\n", pair + 1, one.rate,
                     four.rate, ratios.back());
     }
     std::printf("64 clients, pairs in turn: median 4 devices / 1 device = %.2f (aim >= 3)\n",
                 pct(ratios, 0.5));
+    for (const auto& [devices, by_name] : cpu) {
+        std::printf("64 clients, pairs in turn: devices=%d median processor ms per receipt:",
+                    devices);
+        for (const auto& [name, v] : by_name) std::printf(" %s %.3f", name.c_str(), pct(v, 0.5));
+        std::printf("\n");
+    }
     for (const auto& [devices, gw] : gateways)
         std::printf("devices=%d: answers not DONE after the pairs = %d (aim 0)\n", devices,
                     gw->not_done());

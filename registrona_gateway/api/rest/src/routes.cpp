@@ -184,7 +184,8 @@ asio::awaitable<Answer> submit(Call& c, Op op) {
     // The time the submission took counts against the wait.
     const double left =
         *hold - std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    JobRecord job = co_await c.ctx.engine->wait_stable(submitted.job.job_id, std::max(0.0, left));
+    JobRecord job = co_await c.ctx.engine->wait_stable(submitted.job.job_id, std::max(0.0, left),
+                                                       submitted.job.state);
     co_return job_answer(job);
 }
 

@@ -84,6 +84,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     std::list<std::weak_ptr<SessionState>> sessions;
 
     void access_line(const std::string& peer, const HttpRequest* req, unsigned status) {
+        if (!access_log().enabled(logging::Level::INFO)) return;
         std::string line = peer + " - \"";
         if (req) {
             line += std::string(req->method_string()) + " " + std::string(req->target()) +

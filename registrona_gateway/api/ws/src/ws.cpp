@@ -209,6 +209,7 @@ void ConnectionManager::disconnect(const std::shared_ptr<WsClient>& client) {
 }
 
 void ConnectionManager::broadcast(const Json& event) {
+    if (clients_.empty()) return;
     std::shared_ptr<const std::string> frame;
     try {
         frame = std::make_shared<const std::string>(dump_compact(event));

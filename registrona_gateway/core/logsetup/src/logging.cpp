@@ -1,12 +1,14 @@
 #include "rg/logging.hpp"
 
 #include <cxxabi.h>
+#include <pthread.h>
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
 
 #include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <mutex>
@@ -337,6 +339,19 @@ void reset_logging() {
     std::unique_lock lock(s.mutex);
     s.logger.reset();
     s.threshold = static_cast<int>(Level::INFO);
+}
+
+bool Logger::enabled(Level level) const {
+    auto& s = state();
+    std::shared_lock lock(s.mutex);
+    if (!s.logger) return level >= Level::WARNING;
+    return static_cast<int>(level) >= s.threshold;
+}
+
+void name_this_thread(const char* name) {
+    char cut[16] = {};
+    std::strncpy(cut, name, sizeof cut - 1);
+    ::pthread_setname_np(::pthread_self(), cut);
 }
 
 void Logger::log(Level level, std::string message, Json extras, std::exception_ptr error) const {

@@ -74,6 +74,11 @@ auto offload(asio::thread_pool& pool, asio::any_io_executor loop, F f) {
             auto guard = asio::make_work_guard(loop);
             asio::post(pool, [f = std::move(f), handler = std::move(handler),
                               guard = std::move(guard), loop]() mutable {
+                static thread_local const bool named = [] {
+                    logging::name_this_thread("rg-driver");
+                    return true;
+                }();
+                (void)named;
                 std::exception_ptr error;
                 R result{};
                 try {
@@ -131,7 +136,9 @@ class JobEngine::DeviceLock {
 // in the write's own transaction, so that a crash between the commit and the journal cannot
 // lose it), the jobs it read or changed, and how each job looked to clients before it.
 struct JobEngine::WriteTrace {
-    std::vector<Json> entries;
+    // Each line in its written form, made once for the outbox and the journal, and its job.
+    std::vector<Journal::Line> entries;
+    std::vector<std::string> entry_jobs;
     std::vector<std::int64_t> seqs;
     std::set<std::string> touched;
     std::map<std::string, JobRecord> shown;
@@ -149,11 +156,12 @@ class JobEngine::Lines {
     void add(std::string_view kind, const JobRecord& job, const Json& data,
              std::optional<std::string> device_id = std::nullopt,
              std::optional<Op> op = std::nullopt) {
-        Json entry =
-            journal_.entry(kind, job.job_id, job.ref, device_id ? *device_id : job.device_id,
-                           op ? *op : job.op, data);
-        trace_.seqs.push_back(store_.outbox_add(entry));
-        trace_.entries.push_back(std::move(entry));
+        Journal::Line line = Journal::line_of(journal_.entry(kind, job.job_id, job.ref,
+                                                             device_id ? *device_id : job.device_id,
+                                                             op ? *op : job.op, data));
+        trace_.seqs.push_back(store_.outbox_add(line.text));
+        trace_.entries.push_back(std::move(line));
+        trace_.entry_jobs.push_back(job.job_id);
         trace_.touched.insert(job.job_id);
     }
     // The job as clients know it before this write; reads give it until the write's lines are
@@ -198,8 +206,14 @@ class JobEngine::Writer {
     Writer(JobStore& store, Journal& journal, asio::any_io_executor loop,
            const EngineOptions& options)
         : store_(store), journal_(journal), loop_(std::move(loop)), options_(options) {
-        committer_ = std::thread([this] { commit_main(); });
-        journaler_ = std::thread([this] { journal_main(); });
+        committer_ = std::thread([this] {
+            logging::name_this_thread("rg-commit");
+            commit_main();
+        });
+        journaler_ = std::thread([this] {
+            logging::name_this_thread("rg-journal");
+            journal_main();
+        });
     }
     ~Writer() { stop(); }
 
@@ -240,6 +254,13 @@ class JobEngine::Writer {
         auto it = pending_.find(job_id);
         if (it == pending_.end()) return std::nullopt;
         return it->second.shown;
+    }
+    // Only the state of shown(): what the poll of waiting requests compares.
+    std::optional<JobState> shown_state(const std::string& job_id) const {
+        std::lock_guard<std::mutex> lock(state_lock_);
+        auto it = pending_.find(job_id);
+        if (it == pending_.end() || !it->second.shown) return std::nullopt;
+        return it->second.shown->state;
     }
     bool stopped() const {
         std::lock_guard<std::mutex> lock(state_lock_);
@@ -293,7 +314,7 @@ class JobEngine::Writer {
     };
     struct LineBatch {
         std::int64_t number;
-        std::vector<Json> entries;
+        std::vector<Journal::Line> entries;
         std::vector<std::int64_t> seqs;
     };
     struct PendingJob {
@@ -350,6 +371,7 @@ class JobEngine::Writer {
                 } catch (...) {
                     t->error = std::current_exception();
                     t->trace.entries.clear();
+                    t->trace.entry_jobs.clear();
                     t->trace.seqs.clear();
                 }
             }
@@ -360,22 +382,24 @@ class JobEngine::Writer {
                 for (Task* t : tasks) {
                     t->needs = needs_of(*t);
                     if (!t->error && t->needs > 0) {
-                        for (const JobRecord& job : t->trace.held) {
+                        for (JobRecord& job : t->trace.held) {
                             auto it = pending_.find(job.job_id);
                             undo.emplace_back(job.job_id,
                                               it == pending_.end()
                                                   ? std::nullopt
                                                   : std::optional<PendingJob>(it->second));
-                            if (it == pending_.end())
-                                pending_.emplace(job.job_id, PendingJob{t->needs, job});
-                            else
+                            if (it == pending_.end()) {
+                                std::string id = job.job_id;
+                                pending_.emplace(std::move(id),
+                                                 PendingJob{t->needs, std::move(job)});
+                            } else
                                 it->second.batch = std::max(it->second.batch, t->needs);
                         }
                     }
                     if (t->trace.entries.empty()) continue;
                     t->needs = number;
                     for (std::size_t i = 0; i < t->trace.entries.size(); ++i) {
-                        const std::string id = t->trace.entries[i]["job_id"].get<std::string>();
+                        const std::string& id = t->trace.entry_jobs[i];
                         const std::int64_t line = t->trace.seqs[i];
                         auto it = pending_.find(id);
                         undo.emplace_back(id, it == pending_.end()
@@ -387,12 +411,12 @@ class JobEngine::Writer {
                             continue;
                         }
                         auto shown = t->trace.shown.find(id);
-                        pending_.emplace(id,
-                                         PendingJob{number,
-                                                    shown == t->trace.shown.end()
-                                                        ? std::nullopt
-                                                        : std::optional<JobRecord>(shown->second),
-                                                    line});
+                        pending_.emplace(
+                            id, PendingJob{number,
+                                           shown == t->trace.shown.end()
+                                               ? std::nullopt
+                                               : std::optional<JobRecord>(std::move(shown->second)),
+                                           line});
                     }
                 }
             }
@@ -408,6 +432,7 @@ class JobEngine::Writer {
             }
             for (Task* t : tasks) {
                 t->trace.entries.clear();
+                t->trace.entry_jobs.clear();
                 t->trace.seqs.clear();
                 if (!t->error) t->error = std::current_exception();
                 t->needs = needs_of(*t);
@@ -447,7 +472,7 @@ class JobEngine::Writer {
                 if (stopping_) return;
                 for (const auto& b : journal_queue_) batches.push_back(b);
             }
-            std::vector<Json> entries;
+            std::vector<Journal::Line> entries;
             for (const auto& b : batches)
                 entries.insert(entries.end(), b.entries.begin(), b.entries.end());
             if (!write_journal(entries)) return;
@@ -472,11 +497,11 @@ class JobEngine::Writer {
     // The store holds the changes already: the journal must get their lines before anyone
     // hears of them, so a failed write is tried again (the outbox keeps the lines should we
     // die first). False when the gateway stops meanwhile.
-    bool write_journal(const std::vector<Json>& entries) {
+    bool write_journal(const std::vector<Journal::Line>& entries) {
         auto delay = options_.retry_first;
         for (int attempt = 1;; ++attempt) {
             try {
-                journal_.write(entries);
+                journal_.write_lines(entries);
                 std::lock_guard<std::mutex> lock(state_lock_);
                 if (fault_) {
                     log().warning("Journal-írás sikerült " + std::to_string(attempt) +
@@ -648,19 +673,19 @@ std::optional<JobRecord> JobEngine::get_job(const std::string& job_id) const {
 // Until the engine announces a change of the job, the poll finds it stable, or `longest`
 // passes (the wait's deadline).
 asio::awaitable<void> JobEngine::next_change(const std::string& job_id,
-                                             std::shared_ptr<asio::steady_timer> timer,
+                                             std::shared_ptr<Waiter> waiter,
                                              std::chrono::steady_clock::duration longest) {
-    waiters_[job_id].push_back(timer);
+    waiters_[job_id].push_back(waiter);
     if (!polling_) {
         polling_ = true;
         asio::co_spawn(loop_, poll_waiters(), asio::detached);
     }
-    timer->expires_after(std::max(longest, std::chrono::steady_clock::duration::zero()));
+    waiter->timer.expires_after(std::max(longest, std::chrono::steady_clock::duration::zero()));
     boost::system::error_code ec;
-    co_await timer->async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    co_await waiter->timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
     auto it = waiters_.find(job_id);
     if (it != waiters_.end()) {
-        std::erase(it->second, timer);
+        std::erase(it->second, waiter);
         if (it->second.empty()) waiters_.erase(it);
     }
     if (waiters_.empty() && poll_timer_) poll_timer_->cancel();
@@ -691,12 +716,12 @@ asio::awaitable<void> JobEngine::poll_waiters() {
             bool wake = true;
             if (stored) {
                 if (auto st = stored->find(id); st != stored->end()) {
-                    std::optional<JobRecord> shown = writer_->shown(id);
-                    wake = is_stable(shown ? shown->state : st->second);
+                    std::optional<JobState> shown = writer_->shown_state(id);
+                    wake = is_stable(shown ? *shown : st->second);
                 }
             }
             if (wake)
-                for (auto& t : it->second) t->cancel();
+                for (auto& w : it->second) w->timer.cancel();
         }
     }
     poll_timer_.reset();
@@ -731,19 +756,27 @@ void JobEngine::emit_event(const Json& event) {
 }
 
 void JobEngine::send_job_update(const JobRecord& job) {
-    Json error_code = nullptr;
-    if (job.error && job.error->is_object() && job.error->contains("error")) {
-        error_code = job.error->at("error");
+    if (log().enabled(logging::Level::INFO)) {
+        Json error_code = nullptr;
+        if (job.error && job.error->is_object() && job.error->contains("error")) {
+            error_code = job.error->at("error");
+        }
+        log().info("job.update", Json{{"job_id", job.job_id},
+                                      {"ref", job.ref},
+                                      {"device_id", job.device_id},
+                                      {"op", job.op},
+                                      {"state", job.state},
+                                      {"error_code", error_code}});
     }
-    log().info("job.update", Json{{"job_id", job.job_id},
-                                  {"ref", job.ref},
-                                  {"device_id", job.device_id},
-                                  {"op", job.op},
-                                  {"state", job.state},
-                                  {"error_code", error_code}});
     emit_event(Json{{"type", "job.update"}, {"job", job_public(job)}});
+    // Announced, the job is as clients see it: a wait for a stable state takes it as it is. A
+    // step on the way (SENDING, PRINTING) is nothing a wait could answer with.
+    if (!is_stable(job.state)) return;
     if (auto it = waiters_.find(job.job_id); it != waiters_.end()) {
-        for (auto& timer : it->second) timer->cancel();
+        for (auto& w : it->second) {
+            w->told = job;
+            w->timer.cancel();
+        }
     }
 }
 
@@ -868,7 +901,7 @@ SubmitResult JobEngine::announce_submission(const Submission& s, const std::stri
         return {s.job, true};
     }
     send_job_update(s.job);
-    start_run(s.job.job_id);
+    start_run(s.job);
     return {s.job, false};
 }
 
@@ -940,8 +973,8 @@ asio::awaitable<SubmitResult> JobEngine::submit_async(std::string device_id, Op 
     co_return *st->told;
 }
 
-void JobEngine::start_run(const std::string& job_id) {
-    asio::co_spawn(loop_, run_job(job_id), asio::detached);
+void JobEngine::start_run(const JobRecord& job) {
+    asio::co_spawn(loop_, run_job(job.job_id, job.device_id), asio::detached);
 }
 
 // Built outside the coroutine: the callback and the worker's closure are ordinary objects here.
@@ -1001,34 +1034,18 @@ void JobEngine::on_progress(const std::string& job_id, const std::string& state)
         false);
 }
 
-asio::awaitable<void> JobEngine::run_job(std::string job_id) {
-    std::shared_ptr<Driver> driver;
-    DeviceLock* lock = nullptr;
-    // The job is read until it can be: a store that cannot be opened for a moment (no file
-    // descriptors left, a busy disk) must not leave the job queued for ever.
-    for (int attempt = 1;; ++attempt) {
-        bool retry = false;
-        try {
-            auto job = store_.get(job_id);
-            if (!job) co_return;
-            auto it = drivers_.find(job->device_id);
-            if (it == drivers_.end()) {
-                log().warning("A job eszköze nincs konfigurálva, a job QUEUED marad: " + job_id,
-                              Json{{"job_id", job_id}, {"device_id", job->device_id}});
-                co_return;
-            }
-            driver = it->second;
-            lock = locks_.at(job->device_id).get();
-        } catch (const StoreError&) {
-            log_retry("Job-indítási hiba", job_id, attempt);
-            retry = true;
-        } catch (...) {
-            log().exception("Job-indítási hiba: job=" + job_id);
-            co_return;
-        }
-        if (!retry) break;
-        co_await pause(attempt);
+// `job_device` is the job's own device as the store has it (a retry keeps the job's device
+// whatever the request named). Whether the job is still there and QUEUED is checked when it
+// starts, on the writer.
+asio::awaitable<void> JobEngine::run_job(std::string job_id, std::string job_device) {
+    auto it = drivers_.find(job_device);
+    if (it == drivers_.end()) {
+        log().warning("A job eszköze nincs konfigurálva, a job QUEUED marad: " + job_id,
+                      Json{{"job_id", job_id}, {"device_id", job_device}});
+        co_return;
     }
+    std::shared_ptr<Driver> driver = it->second;
+    DeviceLock* lock = locks_.at(job_device).get();
 
     co_await lock->lock();
     struct Release {
@@ -1257,12 +1274,21 @@ void JobEngine::announce_day(const JobRecord& job, const DayChange& change) {
     if (change.event) emit_event(*change.event);
 }
 
-asio::awaitable<JobRecord> JobEngine::wait_stable(std::string job_id, double timeout_s) {
+asio::awaitable<JobRecord> JobEngine::wait_stable(std::string job_id, double timeout_s,
+                                                  std::optional<JobState> told) {
     auto deadline =
         options_.steady_clock() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                       std::chrono::duration<double>(std::max(0.0, timeout_s)));
-    auto timer = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor);
+    auto waiter = std::make_shared<Waiter>(co_await asio::this_coro::executor);
+    // Nothing has changed since the caller was told (no wait came in between), so a job it was
+    // given unstable is waited for at once; the poll still finds any change the engine misses.
+    bool read_first = !told || is_stable(*told);
     while (true) {
+        if (waiter->told) co_return std::move(*waiter->told);
+        if (!std::exchange(read_first, true) && options_.steady_clock() < deadline) {
+            co_await next_change(job_id, waiter, deadline - options_.steady_clock());
+            continue;
+        }
         // A change whose journal line is not on disk yet is not told: until it is, the job is
         // shown as it was before. The poll reads only the state it compares, the store before
         // the marks (see shown_job), and gives only a job that is stable as given.
@@ -1277,7 +1303,7 @@ asio::awaitable<JobRecord> JobEngine::wait_stable(std::string job_id, double tim
             if (is_stable(shown->state) || options_.steady_clock() >= deadline) co_return *shown;
         }
         const auto longest = deadline - options_.steady_clock();
-        co_await next_change(job_id, timer, longest);
+        co_await next_change(job_id, waiter, longest);
     }
 }
 
@@ -1457,7 +1483,7 @@ std::size_t JobEngine::resume_queued() {
     auto queued = store_.list_in_states({JobState::QUEUED});
     for (const auto& job : queued) {
         log().info("Recovery: job " + job.job_id + " (ref=" + job.ref + ") QUEUED -> újraindítva");
-        start_run(job.job_id);
+        start_run(job);
     }
     return queued.size();
 }

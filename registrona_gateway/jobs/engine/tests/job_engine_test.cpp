@@ -988,7 +988,7 @@ TEST(RgJobEngine, StartRestoresLinesAStopBetweenCommitAndJournalLost) {
         dir = h.dir;
         auto first = h.engine->submit("d1", Op::STORNO, Json::object(), "kept");
         h.drain();
-        bool crashed = false;
+        std::atomic<bool> crashed{false};  // set on the journal's thread
         h.journal->set_fault([&] {
             crashed = true;
             throw JournalError("journal: killed");
@@ -998,7 +998,7 @@ TEST(RgJobEngine, StartRestoresLinesAStopBetweenCommitAndJournalLost) {
                               [&](std::exception_ptr e, SubmitResult) {
                                   if (!e) ADD_FAILURE() << "announced without its journal line";
                               });
-        h.run_until([&] { return crashed; });
+        h.run_until([&] { return crashed.load(); });
         // The process dies here: nothing after the commit happens.
         h.engine->shutdown();
         auto lost = h.store->list_in_states({JobState::QUEUED});

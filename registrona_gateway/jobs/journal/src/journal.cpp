@@ -145,18 +145,30 @@ int Journal::file_for_append(const fs::path& path) {
     return raw;
 }
 
+Journal::Line Journal::line_of(const Json& e) {
+    const auto ts = e.is_object() ? e.find("ts") : e.end();
+    int year = 0;
+    if (ts == e.end() || !ts->is_string() || ts->get_ref<const std::string&>().size() < 4 ||
+        std::sscanf(ts->get_ref<const std::string&>().c_str(), "%4d", &year) != 1) {
+        throw std::invalid_argument("journal entry without a time stamp");
+    }
+    return Line{year, dump_spaced(e)};
+}
+
 void Journal::write(const std::vector<Json>& entries) {
+    std::vector<Line> lines;
+    lines.reserve(entries.size());
+    for (const Json& e : entries) lines.push_back(line_of(e));
+    write_lines(lines);
+}
+
+void Journal::write_lines(const std::vector<Line>& lines) {
     // The lines of each year's file, in order.
     std::vector<std::pair<fs::path, std::string>> files;
-    for (const Json& e : entries) {
-        const std::string ts = e.value("ts", std::string());
-        int year = 0;
-        if (ts.size() < 4 || std::sscanf(ts.c_str(), "%4d", &year) != 1) {
-            throw std::invalid_argument("journal entry without a time stamp");
-        }
-        const fs::path path = file_for_year(year);
+    for (const Line& line : lines) {
+        const fs::path path = file_for_year(line.year);
         if (files.empty() || files.back().first != path) files.emplace_back(path, std::string());
-        files.back().second += dump_spaced(e);
+        files.back().second += line.text;
         files.back().second += '\n';
     }
     std::lock_guard<std::mutex> lock(append_lock_);

@@ -140,6 +140,15 @@ struct JobStore::Db {
             throw StoreError("job store: " + msg, rc);
         }
     }
+    // A statement without values run through its kept prepared form: the savepoints and
+    // commits of every write are parsed once per connection, not once per write.
+    void run_kept(const char* sql) {
+        sqlite3_stmt* st = prepare(sql);
+        int rc = sqlite3_step(st);
+        while (rc == SQLITE_ROW) rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE) fail(rc);
+    }
     [[noreturn]] void fail(int rc) const {
         throw StoreError(std::string("job store: ") + sqlite3_errmsg(db), rc);
     }
@@ -375,9 +384,9 @@ auto JobStore::write(std::string_view operation, F&& work) {
     Db& db = writer();
     try {
         if (nested) {
-            db.exec("SAVEPOINT step");
+            db.run_kept("SAVEPOINT step");
         } else {
-            db.exec("BEGIN IMMEDIATE");
+            db.run_kept("BEGIN IMMEDIATE");
             for (std::int64_t seq : written_) {
                 Stmt del(db, "DELETE FROM journal_outbox WHERE seq = ?");
                 del.bind(1, seq).run();
@@ -385,15 +394,16 @@ auto JobStore::write(std::string_view operation, F&& work) {
         }
         if constexpr (std::is_void_v<decltype(work(db))>) {
             work(db);
-            db.exec(nested ? "RELEASE step" : "COMMIT");
+            db.run_kept(nested ? "RELEASE step" : "COMMIT");
             if (!nested) written_.clear();
         } else {
             auto result = work(db);
-            db.exec(nested ? "RELEASE step" : "COMMIT");
+            db.run_kept(nested ? "RELEASE step" : "COMMIT");
             if (!nested) written_.clear();
             return result;
         }
     } catch (const StoreError& e) {
+        rows_.clear();
         if (nested) {
             sqlite3_exec(db.db, "ROLLBACK TO step; RELEASE step", nullptr, nullptr, nullptr);
         } else {
@@ -402,6 +412,7 @@ auto JobStore::write(std::string_view operation, F&& work) {
         }
         throw;
     } catch (...) {
+        rows_.clear();
         if (nested) {
             sqlite3_exec(db.db, "ROLLBACK TO step; RELEASE step", nullptr, nullptr, nullptr);
         } else {
@@ -490,13 +501,14 @@ JobStore::Batch::Batch(JobStore& store, bool sync)
         if (store_.options_.fault) store_.options_.fault("batch");
         Db& db = store_.writer();
         if (!sync_) db.exec("PRAGMA synchronous = NORMAL");
-        db.exec("BEGIN IMMEDIATE");
+        db.run_kept("BEGIN IMMEDIATE");
         for (std::int64_t seq : store_.written_) {
             Stmt del(db, "DELETE FROM journal_outbox WHERE seq = ?");
             del.bind(1, seq).run();
         }
         open_ = true;
     } catch (const StoreError& e) {
+        store_.rows_.clear();
         if (store_.writer_) store_.writer_->rollback();
         restore_sync();
         if (connection_broken(e.sqlite_code())) store_.writer_.reset();
@@ -504,6 +516,7 @@ JobStore::Batch::Batch(JobStore& store, bool sync)
         store_.write_owner_ = std::thread::id();
         throw;
     } catch (...) {
+        store_.rows_.clear();
         if (store_.writer_) store_.writer_->rollback();
         restore_sync();
         --store_.write_depth_;
@@ -524,8 +537,9 @@ void JobStore::Batch::restore_sync() {
 void JobStore::Batch::commit() {
     if (!open_) return;
     try {
-        store_.writer_->exec("COMMIT");
+        store_.writer_->run_kept("COMMIT");
     } catch (const StoreError& e) {
+        store_.rows_.clear();
         store_.writer_->rollback();
         restore_sync();
         open_ = false;
@@ -543,6 +557,7 @@ void JobStore::Batch::commit() {
 
 JobStore::Batch::~Batch() {
     if (!open_) return;
+    store_.rows_.clear();
     if (store_.writer_) store_.writer_->rollback();
     restore_sync();
     --store_.write_depth_;
@@ -572,13 +587,47 @@ CreateResult JobStore::create(const std::string& ref, const std::string& device_
             .bind(7, now)
             .bind(8, now);
         ins.run();
-        std::optional<JobRecord> job = select_job(c, job_id);
-        return {std::move(*job), false};
+        // The row as just inserted; reading it back would only parse the payload again.
+        JobRecord job;
+        job.job_id = job_id;
+        job.ref = ref;
+        job.device_id = device_id;
+        job.op = op;
+        job.payload = payload;
+        job.state = JobState::QUEUED;
+        job.created_at = now;
+        job.updated_at = now;
+        keep_row(job);
+        return {std::move(job), false};
     });
 }
 
+std::optional<JobRecord> JobStore::written_row(Db& c, const std::string& job_id) {
+    if (auto it = rows_.find(job_id); it != rows_.end()) return it->second;
+    std::optional<JobRecord> job = select_job(c, job_id);
+    if (job) keep_row(*job);
+    return job;
+}
+
+// Finished jobs are seldom written again, so only unfinished ones are kept; the bound only
+// matters for a queue far longer than any till has.
+void JobStore::keep_row(const JobRecord& job) {
+    if (is_terminal(job.state)) {
+        rows_.erase(job.job_id);
+        return;
+    }
+    if (rows_.size() >= 4096) rows_.clear();
+    rows_.insert_or_assign(job.job_id, job);
+}
+
 std::optional<JobRecord> JobStore::get(const std::string& job_id) const {
-    return read("get", [&](Db& c) { return select_job(c, job_id); });
+    return read("get", [&](Db& c) -> std::optional<JobRecord> {
+        // The writing thread (and only it) holds the write lock here, and with it the rows.
+        if (write_owner_.load() == std::this_thread::get_id()) {
+            if (auto it = rows_.find(job_id); it != rows_.end()) return it->second;
+        }
+        return select_job(c, job_id);
+    });
 }
 
 std::optional<JobState> JobStore::state_of(const std::string& job_id) const {
@@ -636,7 +685,7 @@ JobRecord JobStore::transition(const std::string& job_id, JobState target,
     std::optional<Json> action;
     if (fields.action) action = rg::to_json(*fields.action);
     return write("transition", [&](Db& c) {
-        std::optional<JobRecord> job = select_job(c, job_id);
+        std::optional<JobRecord> job = written_row(c, job_id);
         if (!job) throw JobNotFound(job_id);
         check_transition(job->state, target);
         const std::optional<std::string> result_text = json_text(fields.result);
@@ -672,6 +721,7 @@ JobRecord JobStore::transition(const std::string& job_id, JobState target,
         stored(pending_text, job->pending_result);
         if (fields.note) job->note = fields.note;
         job->updated_at = now;
+        keep_row(*job);
         return std::move(*job);
     });
 }
@@ -691,6 +741,7 @@ JobRecord JobStore::reset_for_retry(const std::string& job_id, const Json& paylo
             .bind(4, job_id);
         up.run();
         job = select_job(c, job_id);
+        keep_row(*job);
         return std::move(*job);
     });
 }
@@ -715,7 +766,9 @@ std::optional<JobRecord> JobStore::requeue_unsent(const std::string& job_id) {
             .bind(2, now_local_iso(options_.clock))
             .bind(3, job_id);
         up.run();
-        return select_job(c, job_id);
+        std::optional<JobRecord> after = select_job(c, job_id);
+        if (after) keep_row(*after);
+        return after;
     });
 }
 
@@ -768,6 +821,7 @@ std::int64_t JobStore::cleanup_jobs(int days) {
     const std::string cutoff = format_local_iso(
         options_.clock() - std::chrono::hours(24) * static_cast<std::int64_t>(days));
     return write("cleanup_jobs", [&](Db& c) {
+        rows_.clear();
         Stmt s(
             c,
             "DELETE FROM jobs WHERE state IN ('DONE', 'FAILED', 'CANCELLED') AND updated_at < ?");
@@ -819,10 +873,12 @@ DayState JobStore::day_set(const std::string& device_id, const std::string& stat
     return day_get(device_id);
 }
 
-std::int64_t JobStore::outbox_add(const Json& entry) {
+std::int64_t JobStore::outbox_add(const Json& entry) { return outbox_add(dump_spaced(entry)); }
+
+std::int64_t JobStore::outbox_add(const std::string& line) {
     return write("outbox_add", [&](Db& c) {
         Stmt s(c, "INSERT INTO journal_outbox (line) VALUES (?)");
-        s.bind(1, dump_spaced(entry));
+        s.bind(1, line);
         s.run();
         return static_cast<std::int64_t>(sqlite3_last_insert_rowid(c.db));
     });

@@ -374,4 +374,42 @@ TEST_F(JobStoreTest, ReopenKeepsEverything) {
     EXPECT_EQ(raw("PRAGMA journal_mode"), "wal");
 }
 
+// The writer keeps the rows it wrote; a write that is undone (one failed step of a batch, or a
+// whole batch dropped) must leave the next write and the writer's reads deciding on the row as
+// stored, not as the undone write left it.
+TEST_F(JobStoreTest, AnUndoneWriteLeavesTheStoredRowToDecide) {
+    auto store = open();
+    struct Case {
+        const char* name;
+        bool drop_batch;  // else: only the failed step is undone, the batch goes on
+    };
+    for (const Case c : {Case{"failed step", false}, Case{"dropped batch", true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string id =
+            store.create(std::string("tx-") + c.name, "pos", Op::RECEIPT, Json::object())
+                .job.job_id;
+        {
+            rg::JobStore::Batch batch(store);
+            try {
+                store.atomically([&] {
+                    store.transition(id, S::SENDING);
+                    if (!c.drop_batch) throw std::runtime_error("the step fails");
+                });
+            } catch (const std::runtime_error&) {
+            }
+            if (!c.drop_batch) {
+                EXPECT_EQ(store.get(id)->state, S::QUEUED);
+                // QUEUED may still be cancelled; SENDING could not be.
+                EXPECT_EQ(store.transition(id, S::CANCELLED).state, S::CANCELLED);
+                batch.commit();
+            }
+        }
+        if (c.drop_batch) {
+            EXPECT_EQ(store.get(id)->state, S::QUEUED);
+            EXPECT_EQ(store.transition(id, S::CANCELLED).state, S::CANCELLED);
+        }
+        EXPECT_EQ(raw("SELECT state FROM jobs WHERE job_id = '" + id + "'"), "CANCELLED");
+    }
+}
+
 }  // namespace

@@ -59,6 +59,8 @@ class Logger {
 
     void log(Level level, std::string message, Json extras = Json::object(),
              std::exception_ptr error = nullptr) const;
+    // Whether a record at `level` would be written: lets a caller skip building its fields.
+    bool enabled(Level level) const;
 
     void debug(std::string m, Json x = Json::object()) const {
         log(Level::DEBUG, std::move(m), std::move(x));
@@ -84,5 +86,9 @@ class Logger {
   private:
     std::string name_;
 };
+
+// Names the calling thread (at most 15 characters are kept), so that `top -H` and profilers
+// tell the gateway's threads apart.
+void name_this_thread(const char* name);
 
 }  // namespace rg::logging

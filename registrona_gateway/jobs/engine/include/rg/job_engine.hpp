@@ -110,8 +110,10 @@ class JobEngine {
     std::optional<Json> journal_fault() const;
 
     // The job once it is in a stable state or the time-out passed (it is read at least once).
-    // Throws NotFoundError.
-    boost::asio::awaitable<JobRecord> wait_stable(std::string job_id, double timeout_s);
+    // Throws NotFoundError. `told` is the state the engine has just given the caller for the
+    // job (a submission's answer): when it is not stable, the wait begins without a read.
+    boost::asio::awaitable<JobRecord> wait_stable(std::string job_id, double timeout_s,
+                                                  std::optional<JobState> told = std::nullopt);
 
     // `done` or `failed` for a job that waits for an operator.
     JobRecord confirm(const std::string& job_id, const std::string& outcome,
@@ -153,6 +155,13 @@ class JobEngine {
     class Lines;
     class DeviceLock;
     class Writer;
+    // A request in wait_stable: woken by the engine's announcements and by the poll.
+    struct Waiter {
+        explicit Waiter(boost::asio::any_io_executor ex) : timer(std::move(ex)) {}
+        boost::asio::steady_timer timer;
+        // A stable state the engine announced meanwhile: the answer, without reading the job.
+        std::optional<JobRecord> told;
+    };
     struct Submission {
         JobRecord job;
         bool duplicate = false;
@@ -180,7 +189,7 @@ class JobEngine {
     boost::asio::awaitable<void> committed(Work work, Told told);
     boost::asio::awaitable<void> pause(int attempt);
     boost::asio::awaitable<void> next_change(const std::string& job_id,
-                                             std::shared_ptr<boost::asio::steady_timer> timer,
+                                             std::shared_ptr<Waiter> waiter,
                                              std::chrono::steady_clock::duration longest);
     boost::asio::awaitable<void> poll_waiters();
     void log_retry(const std::string& what, const std::string& job_id, int attempt);
@@ -203,8 +212,8 @@ class JobEngine {
     void announce(const Changes& changes);
     void reconcile_journal();
 
-    void start_run(const std::string& job_id);
-    boost::asio::awaitable<void> run_job(std::string job_id);
+    void start_run(const JobRecord& job);
+    boost::asio::awaitable<void> run_job(std::string job_id, std::string job_device);
     boost::asio::awaitable<DriverOutcome> call_driver(std::shared_ptr<Driver> driver, Op op,
                                                       Json payload, std::string job_id);
     boost::asio::awaitable<Json> call_blocking(std::shared_ptr<Driver> driver,
@@ -230,7 +239,7 @@ class JobEngine {
     // By device: the job whose outcome the device's lock was last handed on after.
     std::map<std::string, std::string> last_outcome_;
     // Requests waiting in wait_stable, by job: woken when the engine announces a stable state.
-    std::map<std::string, std::vector<std::shared_ptr<boost::asio::steady_timer>>> waiters_;
+    std::map<std::string, std::vector<std::shared_ptr<Waiter>>> waiters_;
     bool polling_ = false;
     std::shared_ptr<boost::asio::steady_timer> poll_timer_;  // ended with the last wait
     std::unique_ptr<boost::asio::thread_pool> workers_;

@@ -58,6 +58,16 @@ class Journal {
     // and leaves the file that failed as it was.
     void write(const std::vector<Json>& entries);
 
+    // An entry in its written form, so that a caller who keeps the line elsewhere too (the
+    // store's outbox) serialises it once. Throws std::invalid_argument without a time stamp.
+    struct Line {
+        int year = 0;      // the local year of its time stamp: the file it goes to
+        std::string text;  // the line without its line feed
+    };
+    static Line line_of(const Json& entry);
+    // write() for lines made by line_of.
+    void write_lines(const std::vector<Line>& lines);
+
     // Fault point for tests: called before every write; what it throws fails the write as a
     // full disk would.
     void set_fault(std::function<void()> fault);

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "rg/driver.hpp"
@@ -216,6 +217,9 @@ class JobStore : public CounterStore {
     // records, so a crash after the commit and before the journal has it cannot lose it.
     // Gives the line's sequence number.
     std::int64_t outbox_add(const Json& entry);
+    // The same for a line already in its written form (Journal::line_of), so that it is
+    // serialised once for the outbox and the journal alike.
+    std::int64_t outbox_add(const std::string& line);
     // The journal holds these lines now; they are deleted with the next write.
     void outbox_written(const std::vector<std::int64_t>& seqs);
     // Lines not yet known to be in the journal, oldest first.
@@ -238,6 +242,11 @@ class JobStore : public CounterStore {
     auto write(std::string_view operation, F&& work);
     template <class F>
     auto read(std::string_view operation, F&& work) const;
+    // The rows of unfinished jobs as the writing connection holds them, kept so that a write
+    // (and a read by the writing thread) does not read and parse a row it wrote itself. Only
+    // touched under the write lock; dropped whole whenever a write is undone.
+    std::optional<JobRecord> written_row(Db& c, const std::string& job_id);
+    void keep_row(const JobRecord& job);
 
     std::filesystem::path path_;
     StoreOptions options_;
@@ -248,6 +257,7 @@ class JobStore : public CounterStore {
     bool batch_open_ = false;
     DbPtr writer_;
     std::vector<std::int64_t> written_;  // outbox lines to delete with the next write
+    std::unordered_map<std::string, JobRecord> rows_;
     mutable std::mutex readers_lock_;
     mutable std::vector<DbPtr> readers_;
 };
