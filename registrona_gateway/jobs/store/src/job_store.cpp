@@ -116,6 +116,17 @@ bool connection_broken(int rc) {
            primary == SQLITE_CORRUPT || primary == SQLITE_NOMEM;
 }
 
+// Called inside a handler: whether the error being handled left the connection unusable.
+bool handled_error_broke_connection() {
+    try {
+        throw;
+    } catch (const StoreError& e) {
+        return connection_broken(e.sqlite_code());
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace
 
 // One connection with its prepared statements, kept for the store's life.
@@ -402,21 +413,13 @@ auto JobStore::write(std::string_view operation, F&& work) {
             if (!nested) written_.clear();
             return result;
         }
-    } catch (const StoreError& e) {
-        rows_.clear();
-        if (nested) {
-            sqlite3_exec(db.db, "ROLLBACK TO step; RELEASE step", nullptr, nullptr, nullptr);
-        } else {
-            db.rollback();
-            if (connection_broken(e.sqlite_code())) writer_.reset();
-        }
-        throw;
     } catch (...) {
         rows_.clear();
         if (nested) {
             sqlite3_exec(db.db, "ROLLBACK TO step; RELEASE step", nullptr, nullptr, nullptr);
         } else {
             db.rollback();
+            if (handled_error_broke_connection()) writer_.reset();
         }
         throw;
     }
@@ -507,18 +510,11 @@ JobStore::Batch::Batch(JobStore& store, bool sync)
             del.bind(1, seq).run();
         }
         open_ = true;
-    } catch (const StoreError& e) {
-        store_.rows_.clear();
-        if (store_.writer_) store_.writer_->rollback();
-        restore_sync();
-        if (connection_broken(e.sqlite_code())) store_.writer_.reset();
-        --store_.write_depth_;
-        store_.write_owner_ = std::thread::id();
-        throw;
     } catch (...) {
         store_.rows_.clear();
         if (store_.writer_) store_.writer_->rollback();
         restore_sync();
+        if (handled_error_broke_connection()) store_.writer_.reset();
         --store_.write_depth_;
         store_.write_owner_ = std::thread::id();
         throw;
