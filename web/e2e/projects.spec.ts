@@ -73,6 +73,8 @@ test('lists projects by their days; a new one is listed at once and on the timel
 
   // Opened again, the screen reads the timeline afresh.
   await goToRoute(page, '/root/dashboard')
+  // The list fades out first; only once it is gone is the next one a new screen.
+  await expect(page.getByTestId('project-list')).toHaveCount(0)
   await goToRoute(page, '/root/projects')
   await expect(rows(page)).toHaveCount(4)
   expect((await timelineIds(page)).length).toBe(4)
