@@ -1282,13 +1282,10 @@ asio::awaitable<JobRecord> JobEngine::wait_stable(std::string job_id, double tim
     auto waiter = std::make_shared<Waiter>(co_await asio::this_coro::executor);
     // Nothing has changed since the caller was told (no wait came in between), so a job it was
     // given unstable is waited for at once; the poll still finds any change the engine misses.
-    bool read_first = !told || is_stable(*told);
+    if (told && !is_stable(*told) && options_.steady_clock() < deadline)
+        co_await next_change(job_id, waiter, deadline - options_.steady_clock());
     while (true) {
         if (waiter->told) co_return std::move(*waiter->told);
-        if (!std::exchange(read_first, true) && options_.steady_clock() < deadline) {
-            co_await next_change(job_id, waiter, deadline - options_.steady_clock());
-            continue;
-        }
         // A change whose journal line is not on disk yet is not told: until it is, the job is
         // shown as it was before. The poll reads only the state it compares, the store before
         // the marks (see shown_job), and gives only a job that is stable as given.
