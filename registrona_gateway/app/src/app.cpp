@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <boost/asio/co_spawn.hpp>
@@ -9,12 +11,14 @@
 #include <boost/asio/steady_timer.hpp>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 #include "rg/datecs_driver.hpp"
 #include "rg/detect.hpp"
@@ -243,36 +247,90 @@ namespace {
 // One data folder is driven by one gateway: a second one on the same folder would take the
 // first one's printing jobs for crashed (UNKNOWN) and run its queued jobs on a second
 // connection to the register. The lock is the kernel's, so it ends with the process however
-// the process ends; the file keeps the holder's process id for the message.
-int lock_data_dir(const std::filesystem::path& dir) {
+// the process ends. It is taken on the folder itself: a lock file can be deleted by a clean-up
+// of "stale" locks, and the next gateway would lock a new file of the same name. The file
+// `gateway.lock` stays beside it, locked too, with the holder's process id for the message
+// (and for a gateway of an older build, which locks only the file).
+std::string flock_holder(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return {};
+    // Lines such as "1: FLOCK  ADVISORY  WRITE 4711 fe:00:10952866 0 EOF"; a waiter's line has
+    // "->" after the number and names no holder.
+    std::ifstream locks("/proc/locks");
+    char device_inode[64];
+    std::snprintf(device_inode, sizeof device_inode, "%02x:%02x:%llu", ::major(st.st_dev),
+                  ::minor(st.st_dev), static_cast<unsigned long long>(st.st_ino));
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream words(line);
+        std::string number, type, mode, access, pid, where;
+        words >> number >> type >> mode >> access >> pid >> where;
+        if (type == "FLOCK" && where == device_inode) return pid;
+    }
+    return {};
+}
+
+std::string pid_in_file(int fd) {
+    char holder[32] = {};
+    const ssize_t n = ::pread(fd, holder, sizeof holder - 1, 0);
+    return n > 0 ? trim(std::string(holder, static_cast<std::size_t>(n))) : "";
+}
+
+[[noreturn]] void refuse_second_gateway(const std::filesystem::path& dir, const std::string& pid) {
+    throw AssemblyError("Az adatmappát (" + dir.string() +
+                        ") már egy másik registrona-gateway használja" +
+                        (pid.empty() ? std::string() : " (pid " + pid + ")") +
+                        "; ez a példány nem indul el, és semmit sem változtatott.");
+}
+
+// Takes the folder's lock and then the file's; gives both descriptors, the folder's first.
+std::pair<int, int> lock_data_dir(const std::filesystem::path& dir) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
+    const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd < 0) {
+        throw AssemblyError("Az adatmappa nem használható: " + dir.string() + ": " +
+                            std::strerror(errno));
+    }
     const std::filesystem::path path = dir / "gateway.lock";
+    if (::flock(dir_fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        std::string pid = err == EWOULDBLOCK ? flock_holder(dir_fd) : "";
+        ::close(dir_fd);
+        if (err != EWOULDBLOCK) {
+            throw AssemblyError("Az adatmappa nem zárolható: " + dir.string() + ": " +
+                                std::strerror(err));
+        }
+        if (pid.empty()) {
+            if (const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+                pid = pid_in_file(fd);
+                ::close(fd);
+            }
+        }
+        refuse_second_gateway(dir, pid);
+    }
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
+        const int err = errno;
+        ::close(dir_fd);
         throw AssemblyError("Az adatmappa nem használható: " + path.string() + ": " +
-                            std::strerror(errno));
+                            std::strerror(err));
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
-        char holder[32] = {};
-        const ssize_t n = ::pread(fd, holder, sizeof holder - 1, 0);
+        const std::string pid = pid_in_file(fd);
         ::close(fd);
+        ::close(dir_fd);
         if (err != EWOULDBLOCK) {
             throw AssemblyError("Az adatmappa nem zárolható: " + path.string() + ": " +
                                 std::strerror(err));
         }
-        std::string pid = n > 0 ? trim(std::string(holder, static_cast<std::size_t>(n))) : "";
-        throw AssemblyError("Az adatmappát (" + dir.string() +
-                            ") már egy másik registrona-gateway használja" +
-                            (pid.empty() ? std::string() : " (pid " + pid + ")") +
-                            "; ez a példány nem indul el, és semmit sem változtatott.");
+        refuse_second_gateway(dir, pid);
     }
     const std::string pid = std::to_string(::getpid()) + "\n";
     if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) < 0) {
         // The lock holds without the id; only the message of a second gateway is poorer.
     }
-    return fd;
+    return {dir_fd, fd};
 }
 
 }  // namespace
@@ -293,13 +351,14 @@ App::App(asio::io_context& io, const Settings& settings, std::unique_ptr<PortLis
     }
     std::vector<std::shared_ptr<Driver>> drivers;
     for (const auto& d : config.devices) drivers.push_back(build_driver(d));
-    data_lock_ = lock_data_dir(settings_.data_dir);
+    std::tie(data_lock_, data_lock_file_) = lock_data_dir(settings_.data_dir);
     try {
         store_ = std::make_unique<JobStore>(settings_.db_path());
         journal_ = std::make_unique<Journal>(settings_.journal_dir());
     } catch (const std::exception& e) {
+        ::close(data_lock_file_);
         ::close(data_lock_);
-        data_lock_ = -1;
+        data_lock_ = data_lock_file_ = -1;
         throw AssemblyError(std::string("Az adatmappa nem használható: ") + e.what());
     }
     for (auto& d : drivers) d->set_counters(store_.get());
@@ -327,6 +386,7 @@ App::~App() {
     engine_.reset();
     journal_.reset();
     store_.reset();
+    if (data_lock_file_ >= 0) ::close(data_lock_file_);
     if (data_lock_ >= 0) ::close(data_lock_);
 }
 

@@ -669,8 +669,9 @@ TEST(GatewayProcess, AssemblyFailuresStopBeforeListening) {
 }
 
 // One data folder, one gateway: a second `serve` on the folder of a running one refuses to
-// start, on another port or the same, and leaves the first one's jobs as they were (the one
-// with the register not taken for crashed, the queued one not run a second time).
+// start, on another port or the same, and after the lock file was deleted under the first one
+// too; it names the first one and leaves its jobs as they were (the one with the register not
+// taken for crashed, the queued one not run a second time).
 TEST(GatewayProcess, ASecondGatewayOnTheSameFolderRefusesAndChangesNothing) {
     const auto dir =
         std::filesystem::temp_directory_path() / ("rg-bb-twice-" + std::to_string(::getpid()));
@@ -686,7 +687,16 @@ TEST(GatewayProcess, ASecondGatewayOnTheSameFolderRefusesAndChangesNothing) {
     const std::size_t lines = get(gw.port, "/v1/journal").json().size();
 
     const std::string err = (dir / "second.err").string();
-    for (const unsigned short port : {free_port(), gw.port}) {
+    struct Attempt {
+        unsigned short port;
+        bool lock_file_deleted;
+    };
+    for (const auto [port, lock_file_deleted] :
+         {Attempt{free_port(), false}, Attempt{gw.port, false}, Attempt{free_port(), true}}) {
+        if (lock_file_deleted) {
+            // A clean-up of "stale" lock files.
+            ASSERT_TRUE(std::filesystem::remove(dir / "gateway.lock"));
+        }
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::setenv("GATEWAY_DEVICE_CONFIG_JSON", config.c_str(), 1);
@@ -698,14 +708,26 @@ TEST(GatewayProcess, ASecondGatewayOnTheSameFolderRefusesAndChangesNothing) {
             ::execl(RG_GATEWAY_EXE, RG_GATEWAY_EXE, "serve", nullptr);
             ::_exit(127);
         }
+        // A second gateway that was let in serves on: it is stopped, and the test fails.
         int status = 0;
-        ::waitpid(pid, &status, 0);
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > give_up) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         std::ifstream in(err);
         const std::string says{std::istreambuf_iterator<char>(in), {}};
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << says;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
+            << "lock file deleted: " << lock_file_deleted << "\n"
+            << says;
         EXPECT_NE(says.find("már egy másik registrona-gateway használja (pid " +
                             std::to_string(gw.pid) + ")"),
                   std::string::npos)
+            << "lock file deleted: " << lock_file_deleted << "\n"
             << says;
     }
     EXPECT_EQ(

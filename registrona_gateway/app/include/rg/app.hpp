@@ -84,8 +84,10 @@ class App {
     boost::asio::io_context& io_;
     Settings settings_;
     std::unique_ptr<PortLister> ports_;
-    // The exclusive lock on the data folder, held from before the store opens to the end.
+    // The exclusive locks on the data folder and on its gateway.lock (which holds the pid),
+    // held from before the store opens to the end.
     int data_lock_ = -1;
+    int data_lock_file_ = -1;
     std::unique_ptr<JobStore> store_;
     std::unique_ptr<Journal> journal_;
     std::unique_ptr<JobEngine> engine_;
