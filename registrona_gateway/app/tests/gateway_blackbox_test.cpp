@@ -458,6 +458,40 @@ TEST_F(GatewayTest, WideBodiesAreRefusedAtOnceWhileOthersAreServed) {
     EXPECT_LT(slowest_other_ms.load(), 10000);
 }
 
+// A client that sends its whole request and then shuts its sending side down still reads: it
+// gets its answer and its job, however long the receipt (a long one is read in several steps,
+// each asking whether the client is still there).
+TEST_F(GatewayTest, AHalfClosedClientGetsItsAnswerAndItsJob) {
+    Json items = Json::array();
+    for (int i = 0; i < 800; ++i)
+        items.push_back(Json{
+            {"name", "Tétel " + std::to_string(i)}, {"gross_unit_price", 100}, {"vat_code", "27"}});
+    const std::string body = Json{{"ref", "half-closed"},
+                                  {"items", items},
+                                  {"payments", Json::array({Json{{"method", "CARD"}}})}}
+                                 .dump();
+    asio::io_context io;
+    tcp::socket s(io);
+    s.connect({asio::ip::make_address("127.0.0.1"), port()});
+    http::request<http::string_body> req{http::verb::post, "/v1/devices/default/receipts", 11};
+    req.set(http::field::host, "127.0.0.1");
+    req.set(http::field::authorization, "Bearer " + kToken);
+    req.set(http::field::content_type, "application/json");
+    req.body() = body;
+    req.prepare_payload();
+    http::write(s, req);
+    s.shutdown(tcp::socket::shutdown_send);
+    beast::flat_buffer buffer;
+    http::response<http::string_body> res;
+    beast::error_code ec;
+    http::read(s, buffer, res, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    ASSERT_EQ(res.result_int(), 202u) << res.body();
+    const Json accepted = Json::parse(res.body());
+    EXPECT_EQ(get(port(), "/v1/jobs/" + accepted["job_id"].get<std::string>()).json()["ref"],
+              "half-closed");
+}
+
 TEST_F(GatewayTest, ApiDescriptionIsValidAndThePagesWorkOffline) {
     auto doc = call(port(), http::verb::get, "/openapi.json", "", {});
     ASSERT_EQ(doc.status, 200u);

@@ -55,13 +55,13 @@ std::string peer_text(const tcp::socket& s) {
     return ep.address().to_string() + ":" + std::to_string(ep.port());
 }
 
-// The peer closed or reset its end: nobody will read an answer. Bytes it sent ahead (a next
-// request) leave it counted as present.
+// The peer reset its end: nobody will read an answer. The end of its data is no departure: a
+// client may send its whole request and half-close (shutdown of its sending side) while it
+// still reads; a peer that closed both sides is found out when the answer is written.
 bool peer_left(SessionState& st) {
     char c = 0;
     const ssize_t n = ::recv(st.stream.socket().native_handle(), &c, 1, MSG_PEEK | MSG_DONTWAIT);
-    if (n > 0) return false;
-    if (n == 0) return true;
+    if (n >= 0) return false;
     return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
 }
 
