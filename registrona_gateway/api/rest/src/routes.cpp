@@ -211,14 +211,18 @@ std::vector<Route> build_routes() {
             for (const auto& d : c.ctx.engine->drivers())
                 devices[d->device().id] = d->device().contact_state();
             Json h{{"status", "ok"}, {"version", c.ctx.gateway_version}, {"devices", devices}};
-            Json answer = shape(records::health_out(), h);
-            // A journal that cannot be written is the one fault of the gateway itself that the
-            // answer tells: changes wait for their lines meanwhile.
+            // The gateway's own faults that the answer tells: a journal that cannot be written
+            // (changes wait for their lines meanwhile) and a job store that cannot (every new
+            // job is refused meanwhile, a full disk most often).
             if (auto fault = c.ctx.engine->journal_fault()) {
-                answer["status"] = "degraded";
-                answer["journal"] = *fault;
+                h["status"] = "degraded";
+                h["journal"] = *fault;
             }
-            co_return json_answer(200, answer);
+            if (auto fault = c.ctx.engine->store().write_fault()) {
+                h["status"] = "degraded";
+                h["store"] = *fault;
+            }
+            co_return json_answer(200, shape(records::health_out(), h));
         }});
     routes.push_back(
         Route{.method = http::verb::get,

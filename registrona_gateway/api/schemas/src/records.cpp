@@ -41,6 +41,12 @@ Field opt(Field f, Json def = nullptr) {
     f.default_value = std::move(def);
     return f;
 }
+// A member that only some answers carry: absent, it is left out rather than written as null.
+Field when_present(Field f) {
+    f.required = false;
+    f.omitted_when_absent = true;
+    return f;
+}
 Field nullable(Field f) {
     f.nullable = true;
     return opt(std::move(f));
@@ -365,8 +371,12 @@ const Record& device_out() {
 const Record& health_out() {
     static const Record r{
         "HealthOut",
-        {choice("status", {"ok", "degraded"}), text("version"), object("devices")},
-        "Állapot."};
+        {choice("status", {"ok", "degraded"}), text("version"), object("devices"),
+         describe(when_present(object("journal")),
+                  "Csak ha a journal nem írható: error, since, attempts, pending_lines"),
+         describe(when_present(object("store")),
+                  "Csak ha a job-tár nem írható: error, since, failures")},
+        "Állapot; degraded, ha a journal vagy a job-tár nem írható."};
     return r;
 }
 const Record& journal_entry_out() {
@@ -697,7 +707,7 @@ Json validate(const Record& record, const Json& input, const Json& loc_prefix,
             if (f.required) {
                 add(problems, "missing", loc, "Field required", input);
                 out[f.name] = nullptr;
-            } else {
+            } else if (!f.omitted_when_absent) {
                 out[f.name] = shape_value(f, f.kind, f.default_value);
             }
             continue;
@@ -755,7 +765,7 @@ Json shape(const Record& record, const Json& values) {
         auto it = values.is_object() ? values.find(f.name) : values.end();
         if (values.is_object() && it != values.end()) {
             out[f.name] = shape_value(f, f.kind, *it);
-        } else {
+        } else if (!f.omitted_when_absent) {
             out[f.name] = shape_value(f, f.kind, f.default_value);
         }
     }
@@ -814,7 +824,8 @@ Json json_schema(const Field& f) {
     }
     s["title"] = f.name;
     if (!f.description.empty()) s["description"] = f.description;
-    if (!f.required) s["default"] = shape_value(f, f.kind, f.default_value);
+    if (!f.required && !f.omitted_when_absent)
+        s["default"] = shape_value(f, f.kind, f.default_value);
     return s;
 }
 

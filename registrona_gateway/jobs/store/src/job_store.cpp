@@ -372,6 +372,36 @@ JobStore::DbPtr JobStore::open_db() const {
     return db;
 }
 
+// A committed write ends a fault; a failed one starts or continues it. Only the database's
+// own failures count: a write refused for what it asked is the caller's matter.
+void JobStore::note_write(std::exception_ptr failure) {
+    std::string error;
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const StoreError& e) {
+            error = e.what();
+        } catch (...) {
+            return;
+        }
+    }
+    std::lock_guard<std::mutex> lock(fault_lock_);
+    if (error.empty()) {
+        write_fault_.reset();
+        return;
+    }
+    const Json since =
+        write_fault_ ? (*write_fault_)["since"] : Json(now_local_iso(options_.clock));
+    const std::int64_t failures =
+        write_fault_ ? (*write_fault_)["failures"].get<std::int64_t>() + 1 : 1;
+    write_fault_ = Json{{"error", error}, {"since", since}, {"failures", failures}};
+}
+
+std::optional<Json> JobStore::write_fault() const {
+    std::lock_guard<std::mutex> lock(fault_lock_);
+    return write_fault_;
+}
+
 JobStore::Db& JobStore::writer() {
     if (!writer_) writer_ = open_db();
     return *writer_;
@@ -391,7 +421,12 @@ auto JobStore::write(std::string_view operation, F&& work) {
             if (--s.write_depth_ == 0) s.write_owner_ = std::thread::id();
         }
     } depth{*this};
-    if (options_.fault) options_.fault(operation);
+    try {
+        if (options_.fault) options_.fault(operation);
+    } catch (...) {
+        note_write(std::current_exception());
+        throw;
+    }
     Db& db = writer();
     try {
         if (nested) {
@@ -406,11 +441,21 @@ auto JobStore::write(std::string_view operation, F&& work) {
         if constexpr (std::is_void_v<decltype(work(db))>) {
             work(db);
             db.run_kept(nested ? "RELEASE step" : "COMMIT");
-            if (!nested) written_.clear();
+            if (nested) {
+                batch_wrote_ = true;
+            } else {
+                written_.clear();
+                note_write(nullptr);
+            }
         } else {
             auto result = work(db);
             db.run_kept(nested ? "RELEASE step" : "COMMIT");
-            if (!nested) written_.clear();
+            if (nested) {
+                batch_wrote_ = true;
+            } else {
+                written_.clear();
+                note_write(nullptr);
+            }
             return result;
         }
     } catch (...) {
@@ -421,6 +466,7 @@ auto JobStore::write(std::string_view operation, F&& work) {
             db.rollback();
             if (handled_error_broke_connection()) writer_.reset();
         }
+        note_write(std::current_exception());
         throw;
     }
 }
@@ -510,6 +556,7 @@ JobStore::Batch::Batch(JobStore& store, bool sync)
             del.bind(1, seq).run();
         }
         open_ = true;
+        store_.batch_wrote_ = false;
     } catch (...) {
         store_.rows_.clear();
         if (store_.writer_) store_.writer_->rollback();
@@ -517,6 +564,7 @@ JobStore::Batch::Batch(JobStore& store, bool sync)
         if (handled_error_broke_connection()) store_.writer_.reset();
         --store_.write_depth_;
         store_.write_owner_ = std::thread::id();
+        store_.note_write(std::current_exception());
         throw;
     }
 }
@@ -542,11 +590,14 @@ void JobStore::Batch::commit() {
         if (connection_broken(e.sqlite_code())) store_.writer_.reset();
         --store_.write_depth_;
         store_.write_owner_ = std::thread::id();
+        store_.note_write(std::current_exception());
         throw;
     }
     restore_sync();
     open_ = false;
     store_.written_.clear();
+    // A batch whose every step failed wrote nothing: its empty commit ends no fault.
+    if (store_.batch_wrote_) store_.note_write(nullptr);
     --store_.write_depth_;
     store_.write_owner_ = std::thread::id();
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -187,6 +188,11 @@ class JobStore : public CounterStore {
 
     const std::filesystem::path& path() const { return path_; }
 
+    // The last write failed in the database or on the disk (full, I/O, read-only): {"error",
+    // "since", "failures"}, until a write commits again. A refusal of the request itself (no
+    // such job, a transition not allowed) is no fault of the store.
+    std::optional<Json> write_fault() const;
+
     // Runs `work` so that every write of this store it makes on this thread commits together
     // or not at all. Inside a batch it is one step of the batch.
     void atomically(const std::function<void()>& work);
@@ -258,6 +264,10 @@ class JobStore : public CounterStore {
     DbPtr writer_;
     std::vector<std::int64_t> written_;  // outbox lines to delete with the next write
     std::unordered_map<std::string, JobRecord> rows_;
+    void note_write(std::exception_ptr failure);
+    bool batch_wrote_ = false;  // a step of the open batch was written (under the write lock)
+    mutable std::mutex fault_lock_;
+    std::optional<Json> write_fault_;
     mutable std::mutex readers_lock_;
     mutable std::vector<DbPtr> readers_;
 };

@@ -23,6 +23,7 @@ struct Field {
     bool required = true;
     bool nullable = false;
     Json default_value;                     // used when not required; null means "absent is null"
+    bool omitted_when_absent = false;       // not required and left out of answers when absent
     std::optional<std::size_t> min_length;  // characters for texts, items for lists
     std::optional<std::size_t> max_length;
     std::optional<std::size_t> max_bytes;  // Kind::Object: its size written out compact
@@ -119,7 +120,8 @@ Json validate_query_value(const Field& field, const std::string& text,
                           std::vector<Problem>& problems);
 
 // Writes `values` in the record's form: declared keys in order, absent ones as their default
-// (null when none); nested records are shaped too. Undeclared members are dropped.
+// (null when none) unless they are left out when absent; nested records are shaped too.
+// Undeclared members are dropped.
 Json shape(const Record& record, const Json& values);
 
 // The JSON schema of a field or record, with `$ref` to components for records and value sets.
