@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "gateway_process.hpp"
@@ -66,6 +67,13 @@ std::string receipt(const std::string& ref, int price = 1000) {
                                             {"vat_code", "27"}}})},
                 {"payments", Json::array({Json{{"method", "CARD"}}})}}
         .dump();
+}
+
+// The JSON text with one member set.
+std::string with_member(const std::string& json, const std::string& key, const Json& value) {
+    Json j = Json::parse(json);
+    j[key] = value;
+    return j.dump();
 }
 
 class GatewayTest : public ::testing::Test {
@@ -771,6 +779,158 @@ TEST(GatewayProcess, ASecondGatewayOnTheSameFolderRefusesAndChangesNothing) {
         get(gw.port, "/v1/jobs/" + queued.json()["job_id"].get<std::string>()).json()["state"],
         "QUEUED");
     EXPECT_EQ(get(gw.port, "/v1/journal").json().size(), lines);
+    gw.stop(SIGKILL);
+    std::filesystem::remove_all(dir);
+}
+
+// The contract the gateway serves says what it does: each route answered with successes and
+// with each refusal it sends, every answer is checked against /openapi.json as served (its
+// status declared, its body valid against the declared schema), and every operation of the
+// document is called. A slow simulator keeps one job printing and the next queued, for the
+// cancel; a Datecs register marked offline is a device that is no simulator.
+TEST(GatewayProcess, EveryAnswerMatchesTheContractItServes) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("rg-bb-contract-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string config = R"({"devices":[
+        {"id":"slow","kind":"cash_register","brand":"sim","connection":{"transport":"mock"},
+         "options":{"print_delay_s":60}},
+        {"id":"dt","kind":"cash_register","brand":"datecs",
+         "connection":{"transport":"tcp","host":"127.0.0.1","port":9,"state":"offline"}}]})";
+    Gateway gw(dir, {{"GATEWAY_DEVICE_CONFIG_JSON", config}});
+    const Json doc = call(gw.port, http::verb::get, "/openapi.json", "", {}).json();
+    ASSERT_EQ(check_openapi(doc), std::vector<std::string>{});
+
+    std::set<std::pair<std::string, std::string>> called;
+    std::map<std::string, std::set<unsigned>> statuses;
+    const std::map<std::string, std::string> no_token{{"Content-Type", "application/json"}};
+    // Calls `target` (an instance of the path template `tpl`), expects `status`, and checks the
+    // answer against the document; gives the answer.
+    auto answer = [&](http::verb verb, const std::string& tpl, const std::string& target,
+                      const std::string& body, unsigned status, bool token = true) {
+        std::map<std::string, std::string> headers = no_token;
+        if (token) headers["Authorization"] = "Bearer " + kToken;
+        const Reply r = call(gw.port, verb, target, body, headers);
+        const std::string method = [&] {
+            std::string m(http::to_string(verb));
+            std::transform(m.begin(), m.end(), m.begin(), ::tolower);
+            return m;
+        }();
+        EXPECT_EQ(r.status, status) << method << " " << target << ": " << r.body.substr(0, 300);
+        EXPECT_EQ(check_answer(doc, method, tpl, r.status,
+                               std::string(r.raw[http::field::content_type]), r.body),
+                  std::vector<std::string>{})
+            << target;
+        called.insert({tpl, method});
+        statuses[method + " " + tpl].insert(r.status);
+        return r;
+    };
+    const std::string big(1024 * 1024 + 1, ' ');
+    using V = http::verb;
+
+    answer(V::get, "/v1/health", "/v1/health", "", 200, false);
+    answer(V::get, "/v1/devices", "/v1/devices", "", 200);
+    answer(V::get, "/v1/devices", "/v1/devices", "", 401, false);
+    const std::string device = "/v1/devices/{device_id}";
+    answer(V::get, device, "/v1/devices/default", "", 200);
+    answer(V::get, device, "/v1/devices/dt", "", 200);
+    answer(V::get, device, "/v1/devices/nope", "", 404);
+    answer(V::get, device, "/v1/devices/default", "", 401, false);
+
+    // With a wait: the whole job once it is stable (the register's day is not open yet).
+    answer(V::post, device + "/receipts", "/v1/devices/default/receipts?wait=5", receipt("k-wait"),
+           200);
+    // The slow register prints its day opening for a minute; what is sent after it waits.
+    const Json printing =
+        answer(V::post, device + "/day/open", "/v1/devices/slow/day/open?wait=0.5",
+               R"({"ref":"k-slow-open","float_amount":0})", 200)
+            .json();
+    ASSERT_EQ(printing["state"], "PRINTING") << printing;
+    const Json queued = answer(V::post, device + "/day/close", "/v1/devices/slow/day/close",
+                               R"({"ref":"k-slow-close"})", 202)
+                            .json();
+    ASSERT_EQ(queued["state"], "QUEUED") << queued;
+
+    struct Op {
+        std::string suffix;
+        std::string body;  // a valid body with the ref k-<suffix>
+    };
+    const std::vector<Op> ops{
+        {"day/open", R"({"ref":"k-open","float_amount":0})"},
+        {"day/close", R"({"ref":"k-close"})"},
+        {"receipts", receipt("k-receipt")},
+        {"storno", R"({"ref":"k-storno","original":{},"customer":{"name":"Vevő"}})"},
+        {"refund", R"({"ref":"k-refund","original":{},"customer":{"name":"Vevő"}})"},
+        {"cash-movements",
+         R"({"ref":"k-cash","direction":"in","reason_code":"FLOAT","amount":500})"},
+        {"plu/sync",
+         R"({"ref":"k-plu","items":[{"plu_no":1,"name":"Szolárium","gross_price":100,"vat_code":"27"}]})"},
+    };
+    for (const auto& op : ops) {
+        const std::string tpl = device + "/" + op.suffix;
+        // The day close goes to the blind register: the acknowledging one keeps its day open.
+        const std::string on = op.suffix == "day/close" ? "mockblind4b1d" : "default";
+        answer(V::post, tpl, "/v1/devices/" + on + "/" + op.suffix, op.body, 202);
+        answer(V::post, tpl, "/v1/devices/nope/" + op.suffix, op.body, 404);
+        answer(V::post, tpl, "/v1/devices/default/" + op.suffix, op.body, 401, false);
+        answer(V::post, tpl, "/v1/devices/default/" + op.suffix, "{}", 422);
+        answer(V::post, tpl, "/v1/devices/default/" + op.suffix, big, 413);
+        // The slow register's ref under another operation names another document.
+        const Reply conflict =
+            answer(V::post, tpl, "/v1/devices/slow/" + op.suffix,
+                   with_member(op.body, "ref", "k-slow-open"), op.suffix == "day/open" ? 202 : 409);
+        if (conflict.status == 409) {
+            EXPECT_EQ(conflict.json()["error"], "REF_CONFLICT") << conflict.body;
+        }
+    }
+    const Json unpaid = answer(V::post, device + "/receipts", "/v1/devices/default/receipts",
+                               with_member(receipt("k-unpaid"), "payments",
+                                           Json::parse(R"([{"method":"CARD","amount":1}])")),
+                               400)
+                            .json();
+    EXPECT_EQ(unpaid["error"], "INPUT_REJECTED");
+
+    const std::string job = "/v1/jobs/{job_id}";
+    const std::string printing_job = "/v1/jobs/" + printing["job_id"].get<std::string>();
+    answer(V::get, job, printing_job, "", 200);
+    answer(V::get, job, "/v1/jobs/nope", "", 404);
+    answer(V::get, job, printing_job, "", 401, false);
+
+    const Json unconfirmed =
+        answer(V::post, device + "/day/open", "/v1/devices/mockblind4b1d/day/open?wait=5",
+               R"({"ref":"k-blind-open","float_amount":0})", 200)
+            .json();
+    ASSERT_EQ(unconfirmed["state"], "SENT_UNCONFIRMED") << unconfirmed;
+    const std::string confirm = "/v1/jobs/" + unconfirmed["job_id"].get<std::string>() + "/confirm";
+    answer(V::post, job + "/confirm", confirm, R"({"outcome":"maybe"})", 422);
+    answer(V::post, job + "/confirm", confirm, big, 413);
+    answer(V::post, job + "/confirm", confirm, R"({"outcome":"done"})", 401, false);
+    answer(V::post, job + "/confirm", confirm, R"({"outcome":"done","note":"kinyomtatva"})", 200);
+    answer(V::post, job + "/confirm", confirm, R"({"outcome":"done"})", 409);
+    answer(V::post, job + "/confirm", "/v1/jobs/nope/confirm", R"({"outcome":"done"})", 404);
+
+    const std::string cancel = "/v1/jobs/" + queued["job_id"].get<std::string>() + "/cancel";
+    answer(V::post, job + "/cancel", cancel, "", 401, false);
+    answer(V::post, job + "/cancel", cancel, "", 200);
+    answer(V::post, job + "/cancel", cancel, "", 409);
+    answer(V::post, job + "/cancel", "/v1/jobs/nope/cancel", "", 404);
+
+    answer(V::get, "/v1/journal", "/v1/journal?order=asc&limit=5", "", 200);
+    answer(V::get, "/v1/journal", "/v1/journal?limit=0", "", 422);
+    answer(V::get, "/v1/journal", "/v1/journal", "", 401, false);
+
+    const std::string faults = device + "/faults";
+    answer(V::post, faults, "/v1/devices/dt/faults", R"({"error":"TIMEOUT"})", 400);
+    answer(V::post, faults, "/v1/devices/nope/faults", R"({"error":"TIMEOUT"})", 404);
+    answer(V::post, faults, "/v1/devices/default/faults", R"({"error":"TIMEOUT","count":0})", 422);
+    answer(V::post, faults, "/v1/devices/default/faults", big, 413);
+    answer(V::post, faults, "/v1/devices/default/faults", R"({"error":"TIMEOUT"})", 401, false);
+    answer(V::post, faults, "/v1/devices/default/faults", R"({"error":"TIMEOUT"})", 204);
+
+    std::set<std::pair<std::string, std::string>> documented;
+    for (auto p = doc["paths"].begin(); p != doc["paths"].end(); ++p)
+        for (auto o = p->begin(); o != p->end(); ++o) documented.insert({p.key(), o.key()});
+    EXPECT_EQ(called, documented);
     gw.stop(SIGKILL);
     std::filesystem::remove_all(dir);
 }

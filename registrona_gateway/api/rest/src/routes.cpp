@@ -270,6 +270,8 @@ std::vector<Route> build_routes() {
         {400, "A job-motor elutasította", ref(records::engine_error_out())},
         unauthorized,
         unknown_device,
+        {409, "REF_CONFLICT: a ref egy másik eszköz vagy művelet jobjához tartozik",
+         ref(records::engine_error_out())},
         invalid};
     for (const auto& o : ops) {
         const Op op = o.op;
@@ -670,15 +672,26 @@ Json openapi_document(const ApiInfo& info) {
                 Json{{"required", true},
                      {"content", Json{{"application/json", Json{{"schema", ref(*r.body)}}}}}};
         }
+        // Beside the route's own answers, those of the server: the body cap on a route that
+        // reads a body, and the plain-text answer of an unexpected failure.
+        std::vector<ResponseDoc> answers = r.responses;
+        if (r.body)
+            answers.push_back({413, "A törzs nagyobb 1 MiB-nál", ref(records::detail_out())});
         Json responses = Json::object();
-        for (const auto& resp : r.responses) {
+        for (const auto& resp : answers) {
             Json rj{{"description", resp.description}};
             if (!resp.schema.is_null())
                 rj["content"] = Json{{"application/json", Json{{"schema", resp.schema}}}};
             responses[std::to_string(resp.status)] = rj;
         }
+        responses["500"] =
+            Json{{"description", "Váratlan belső hiba (például a job-tár nem írható)"},
+                 {"content", Json{{"text/plain", Json{{"schema", Json{{"type", "string"}}}}}}}};
         op["responses"] = responses;
-        if (r.needs_token) op["security"] = Json::array({Json{{"HTTPBearer", Json::array()}}});
+        // Said on every operation, the token-free ones included, so that none is open by
+        // omission.
+        op["security"] =
+            r.needs_token ? Json::array({Json{{"HTTPBearer", Json::array()}}}) : Json::array();
         std::string method(http::to_string(r.method));
         paths[r.path][lower(method)] = op;
     }
@@ -690,6 +703,10 @@ Json openapi_document(const ApiInfo& info) {
     doc["openapi"] = "3.1.0";
     doc["info"] =
         Json{{"title", info.title}, {"description", info.description}, {"version", info.version}};
+    // Relative: the gateway that serves this document, at whatever address it was reached.
+    doc["servers"] =
+        Json::array({Json{{"url", "/"}, {"description", "Ez a gateway (ahonnan a leírás jött)"}}});
+    doc["security"] = Json::array({Json{{"HTTPBearer", Json::array()}}});
     doc["paths"] = paths;
     doc["components"] = Json{
         {"schemas", schemas},

@@ -123,6 +123,10 @@ const std::vector<std::string>& error_codes() {
     static const std::vector<std::string> v = texts_of(ALL_ERROR_CODES);
     return v;
 }
+const std::vector<std::string>& refusal_codes() {
+    static const std::vector<std::string> v = texts_of(ALL_REFUSAL_CODES);
+    return v;
+}
 const std::vector<std::string>& operator_action_codes() {
     static const std::vector<std::string> v = texts_of(ALL_OPERATOR_ACTION_CODES);
     return v;
@@ -136,6 +140,7 @@ const std::vector<ChoiceSet>& choice_sets() {
     static const std::vector<ChoiceSet> v{{"PaymentMethod", &payment_methods()},
                                           {"VatCode", &vat_codes()},
                                           {"ErrorCode", &error_codes()},
+                                          {"RefusalCode", &refusal_codes()},
                                           {"OperatorActionCode", &operator_action_codes()},
                                           {"JobState", &job_states()}};
     return v;
@@ -393,7 +398,7 @@ const Record& validation_problem() {
     static const Record r{
         "ValidationError",
         {text("type"), Field{.name = "loc", .kind = Kind::List, .item_kind = Kind::Any},
-         text("msg"), Field{.name = "input", .kind = Kind::Any}, opt(object("ctx"))},
+         text("msg"), Field{.name = "input", .kind = Kind::Any}, when_present(object("ctx"))},
         "Egy sémahiba: hol (loc), melyik szabály (type), mi (msg, input)."};
     return r;
 }
@@ -409,8 +414,9 @@ const Record& detail_out() {
 }
 const Record& engine_error_out() {
     static const Record r{"EngineErrorOut",
-                          {choice("error", error_codes(), "ErrorCode"), text("message_hu")},
-                          "A job-motor elutasítása."};
+                          {choice("error", refusal_codes(), "RefusalCode"), text("message_hu")},
+                          "A job-motor elutasítása; REF_CONFLICT: a ref egy másik eszköz vagy "
+                          "művelet jobjához tartozik."};
     return r;
 }
 
@@ -824,8 +830,11 @@ Json json_schema(const Field& f) {
     }
     s["title"] = f.name;
     if (!f.description.empty()) s["description"] = f.description;
-    if (!f.required && !f.omitted_when_absent)
-        s["default"] = shape_value(f, f.kind, f.default_value);
+    if (!f.required && !f.omitted_when_absent) {
+        // A null default on a field that cannot be null is no default: such a value is absent.
+        Json def = shape_value(f, f.kind, f.default_value);
+        if (!def.is_null() || f.nullable) s["default"] = std::move(def);
+    }
     return s;
 }
 

@@ -9,7 +9,7 @@ namespace {
 constexpr std::array<std::string_view, 7> OP_NAMES = {
     "day_open", "day_close", "receipt", "storno", "refund", "cash_movement", "plu_sync"};
 
-constexpr std::array<std::string_view, 13> ERROR_NAMES = {
+constexpr std::array<std::string_view, 14> ERROR_NAMES = {
     "DAY_NOT_OPEN",
     "DAY_ALREADY_OPEN",
     "DAY_CLOSE_REQUIRED",
@@ -23,6 +23,7 @@ constexpr std::array<std::string_view, 13> ERROR_NAMES = {
     "OPERATOR_REPORTED_FAILURE",
     "TIMEOUT",
     "INTERNAL",
+    "REF_CONFLICT",
 };
 
 constexpr std::array<std::string_view, 8> ACTION_NAMES = {

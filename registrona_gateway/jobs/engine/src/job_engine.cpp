@@ -880,7 +880,7 @@ JobEngine::Submission JobEngine::store_submission(Lines& lines, const std::strin
     // A ref names one fiscal document: sent again for another device or operation it must
     // not run (or re-run) anything there.
     if (existing.device_id != device_id || existing.op != op) {
-        throw ConflictError(ErrorCode::INTERNAL,
+        throw ConflictError(ErrorCode::REF_CONFLICT,
                             "A ref (" + ref + ") már egy másik művelethez tartozik (job: " +
                                 existing.job_id + ", eszköz: " + existing.device_id +
                                 ", művelet: " + std::string(to_string(existing.op)) + ")");

@@ -436,7 +436,7 @@ TEST(RgJobEngine, IdempotencyRetryAndConflicts) {
         h.engine->submit("d2", Op::STORNO, Json{{"ref", "a"}}, "a");
         ADD_FAILURE();
     } catch (const ConflictError& e) {
-        EXPECT_EQ(e.code(), ErrorCode::INTERNAL);
+        EXPECT_EQ(e.code(), ErrorCode::REF_CONFLICT);
         EXPECT_NE(std::string(e.what()).find(first.job.job_id), std::string::npos);
     }
     EXPECT_THROW(h.engine->submit("d1", Op::REFUND, Json{{"ref", "a"}}, "a"), ConflictError);

@@ -60,8 +60,12 @@ enum class ErrorCode {
     OPERATOR_REPORTED_FAILURE,
     TIMEOUT,
     INTERNAL,
+    // A refusal, never a job's error: the `ref` belongs to a job of another device or
+    // operation, so the request names another document than the one the gateway has.
+    REF_CONFLICT,
 };
 
+// The codes a job's error and a driver's outcome carry.
 inline constexpr std::array<ErrorCode, 13> ALL_ERROR_CODES = {
     ErrorCode::DAY_NOT_OPEN,
     ErrorCode::DAY_ALREADY_OPEN,
@@ -77,6 +81,14 @@ inline constexpr std::array<ErrorCode, 13> ALL_ERROR_CODES = {
     ErrorCode::TIMEOUT,
     ErrorCode::INTERNAL,
 };
+
+// The codes a refusal of the job engine carries: a job's codes and REF_CONFLICT.
+inline constexpr std::array<ErrorCode, 14> ALL_REFUSAL_CODES = [] {
+    std::array<ErrorCode, 14> codes{};
+    for (std::size_t i = 0; i < ALL_ERROR_CODES.size(); ++i) codes[i] = ALL_ERROR_CODES[i];
+    codes[13] = ErrorCode::REF_CONFLICT;
+    return codes;
+}();
 
 std::string_view to_string(ErrorCode code);
 std::optional<ErrorCode> error_code_from_string(std::string_view text);

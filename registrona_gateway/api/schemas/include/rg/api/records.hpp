@@ -47,6 +47,7 @@ struct Record {
 const std::vector<std::string>& payment_methods();
 const std::vector<std::string>& vat_codes();
 const std::vector<std::string>& error_codes();
+const std::vector<std::string>& refusal_codes();  // the job engine's refusals
 const std::vector<std::string>& operator_action_codes();
 const std::vector<std::string>& job_states();
 
