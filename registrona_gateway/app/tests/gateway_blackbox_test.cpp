@@ -829,6 +829,12 @@ TEST(GatewayProcess, EveryAnswerMatchesTheContractItServes) {
     using V = http::verb;
 
     answer(V::get, "/v1/health", "/v1/health", "", 200, false);
+    const Reply wide =
+        call(gw.port, V::get, "/v1/health", "", {{"X-Big", std::string(20000, 'a')}});
+    EXPECT_EQ(wide.status, 431u);
+    EXPECT_EQ(check_answer(doc, "get", "/v1/health", wide.status,
+                           std::string(wide.raw[http::field::content_type]), wide.body),
+              std::vector<std::string>{});
     answer(V::get, "/v1/devices", "/v1/devices", "", 200);
     answer(V::get, "/v1/devices", "/v1/devices", "", 401, false);
     const std::string device = "/v1/devices/{device_id}";

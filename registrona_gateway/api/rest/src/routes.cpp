@@ -673,10 +673,12 @@ Json openapi_document(const ApiInfo& info) {
                      {"content", Json{{"application/json", Json{{"schema", ref(*r.body)}}}}}};
         }
         // Beside the route's own answers, those of the server: the body cap on a route that
-        // reads a body, and the plain-text answer of an unexpected failure.
+        // reads a body, the header cap, and the plain-text answer of an unexpected failure.
         std::vector<ResponseDoc> answers = r.responses;
         if (r.body)
             answers.push_back({413, "A törzs nagyobb 1 MiB-nál", ref(records::detail_out())});
+        answers.push_back({431, "A kérés sora és fejlécei együtt nagyobbak 16 KiB-nál",
+                           ref(records::detail_out())});
         Json responses = Json::object();
         for (const auto& resp : answers) {
             Json rj{{"description", resp.description}};
