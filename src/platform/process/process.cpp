@@ -162,6 +162,20 @@ struct Prepared {
 };
 
 Prepared prepare(const ProcessSpec& spec) {
+    // The system takes each of these up to its first NUL: what follows would be lost unseen.
+    const auto has_nul = [](std::string_view text) {
+        return text.find('\0') != std::string_view::npos;
+    };
+    bool nul = has_nul(spec.program.native()) || (spec.cwd && has_nul(spec.cwd->native()));
+    for (const auto& a : spec.args) {
+        nul = nul || has_nul(a);
+    }
+    for (const auto& [k, v] : spec.env_set) {
+        nul = nul || has_nul(k) || has_nul(v);
+    }
+    if (nul) {
+        throw SpawnError("an argument contains a NUL character");
+    }
     Prepared p;
     p.program = resolve_program(spec.program);
     if (spec.cwd) {
@@ -353,7 +367,22 @@ int reap(pid_t pid) {
     return status;
 }
 
-// Splits a byte stream into lines: LF ends a line, one CR right before it goes with it.
+// The length of the text without a UTF-8 sequence that a cut left unfinished at its end.
+std::size_t whole_utf8_prefix(std::string_view text) {
+    for (std::size_t back = 1; back <= std::min<std::size_t>(4, text.size()); ++back) {
+        const auto lead = static_cast<unsigned char>(text[text.size() - back]);
+        if ((lead & 0xC0) == 0x80) {
+            continue;
+        }
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        return length > back ? text.size() - back : text.size();
+    }
+    return text.size();
+}
+
+// Splits a byte stream into lines: LF ends a line, one CR right before it goes with it. A line
+// longer than the limit keeps its beginning; the rest is counted, not held, and the line says
+// so at its end.
 class LineSplitter {
   public:
     template <typename Fn>
@@ -361,33 +390,58 @@ class LineSplitter {
         size_t start = 0;
         for (size_t i = 0; i < n; ++i) {
             if (data[i] == '\n') {
-                pending_.append(data + start, i - start);
+                take(data + start, i - start);
                 emit(on_line);
                 start = i + 1;
             }
         }
-        pending_.append(data + start, n - start);
+        take(data + start, n - start);
     }
     template <typename Fn>
     void finish(Fn&& on_line) {
-        if (!pending_.empty()) {
-            std::string last = std::move(pending_);
-            pending_.clear();
-            on_line(std::move(last));
+        if (!pending_.empty() || dropped_ > 0) {
+            ends_in_cr_ = false;  // no line end follows: the CR is part of the text
+            emit(on_line);
         }
     }
 
   private:
+    void take(const char* data, size_t n) {
+        if (n == 0) {
+            return;
+        }
+        const size_t room = kOutputLineLimit - std::min(kOutputLineLimit, pending_.size());
+        const size_t kept = dropped_ > 0 ? 0 : std::min(room, n);
+        pending_.append(data, kept);
+        dropped_ += n - kept;
+        ends_in_cr_ = data[n - 1] == '\r';
+    }
     template <typename Fn>
     void emit(Fn&& on_line) {
-        if (!pending_.empty() && pending_.back() == '\r') {
-            pending_.pop_back();
-        }
         std::string line = std::move(pending_);
         pending_.clear();
+        std::size_t dropped = dropped_;
+        dropped_ = 0;
+        if (ends_in_cr_) {
+            if (dropped > 0) {
+                --dropped;
+            } else {
+                line.pop_back();
+            }
+        }
+        ends_in_cr_ = false;
+        if (dropped > 0) {
+            const std::size_t cut = whole_utf8_prefix(line);
+            dropped += line.size() - cut;
+            line.resize(cut);
+            line += ' ';
+            line += omitted_notice(dropped);
+        }
         on_line(std::move(line));
     }
     std::string pending_;
+    std::size_t dropped_ = 0;
+    bool ends_in_cr_ = false;
 };
 
 void read_lines_from(int fd, const std::function<void(std::string&&)>& on_line) {
@@ -488,7 +542,12 @@ ExitStatus Child::wait() { return *impl_->poll_exit(true); }
 
 void Child::kill_tree() { ::killpg(impl_->pid, SIGKILL); }
 
-RunResult run(const ProcessSpec& spec, std::optional<std::chrono::milliseconds> limit) {
+std::string omitted_notice(std::size_t bytes) {
+    return "[… további " + std::to_string(bytes) + " bájt kihagyva]";
+}
+
+RunResult run(const ProcessSpec& spec, std::optional<std::chrono::milliseconds> limit,
+              std::optional<std::size_t> keep) {
     Spawned s = spawn_piped(spec);
     RunResult result;
     using Clock = std::chrono::steady_clock;
@@ -496,6 +555,8 @@ RunResult run(const ProcessSpec& spec, std::optional<std::chrono::milliseconds> 
 
     pollfd fds[2] = {{s.out.get(), POLLIN, 0}, {s.err.get(), POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
+    std::size_t* dropped[2] = {&result.out_dropped, &result.err_dropped};
+    const std::size_t kept_limit = keep.value_or(std::string().max_size());
     int open_count = 2;
     bool killed = false;
     char buf[8192];
@@ -531,11 +592,21 @@ RunResult run(const ProcessSpec& spec, std::optional<std::chrono::milliseconds> 
             }
             ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
             if (n > 0) {
-                sinks[i]->append(buf, static_cast<size_t>(n));
+                const auto room = kept_limit - std::min(kept_limit, sinks[i]->size());
+                const auto kept = std::min(room, static_cast<size_t>(n));
+                sinks[i]->append(buf, kept);
+                *dropped[i] += static_cast<size_t>(n) - kept;
             } else if (n == 0 || errno != EINTR) {
                 fds[i].fd = -1;
                 --open_count;
             }
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (*dropped[i] > 0) {
+            const auto whole = whole_utf8_prefix(*sinks[i]);
+            *dropped[i] += sinks[i]->size() - whole;
+            sinks[i]->resize(whole);
         }
     }
     const int status = reap(s.pid);
