@@ -70,14 +70,21 @@ void make_private_folder(const fs::path& dir) {
     }
 }
 
-sockaddr_un address_of(const fs::path& path) {
+// The socket's address. A socket's path has room for little over 100 bytes, less than a deep
+// home folder may need: a longer one is reached through the open folder (`folder_fd`), by the
+// folder's name in /proc/self/fd.
+sockaddr_un address_of(const fs::path& path, int folder_fd) {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    if (path.native().size() >= sizeof(addr.sun_path)) {
+    std::string name = path.native();
+    if (name.size() >= sizeof(addr.sun_path)) {
+        name = "/proc/self/fd/" + std::to_string(folder_fd) + "/" + path.filename().string();
+    }
+    if (name.size() >= sizeof(addr.sun_path)) {
         throw std::runtime_error("single-instance lock: the path " + path.string() +
                                  " is too long for a socket");
     }
-    std::memcpy(addr.sun_path, path.c_str(), path.native().size());
+    std::memcpy(addr.sun_path, name.c_str(), name.size());
     return addr;
 }
 
@@ -237,6 +244,7 @@ struct SingleInstance::Impl {
     sockaddr_un addr{};
     ino_t inode = 0;
     bool given_up = false;  // another live socket holds the path
+    int folder_fd = -1;     // the lock's folder, open: the address may lead through it
     int listen_fd = -1;
     int stop_pipe[2] = {-1, -1};
     std::thread listener;
@@ -409,6 +417,9 @@ struct SingleInstance::Impl {
                 ::close(fd);
             }
         }
+        if (folder_fd >= 0) {
+            ::close(folder_fd);
+        }
         if (listen_fd >= 0) {
             // Only our own socket goes: a later owner's stays.
             struct stat st {};
@@ -435,7 +446,21 @@ std::unique_ptr<SingleInstance> SingleInstance::acquire(const std::string& ident
     std::ostringstream name;
     name << "instance-" << std::hex << std::hash<std::string>{}(data_dir) << ".sock";
     const fs::path path = folder / name.str();
-    const sockaddr_un addr = address_of(path);
+    // Open as long as the lock is held: a long path is reached through it.
+    const int folder_fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd < 0) {
+        throw failure(folder.string(), errno);
+    }
+    struct FolderCloser {
+        int fd;
+        bool kept = false;
+        ~FolderCloser() {
+            if (!kept) {
+                ::close(fd);
+            }
+        }
+    } folder_closer{folder_fd};
+    const sockaddr_un addr = address_of(path, folder_fd);
 
     for (int attempt = 0; attempt < 4; ++attempt) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -446,6 +471,8 @@ std::unique_ptr<SingleInstance> SingleInstance::acquire(const std::string& ident
             auto impl = std::make_unique<Impl>();
             impl->path = path;
             impl->addr = addr;
+            impl->folder_fd = folder_fd;
+            folder_closer.kept = true;
             impl->listen_fd = fd;
             struct stat st {};
             if (::lstat(path.c_str(), &st) == 0) {

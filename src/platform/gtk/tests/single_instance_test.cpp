@@ -168,6 +168,13 @@ TEST_F(SingleInstanceLock, WithoutARuntimeFolderTheLockIsInTheUsersCache) {
     EXPECT_EQ(taken->path().parent_path(), root_ / "h" / ".cache" / kId);
     EXPECT_FALSE(SingleInstance::acquire(kId, data_, {}));
     taken.reset();
+    // A home folder deeper than a socket's path has room for.
+    ::setenv("HOME", (root_ / std::string(120, 'd')).c_str(), 1);
+    taken = SingleInstance::acquire(kId, data_, {});
+    ASSERT_TRUE(taken);
+    EXPECT_GT(taken->path().native().size(), 108u);
+    EXPECT_FALSE(SingleInstance::acquire(kId, data_, {}));
+    taken.reset();
     cache ? ::setenv("XDG_CACHE_HOME", cache->c_str(), 1) : ::unsetenv("XDG_CACHE_HOME");
     home ? ::setenv("HOME", home->c_str(), 1) : ::unsetenv("HOME");
 }
