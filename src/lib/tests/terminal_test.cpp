@@ -82,28 +82,54 @@ TEST(StreamingCommand, FastProducerLosesNothing) {
     }
 }
 
-// A page that takes its events slowly holds the command back: the lines it has not yet taken
-// never exceed one batch, and the process waits on its pipe meanwhile. None is lost.
-TEST(StreamingCommand, WaitsForThePageToTakeItsEvents) {
+namespace {
+
+// Runs the command for a page that takes its events slowly, checking at every turn that no more
+// than `most` wait for it; answers every payload once the call answered.
+std::vector<std::string> taken_slowly(const std::string& command, std::size_t lines,
+                                      std::size_t most) {
     CommandHarness h;
     h.host.hold_page();
-    constexpr std::size_t kLines = 20000;
-    auto call =
-        h.send("open_terminal_with_command", Json{{"command", "seq 1 " + std::to_string(kLines)}});
+    auto call = h.send("open_terminal_with_command", Json{{"command", command}});
     std::size_t taken = 0;
-    while (taken < kLines) {
-        ASSERT_TRUE(h.host.wait_for_sender(std::chrono::seconds(60), kOutputBatchLimit))
-            << "after " << taken << " lines the command neither waits for the page nor ends";
-        ASSERT_LE(h.host.pending(), kOutputBatchLimit) << "after " << taken << " lines";
+    while (taken < lines) {
+        if (!h.host.wait_for_sender(std::chrono::seconds(60), kOutputBatchLimit)) {
+            ADD_FAILURE() << "after " << taken
+                          << " lines the command neither waits for the page nor ends";
+            return {};
+        }
+        if (h.host.pending() > most) {
+            ADD_FAILURE() << h.host.pending() << " events wait after " << taken << " lines";
+            return {};
+        }
         taken += h.host.take_pending();
     }
     auto r = CommandHarness::wait(call, std::chrono::seconds(60));
-    ASSERT_TRUE(r.ok) << r.error;
-    auto got = payloads(h.host);
+    EXPECT_TRUE(r.ok) << r.error;
+    return payloads(h.host);
+}
+
+}  // namespace
+
+// A page that takes its events slowly holds the command back: the lines it has not yet taken
+// never exceed one batch, and the process waits on its pipe meanwhile. None is lost.
+TEST(StreamingCommand, WaitsForThePageToTakeItsEvents) {
+    constexpr std::size_t kLines = 20000;
+    auto got = taken_slowly("seq 1 " + std::to_string(kLines), kLines, kOutputBatchLimit);
     ASSERT_EQ(got.size(), kLines);
     for (std::size_t i = 0; i < got.size(); ++i) {
         ASSERT_EQ(got[i], "stdout: " + std::to_string(i + 1));
     }
+}
+
+// However long the lines, one emit carries a bounded number of bytes to the window thread.
+TEST(StreamingCommand, ABatchOfLongLinesStaysSmall) {
+    constexpr std::size_t kLines = 300;
+    const auto got = taken_slowly("i=0; while [ $i -lt " + std::to_string(kLines) +
+                                      " ]; do head -c 20000 /dev/zero | tr '\\0' z; echo; "
+                                      "i=$((i+1)); done",
+                                  kLines, kOutputBatchBytes / orv::platform::kOutputLineLimit + 1);
+    EXPECT_EQ(got.size(), kLines);
 }
 
 // A line longer than the line limit keeps its beginning (whole UTF-8 sequences only) and says
@@ -139,28 +165,6 @@ TEST(StreamingCommand, OverlongLinesAreCutAndSaySo) {
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_EQ(payloads(h.host), events);
     }
-}
-
-// However long the lines, one emit carries a bounded number of bytes to the window thread.
-TEST(StreamingCommand, ABatchOfLongLinesStaysSmall) {
-    CommandHarness h;
-    h.host.hold_page();
-    constexpr std::size_t kLines = 300;
-    const std::size_t most = kOutputBatchBytes / orv::platform::kOutputLineLimit + 1;
-    auto call = h.send("open_terminal_with_command",
-                       Json{{"command", "i=0; while [ $i -lt " + std::to_string(kLines) +
-                                            " ]; do head -c 20000 /dev/zero | tr '\\0' z; echo; "
-                                            "i=$((i+1)); done"}});
-    std::size_t taken = 0;
-    while (taken < kLines) {
-        ASSERT_TRUE(h.host.wait_for_sender(std::chrono::seconds(60), kOutputBatchLimit))
-            << "after " << taken << " lines";
-        ASSERT_LE(h.host.pending(), most) << "after " << taken << " lines";
-        taken += h.host.take_pending();
-    }
-    auto r = CommandHarness::wait(call, std::chrono::seconds(60));
-    ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(payloads(h.host).size(), kLines);
 }
 
 TEST(StreamingCommand, InterleavedStreamsKeepTheirOwnOrder) {

@@ -296,11 +296,11 @@ class ForkingThread {
 // the watcher's socket closes: the watcher then sends the child the parent-death signal, and
 // after a grace time (none for SIGKILL) ends the whole tree. A tree the program let go is looked
 // after until its last process ends. Between fork and its end the watcher calls only
-// async-signal-safe functions.
+// async-signal-safe functions (its own forks are _Fork, which runs no fork handlers).
 
 // Bytes the program sends its watcher.
-constexpr char kLetGo = 'r';     // the child's end was read: reap it, watch what remains
-constexpr char kEndTree = 'k';   // end the whole tree now
+constexpr char kLetGo = 'r';    // the child's end was read: reap it, watch what remains
+constexpr char kEndTree = 'k';  // end the whole tree now
 // How long a child that asked for a gentler parent-death signal gets before its tree is killed.
 constexpr int kGraceSeconds = 5;
 
@@ -501,7 +501,7 @@ void close_all_but(int* keep, int count) {
     sigset_t waiting;
     sigemptyset(&waiting);
 
-    const pid_t child = ::fork();
+    const pid_t child = ::_Fork();
     if (child < 0) {
         report_exec_failure(w.exec_error, errno);
     }
@@ -657,7 +657,7 @@ Spawned spawn_forked(const ProcessSpec& spec, Prepared& p, Pipe& out, Pipe& err)
             // The watcher leaves the program's session, so that what is sent to the program's
             // terminal or group does not end it, and is nobody's child but the system's.
             ::setsid();
-            const pid_t watcher = ::fork();
+            const pid_t watcher = ::_Fork();
             if (watcher != 0) {
                 ::_exit(watcher < 0 ? 1 : 0);
             }
@@ -679,8 +679,7 @@ Spawned spawn_forked(const ProcessSpec& spec, Prepared& p, Pipe& out, Pipe& err)
         }
         int code = 0;
         ssize_t failed = 0;
-        while ((failed = ::read(exec_error.read.get(), &code, sizeof code)) < 0 &&
-               errno == EINTR) {
+        while ((failed = ::read(exec_error.read.get(), &code, sizeof code)) < 0 && errno == EINTR) {
         }
         if (!started || failed > 0) {
             if (started) {
@@ -879,8 +878,8 @@ struct Child::Impl {
     std::optional<ExitStatus> waited_status() {
         for (;;) {
             siginfo_t info{};
-            const int rc = ::waitid(P_PID, static_cast<id_t>(started.pid), &info,
-                                    WEXITED | WNOWAIT | WNOHANG);
+            const int rc =
+                ::waitid(P_PID, static_cast<id_t>(started.pid), &info, WEXITED | WNOWAIT | WNOHANG);
             if (rc != 0) {
                 if (errno == EINTR) {
                     continue;

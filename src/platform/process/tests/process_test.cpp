@@ -180,8 +180,8 @@ TEST(Child, WithParentDeathSignalStartsAsTheOthers) {
 // The signal comes when the program that started the child ends, even by SIGKILL, and not when
 // the (short-lived) thread that happened to start it ends.
 TEST(Child, ParentDeathSignalComesWhenTheProgramEnds) {
-    const auto said = std::filesystem::temp_directory_path() /
-                      ("orv-pdeath-" + std::to_string(::getpid()));
+    const auto said =
+        std::filesystem::temp_directory_path() / ("orv-pdeath-" + std::to_string(::getpid()));
     std::filesystem::remove(said);
     int report[2];
     ASSERT_EQ(::pipe(report), 0);
@@ -383,7 +383,8 @@ TEST(Children, NoBackgroundProcessOutlivesTheProgram) {
                           ("orv-bg-" + std::to_string(::getpid()) + (killed ? "k" : "q"));
         std::filesystem::remove(file);
         ProcessSpec spec =
-            sh("setsid sleep 60 >/dev/null 2>&1 & echo $! > \"$F.tmp\"; nohup sleep 60 >/dev/null 2>&1 & "
+            sh("setsid sleep 60 >/dev/null 2>&1 & echo $! > \"$F.tmp\"; nohup sleep 60 >/dev/null "
+               "2>&1 & "
                "echo $! >> \"$F.tmp\"; mv \"$F.tmp\" \"$F\"");
         spec.env_set["F"] = file.string();
         const pid_t program = ::fork();

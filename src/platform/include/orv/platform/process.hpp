@@ -24,8 +24,10 @@ struct ProcessSpec {
     std::optional<std::filesystem::path> cwd;
     std::map<std::string, std::string> env_set;  // added to / overriding the inherited environment
     // Sent to the child when this program ends, however it ends (a crash, SIGKILL): no child
-    // outlives the program. Linux only; set in the child before it runs the program. A child
-    // that must shut down in order (the gateway) asks for a gentler signal.
+    // outlives the program. A child that must shut down in order (the gateway) asks for a
+    // gentler signal, and gets a few seconds before the rest of its tree is killed. Such a child
+    // is started by a watcher process of its own that adopts whatever the child leaves running
+    // (in the background, in a session of its own) and ends all of it once the program is gone.
     std::optional<int> parent_death_signal = SIGKILL;
 };
 
@@ -79,7 +81,9 @@ class Child {
     void read_stderr_lines(const std::function<void(std::string&&)>& on_line);
     std::optional<ExitStatus> try_wait();
     ExitStatus wait();
-    void kill_tree();  // SIGKILL to the child's process group
+    // SIGKILL to the child's process group and, for a watched child, to every process of its
+    // tree.
+    void kill_tree();
 
     struct Impl;
 
