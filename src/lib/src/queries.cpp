@@ -40,6 +40,10 @@ class Socket {
 }  // namespace
 
 bool is_openable_url(std::string_view url) {
+    // The opener would see the address only up to a NUL: one with a NUL is no address.
+    if (url.find('\0') != std::string_view::npos) {
+        return false;
+    }
     auto colon = url.find(':');
     if (colon == std::string_view::npos || colon == 0) {
         return false;

@@ -14,6 +14,8 @@ namespace orv::lib {
 namespace {
 
 constexpr const char* kOutputEvent = "command-output";
+// The shell would see the command only up to its first NUL: refused instead of run cut short.
+constexpr const char* kNulInCommand = "the command contains a NUL character";
 
 struct OutputLine {
     bool is_stderr = false;
@@ -72,6 +74,9 @@ OrderedJson open_terminal_with_command(platform::DesktopHost& host, Runtime& run
     if (!host.window_exists(kMainLabel)) {
         throw CommandError("Failed to get main window");
     }
+    if (command.find('\0') != std::string::npos) {
+        throw CommandError(std::string("Failed to start command: ") + kNulInCommand);
+    }
     auto pump = std::make_shared<Pump>();
     pump->channel = std::make_shared<Channel>(kOutputChannelCapacity);
     try {
@@ -92,13 +97,15 @@ OrderedJson open_terminal_with_command(platform::DesktopHost& host, Runtime& run
     std::vector<Json> batch;
     while (auto first = pump->channel->receive()) {
         batch.clear();
+        std::size_t bytes = first->text.size();
         batch.push_back(payload(*first));
         const auto window_ends = std::chrono::steady_clock::now() + kOutputBatchWindow;
-        while (batch.size() < kOutputBatchLimit) {
+        while (batch.size() < kOutputBatchLimit && bytes < kOutputBatchBytes) {
             auto next = pump->channel->receive_until(window_ends);
             if (!next) {
                 break;
             }
+            bytes += next->text.size();
             batch.push_back(payload(*next));
         }
         try {
@@ -112,9 +119,12 @@ OrderedJson open_terminal_with_command(platform::DesktopHost& host, Runtime& run
 }
 
 OrderedJson open_terminal_with_command_sync(const std::string& command) {
+    if (command.find('\0') != std::string::npos) {
+        throw CommandError(std::string("Failed to execute command: ") + kNulInCommand);
+    }
     platform::RunResult r;
     try {
-        r = platform::run(platform::shell_command(command));
+        r = platform::run(platform::shell_command(command), std::nullopt, kSyncOutputLimit);
     } catch (const std::exception& e) {
         throw CommandError(std::string("Failed to execute command: ") + e.what());
     }
@@ -123,6 +133,21 @@ OrderedJson open_terminal_with_command_sync(const std::string& command) {
     }
     if (auto err = utf8_error(r.err)) {
         throw CommandError("Invalid UTF-8 error output: " + *err);
+    }
+    // What was cut says so after the part that was kept.
+    const auto with_notice = [](std::string& text, std::size_t dropped) {
+        if (dropped > 0) {
+            text += (text.empty() || text.back() == '\n' ? "" : "\n") +
+                    platform::omitted_notice(dropped) + "\n";
+        }
+    };
+    with_notice(r.out, r.out_dropped);
+    with_notice(r.err, r.err_dropped);
+    if (r.status.signal) {
+        // Ended by a signal, the process may have said nothing: the answer says what ended it.
+        const std::string ended = describe_failed_exit(0, true, *r.status.signal);
+        throw CommandError(r.err.empty() || r.err.back() == '\n' ? r.err + ended
+                                                                 : r.err + "\n" + ended);
     }
     if (!r.status.success()) {
         throw CommandError(r.err);

@@ -92,8 +92,12 @@ TEST(LocalIps, FromTheSystem) {
 }
 
 TEST(OpenUrl, OnlyWebMailAndPhoneAddresses) {
-    const std::pair<const char*, bool> cases[] = {
+    using namespace std::string_literals;
+    const std::pair<std::string, bool> cases[] = {
         {"https://orvanta.example/docs", true},
+        // Checked whole, it would be opened cut at the NUL.
+        {"https://orvanta.example\0@evil.example"s, false},
+        {"mailto:a@orvanta.example\0x"s, false},
         {"HTTP://orvanta.example", true},
         {"mailto:support@orvanta.example", true},
         {"tel:+3612345678", true},

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "orv/lib/testing/harness.hpp"
+#include "orv/platform/process.hpp"
 
 using namespace orv::lib;
 using namespace orv::lib::testing;
@@ -79,27 +82,88 @@ TEST(StreamingCommand, FastProducerLosesNothing) {
     }
 }
 
-// A page that takes its events slowly holds the command back: the lines it has not yet taken
-// never exceed one batch, and the process waits on its pipe meanwhile. None is lost.
-TEST(StreamingCommand, WaitsForThePageToTakeItsEvents) {
+namespace {
+
+// Runs the command for a page that takes its events slowly, checking at every turn that no more
+// than `most` wait for it; answers every payload once the call answered.
+std::vector<std::string> taken_slowly(const std::string& command, std::size_t lines,
+                                      std::size_t most) {
     CommandHarness h;
     h.host.hold_page();
-    constexpr std::size_t kLines = 20000;
-    auto call =
-        h.send("open_terminal_with_command", Json{{"command", "seq 1 " + std::to_string(kLines)}});
+    auto call = h.send("open_terminal_with_command", Json{{"command", command}});
     std::size_t taken = 0;
-    while (taken < kLines) {
-        ASSERT_TRUE(h.host.wait_for_sender(std::chrono::seconds(60), kOutputBatchLimit))
-            << "after " << taken << " lines the command neither waits for the page nor ends";
-        ASSERT_LE(h.host.pending(), kOutputBatchLimit) << "after " << taken << " lines";
+    while (taken < lines) {
+        if (!h.host.wait_for_sender(std::chrono::seconds(60), kOutputBatchLimit)) {
+            ADD_FAILURE() << "after " << taken
+                          << " lines the command neither waits for the page nor ends";
+            return {};
+        }
+        if (h.host.pending() > most) {
+            ADD_FAILURE() << h.host.pending() << " events wait after " << taken << " lines";
+            return {};
+        }
         taken += h.host.take_pending();
     }
     auto r = CommandHarness::wait(call, std::chrono::seconds(60));
-    ASSERT_TRUE(r.ok) << r.error;
-    auto got = payloads(h.host);
+    EXPECT_TRUE(r.ok) << r.error;
+    return payloads(h.host);
+}
+
+}  // namespace
+
+// A page that takes its events slowly holds the command back: the lines it has not yet taken
+// never exceed one batch, and the process waits on its pipe meanwhile. None is lost.
+TEST(StreamingCommand, WaitsForThePageToTakeItsEvents) {
+    constexpr std::size_t kLines = 20000;
+    auto got = taken_slowly("seq 1 " + std::to_string(kLines), kLines, kOutputBatchLimit);
     ASSERT_EQ(got.size(), kLines);
     for (std::size_t i = 0; i < got.size(); ++i) {
         ASSERT_EQ(got[i], "stdout: " + std::to_string(i + 1));
+    }
+}
+
+// However long the lines, one emit carries a bounded number of bytes to the window thread.
+TEST(StreamingCommand, ABatchOfLongLinesStaysSmall) {
+    constexpr std::size_t kLines = 300;
+    const auto got = taken_slowly("i=0; while [ $i -lt " + std::to_string(kLines) +
+                                      " ]; do head -c 20000 /dev/zero | tr '\\0' z; echo; "
+                                      "i=$((i+1)); done",
+                                  kLines, kOutputBatchBytes / orv::platform::kOutputLineLimit + 1);
+    EXPECT_EQ(got.size(), kLines);
+}
+
+// A line longer than the line limit keeps its beginning (whole UTF-8 sequences only) and says
+// how much of it was left out; output that never ends a line (a progress bar drawn with CR,
+// binary data) is held no longer than one line either.
+TEST(StreamingCommand, OverlongLinesAreCutAndSaySo) {
+    using orv::platform::kOutputLineLimit;
+    using orv::platform::omitted_notice;
+    std::string bar;  // what the progress bar below draws
+    for (int i = 0; i < 20000; ++i) {
+        char step[8];
+        std::snprintf(step, sizeof step, "\r%3d%%", i % 100);
+        bar += step;
+    }
+    const std::string xs =
+        "head -c " + std::to_string(kOutputLineLimit - 1) + " /dev/zero | tr '\\0' x";
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        // The cut would split the two bytes of "é": both go, and the CR before the LF is no text.
+        {xs + "; printf '\\303\\251tail\\r\\nnext\\n'",
+         {"stdout: " + std::string(kOutputLineLimit - 1, 'x') + " " + omitted_notice(6),
+          "stdout: next"}},
+        {"i=0; while [ $i -lt 20000 ]; do printf '\\r%3d%%' $((i % 100)); i=$((i+1)); done",
+         {"stdout: " + bar.substr(0, kOutputLineLimit) + " " +
+          omitted_notice(bar.size() - kOutputLineLimit)}},
+        {"head -c 3000000 /dev/zero | tr '\\0' y >&2",
+         {"stderr: " + std::string(kOutputLineLimit, 'y') + " " +
+          omitted_notice(3000000 - kOutputLineLimit)}},
+    };
+    for (const auto& [command, events] : cases) {
+        SCOPED_TRACE(command.substr(0, 60));
+        CommandHarness h;
+        auto r = stream(h, command);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(payloads(h.host), events);
     }
 }
 
@@ -121,6 +185,13 @@ TEST(StreamingCommand, InterleavedStreamsKeepTheirOwnOrder) {
 }
 
 TEST(StreamingCommand, NeedsMainWindowAndReportsEmitFailure) {
+    {
+        CommandHarness h;
+        auto r = stream(h, std::string("echo safe\0; echo more", 22));
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, "Failed to start command: the command contains a NUL character");
+        EXPECT_TRUE(h.host.events().empty());
+    }
     {
         CommandHarness h;
         h.host.windows.clear();
@@ -159,7 +230,18 @@ TEST(SyncCommand, AnswersAndErrors) {
          "Invalid UTF-8 output: invalid utf-8 sequence of 1 bytes from index 1"},
         {"printf '\\351x' >&2", false,
          "Invalid UTF-8 error output: invalid utf-8 sequence of 1 bytes from index 0"},
-        {"kill -9 $$", false, ""},
+        {"kill -9 $$", false, "Command ended by signal 9"},
+        {"echo last words >&2; kill -15 $$", false, "last words\nCommand ended by signal 15"},
+        // The shell would run only what comes before the NUL.
+        {std::string("echo safe\0; rm -rf /tmp/x", 25), false,
+         "Failed to execute command: the command contains a NUL character"},
+        // Far more than is kept: the beginning, then what was left out.
+        {"head -c 3000000 /dev/zero | tr '\\0' w", true,
+         std::string(kSyncOutputLimit, 'w') + "\n" +
+             orv::platform::omitted_notice(3000000 - kSyncOutputLimit) + "\n"},
+        {"head -c 2000000 /dev/zero | tr '\\0' e >&2; exit 1", false,
+         std::string(kSyncOutputLimit, 'e') + "\n" +
+             orv::platform::omitted_notice(2000000 - kSyncOutputLimit) + "\n"},
     };
     CommandHarness h;
     for (const auto& c : cases) {

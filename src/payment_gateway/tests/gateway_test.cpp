@@ -506,19 +506,20 @@ TEST_F(GatewayTest, HealthAnswersAreEvaluatedAsTheyCame) {
 }
 
 // Our children that still run (zombies left out).
-std::vector<pid_t> live_children() {
+// The processes that run the given program (a child's watcher, not this process, is its
+// parent).
+std::vector<pid_t> live_processes_of(const fs::path& program) {
     std::vector<pid_t> out;
     for (const auto& entry : fs::directory_iterator("/proc")) {
         const std::string name = entry.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code ec;
+        if (fs::read_symlink(entry.path() / "exe", ec) != program) continue;
         const std::string stat = read_file(entry.path() / "stat");
         const auto close_paren = stat.rfind(')');
         if (close_paren == std::string::npos) continue;
-        std::istringstream rest(stat.substr(close_paren + 2));
-        char state = 0;
-        pid_t parent = 0;
-        rest >> state >> parent;
-        if (parent == ::getpid() && state != 'Z' && state != 'X') out.push_back(std::stoi(name));
+        const char state = stat[close_paren + 2];
+        if (state != 'Z' && state != 'X') out.push_back(std::stoi(name));
     }
     return out;
 }
@@ -532,7 +533,7 @@ TEST_F(GatewayTest, TwoRestartsAtOnceLeaveOneGatewayRunning) {
     // The second restart waited for the first and then replaced its process.
     const auto record = status();
     EXPECT_EQ(record["running"], true);
-    EXPECT_EQ(live_children(), std::vector<pid_t>{record["pid"].get<pid_t>()});
+    EXPECT_EQ(live_processes_of(running_copy()), std::vector<pid_t>{record["pid"].get<pid_t>()});
 }
 
 #ifdef REGISTRONA_GATEWAY_PATH

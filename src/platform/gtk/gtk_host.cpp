@@ -9,9 +9,11 @@
 #include <atomic>
 #include <cctype>
 #include <csignal>
+#include <cstring>
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -46,7 +48,11 @@ constexpr const char* kBridgeRelay = R"js((() => {
       return;
     }
     if (call === null || typeof call !== "object") return;
-    channel.postMessage(call.message).then(
+    // The call crosses as one JSON text beside its name, so that the program can measure it
+    // before it reads it.
+    const message = call.message;
+    const cmd = message !== null && typeof message === "object" ? message.cmd : undefined;
+    channel.postMessage({ cmd, text: JSON.stringify(message) }).then(
       (envelope) => answer(call.id, envelope),
       (error) => answer(call.id, JSON.stringify({ ok: false, error: String(error) })));
   });
@@ -65,26 +71,37 @@ bool is_app_uri(const char* uri) {
     return u.starts_with(prefix) || u == kAppOrigin;
 }
 
-// The largest call of a program command the window thread reads.
+// The largest call of a program command the window thread reads: its commands take a few short
+// texts.
 constexpr std::size_t kProgramCallLimit = 1024 * 1024;
+// The largest framework call ("plugin:<plugin>|<op>"): those carry the files the page saves.
+constexpr std::size_t kFrameworkCallLimit = 32 * 1024 * 1024;
 
-// Whether the call names a framework operation ("plugin:<plugin>|<op>"), read without taking
-// the whole call apart.
-bool is_framework_call(JSCValue* message) {
-    if (!jsc_value_is_object(message)) {
-        return false;
+// A property of the call that is a text of at most `limit` bytes, measured before it is copied
+// out of the script engine; nullopt when it is longer, or is no text.
+std::optional<std::string> text_property_within(JSCValue* message, const char* name,
+                                                std::size_t limit) {
+    JSCValue* v = jsc_value_object_get_property(message, name);
+    std::optional<std::string> out;
+    if (v != nullptr && jsc_value_is_string(v)) {
+        // The engine knows a text's length without converting it: its UTF-16 units, never more
+        // than the bytes of its UTF-8 form.
+        JSCValue* length = jsc_value_object_get_property(v, "length");
+        if (length != nullptr && jsc_value_to_double(length) <= static_cast<double>(limit)) {
+            char* text = jsc_value_to_string(v);
+            if (text != nullptr && std::strlen(text) <= limit) {
+                out = std::string(text);
+            }
+            g_free(text);
+        }
+        if (length != nullptr) {
+            g_object_unref(length);
+        }
     }
-    JSCValue* cmd = jsc_value_object_get_property(message, "cmd");
-    bool framework = false;
-    if (cmd != nullptr && jsc_value_is_string(cmd)) {
-        char* name = jsc_value_to_string(cmd);
-        framework = name != nullptr && std::string_view(name).starts_with("plugin:");
-        g_free(name);
+    if (v != nullptr) {
+        g_object_unref(v);
     }
-    if (cmd != nullptr) {
-        g_object_unref(cmd);
-    }
-    return framework;
+    return out;
 }
 
 std::string replace_label(std::string script, const std::string& label) {
@@ -321,18 +338,34 @@ struct GtkHost::Impl {
         PageCall call;
         call.window_label = label;
         try {
-            char* text = jsc_value_to_json(message, 0);
-            const std::string json_text = text ? text : "null";
-            g_free(text);
-            // The program's own commands take a few short texts; a call far larger is refused
-            // before the window thread parses it. (Framework operations carry files.)
-            if (json_text.size() > kProgramCallLimit && !is_framework_call(message)) {
-                responder->reject("invalid call: larger than " + std::to_string(kProgramCallLimit) +
-                                  " bytes");
+            if (!jsc_value_is_object(message)) {
+                responder->reject("invalid call");
                 return TRUE;
             }
-            auto msg = nlohmann::json::parse(json_text);
-            if (!msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) {
+            const auto cmd = text_property_within(message, "cmd", 256);
+            if (!cmd) {
+                responder->reject("invalid call");
+                return TRUE;
+            }
+            JSCValue* text = jsc_value_object_get_property(message, "text");
+            const bool is_text = text != nullptr && jsc_value_is_string(text);
+            if (text != nullptr) {
+                g_object_unref(text);
+            }
+            if (!is_text) {
+                responder->reject("invalid call");
+                return TRUE;
+            }
+            const std::size_t limit =
+                cmd->starts_with("plugin:") ? kFrameworkCallLimit : kProgramCallLimit;
+            const auto json_text = text_property_within(message, "text", limit);
+            if (!json_text) {
+                responder->reject("invalid call: larger than " + std::to_string(limit) + " bytes");
+                return TRUE;
+            }
+            auto msg = nlohmann::json::parse(*json_text);
+            // The name it was measured by is the name it runs under.
+            if (!msg.is_object() || !msg.contains("cmd") || msg["cmd"] != *cmd) {
                 responder->reject("invalid call");
                 return TRUE;
             }

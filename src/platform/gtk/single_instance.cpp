@@ -35,6 +35,10 @@ constexpr std::size_t kRecordLimit = 64 * 1024;
 constexpr auto kPeerLimit = std::chrono::seconds(2);
 // Peers served at once; more wait in the listen queue.
 constexpr std::size_t kPeerSlots = 16;
+// How often a start asks a busy instance again.
+constexpr auto kBusyRetry = std::chrono::milliseconds(20);
+// How often the running instance looks whether its socket is still where later starts look.
+constexpr auto kSocketCheck = std::chrono::milliseconds(500);
 
 std::runtime_error failure(const std::string& what, int err) {
     return std::runtime_error("single-instance lock: " + what + ": " + std::strerror(err));
@@ -42,6 +46,14 @@ std::runtime_error failure(const std::string& what, int err) {
 
 // The folder exists, is a folder (not a link to one), is the user's own and nobody else's.
 void make_private_folder(const fs::path& dir) {
+    if (!fs::exists(dir.parent_path())) {
+        std::error_code ec;
+        fs::create_directories(dir.parent_path(), ec);
+        if (ec) {
+            throw failure("cannot make " + dir.parent_path().string(), ec.value());
+        }
+        ::chmod(dir.parent_path().c_str(), 0700);
+    }
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
         throw failure("cannot make " + dir.string(), errno);
     }
@@ -58,14 +70,21 @@ void make_private_folder(const fs::path& dir) {
     }
 }
 
-sockaddr_un address_of(const fs::path& path) {
+// The socket's address. A socket's path has room for little over 100 bytes, less than a deep
+// home folder may need: a longer one is reached through the open folder (`folder_fd`), by the
+// folder's name in /proc/self/fd.
+sockaddr_un address_of(const fs::path& path, int folder_fd) {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    if (path.native().size() >= sizeof(addr.sun_path)) {
+    std::string name = path.native();
+    if (name.size() >= sizeof(addr.sun_path)) {
+        name = "/proc/self/fd/" + std::to_string(folder_fd) + "/" + path.filename().string();
+    }
+    if (name.size() >= sizeof(addr.sun_path)) {
         throw std::runtime_error("single-instance lock: the path " + path.string() +
                                  " is too long for a socket");
     }
-    std::memcpy(addr.sun_path, path.c_str(), path.native().size());
+    std::memcpy(addr.sun_path, name.c_str(), name.size());
     return addr;
 }
 
@@ -92,7 +111,7 @@ bool ready(int fd, short events, Clock::time_point until) {
     }
 }
 
-enum class HandOver { confirmed, stale, foreign, silent };
+enum class HandOver { confirmed, stale, foreign, silent, busy };
 
 struct HandOverResult {
     HandOver outcome;
@@ -111,9 +130,9 @@ HandOverResult hand_over(const sockaddr_un& addr, const SecondStart& mine,
         ~Closer() { ::close(fd); }
     } closer{fd};
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-        // Nobody listens there any more (ECONNREFUSED), or its queue is full of peers it does
-        // not take (EAGAIN): neither is an instance that would answer.
-        return {errno == EAGAIN ? HandOver::silent : HandOver::stale};
+        // Nobody listens there any more (ECONNREFUSED); or somebody does, with a queue full of
+        // peers not yet taken (EAGAIN): alive, only busy.
+        return {errno == EAGAIN ? HandOver::busy : HandOver::stale};
     }
     const auto cred = peer_of(fd);
     if (!cred || cred->uid != ::getuid()) {
@@ -172,12 +191,60 @@ fs::path instance_lock_folder(const std::string& identifier) {
         S_ISDIR(st.st_mode)) {
         return fs::path(runtime) / identifier;
     }
-    return fs::temp_directory_path() / (identifier + "-" + std::to_string(::getuid()));
+    // Not the shared temporary folder, where any user could make the folder first: the user's
+    // own cache folder, where only the user can.
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (cache != nullptr && cache[0] == '/') {
+        return fs::path(cache) / identifier;
+    }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') {
+        return fs::path(home) / ".cache" / identifier;
+    }
+    throw std::runtime_error(
+        "single-instance lock: neither XDG_RUNTIME_DIR, XDG_CACHE_HOME nor HOME names a folder "
+        "of this user's");
+}
+
+// A new listening socket at the address; -1 with errno when the place is taken.
+int bind_listening(const sockaddr_un& addr) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        throw failure("socket", errno);
+    }
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(fd, 8) != 0) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+// Whether something accepts connections at the address (a full queue counts: it is alive).
+bool someone_listens(const sockaddr_un& addr) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        return true;
+    }
+    const int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+    const int err = errno;
+    ::close(fd);
+    return rc == 0 || err == EAGAIN || err == EINPROGRESS;
+}
+
+ino_t inode_of(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
 struct SingleInstance::Impl {
     fs::path path;
+    sockaddr_un addr{};
     ino_t inode = 0;
+    bool given_up = false;  // another live socket holds the path
+    int folder_fd = -1;     // the lock's folder, open: the address may lead through it
     int listen_fd = -1;
     int stop_pipe[2] = {-1, -1};
     std::thread listener;
@@ -220,12 +287,13 @@ struct SingleInstance::Impl {
     // is confirmed once it has; a peer of another user is refused at once.
     void listen_loop() {
         std::map<int, Peer> peers;
+        auto next_check = Clock::now() + kSocketCheck;
         for (;;) {
             std::vector<pollfd> fds{{stop_pipe[0], POLLIN, 0}};
             if (peers.size() < kPeerSlots) {
                 fds.push_back({listen_fd, POLLIN, 0});
             }
-            auto next = Clock::now() + std::chrono::hours(1);
+            auto next = Clock::now() + kSocketCheck;
             for (const auto& [fd, peer] : peers) {
                 fds.push_back({fd, POLLIN, 0});
                 next = std::min(next, peer.until);
@@ -249,6 +317,10 @@ struct SingleInstance::Impl {
                 }
             }
             const auto now = Clock::now();
+            if (now >= next_check) {
+                keep_socket();
+                next_check = now + kSocketCheck;
+            }
             for (auto it = peers.begin(); it != peers.end();) {
                 if (it->second.until <= now) {
                     spdlog::warn("single-instance lock: a peer said nothing in time; dropped");
@@ -261,6 +333,38 @@ struct SingleInstance::Impl {
         }
         for (const auto& [fd, peer] : peers) {
             ::close(fd);
+        }
+    }
+
+    // Later starts find the instance only at its socket's path: when the socket there was
+    // removed, or replaced by something that does not listen, this instance binds anew. A live
+    // socket of somebody else's is left alone.
+    void keep_socket() {
+        if (given_up || (inode != 0 && inode_of(path) == inode)) {
+            return;
+        }
+        try {
+            make_private_folder(path.parent_path());
+            int fd = bind_listening(addr);
+            if (fd < 0 && errno == EADDRINUSE && !someone_listens(addr)) {
+                ::unlink(path.c_str());
+                fd = bind_listening(addr);
+            }
+            if (fd < 0) {
+                const int err = errno;
+                spdlog::warn("single-instance lock: {} is held by another socket now: {}",
+                             path.string(), std::strerror(err));
+                inode = 0;  // not ours: it is never unlinked at the end
+                given_up = err == EADDRINUSE;
+                return;
+            }
+            ::close(listen_fd);
+            listen_fd = fd;
+            inode = inode_of(path);
+            spdlog::warn("single-instance lock: {} had gone; this instance listens there again",
+                         path.string());
+        } catch (const std::exception& e) {
+            spdlog::warn("{}", e.what());
         }
     }
 
@@ -313,6 +417,9 @@ struct SingleInstance::Impl {
                 ::close(fd);
             }
         }
+        if (folder_fd >= 0) {
+            ::close(folder_fd);
+        }
         if (listen_fd >= 0) {
             // Only our own socket goes: a later owner's stays.
             struct stat st {};
@@ -339,7 +446,21 @@ std::unique_ptr<SingleInstance> SingleInstance::acquire(const std::string& ident
     std::ostringstream name;
     name << "instance-" << std::hex << std::hash<std::string>{}(data_dir) << ".sock";
     const fs::path path = folder / name.str();
-    const sockaddr_un addr = address_of(path);
+    // Open as long as the lock is held: a long path is reached through it.
+    const int folder_fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd < 0) {
+        throw failure(folder.string(), errno);
+    }
+    struct FolderCloser {
+        int fd;
+        bool kept = false;
+        ~FolderCloser() {
+            if (!kept) {
+                ::close(fd);
+            }
+        }
+    } folder_closer{folder_fd};
+    const sockaddr_un addr = address_of(path, folder_fd);
 
     for (int attempt = 0; attempt < 4; ++attempt) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -349,6 +470,9 @@ std::unique_ptr<SingleInstance> SingleInstance::acquire(const std::string& ident
         if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
             auto impl = std::make_unique<Impl>();
             impl->path = path;
+            impl->addr = addr;
+            impl->folder_fd = folder_fd;
+            folder_closer.kept = true;
             impl->listen_fd = fd;
             struct stat st {};
             if (::lstat(path.c_str(), &st) == 0) {
@@ -372,8 +496,19 @@ std::unique_ptr<SingleInstance> SingleInstance::acquire(const std::string& ident
             ::unlink(path.c_str());
             continue;
         }
-        const auto r = hand_over(addr, mine, answer_limit);
+        auto r = hand_over(addr, mine, answer_limit);
+        // A busy instance is still the instance: its socket is never taken from it.
+        const auto busy_until = Clock::now() + answer_limit;
+        while (r.outcome == HandOver::busy && Clock::now() < busy_until) {
+            std::this_thread::sleep_for(kBusyRetry);
+            r = hand_over(addr, mine, answer_limit);
+        }
         switch (r.outcome) {
+            case HandOver::busy:
+                throw std::runtime_error(
+                    "single-instance lock: the program already runs for this user and is too "
+                    "busy to take this start (" +
+                    path.string() + "); nothing was taken from it, start it again later");
             case HandOver::confirmed:
                 spdlog::warn(
                     "the program already runs for this user (process {}): the start was handed "

@@ -1,10 +1,12 @@
 #include "orv/platform/process.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -145,10 +147,18 @@ ExitStatus decode_siginfo(const siginfo_t& info) {
     return s;
 }
 
+// What the program holds of a watcher: its end of the socket and the status pipe's read end.
+struct Watch {
+    Fd control;
+    Fd status;
+    explicit operator bool() const { return status.get() >= 0; }
+};
+
 struct Spawned {
     pid_t pid = -1;
     Fd out;
     Fd err;
+    Watch watch;  // set for a child started through a watcher
 };
 
 // Signals whose disposition a child must not inherit from us: the program of the child decides.
@@ -162,6 +172,20 @@ struct Prepared {
 };
 
 Prepared prepare(const ProcessSpec& spec) {
+    // The system takes each of these up to its first NUL: what follows would be lost unseen.
+    const auto has_nul = [](std::string_view text) {
+        return text.find('\0') != std::string_view::npos;
+    };
+    bool nul = has_nul(spec.program.native()) || (spec.cwd && has_nul(spec.cwd->native()));
+    for (const auto& a : spec.args) {
+        nul = nul || has_nul(a);
+    }
+    for (const auto& [k, v] : spec.env_set) {
+        nul = nul || has_nul(k) || has_nul(v);
+    }
+    if (nul) {
+        throw SpawnError("an argument contains a NUL character");
+    }
     Prepared p;
     p.program = resolve_program(spec.program);
     if (spec.cwd) {
@@ -263,68 +287,410 @@ class ForkingThread {
     std::deque<std::function<void()>> queue_;
 };
 
+// The tree watcher. A child with a parent-death signal is not started by the program itself but
+// by a watcher of its own, a forked copy of the program that stays out of its way: the watcher
+// adopts every orphan of the child's tree (a child subreaper), so a process started in the
+// background, even in a session of its own, stays in view. It tells the program the child's pid
+// and, later, how the child ended, and keeps the ended child unreaped (its group id taken) until
+// the program lets it go. When the program ends, however it ends (SIGKILL included), its end of
+// the watcher's socket closes: the watcher then sends the child the parent-death signal, and
+// after a grace time (none for SIGKILL) ends the whole tree. A tree the program let go is looked
+// after until its last process ends. Between fork and its end the watcher calls only
+// async-signal-safe functions (its own forks are _Fork, which runs no fork handlers).
+
+// Bytes the program sends its watcher.
+constexpr char kLetGo = 'r';    // the child's end was read: reap it, watch what remains
+constexpr char kEndTree = 'k';  // end the whole tree now
+// How long a child that asked for a gentler parent-death signal gets before its tree is killed.
+constexpr int kGraceSeconds = 5;
+
+struct WatchSetup {
+    int control = -1;  // the watcher's end of the socket to the program
+    int status = -1;   // write end: the child's pid, then how it ended
+    int out = -1;
+    int err = -1;
+    int exec_error = -1;
+    const char* program = nullptr;
+    char** argv = nullptr;
+    char** envp = nullptr;
+    const char* cwd = nullptr;
+    int death_signal = SIGKILL;
+};
+
 // In a forked child: tells the parent why the program could not be started, and ends.
 [[noreturn]] void report_exec_failure(int fd, int code) {
     (void)!::write(fd, &code, sizeof code);
     ::_exit(127);
 }
 
-// fork and exec, for what posix_spawn cannot do: the parent-death signal must be set in the
-// child itself. Between fork and exec the child calls only async-signal-safe functions.
+long monotonic_seconds() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec;
+}
+
+// Reads /proc/<pid>/stat into its state letter and parent; false when it is gone.
+bool read_stat(pid_t pid, char& state, pid_t& parent) {
+    char path[32] = "/proc/";
+    char digits[16];
+    int n = 0;
+    for (unsigned v = static_cast<unsigned>(pid); v != 0 || n == 0; v /= 10) {
+        digits[n++] = static_cast<char>('0' + v % 10);
+    }
+    int at = 6;
+    while (n > 0) {
+        path[at++] = digits[--n];
+    }
+    for (const char c : std::string_view("/stat")) {
+        path[at++] = c;
+    }
+    path[at] = '\0';
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    char buf[512];
+    const ssize_t len = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (len <= 0) {
+        return false;
+    }
+    // "pid (name) S ppid ...": the name may hold anything, the last ')' ends it.
+    ssize_t close_paren = len - 1;
+    while (close_paren >= 0 && buf[close_paren] != ')') {
+        --close_paren;
+    }
+    if (close_paren < 0 || close_paren + 4 >= len) {
+        return false;
+    }
+    state = buf[close_paren + 2];
+    pid_t value = 0;
+    for (ssize_t i = close_paren + 4; i < len && buf[i] >= '0' && buf[i] <= '9'; ++i) {
+        value = value * 10 + (buf[i] - '0');
+    }
+    parent = value;
+    return true;
+}
+
+// One look at the watcher's children: ended ones are reaped (the held child only when it may
+// be), live ones killed when asked. Answers how many remain (the held child counted).
+int look_after_children(pid_t self, pid_t held, bool may_reap_held, bool kill_them) {
+    const int dir = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        return 1;  // nothing can be seen: assume somebody still runs
+    }
+    int remaining = 0;
+    alignas(dirent64) char buf[4096];
+    for (;;) {
+        const ssize_t n = ::getdents64(dir, buf, sizeof buf);
+        if (n <= 0) {
+            break;
+        }
+        for (ssize_t off = 0; off < n;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buf + off);
+            off += entry->d_reclen;
+            pid_t pid = 0;
+            const char* c = entry->d_name;
+            for (; *c >= '0' && *c <= '9'; ++c) {
+                pid = pid * 10 + (*c - '0');
+            }
+            char state = 0;
+            pid_t parent = 0;
+            if (*c != '\0' || pid <= 0 || !read_stat(pid, state, parent) || parent != self) {
+                continue;
+            }
+            if (state == 'Z' || state == 'X') {
+                if (pid != held || may_reap_held) {
+                    ::waitpid(pid, nullptr, WNOHANG);
+                } else {
+                    ++remaining;
+                }
+                continue;
+            }
+            ++remaining;
+            if (kill_them) {
+                ::kill(pid, SIGKILL);
+            }
+        }
+    }
+    ::close(dir);
+    return remaining;
+}
+
+void on_child_ended(int) {}
+
+// Closes every descriptor but standard input, output and error and the given ones.
+void close_all_but(int* keep, int count) {
+    for (int i = 1; i < count; ++i) {
+        for (int j = i; j > 0 && keep[j - 1] > keep[j]; --j) {
+            std::swap(keep[j - 1], keep[j]);
+        }
+    }
+    unsigned next = 3;
+    for (int i = 0; i < count; ++i) {
+        if (keep[i] < 0 || static_cast<unsigned>(keep[i]) < next) {
+            continue;
+        }
+        if (static_cast<unsigned>(keep[i]) > next) {
+            ::close_range(next, static_cast<unsigned>(keep[i]) - 1, 0);
+        }
+        next = static_cast<unsigned>(keep[i]) + 1;
+    }
+    ::close_range(next, ~0U, 0);
+}
+
+// The child itself, in the watcher's fork: the program it runs decides its signals.
+[[noreturn]] void start_child(const WatchSetup& w, pid_t watcher) {
+    const int report = w.exec_error;
+    ::setpgid(0, 0);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig : kDefaultedSignals) {
+        ::sigaction(sig, &dfl, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (::prctl(PR_SET_PDEATHSIG, w.death_signal) != 0) {
+        report_exec_failure(report, errno);
+    }
+    // The watcher may have ended between fork and prctl, and then no signal will ever come.
+    if (::getppid() != watcher) {
+        ::_exit(127);
+    }
+    const int null_fd = ::open("/dev/null", O_RDONLY);
+    if (null_fd < 0 || ::dup2(null_fd, 0) < 0 || ::dup2(w.out, 1) < 0 || ::dup2(w.err, 2) < 0) {
+        report_exec_failure(report, errno);
+    }
+    if (w.cwd != nullptr && ::chdir(w.cwd) != 0) {
+        report_exec_failure(report, errno);
+    }
+    ::execve(w.program, w.argv, w.envp);
+    report_exec_failure(report, errno);
+}
+
+[[noreturn]] void watch_tree(const WatchSetup& w) {
+    const pid_t self = ::getpid();
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    int keep[] = {w.control, w.status, w.out, w.err, w.exec_error};
+    close_all_but(keep, 5);
+    // The program's standard streams are not the watcher's to hold open.
+    const int null_fd = ::open("/dev/null", O_RDWR);
+    if (null_fd >= 0) {
+        ::dup2(null_fd, 0);
+        ::dup2(null_fd, 1);
+        ::dup2(null_fd, 2);
+        if (null_fd > 2) {
+            ::close(null_fd);
+        }
+    }
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        struct sigaction dfl {};
+        dfl.sa_handler = sig == SIGPIPE ? SIG_IGN : SIG_DFL;
+        ::sigaction(sig, &dfl, nullptr);
+    }
+    // SIGCHLD wakes the watcher only while it waits, so none is missed between its looks.
+    struct sigaction chld {};
+    chld.sa_handler = on_child_ended;
+    sigemptyset(&chld.sa_mask);
+    ::sigaction(SIGCHLD, &chld, nullptr);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGCHLD);
+    ::sigprocmask(SIG_SETMASK, &blocked, nullptr);
+    sigset_t waiting;
+    sigemptyset(&waiting);
+
+    const pid_t child = ::_Fork();
+    if (child < 0) {
+        report_exec_failure(w.exec_error, errno);
+    }
+    if (child == 0) {
+        start_child(w, self);
+    }
+    (void)!::write(w.status, &child, sizeof child);
+    ::close(w.out);
+    ::close(w.err);
+    ::close(w.exec_error);
+
+    bool reported = false;
+    bool let_go = false;
+    bool program_gone = false;
+    bool ending = false;  // the tree is being killed
+    long kill_at = 0;
+    for (;;) {
+        if (!reported) {
+            siginfo_t info{};
+            if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) ==
+                    0 &&
+                info.si_pid == child) {
+                const int ended[2] = {info.si_code, info.si_status};
+                (void)!::write(w.status, ended, sizeof ended);
+                reported = true;
+            }
+        }
+        if (program_gone && !ending && (reported || monotonic_seconds() >= kill_at)) {
+            ending = true;
+        }
+        if (ending) {
+            ::kill(-child, SIGKILL);
+        }
+        if (look_after_children(self, child, let_go, ending) == 0 && (let_go || ending)) {
+            ::_exit(0);
+        }
+        pollfd p{w.control, POLLIN, 0};
+        const timespec tick{0, 20'000'000};
+        const bool timed = program_gone;
+        const int rc = ::ppoll(&p, program_gone ? 0 : 1, timed ? &tick : nullptr, &waiting);
+        if (rc <= 0 || program_gone) {
+            continue;
+        }
+        char what = 0;
+        const ssize_t n = ::recv(w.control, &what, 1, 0);
+        if (n == 1 && what == kLetGo) {
+            let_go = true;
+        } else if (n == 1 && what == kEndTree) {
+            ending = true;
+        } else if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+            // The program has ended: nobody will read how the child ended any more.
+            program_gone = true;
+            let_go = true;
+            if (!reported) {
+                ::kill(child, w.death_signal);
+            }
+            kill_at = monotonic_seconds() + (w.death_signal == SIGKILL ? 0 : kGraceSeconds);
+        }
+    }
+}
+
+// How the child ended, as its watcher told; nullopt while it runs (and `block` is false).
+std::optional<ExitStatus> watched_status(int fd, bool block) {
+    for (;;) {
+        int ended[2] = {0, 0};
+        const ssize_t n = ::read(fd, ended, sizeof ended);
+        if (n == static_cast<ssize_t>(sizeof ended)) {
+            siginfo_t info{};
+            info.si_code = ended[0];
+            info.si_status = ended[1];
+            return decode_siginfo(info);
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && errno == EAGAIN) {
+            if (!block) {
+                return std::nullopt;
+            }
+            pollfd p{fd, POLLIN, 0};
+            ::poll(&p, 1, -1);
+            continue;
+        }
+        return ExitStatus{};  // the watcher is gone without a word: nothing is known
+    }
+}
+
+// Watchers of trees whose child was read and let go; each is dropped once it has ended (its
+// status pipe then hangs up).
+class LetGoWatchers {
+  public:
+    static void add(Watch watch) {
+        static LetGoWatchers watchers;
+        std::lock_guard lock(watchers.mu_);
+        auto& list = watchers.list_;
+        std::vector<pollfd> fds;
+        for (const auto& w : list) {
+            fds.push_back({w.status.get(), 0, 0});
+        }
+        if (!fds.empty() && ::poll(fds.data(), fds.size(), 0) > 0) {
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                if ((fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) == 0) {
+                    list[kept++] = std::move(list[i]);
+                }
+            }
+            list.resize(kept);
+        }
+        list.push_back(std::move(watch));
+    }
+
+  private:
+    std::mutex mu_;
+    std::vector<Watch> list_;
+};
+
+void let_go(Watch& watch) {
+    (void)::send(watch.control.get(), &kLetGo, 1, MSG_NOSIGNAL);
+    LetGoWatchers::add(std::move(watch));
+}
+
+// Through a watcher, for what posix_spawn cannot do: the parent-death signal is set in the
+// child itself, and the whole tree is looked after.
 Spawned spawn_forked(const ProcessSpec& spec, Prepared& p, Pipe& out, Pipe& err) {
     Pipe exec_error = make_pipe();  // close-on-exec: it reads end of file once exec succeeded
+    Pipe status = make_pipe();
+    int control[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, control) != 0) {
+        throw SpawnError(std::string("socketpair: ") + std::strerror(errno));
+    }
+    Fd ours(control[0]);
+    Fd theirs(control[1]);
     auto argv = as_argv(p.argv_items);
     auto envp = as_argv(p.env_items);
-    const char* cwd = spec.cwd ? spec.cwd->c_str() : nullptr;
-    const int death_signal = *spec.parent_death_signal;
+    WatchSetup setup;
+    setup.control = theirs.get();
+    setup.status = status.write.get();
+    setup.out = out.write.get();
+    setup.err = err.write.get();
+    setup.exec_error = exec_error.write.get();
+    setup.program = p.program.c_str();
+    setup.argv = argv.data();
+    setup.envp = envp.data();
+    setup.cwd = spec.cwd ? spec.cwd->c_str() : nullptr;
+    setup.death_signal = *spec.parent_death_signal;
 
     return ForkingThread::instance().run([&]() -> Spawned {
-        const pid_t parent = ::getpid();
-        const pid_t pid = ::fork();
-        if (pid < 0) {
+        const pid_t starter = ::fork();
+        if (starter < 0) {
             throw SpawnError(p.program.string() + ": " + std::strerror(errno));
         }
-        if (pid == 0) {
-            const int report = exec_error.write.get();
-            ::setpgid(0, 0);
-            struct sigaction dfl {};
-            dfl.sa_handler = SIG_DFL;
-            for (int sig : kDefaultedSignals) {
-                ::sigaction(sig, &dfl, nullptr);
+        if (starter == 0) {
+            // The watcher leaves the program's session, so that what is sent to the program's
+            // terminal or group does not end it, and is nobody's child but the system's.
+            ::setsid();
+            const pid_t watcher = ::_Fork();
+            if (watcher != 0) {
+                ::_exit(watcher < 0 ? 1 : 0);
             }
-            sigset_t none;
-            sigemptyset(&none);
-            ::sigprocmask(SIG_SETMASK, &none, nullptr);
-            if (::prctl(PR_SET_PDEATHSIG, death_signal) != 0) {
-                report_exec_failure(report, errno);
-            }
-            // We may have ended between fork and prctl, and then no signal will ever come.
-            if (::getppid() != parent) {
-                ::_exit(127);
-            }
-            const int null_fd = ::open("/dev/null", O_RDONLY);
-            if (null_fd < 0 || ::dup2(null_fd, 0) < 0 || ::dup2(out.write.get(), 1) < 0 ||
-                ::dup2(err.write.get(), 2) < 0) {
-                report_exec_failure(report, errno);
-            }
-            if (cwd != nullptr && ::chdir(cwd) != 0) {
-                report_exec_failure(report, errno);
-            }
-            ::execve(p.program.c_str(), argv.data(), envp.data());
-            report_exec_failure(report, errno);
+            watch_tree(setup);
         }
+        while (::waitpid(starter, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        theirs.reset();
+        status.write.reset();
         exec_error.write.reset();
-        int code = 0;
+        pid_t pid = -1;
         ssize_t n = 0;
-        while ((n = ::read(exec_error.read.get(), &code, sizeof code)) < 0 && errno == EINTR) {
+        while ((n = ::read(status.read.get(), &pid, sizeof pid)) < 0 && errno == EINTR) {
         }
-        if (n > 0) {
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        // Noted before the child can start anything of its own: the program's end finds it.
+        const bool started = n == static_cast<ssize_t>(sizeof pid);
+        if (started) {
+            note_child_group(pid);
+        }
+        int code = 0;
+        ssize_t failed = 0;
+        while ((failed = ::read(exec_error.read.get(), &code, sizeof code)) < 0 && errno == EINTR) {
+        }
+        if (!started || failed > 0) {
+            if (started) {
+                forget_child_group(pid);
             }
-            throw SpawnError(p.program.string() + ": " + std::strerror(code));
+            // The watcher ends the failed child's tree once our end of its socket closes.
+            throw SpawnError(p.program.string() + ": " + std::strerror(failed > 0 ? code : ECHILD));
         }
-        return Spawned{pid, std::move(out.read), std::move(err.read)};
+        ::fcntl(status.read.get(), F_SETFL, O_NONBLOCK);
+        return Spawned{pid, std::move(out.read), std::move(err.read),
+                       Watch{std::move(ours), std::move(status.read)}};
     });
 }
 
@@ -334,8 +700,10 @@ Spawned spawn_piped(const ProcessSpec& spec) {
     Prepared p = prepare(spec);
     Pipe out = make_pipe();
     Pipe err = make_pipe();
-    Spawned s =
-        spec.parent_death_signal ? spawn_forked(spec, p, out, err) : spawn_posix(spec, p, out, err);
+    if (spec.parent_death_signal) {
+        return spawn_forked(spec, p, out, err);
+    }
+    Spawned s = spawn_posix(spec, p, out, err);
     note_child_group(s.pid);
     return s;
 }
@@ -353,7 +721,44 @@ int reap(pid_t pid) {
     return status;
 }
 
-// Splits a byte stream into lines: LF ends a line, one CR right before it goes with it.
+// Waits until a started child has ended, then lets it go: reaped, or (through a watcher) left
+// to the watcher, which reaps it and looks after what of its tree remains. Its group is
+// forgotten either way. `known` is how it ended when that was read already.
+ExitStatus finish(Spawned& s, std::optional<ExitStatus> known = std::nullopt) {
+    if (!s.watch) {
+        const int status = reap(s.pid);
+        return known ? *known : status == -1 ? ExitStatus{} : decode_status(status);
+    }
+    const ExitStatus ended = known ? *known : *watched_status(s.watch.status.get(), true);
+    forget_child_group(s.pid);
+    let_go(s.watch);
+    return ended;
+}
+
+// SIGKILL to the child's group, and through its watcher to every process of its tree.
+void kill_started(const Spawned& s) {
+    ::killpg(s.pid, SIGKILL);
+    if (s.watch) {
+        (void)::send(s.watch.control.get(), &kEndTree, 1, MSG_NOSIGNAL);
+    }
+}
+
+// The length of the text without a UTF-8 sequence that a cut left unfinished at its end.
+std::size_t whole_utf8_prefix(std::string_view text) {
+    for (std::size_t back = 1; back <= std::min<std::size_t>(4, text.size()); ++back) {
+        const auto lead = static_cast<unsigned char>(text[text.size() - back]);
+        if ((lead & 0xC0) == 0x80) {
+            continue;
+        }
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        return length > back ? text.size() - back : text.size();
+    }
+    return text.size();
+}
+
+// Splits a byte stream into lines: LF ends a line, one CR right before it goes with it. A line
+// longer than the limit keeps its beginning; the rest is counted, not held, and the line says
+// so at its end.
 class LineSplitter {
   public:
     template <typename Fn>
@@ -361,33 +766,58 @@ class LineSplitter {
         size_t start = 0;
         for (size_t i = 0; i < n; ++i) {
             if (data[i] == '\n') {
-                pending_.append(data + start, i - start);
+                take(data + start, i - start);
                 emit(on_line);
                 start = i + 1;
             }
         }
-        pending_.append(data + start, n - start);
+        take(data + start, n - start);
     }
     template <typename Fn>
     void finish(Fn&& on_line) {
-        if (!pending_.empty()) {
-            std::string last = std::move(pending_);
-            pending_.clear();
-            on_line(std::move(last));
+        if (!pending_.empty() || dropped_ > 0) {
+            ends_in_cr_ = false;  // no line end follows: the CR is part of the text
+            emit(on_line);
         }
     }
 
   private:
+    void take(const char* data, size_t n) {
+        if (n == 0) {
+            return;
+        }
+        const size_t room = kOutputLineLimit - std::min(kOutputLineLimit, pending_.size());
+        const size_t kept = dropped_ > 0 ? 0 : std::min(room, n);
+        pending_.append(data, kept);
+        dropped_ += n - kept;
+        ends_in_cr_ = data[n - 1] == '\r';
+    }
     template <typename Fn>
     void emit(Fn&& on_line) {
-        if (!pending_.empty() && pending_.back() == '\r') {
-            pending_.pop_back();
-        }
         std::string line = std::move(pending_);
         pending_.clear();
+        std::size_t dropped = dropped_;
+        dropped_ = 0;
+        if (ends_in_cr_) {
+            if (dropped > 0) {
+                --dropped;
+            } else {
+                line.pop_back();
+            }
+        }
+        ends_in_cr_ = false;
+        if (dropped > 0) {
+            const std::size_t cut = whole_utf8_prefix(line);
+            dropped += line.size() - cut;
+            line.resize(cut);
+            line += ' ';
+            line += omitted_notice(dropped);
+        }
         on_line(std::move(line));
     }
     std::string pending_;
+    std::size_t dropped_ = 0;
+    bool ends_in_cr_ = false;
 };
 
 void read_lines_from(int fd, const std::function<void(std::string&&)>& on_line) {
@@ -412,41 +842,55 @@ void read_lines_from(int fd, const std::function<void(std::string&&)>& on_line) 
 }  // namespace
 
 struct Child::Impl {
-    pid_t pid = -1;
-    Fd out;
-    Fd err;
+    Spawned started;
     std::mutex mu;
-    // The child stays a zombie until the destructor reaps it: that keeps its pid (and so the id
-    // of its process group) from being reused while we may still signal the group.
+    // The child stays a zombie until the destructor lets it go: that keeps its pid (and so the
+    // id of its process group) from being reused while we may still signal the group.
     std::optional<ExitStatus> exited;
-    bool reaped = false;
 
     std::optional<ExitStatus> poll_exit(bool block) {
-        {
-            std::lock_guard lock(mu);
-            if (exited) {
-                return exited;
+        for (;;) {
+            {
+                std::lock_guard lock(mu);
+                if (exited) {
+                    return exited;
+                }
+                if (started.watch) {
+                    exited = watched_status(started.watch.status.get(), false);
+                } else {
+                    exited = waited_status();
+                }
+                if (exited || !block) {
+                    return exited;
+                }
+            }
+            if (started.watch) {
+                pollfd p{started.watch.status.get(), POLLIN, 0};
+                ::poll(&p, 1, -1);
+            } else {
+                siginfo_t info{};
+                ::waitid(P_PID, static_cast<id_t>(started.pid), &info, WEXITED | WNOWAIT);
             }
         }
+    }
+
+  private:
+    std::optional<ExitStatus> waited_status() {
         for (;;) {
             siginfo_t info{};
-            int flags = WEXITED | WNOWAIT | (block ? 0 : WNOHANG);
-            int rc = ::waitid(P_PID, static_cast<id_t>(pid), &info, flags);
+            const int rc =
+                ::waitid(P_PID, static_cast<id_t>(started.pid), &info, WEXITED | WNOWAIT | WNOHANG);
             if (rc != 0) {
                 if (errno == EINTR) {
                     continue;
                 }
                 // Someone else reaped it (should not happen); report what we can.
-                std::lock_guard lock(mu);
-                exited = ExitStatus{};
-                return exited;
+                return ExitStatus{};
             }
             if (info.si_pid == 0) {
                 return std::nullopt;
             }
-            std::lock_guard lock(mu);
-            exited = decode_siginfo(info);
-            return exited;
+            return decode_siginfo(info);
         }
     }
 };
@@ -454,11 +898,8 @@ struct Child::Impl {
 Child::Child(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 std::unique_ptr<Child> Child::spawn(const ProcessSpec& spec) {
-    Spawned s = spawn_piped(spec);
     auto impl = std::make_unique<Impl>();
-    impl->pid = s.pid;
-    impl->out = std::move(s.out);
-    impl->err = std::move(s.err);
+    impl->started = spawn_piped(spec);
     return std::unique_ptr<Child>(new Child(std::move(impl)));
 }
 
@@ -467,28 +908,33 @@ Child::~Child() {
         return;
     }
     if (!impl_->poll_exit(false)) {
-        ::killpg(impl_->pid, SIGKILL);
+        ::killpg(impl_->started.pid, SIGKILL);
     }
-    reap(impl_->pid);
+    finish(impl_->started, impl_->poll_exit(true));
 }
 
-pid_t Child::pid() const { return impl_->pid; }
+pid_t Child::pid() const { return impl_->started.pid; }
 
 void Child::read_stdout_lines(const std::function<void(std::string&&)>& on_line) {
-    read_lines_from(impl_->out.get(), on_line);
+    read_lines_from(impl_->started.out.get(), on_line);
 }
 
 void Child::read_stderr_lines(const std::function<void(std::string&&)>& on_line) {
-    read_lines_from(impl_->err.get(), on_line);
+    read_lines_from(impl_->started.err.get(), on_line);
 }
 
 std::optional<ExitStatus> Child::try_wait() { return impl_->poll_exit(false); }
 
 ExitStatus Child::wait() { return *impl_->poll_exit(true); }
 
-void Child::kill_tree() { ::killpg(impl_->pid, SIGKILL); }
+void Child::kill_tree() { kill_started(impl_->started); }
 
-RunResult run(const ProcessSpec& spec, std::optional<std::chrono::milliseconds> limit) {
+std::string omitted_notice(std::size_t bytes) {
+    return "[… további " + std::to_string(bytes) + " bájt kihagyva]";
+}
+
+RunResult run(const ProcessSpec& spec, std::optional<std::chrono::milliseconds> limit,
+              std::optional<std::size_t> keep) {
     Spawned s = spawn_piped(spec);
     RunResult result;
     using Clock = std::chrono::steady_clock;
@@ -496,6 +942,8 @@ RunResult run(const ProcessSpec& spec, std::optional<std::chrono::milliseconds> 
 
     pollfd fds[2] = {{s.out.get(), POLLIN, 0}, {s.err.get(), POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
+    std::size_t* dropped[2] = {&result.out_dropped, &result.err_dropped};
+    const std::size_t kept_limit = keep.value_or(std::string().max_size());
     int open_count = 2;
     bool killed = false;
     char buf[8192];
@@ -518,8 +966,8 @@ RunResult run(const ProcessSpec& spec, std::optional<std::chrono::milliseconds> 
                 // A process that left our group still holds a pipe: stop reading.
                 break;
             }
-            // The limit passed: end the whole group; its members' pipe ends close as they die.
-            ::killpg(s.pid, SIGKILL);
+            // The limit passed: end the whole tree; its members' pipe ends close as they die.
+            kill_started(s);
             killed = true;
             result.timed_out = true;
             deadline = Clock::now() + std::chrono::seconds(2);
@@ -531,17 +979,24 @@ RunResult run(const ProcessSpec& spec, std::optional<std::chrono::milliseconds> 
             }
             ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
             if (n > 0) {
-                sinks[i]->append(buf, static_cast<size_t>(n));
+                const auto room = kept_limit - std::min(kept_limit, sinks[i]->size());
+                const auto kept = std::min(room, static_cast<size_t>(n));
+                sinks[i]->append(buf, kept);
+                *dropped[i] += static_cast<size_t>(n) - kept;
             } else if (n == 0 || errno != EINTR) {
                 fds[i].fd = -1;
                 --open_count;
             }
         }
     }
-    const int status = reap(s.pid);
-    if (status != -1) {
-        result.status = decode_status(status);
+    for (int i = 0; i < 2; ++i) {
+        if (*dropped[i] > 0) {
+            const auto whole = whole_utf8_prefix(*sinks[i]);
+            *dropped[i] += sinks[i]->size() - whole;
+            sinks[i]->resize(whole);
+        }
     }
+    result.status = finish(s);
     return result;
 }
 

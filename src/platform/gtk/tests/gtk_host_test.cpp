@@ -357,8 +357,17 @@ TEST_F(GtkHostTest, InvokeResolvesRejectsAndReportsUnknownCommands) {
              "try { await b.invoke('echo', new Uint8Array([1,2])); } catch (e) { out.bytes = e; }"
              "try { await b.invoke('echo', {url: 'x'.repeat(2 << 20)}); out.huge = 'answered'; }"
              " catch (e) { out.huge = e; }"
+             // Framework calls carry files and have a bound of their own, as large as a file
+             // the page saves may be, and no larger.
+             "out.framework = await b.invoke('plugin:event|listen',"
+             " {event: 'e', pad: 'x'.repeat(2 << 20)});"
+             "try { await b.invoke('plugin:fs|write_text_file', {path: 'a.txt',"
+             " data: 'y'.repeat(32 << 20)}); out.hugeFile = 'answered'; }"
+             " catch (e) { out.hugeFile = e; }"
              "return out;");
     EXPECT_EQ(r["huge"], "invalid call: larger than 1048576 bytes");
+    EXPECT_TRUE(r["framework"].is_null()) << r.dump().substr(0, 200);
+    EXPECT_EQ(r["hugeFile"], "invalid call: larger than 33554432 bytes");
     EXPECT_EQ(r["echo"], json({{"stackName", "x"}, {"n", 2}}));
     EXPECT_EQ(r["noargs"], json::object());
     EXPECT_EQ(r["fail"], "it failed: részletek");

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,104 @@ TEST_F(SingleInstanceLock, WhatIsNoInstanceDoesNotTakeTheStart) {
         EXPECT_TRUE(pump_until([&] { return seen.size() == 1; }));
         if (held >= 0) {
             ::close(held);
+        }
+    }
+}
+
+// Without a runtime folder the lock lies in the user's own cache folder, never in the shared
+// temporary folder, where another user could make the folder first and so keep the program from
+// starting.
+TEST_F(SingleInstanceLock, WithoutARuntimeFolderTheLockIsInTheUsersCache) {
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const char* old_cache = std::getenv("XDG_CACHE_HOME");
+    const char* old_home = std::getenv("HOME");
+    const std::optional<std::string> cache =
+        old_cache ? std::optional<std::string>(old_cache) : std::nullopt;
+    const std::optional<std::string> home =
+        old_home ? std::optional<std::string>(old_home) : std::nullopt;
+    ::setenv("XDG_CACHE_HOME", (root_ / "c").c_str(), 1);
+    EXPECT_EQ(orv::platform::instance_lock_folder(kId), root_ / "c" / kId);
+    ::unsetenv("XDG_CACHE_HOME");
+    ::setenv("HOME", (root_ / "h").c_str(), 1);
+    EXPECT_EQ(orv::platform::instance_lock_folder(kId), root_ / "h" / ".cache" / kId);
+    // The cache folder need not exist yet.
+    auto taken = SingleInstance::acquire(kId, data_, {});
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->path().parent_path(), root_ / "h" / ".cache" / kId);
+    EXPECT_FALSE(SingleInstance::acquire(kId, data_, {}));
+    taken.reset();
+    // A home folder deeper than a socket's path has room for.
+    ::setenv("HOME", (root_ / std::string(120, 'd')).c_str(), 1);
+    taken = SingleInstance::acquire(kId, data_, {});
+    ASSERT_TRUE(taken);
+    EXPECT_GT(taken->path().native().size(), 108u);
+    EXPECT_FALSE(SingleInstance::acquire(kId, data_, {}));
+    taken.reset();
+    cache ? ::setenv("XDG_CACHE_HOME", cache->c_str(), 1) : ::unsetenv("XDG_CACHE_HOME");
+    home ? ::setenv("HOME", home->c_str(), 1) : ::unsetenv("HOME");
+}
+
+// An instance whose queue of peers is full is busy, not gone: a start neither unlinks its
+// socket nor takes its place, and says why it ends.
+TEST_F(SingleInstanceLock, ABusyInstanceKeepsItsSocket) {
+    const int held = socket_at_lock(false);
+    ASSERT_EQ(::listen(held, 0), 0);
+    std::vector<int> queued;
+    for (int i = 0; i < 64; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path_.c_str(), sizeof addr.sun_path - 1);
+        queued.push_back(fd);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            ASSERT_EQ(errno, EAGAIN);
+            break;
+        }
+    }
+    struct stat before {};
+    ASSERT_EQ(::lstat(path_.c_str(), &before), 0);
+    try {
+        SingleInstance::acquire(kId, data_, {}, 300ms);
+        FAIL() << "a busy instance's lock was taken";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("too busy"), std::string::npos) << e.what();
+    }
+    struct stat after {};
+    ASSERT_EQ(::lstat(path_.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    for (const int fd : queued) {
+        ::close(fd);
+    }
+    ::close(held);
+}
+
+// The running instance keeps its socket where later starts look: removed, or replaced by one
+// that nobody listens on, it is bound again, and a later start still hands over.
+TEST_F(SingleInstanceLock, TheOwnerRestoresItsSocket) {
+    const std::vector<std::pair<std::string, std::function<int()>>> losses = {
+        {"removed", [] { return -1; }},
+        {"replaced by a dead socket", [&] { return socket_at_lock(false); }},
+    };
+    for (const auto& [what, replace] : losses) {
+        SCOPED_TRACE(what);
+        auto first = SingleInstance::acquire(kId, data_, {});
+        ASSERT_TRUE(first);
+        std::vector<SecondStart> seen;
+        first->watch([&](const SecondStart& s) { seen.push_back(s); });
+        struct stat st {};
+        ASSERT_EQ(::lstat(path_.c_str(), &st), 0);
+        const ino_t original = st.st_ino;
+        ASSERT_EQ(::unlink(path_.c_str()), 0);
+        const int dead = replace();
+        const ino_t stand_in = ::lstat(path_.c_str(), &st) == 0 ? st.st_ino : 0;
+        ASSERT_TRUE(pump_until([&] {
+            return ::lstat(path_.c_str(), &st) == 0 && st.st_ino != original &&
+                   st.st_ino != stand_in;
+        }));
+        EXPECT_FALSE(SingleInstance::acquire(kId, data_, {{}, "/later"}));
+        EXPECT_TRUE(pump_until([&] { return seen.size() == 1; }));
+        if (dead >= 0) {
+            ::close(dead);
         }
     }
 }

@@ -180,8 +180,9 @@ TEST(Child, WithParentDeathSignalStartsAsTheOthers) {
 // The signal comes when the program that started the child ends, even by SIGKILL, and not when
 // the (short-lived) thread that happened to start it ends.
 TEST(Child, ParentDeathSignalComesWhenTheProgramEnds) {
-    // Orphans come to this process, so the test can see how the child ended.
-    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const auto said =
+        std::filesystem::temp_directory_path() / ("orv-pdeath-" + std::to_string(::getpid()));
+    std::filesystem::remove(said);
     int report[2];
     ASSERT_EQ(::pipe(report), 0);
     const pid_t program = ::fork();
@@ -190,7 +191,9 @@ TEST(Child, ParentDeathSignalComesWhenTheProgramEnds) {
         ::close(report[0]);
         pid_t child_pid = -1;
         std::thread([&] {
-            ProcessSpec spec = sh("exec sleep 60");
+            // The shell says which signal reached it (a gentle one lets it say so at all).
+            ProcessSpec spec = sh("trap 'echo TERM > \"$ORV_SAID\"; exit 0' TERM; sleep 60 & wait");
+            spec.env_set["ORV_SAID"] = said.string();
             spec.parent_death_signal = SIGTERM;
             child_pid = Child::spawn(spec).release()->pid();  // kept running, never reaped here
         }).join();
@@ -208,25 +211,29 @@ TEST(Child, ParentDeathSignalComesWhenTheProgramEnds) {
     std::string line;
     ASSERT_TRUE(std::getline(stat, line));
     EXPECT_NE(line[line.rfind(')') + 2], 'Z') << line;
-    int status = 0;
 
+    int status = 0;
     ASSERT_EQ(::kill(program, SIGKILL), 0);
     ASSERT_EQ(::waitpid(program, &status, 0), program);
-    // This process took the orphan over, so it can see how it ended.
+    std::string word;
     const auto give_up = std::chrono::steady_clock::now() + 60s;
-    pid_t reaped = 0;
-    while ((reaped = ::waitpid(child, &status, WNOHANG)) == 0 &&
-           std::chrono::steady_clock::now() < give_up) {
+    while (!(std::ifstream(said) >> word) && std::chrono::steady_clock::now() < give_up) {
         std::this_thread::sleep_for(10ms);
     }
-    if (reaped == 0) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        FAIL() << "the child outlived its program";
+    EXPECT_EQ(word, "TERM");
+    const auto gone = [&] {
+        std::ifstream st("/proc/" + std::to_string(child) + "/stat");
+        std::string l;
+        return !std::getline(st, l) || l[l.rfind(')') + 2] == 'Z';
+    };
+    while (!gone() && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(10ms);
     }
-    EXPECT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    EXPECT_TRUE(gone()) << "the child outlived its program";
+    if (!gone()) {
+        ::kill(child, SIGKILL);
+    }
+    std::filesystem::remove(said);
 }
 
 TEST(Processes, KillProcessTreeAndPathLookup) {
@@ -360,14 +367,53 @@ TEST(Children, ACrashOrAKillEndsTheChildrenTheProgramStarted) {
         ASSERT_EQ(::waitpid(program, &status, 0), program);
         EXPECT_TRUE(WIFSIGNALED(status));
         EXPECT_TRUE(ends(child));
-        if (end_by == SIGABRT) {
-            EXPECT_TRUE(ends(grandchild));
-        } else {
-            // Nothing of the program runs after SIGKILL: only the kernel's parent-death
-            // signal reaches its children, and the grandchild is theirs to end.
-            ::kill(grandchild, SIGKILL);
-            ::waitpid(grandchild, nullptr, 0);
-        }
+        // Nothing of the program runs after SIGKILL: the child's watcher ends the tree.
+        EXPECT_TRUE(ends(grandchild));
     }
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+// Processes a command left running in the background, in its group (nohup) or in a session of
+// its own (setsid), end with the program too, whether it quits (ending its children as at its
+// exit) or is killed outright; the command itself has long ended by then.
+TEST(Children, NoBackgroundProcessOutlivesTheProgram) {
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed" : "quit");
+        const auto file = std::filesystem::temp_directory_path() /
+                          ("orv-bg-" + std::to_string(::getpid()) + (killed ? "k" : "q"));
+        std::filesystem::remove(file);
+        ProcessSpec spec =
+            sh("setsid sleep 60 >/dev/null 2>&1 & echo $! > \"$F.tmp\"; nohup sleep 60 >/dev/null "
+               "2>&1 & "
+               "echo $! >> \"$F.tmp\"; mv \"$F.tmp\" \"$F\"");
+        spec.env_set["F"] = file.string();
+        const pid_t program = ::fork();
+        ASSERT_GE(program, 0);
+        if (program == 0) {
+            // The command ends at once and is let go; its background processes run on.
+            EXPECT_EQ(run(spec).status.code, 0);
+            if (killed) {
+                ::raise(SIGKILL);
+            }
+            end_all_children();
+            ::_exit(0);
+        }
+        std::vector<pid_t> left;
+        ASSERT_TRUE(eventually([&] {
+            std::ifstream in(file);
+            left.clear();
+            for (pid_t pid = 0; in >> pid;) {
+                left.push_back(pid);
+            }
+            return left.size() == 2;
+        }));
+        int status = 0;
+        ASSERT_EQ(::waitpid(program, &status, 0), program);
+        EXPECT_EQ(WIFSIGNALED(status), killed);
+        for (const pid_t pid : left) {
+            EXPECT_TRUE(eventually([&] { return !running(pid); }, 60s)) << pid << " runs on";
+            ::kill(pid, SIGKILL);
+        }
+        std::filesystem::remove(file);
+    }
 }

@@ -16,6 +16,11 @@ inline constexpr std::size_t kOutputChannelCapacity = 100;
 // this many lines, and a batch only once the page has taken the one before.
 inline constexpr std::size_t kOutputBatchLimit = 1000;
 inline constexpr std::chrono::milliseconds kOutputBatchWindow{20};
+// A batch also ends once its lines hold this many bytes, so no emit holds the window thread long.
+inline constexpr std::size_t kOutputBatchBytes = 256 * 1024;
+// What a synchronous command keeps of each stream; the rest is read, counted and named in a
+// last line of the answer.
+inline constexpr std::size_t kSyncOutputLimit = 1024 * 1024;
 
 // Runs the command line through the shell and emits each output line to window `main` as
 // `command-output` ("stdout: <line>" / "stderr: <line>"), every line of both streams in order per

@@ -24,8 +24,10 @@ struct ProcessSpec {
     std::optional<std::filesystem::path> cwd;
     std::map<std::string, std::string> env_set;  // added to / overriding the inherited environment
     // Sent to the child when this program ends, however it ends (a crash, SIGKILL): no child
-    // outlives the program. Linux only; set in the child before it runs the program. A child
-    // that must shut down in order (the gateway) asks for a gentler signal.
+    // outlives the program. A child that must shut down in order (the gateway) asks for a
+    // gentler signal, and gets a few seconds before the rest of its tree is killed. Such a child
+    // is started by a watcher process of its own that adopts whatever the child leaves running
+    // (in the background, in a session of its own) and ends all of it once the program is gone.
     std::optional<int> parent_death_signal = SIGKILL;
 };
 
@@ -39,8 +41,18 @@ struct RunResult {
     ExitStatus status;
     std::string out;
     std::string err;
+    // Bytes of each stream beyond the kept part that were read and let go.
+    std::size_t out_dropped = 0;
+    std::size_t err_dropped = 0;
     bool timed_out = false;  // the limit passed and the child's group was killed
 };
+
+// The longest line the line readers hand on: a longer one keeps its beginning (up to here, and
+// whole UTF-8 sequences), the rest of it is read and let go, and the line ends with the notice.
+inline constexpr std::size_t kOutputLineLimit = 16 * 1024;
+
+// The words that stand where output was left out: "[… további N bájt kihagyva]".
+std::string omitted_notice(std::size_t bytes);
 
 // Thrown when the program cannot be started at all (not found, not executable).
 class SpawnError : public std::runtime_error {
@@ -49,9 +61,12 @@ class SpawnError : public std::runtime_error {
 };
 
 // Runs to completion with stdin empty, capturing both streams. With a limit, the child's
-// whole process group is killed when it passes and timed_out is set.
+// whole process group is killed when it passes and timed_out is set. With `keep`, each stream
+// keeps at most that many bytes (cut where no UTF-8 sequence is split); the rest is still read,
+// so the child never waits on a full pipe, and only counted.
 RunResult run(const ProcessSpec& spec,
-              std::optional<std::chrono::milliseconds> limit = std::nullopt);
+              std::optional<std::chrono::milliseconds> limit = std::nullopt,
+              std::optional<std::size_t> keep = std::nullopt);
 
 // A running child with piped stdout and stderr.
 class Child {
@@ -66,7 +81,9 @@ class Child {
     void read_stderr_lines(const std::function<void(std::string&&)>& on_line);
     std::optional<ExitStatus> try_wait();
     ExitStatus wait();
-    void kill_tree();  // SIGKILL to the child's process group
+    // SIGKILL to the child's process group and, for a watched child, to every process of its
+    // tree.
+    void kill_tree();
 
     struct Impl;
 

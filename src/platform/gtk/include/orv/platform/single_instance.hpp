@@ -21,15 +21,18 @@ struct SecondStart {
 };
 
 // The folder that holds the lock: `$XDG_RUNTIME_DIR/<identifier>`, or without a runtime folder
-// (none named, or the one named is missing) `<temporary folder>/<identifier>-<uid>`.
+// (none named, or the one named is missing) the user's cache folder `$XDG_CACHE_HOME/<identifier>`
+// (`$HOME/.cache/<identifier>`), which no other user can make first.
 std::filesystem::path instance_lock_folder(const std::string& identifier);
 
 class SingleInstance {
   public:
     // Returns nullptr when another instance of this user runs; the hand-over has then been made
     // and confirmed. Throws std::runtime_error with the reason when the lock can be neither
-    // taken nor handed over (the folder is not the user's own, say). `answer_limit` bounds the
-    // wait for the running instance's confirmation.
+    // taken nor handed over (the folder is not the user's own, or the running instance stays too
+    // busy to take the start). `answer_limit` bounds the wait for the running instance. The
+    // running instance keeps its socket in place: removed or replaced by a dead one, it binds
+    // again.
     static std::unique_ptr<SingleInstance> acquire(
         const std::string& identifier, const std::string& data_dir, const SecondStart& mine,
         std::chrono::milliseconds answer_limit = std::chrono::seconds(5));
