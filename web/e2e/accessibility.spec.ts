@@ -1,5 +1,5 @@
 import { expect, test } from './support/fixtures'
-import { expectAccessible } from './support/accessibility'
+import { expectAccessible, expectKeyboardReaches, tabTo } from './support/accessibility'
 import { settled } from './support/screen-audit'
 import {
   DEMO_COMPANY,
@@ -20,7 +20,7 @@ test.use({ viewport: { width: 1366, height: 768 } })
 
 const BED = { id: 'd-1', placeNumber: 1, minutePrice: 250, reserved: true, name: 'Szolárium 1' }
 
-test('the front desk: the login, the bed dashboard, a sale to its cash step, the purchases and the closing', async ({
+test('the front desk: the login and the cash step by keyboard, the bed dashboard, the drawer, the purchases and the closing', async ({
   page,
   useStandin,
   useStandinHosts,
@@ -39,9 +39,15 @@ test('the front desk: the login, the bed dashboard, a sale to its cash step, the
   await page.goto('/machines')
   const login = page.getByTestId('login-view')
   await expectAccessible(page, 'login', () => expect(login).toBeVisible(STARTED))
-  await page.getByTestId('login-email').fill('recepcio')
-  await page.getByTestId('login-password').fill('demo1234')
-  await page.getByTestId('login-submit').click()
+  // The login is used with the keyboard alone.
+  await tabTo(page, 'login-email')
+  await page.keyboard.type('recepcio')
+  await tabTo(page, 'login-password')
+  await page.keyboard.type('demo1234')
+  await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur())
+  await expectKeyboardReaches(page, login)
+  await tabTo(page, 'login-submit')
+  await page.keyboard.press('Enter')
 
   const opening = page.getByTestId('start-cashier-session')
   await expectAccessible(page, 'cashier-session opening', () =>
@@ -65,8 +71,14 @@ test('the front desk: the login, the bed dashboard, a sale to its cash step, the
   await page.getByTestId('payment-button').filter({ hasText: 'készpénz' }).first().click()
   const cash = page.getByTestId('pay-with-cash').first()
   await expectAccessible(page, 'cash step', () => expect(cash).toBeVisible())
-  await cash.getByTestId('cash-add-5000').click()
-  await page.getByTestId('cash-finish').click()
+  // So is the cash step.
+  await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur())
+  await expectKeyboardReaches(page, cash)
+  await tabTo(page, 'cash-add-5000')
+  await page.keyboard.press('Enter')
+  await expect(cash.getByTestId('cash-line')).toHaveCount(1)
+  await tabTo(page, 'cash-finish')
+  await page.keyboard.press('Enter')
   await page.getByTestId('fulfill-finish').click()
   await expect(page.getByTestId('bed-grid')).toBeVisible()
 
