@@ -6,10 +6,12 @@ import {
   STARTED,
   STUDIO,
   goToRoute,
+  prepareStation,
   startRootStation,
   startStation,
 } from './startup-station'
 import { prepareKioskStation } from './kiosk-station'
+import { GYM_ENTRY_BRIDGE, prepareGymStation } from './gym-station'
 
 // Every station's main screens as a user reaches them, checked by axe-core
 // against WCAG 2.1 A and AA in both colour modes. One page per station walks
@@ -22,20 +24,13 @@ const BED = { id: 'd-1', placeNumber: 1, minutePrice: 250, reserved: true, name:
 
 test('the front desk: the login and the cash step by keyboard, the bed dashboard, the drawer, the purchases and the closing', async ({
   page,
+  standin,
   useStandin,
   useStandinHosts,
 }) => {
   await useStandin(page)
   await useStandinHosts(page)
-  await page.addInitScript(
-    ([company, studio]) => {
-      if (sessionStorage.getItem('a11y-seeded')) return
-      sessionStorage.setItem('a11y-seeded', '1')
-      localStorage.setItem('kestrow_AppState_company', JSON.stringify(company))
-      localStorage.setItem('kestrow_AppState', JSON.stringify(studio))
-    },
-    [DEMO_COMPANY, STUDIO] as const,
-  )
+  await prepareStation(page, standin, { company: DEMO_COMPANY, studio: STUDIO })
   await page.goto('/machines')
   const login = page.getByTestId('login-view')
   await expectAccessible(page, 'login', () => expect(login).toBeVisible(STARTED))
@@ -160,19 +155,9 @@ test('the TV screen', async ({ page, desktopBridge, useStandin }) => {
 })
 
 test('the gym entry and its scan panel', async ({ page, desktopBridge, useStandinHosts }) => {
-  await desktopBridge(page, {
-    label: 'main',
-    answers: {
-      'plugin:window|set_resizable': { result: null },
-      'plugin:window|set_maximizable': { result: null },
-      'plugin:window|set_fullscreen': { result: null },
-      'plugin:app|version': { result: '26.9.9' },
-      start_stdin_barcode_listener: { result: null },
-      open_aycm_window: { result: null },
-    },
-  })
+  await desktopBridge(page, GYM_ENTRY_BRIDGE)
   await useStandinHosts(page)
-  await page.addInitScript(() => localStorage.setItem('kestrow_AppState_mode', 'fitness'))
+  await prepareGymStation(page)
   await page.goto('/')
   await expectAccessible(page, 'gym entry', () =>
     expect(page.getByTestId('fitness-app')).toBeVisible(STARTED),
