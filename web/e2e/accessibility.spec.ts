@@ -69,9 +69,16 @@ test('the front desk: the login and the cash step by keyboard, the bed dashboard
   // So is the cash step.
   await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur())
   await expectKeyboardReaches(page, cash)
-  await tabTo(page, 'cash-add-5000')
+  // A note added by mistake is taken back and the right one added.
+  await tabTo(page, 'cash-add-1000')
   await page.keyboard.press('Enter')
   await expect(cash.getByTestId('cash-line')).toHaveCount(1)
+  await tabTo(page, 'cash-line')
+  await page.keyboard.press('Enter')
+  await expect(cash.getByTestId('cash-line')).toHaveCount(0)
+  await tabTo(page, 'cash-add-5000')
+  await page.keyboard.press('Enter')
+  await expect(cash.getByTestId('cash-line')).toContainText('5000 Ft')
   await tabTo(page, 'cash-finish')
   await page.keyboard.press('Enter')
   await page.getByTestId('fulfill-finish').click()
