@@ -1,23 +1,14 @@
 import type { Page } from '@playwright/test'
 import { expect, test } from './support/fixtures'
+import { GYM_ENTRY_BRIDGE, prepareGymStation } from './gym-station'
 
 const ANNA = '{"userId":"u-1","passId":"5d1f8a52-3c1e-4b7a-9f10-2a6c1e0b7d01"}'
 const EMPTY_PASS = 'users/u-2/passes/5d1f8a52-3c1e-4b7a-9f10-2a6c1e0b7d02'
 
 test.beforeEach(async ({ page, desktopBridge, useStandinHosts }) => {
-  await desktopBridge(page, {
-    label: 'main',
-    answers: {
-      'plugin:window|set_resizable': { result: null },
-      'plugin:window|set_maximizable': { result: null },
-      'plugin:window|set_fullscreen': { result: null },
-      'plugin:app|version': { result: '26.9.9' },
-      start_stdin_barcode_listener: { result: null },
-      open_aycm_window: { result: null },
-    },
-  })
+  await desktopBridge(page, GYM_ENTRY_BRIDGE)
   await useStandinHosts(page)
-  await page.addInitScript(() => localStorage.setItem('kestrow_AppState_mode', 'fitness'))
+  await prepareGymStation(page)
   await page.clock.install({ time: new Date(2026, 5, 1, 7, 30, 0) })
 })
 

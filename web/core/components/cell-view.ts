@@ -26,7 +26,7 @@ export function cellsOf(value: unknown): Cell[] | undefined {
 export const cellBadgeVariants = cva('border-transparent', {
   variants: {
     color: {
-      green: 'bg-green-600 text-white',
+      green: 'bg-green-700 text-white',
       yellow: 'bg-yellow-400 text-yellow-950',
       blue: 'bg-blue-600 text-white',
       red: 'bg-red-600 text-white',

@@ -4,9 +4,9 @@ import { DataTableUtils } from '@/lib/data-table-utils'
 import { UserHelper } from '@/lib/user-helper'
 
 const TONES = {
-  green: 'bg-green-600 text-white',
+  green: 'bg-green-700 text-white',
   red: 'bg-red-600 text-white',
-  emerald: 'bg-emerald-600 text-white',
+  emerald: 'bg-emerald-700 text-white',
   amber: 'bg-amber-500 text-amber-950',
   slate: 'bg-slate-500 text-white',
   neutral: 'bg-secondary text-secondary-foreground',

@@ -328,7 +328,7 @@ export function notifyCartAdded(kind: CartNoticeKind): void {
     title: t(NOTICE_KEYS[kind]),
     position: 'bottom-center',
     duration: CART_NOTICE_MS,
-    class: 'border-green-600 bg-green-600 text-white',
+    class: 'border-green-700 bg-green-700 text-white',
   })
 }
 

@@ -1,7 +1,7 @@
 // What a user must be able to read and press on a screen, checked in the page:
 // no visible button, link or field whose centre something else covers, no
-// visible text drawn without a colour or on a ground of nearly its own colour,
-// and no text that looks like a message key or a library's English word.
+// visible text drawn without a colour or with less contrast to its ground than
+// WCAG's AA level asks, and no text that looks like a message key or a library's English word.
 import type { Page } from '@playwright/test'
 import { expect } from './fixtures'
 
@@ -140,6 +140,25 @@ function auditInPage(english: string[]): AuditFinding[] {
     }
     return parse(getComputedStyle(document.body).backgroundColor)
   }
+  // WCAG's contrast minimum: 4.5:1 for text, 3:1 for large text (24 px, or 18.66 px
+  // bold), chart labels drawn in SVG included. A see-through colour counts as what it
+  // makes on its ground; an inactive control is exempt.
+  const contrastShortfall = (
+    el: Element,
+    style: CSSStyleDeclaration,
+    colour: [number, number, number, number],
+    ground: number[],
+  ): string | null => {
+    if (el.closest(':disabled, [aria-disabled="true"]')) return null
+    const alpha = colour[3] * Number(el instanceof SVGElement ? style.fillOpacity || 1 : 1)
+    const seen = colour.slice(0, 3).map((c, i) => c * alpha + ground[i]! * (1 - alpha))
+    const [hi, lo] = [luminance(seen), luminance(ground)].sort((x, y) => y - x)
+    const ratio = (hi! + 0.05) / (lo! + 0.05)
+    const size = parseFloat(style.fontSize)
+    const large = size >= 24 || (size >= 18.66 && Number(style.fontWeight) >= 700)
+    const needed = large ? 3 : 4.5
+    return ratio < needed ? `${ratio.toFixed(2)}:1, needs ${needed}:1` : null
+  }
   const keyLike = (text: string) =>
     /^[a-z][A-Za-z0-9_]*(\.[A-Za-z0-9_-]+)+$/.test(text) &&
     (text.split('.').length > 2 || /[A-Z_]/.test(text) || /\.\d+$/.test(text))
@@ -174,18 +193,81 @@ function auditInPage(english: string[]): AuditFinding[] {
       findings.push({ kind: 'no-fill', what: `${what} (${fill})` })
       continue
     }
-    if (inSvg || colour[3] < 0.95) continue
     const ground = groundOf(el)
     if (!ground) continue
-    const [hi, lo] = [luminance(colour), luminance(ground)].sort((x, y) => y - x)
-    const ratio = (hi! + 0.05) / (lo! + 0.05)
-    if (ratio < 1.6)
+    const short = contrastShortfall(el, style, colour, ground)
+    if (short)
       findings.push({
         kind: 'low-contrast',
-        what: `${what} (${style.color} on rgb(${ground.slice(0, 3).join(', ')}))`,
+        what: `${what} (${fill} on rgb(${ground.slice(0, 3).join(', ')}): ${short})`,
       })
   }
+  findings.push(...controlPartFindings())
   return findings
+
+  // (d) What shows a control is there stands out 3:1 from what lies around it: a field's
+  // or a tick box's edge (or its own fill), and the picture of a button that has no text.
+  function controlPartFindings(): AuditFinding[] {
+    const found: AuditFinding[] = []
+    const ratioOf = (a: number[], b: number[]) => {
+      const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x)
+      return (hi! + 0.05) / (lo! + 0.05)
+    }
+    const opaque = (colour: string) => {
+      const c = parse(colour)
+      return c && c[3] >= 0.95 ? c : null
+    }
+    const fields =
+      'input:not([type="hidden"], [type="range"], [type="file"], [type="color"]), textarea, select, [role="combobox"], [role="checkbox"], [role="switch"], [role="radio"]'
+    const pressable = 'button, a[href], [role="button"]'
+    for (const el of Array.from(document.querySelectorAll(`${fields}, ${pressable}`))) {
+      if (!shown(el) || el.closest(':disabled, [aria-disabled="true"]')) continue
+      const box = visibleBox(el)
+      if (box.width < 4 || box.height < 4) continue
+      const style = getComputedStyle(el)
+      if (el.matches(fields)) {
+        // A field drawn by something else (a hidden native box under its own picture) is
+        // checked where it is drawn.
+        if (Number(style.opacity) < 0.05) continue
+        const outside = groundOf(el.parentElement ?? el)
+        if (!outside) continue
+        const edges = (['Top', 'Right', 'Bottom', 'Left'] as const)
+          .filter(
+            (side) => parseFloat(style.getPropertyValue(`border-${side.toLowerCase()}-width`)) > 0,
+          )
+          .map((side) => opaque(style.getPropertyValue(`border-${side.toLowerCase()}-color`)))
+          .filter((c): c is [number, number, number, number] => c !== null)
+        const fill = opaque(style.backgroundColor)
+        const best = Math.max(
+          0,
+          ...[...edges, ...(fill ? [fill] : [])].map((c) => ratioOf(c, outside)),
+        )
+        if (best < 3)
+          found.push({
+            kind: 'low-contrast',
+            what: `${describe(el)} edge (${best.toFixed(2)}:1 to its ground, needs 3:1)`,
+          })
+        continue
+      }
+      if ((el as HTMLElement).innerText?.trim()) continue
+      const picture = el.querySelector('svg')
+      if (!picture || !shown(picture)) continue
+      const pictureStyle = getComputedStyle(picture)
+      const stroke = pictureStyle.stroke
+      const colour = opaque(
+        stroke && stroke !== 'none' && !stroke.startsWith('url') ? stroke : pictureStyle.color,
+      )
+      const ground = groundOf(el)
+      if (!colour || !ground) continue
+      const ratio = ratioOf(colour, ground)
+      if (ratio < 3)
+        found.push({
+          kind: 'low-contrast',
+          what: `${describe(el)} picture (${ratio.toFixed(2)}:1 to its ground, needs 3:1)`,
+        })
+    }
+    return found
+  }
 }
 
 /** What the user cannot press or read on the page as it is now. */

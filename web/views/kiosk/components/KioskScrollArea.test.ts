@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest'
 import { mount, type VueWrapper } from '@vue/test-utils'
 import { nextTick } from 'vue'
+import { createCatalogues } from '@/core/i18n'
 import KioskScrollArea from './KioskScrollArea.vue'
 
 let wrapper: VueWrapper | null = null
@@ -33,6 +34,7 @@ describe('KioskScrollArea', () => {
     ['vertical', 500, ['up']],
   ] as const)('%s at %i px shows the arrows %j', async (axis, position, shown) => {
     wrapper = mount(KioskScrollArea, {
+      global: { plugins: [createCatalogues()] },
       props: { axis, listTestId: 'list' },
       slots: { default: '<p>x</p>' },
     })
@@ -42,8 +44,9 @@ describe('KioskScrollArea', () => {
     expect(arrows()).toEqual(shown)
   })
 
-  it('follows the window size, and hands its test ids and the disabled state to the arrows', async () => {
+  it('follows the window size, and hands its test ids, names and the disabled state to the arrows', async () => {
     wrapper = mount(KioskScrollArea, {
+      global: { plugins: [createCatalogues()] },
       props: {
         axis: 'horizontal',
         tag: 'ul',
@@ -63,6 +66,11 @@ describe('KioskScrollArea', () => {
     expect(wrapper.findAll('button').map((b) => b.attributes('data-testid'))).toEqual([
       'strip-left',
       'strip-right',
+    ])
+    // An arrow shows only its chevron: its name says where it scrolls.
+    expect(wrapper.findAll('button').map((b) => b.attributes('aria-label'))).toEqual([
+      'Görgetés balra',
+      'Görgetés jobbra',
     ])
     expect(wrapper.findAll('button').every((b) => b.attributes('disabled') !== undefined)).toBe(
       true,

@@ -66,7 +66,7 @@ export function intensityLevel(intensity: unknown): number | undefined {
 const INTENSITY_COLOURS: Record<number, { background: string; color: string }> = {
   1: { background: '#fde047', color: '#713f12' },
   2: { background: '#facc15', color: '#713f12' },
-  3: { background: '#f59e0b', color: '#ffffff' },
+  3: { background: '#f59e0b', color: '#451a03' },
   4: { background: '#b45309', color: '#ffffff' },
   5: { background: '#78350f', color: '#ffffff' },
 }
@@ -92,17 +92,17 @@ export interface CardColours {
 
 const GREY_BADGE = '#4b5563'
 const CARD_COLOURS: Record<string, CardColours> = {
-  ready: { background: '#2b7b3d', badge: '#059669', faint: false },
-  preparation: { background: '#facc15', badge: '#f59e0b', faint: false },
-  paused: { background: '#facc15', badge: '#f59e0b', faint: false },
+  ready: { background: '#2b7b3d', badge: '#047857', faint: false },
+  preparation: { background: '#facc15', badge: '#b45309', faint: false },
+  paused: { background: '#facc15', badge: '#b45309', faint: false },
   browning: {
     background: 'color-mix(in srgb, var(--color-primary) 70%, transparent)',
     badge: 'var(--color-primary)',
     faint: false,
   },
-  cooling: { background: '#60a5fa', badge: '#3b82f6', faint: false },
-  cleaning: { background: '#e879f9', badge: '#d946ef', faint: false },
-  error: { background: '#f87171', badge: '#ef4444', faint: false },
+  cooling: { background: '#60a5fa', badge: '#1d4ed8', faint: false },
+  cleaning: { background: '#e879f9', badge: '#a21caf', faint: false },
+  error: { background: '#f87171', badge: '#b91c1c', faint: false },
   offline: { background: '#0a0a0a', badge: GREY_BADGE, faint: true },
   disabled: { background: '#0a0a0a', badge: GREY_BADGE, faint: true },
 }

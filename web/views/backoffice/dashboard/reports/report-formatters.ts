@@ -63,16 +63,16 @@ export type ReportTone =
 
 /** Text colour of each tone. */
 export const REPORT_TONE_TEXT: Readonly<Record<ReportTone, string>> = {
-  green: 'text-green-700',
-  red: 'text-red-700',
-  amber: 'text-amber-700',
-  blue: 'text-blue-700',
-  violet: 'text-violet-700',
-  sky: 'text-sky-700',
-  emerald: 'text-emerald-700',
-  rose: 'text-rose-700',
-  indigo: 'text-indigo-700',
-  teal: 'text-teal-700',
+  green: 'text-green-700 dark:text-green-400',
+  red: 'text-red-700 dark:text-red-400',
+  amber: 'text-amber-700 dark:text-amber-400',
+  blue: 'text-blue-700 dark:text-blue-400',
+  violet: 'text-violet-700 dark:text-violet-400',
+  sky: 'text-sky-700 dark:text-sky-400',
+  emerald: 'text-emerald-700 dark:text-emerald-400',
+  rose: 'text-rose-700 dark:text-rose-400',
+  indigo: 'text-indigo-700 dark:text-indigo-400',
+  teal: 'text-teal-700 dark:text-teal-400',
   muted: 'text-muted-foreground',
 }
 

@@ -1,0 +1,176 @@
+import { expect, test } from './support/fixtures'
+import { expectAccessible, expectKeyboardReaches, tabTo } from './support/accessibility'
+import { settled } from './support/screen-audit'
+import {
+  DEMO_COMPANY,
+  STARTED,
+  STUDIO,
+  goToRoute,
+  prepareStation,
+  startRootStation,
+  startStation,
+} from './startup-station'
+import { prepareKioskStation } from './kiosk-station'
+import { GYM_ENTRY_BRIDGE, prepareGymStation } from './gym-station'
+
+// Every station's main screens as a user reaches them, checked by axe-core
+// against WCAG 2.1 A and AA in both colour modes. One page per station walks
+// all its screens.
+
+test.describe.configure({ timeout: 120000 })
+test.use({ viewport: { width: 1366, height: 768 } })
+
+const BED = { id: 'd-1', placeNumber: 1, minutePrice: 250, reserved: true, name: 'Szolárium 1' }
+
+test('the front desk: the login and the cash step by keyboard, the bed dashboard, the drawer, the purchases and the closing', async ({
+  page,
+  standin,
+  useStandin,
+  useStandinHosts,
+}) => {
+  await useStandin(page)
+  await useStandinHosts(page)
+  await prepareStation(page, standin, { company: DEMO_COMPANY, studio: STUDIO })
+  await page.goto('/machines')
+  const login = page.getByTestId('login-view')
+  await expectAccessible(page, 'login', () => expect(login).toBeVisible(STARTED))
+  // The login is used with the keyboard alone.
+  await tabTo(page, 'login-email')
+  await page.keyboard.type('recepcio')
+  await tabTo(page, 'login-password')
+  await page.keyboard.type('demo1234')
+  await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur())
+  await expectKeyboardReaches(page, login)
+  await tabTo(page, 'login-submit')
+  await page.keyboard.press('Enter')
+
+  const opening = page.getByTestId('start-cashier-session')
+  await expectAccessible(page, 'cashier-session opening', () =>
+    expect(opening).toBeVisible(STARTED),
+  )
+  await opening.getByTestId('cash-register-counter-d-cr-1').getByTestId('count-amount').fill('1000')
+  await opening.getByTestId('cash-register-counter-d-cr-2').getByTestId('count-amount').fill('2000')
+  await opening.getByTestId('open-session').click()
+  const column = page.getByTestId('checkout-column')
+  await expectAccessible(page, 'bed dashboard', async () => {
+    await expect(column).toBeVisible(STARTED)
+    await expect(page.getByTestId('bed-card')).toHaveCount(3, STARTED)
+  })
+
+  await page.getByTestId('checkout-items-add').click()
+  await page.locator('[data-testid="product-card"][data-product-id="p-1"]').click()
+  await page.getByTestId('checkout-open').click()
+  const overview = page.getByTestId('checkout-overview')
+  await expectAccessible(page, 'checkout drawer', () => expect(overview).toBeVisible())
+
+  await page.getByTestId('payment-button').filter({ hasText: 'készpénz' }).first().click()
+  const cash = page.getByTestId('pay-with-cash').first()
+  await expectAccessible(page, 'cash step', () => expect(cash).toBeVisible())
+  // So is the cash step.
+  await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur())
+  await expectKeyboardReaches(page, cash)
+  // A note added by mistake is taken back and the right one added.
+  await tabTo(page, 'cash-add-1000')
+  await page.keyboard.press('Enter')
+  await expect(cash.getByTestId('cash-line')).toHaveCount(1)
+  await tabTo(page, 'cash-line')
+  await page.keyboard.press('Enter')
+  await expect(cash.getByTestId('cash-line')).toHaveCount(0)
+  await tabTo(page, 'cash-add-5000')
+  await page.keyboard.press('Enter')
+  await expect(cash.getByTestId('cash-line')).toContainText('5000 Ft')
+  await tabTo(page, 'cash-finish')
+  await page.keyboard.press('Enter')
+  await page.getByTestId('fulfill-finish').click()
+  await expect(page.getByTestId('bed-grid')).toBeVisible()
+
+  await goToRoute(page, '/checkout')
+  const rows = page.getByTestId('data-table-row')
+  await expectAccessible(page, 'purchase list', () => expect(rows.first()).toBeVisible(STARTED))
+
+  await goToRoute(page, '/cashier-session/close')
+  const closing = page.getByTestId('close-cashier-session')
+  await expectAccessible(page, 'cashier-session closing', () =>
+    expect(closing).toBeVisible(STARTED),
+  )
+})
+
+test('the kiosk: its welcome, its items and its cart', async ({ page, standin }) => {
+  await prepareKioskStation(page, standin, {
+    sessions: [{ device: BED, seconds: 360, parts: [] }],
+  })
+  await page.goto('/kiosk/welcome')
+  const welcome = page.getByTestId('kiosk-welcome')
+  await expectAccessible(page, 'kiosk welcome', () => expect(welcome).toBeVisible(STARTED))
+
+  await goToRoute(page, '/kiosk/items')
+  const beds = page.getByTestId('kiosk-bed')
+  await expectAccessible(page, 'kiosk items', () => expect(beds).toHaveCount(3, STARTED))
+
+  await goToRoute(page, '/kiosk/cart')
+  const cart = page.getByTestId('kiosk-cart')
+  await expectAccessible(page, 'kiosk cart', () => expect(cart).toBeVisible(STARTED))
+})
+
+test('the back office: its dashboard, the product list and the shift editor', async ({
+  page,
+  standin,
+  useStandinHosts,
+}) => {
+  await useStandinHosts(page)
+  await startRootStation(page, standin, 'admin')
+  await expectAccessible(page, 'dashboard', async () => {
+    await expect(page.getByTestId('dashboard-page')).toBeVisible(STARTED)
+    await expect(page.getByTestId('report-panel-loading')).toHaveCount(0, STARTED)
+  })
+
+  await goToRoute(page, '/root/products/list')
+  const rows = page.getByTestId('data-table-row')
+  await expectAccessible(page, 'product list', () => expect(rows.first()).toBeVisible(STARTED))
+
+  await goToRoute(page, '/root/employees/worktime2')
+  const saved = page.getByTestId('worktime-save-state')
+  await expectAccessible(page, 'shift editor', () =>
+    expect(saved).toContainText('Automatikusan mentve.', STARTED),
+  )
+})
+
+test('a studio’s settings hub', async ({ page, standin, useStandin }) => {
+  await useStandin(page)
+  await startStation(page, standin, 'admin')
+  await goToRoute(page, '/settings')
+  const hub = page.getByTestId('settings-hub')
+  await expectAccessible(page, 'settings hub', async () => {
+    await expect(hub).toBeVisible(STARTED)
+    await settled(page)
+  })
+})
+
+test('the TV screen', async ({ page, desktopBridge, useStandin }) => {
+  await desktopBridge(page, { label: 'tv-screen' })
+  await useStandin(page)
+  await page.addInitScript((company) => {
+    localStorage.setItem('kestrow_AppState_company', JSON.stringify({ id: company }))
+    localStorage.setItem('kestrow_AppState', JSON.stringify({ id: 's-1' }))
+  }, DEMO_COMPANY.id)
+  await page.goto('/')
+  const cards = page.getByTestId('tv-machine')
+  await expectAccessible(page, 'TV screen', async () => {
+    await expect(cards).toHaveCount(3, STARTED)
+    await expect(page.getByTestId('tv-studio-name')).toBeVisible()
+  })
+})
+
+test('the gym entry and its scan panel', async ({ page, desktopBridge, useStandinHosts }) => {
+  await desktopBridge(page, GYM_ENTRY_BRIDGE)
+  await useStandinHosts(page)
+  await prepareGymStation(page)
+  await page.goto('/')
+  await expectAccessible(page, 'gym entry', () =>
+    expect(page.getByTestId('fitness-app')).toBeVisible(STARTED),
+  )
+  await page.getByTestId('gym-pass').click()
+  await expectAccessible(page, 'gym scan panel', () =>
+    expect(page.getByTestId('gym-panel-title')).toBeVisible(),
+  )
+})

@@ -1,0 +1,120 @@
+// What an accessibility checker (axe-core, WCAG 2.1 A and AA rules) finds on a
+// screen, in both colour modes: every critical or serious finding fails.
+import AxeBuilder from '@axe-core/playwright'
+import type { Locator, Page } from '@playwright/test'
+import { expect } from './fixtures'
+import { MODES, settled, showInMode } from './screen-audit'
+
+const TAGS = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa']
+// The page shell forbids user zoom on purpose: the stations are touch screens a
+// customer must not pinch out of shape.
+const LEFT_OUT = ['meta-viewport']
+
+/** Critical and serious findings on the page as it is now, one line each. */
+async function findings(page: Page): Promise<string[]> {
+  const { violations } = await new AxeBuilder({ page })
+    .withTags(TAGS)
+    .disableRules(LEFT_OUT)
+    .analyze()
+  return violations
+    .filter((v) => v.impact === 'critical' || v.impact === 'serious')
+    .flatMap((v) =>
+      v.nodes.map(
+        (n) => `${v.id}: ${n.target.join(' ')} — ${n.failureSummary?.split('\n')[1]?.trim() ?? ''}`,
+      ),
+    )
+}
+
+/**
+ * Checks one screen in light and in dark mode, switched as the mode menu does;
+ * `ready` waits until the screen shows what it is about.
+ */
+export async function expectAccessible(
+  page: Page,
+  screen: string,
+  ready: () => Promise<void> = async () => {},
+) {
+  await ready()
+  const found: string[] = []
+  const before = await page.evaluate(() => document.documentElement.classList.contains('dark'))
+  for (const mode of MODES) {
+    await showInMode(page, mode)
+    await settled(page)
+    for (const f of await findings(page)) found.push(`${mode} ${f}`)
+  }
+  await showInMode(page, before ? 'dark' : 'light')
+  expect.soft(found, `${screen}: what axe-core finds critical or serious`).toEqual([])
+}
+
+const CONTROLS =
+  'button, a[href], input:not([type="hidden"]), select, textarea, [tabindex]:not([tabindex="-1"])'
+
+/**
+ * Tabs on from where the focus is until every enabled control inside `scope` has had
+ * the focus, each time with a mark a user sees (its outline, ring, edge or fill
+ * differs from how it looks unfocused). Fails naming the controls the keyboard never
+ * reached or reached with no mark.
+ */
+export async function expectKeyboardReaches(page: Page, scope: Locator) {
+  const total = await scope.evaluate((root, selector) => {
+    const look = (el: Element) => {
+      const s = getComputedStyle(el)
+      return [
+        s.outlineStyle === 'none'
+          ? 'none'
+          : `${s.outlineStyle} ${s.outlineWidth} ${s.outlineColor}`,
+        s.boxShadow,
+        s.borderColor,
+        s.backgroundColor,
+      ].join('|')
+    }
+    ;(window as unknown as { __keyboardLook: typeof look }).__keyboardLook = look
+    const controls = Array.from(root.querySelectorAll(selector)).filter(
+      (el) =>
+        el.checkVisibility({ visibilityProperty: true }) &&
+        !el.matches(':disabled') &&
+        !el.closest('[inert], [aria-hidden="true"]'),
+    )
+    controls.forEach((el, i) => {
+      el.setAttribute('data-keyboard-check', String(i))
+      el.setAttribute('data-keyboard-look', look(el))
+    })
+    return controls.length
+  }, CONTROLS)
+  const reached = new Map<number, boolean>()
+  for (let press = 0; press < total * 3 + 10 && reached.size < total; press += 1) {
+    await page.keyboard.press('Tab')
+    const at = await page.evaluate(() => {
+      const el = document.activeElement
+      const index = el?.getAttribute('data-keyboard-check')
+      if (!el || index === null || index === undefined) return null
+      const now = (window as unknown as { __keyboardLook(el: Element): string }).__keyboardLook(el)
+      return { index: Number(index), marked: now !== el.getAttribute('data-keyboard-look') }
+    })
+    if (at) reached.set(at.index, (reached.get(at.index) ?? false) || at.marked)
+  }
+  const missed = await scope.evaluate(
+    (root, seen) =>
+      Array.from(root.querySelectorAll('[data-keyboard-check]')).flatMap((el) => {
+        const state = seen.find(([i]) => i === Number(el.getAttribute('data-keyboard-check')))
+        const name =
+          el.getAttribute('aria-label') ?? el.getAttribute('data-testid') ?? el.textContent?.trim()
+        el.removeAttribute('data-keyboard-check')
+        el.removeAttribute('data-keyboard-look')
+        if (!state) return [`${name}: never reached`]
+        return state[1] ? [] : [`${name}: no visible focus`]
+      }),
+    [...reached.entries()],
+  )
+  expect(missed, 'what the keyboard alone cannot use').toEqual([])
+}
+
+/** Tabs on until the control with the test id `testId` has the focus. */
+export async function tabTo(page: Page, testId: string) {
+  for (let press = 0; press < 80; press += 1) {
+    await page.keyboard.press('Tab')
+    const at = await page.evaluate(() => document.activeElement?.getAttribute('data-testid'))
+    if (at === testId) return
+  }
+  throw new Error(`the keyboard never reaches ${testId}`)
+}
