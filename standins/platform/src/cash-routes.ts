@@ -6,7 +6,7 @@
 // screens send shows in the next read. The payable salary is scripted through
 // /__control/cash.
 import { randomUUID } from 'node:crypto'
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, pageOf, type Entity, type ListQuery } from './store.ts'
 import { bad, objectBody } from './request-checks.ts'
 import {

@@ -9,7 +9,7 @@
 // counts, the income, the reports and the deficit for a test that is about
 // something else.
 import { randomUUID } from 'node:crypto'
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, pageOf, type Entity, type ListQuery, type Store } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
 import { expectedBalances, lastClose, MOVEMENTS, sessionSummary } from './money-records.ts'

@@ -6,7 +6,7 @@
 // sends the receipt to the gateway; a storno of a paid purchase gives the money
 // back and sends its storno document. The card terminal is simulated through
 // /__control/terminal: a card payment is paid only once the terminal said so.
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, type Entity } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
 import { openSessionOf, roundCash } from './money-records.ts'

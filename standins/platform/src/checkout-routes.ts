@@ -5,7 +5,7 @@
 // Errors, pre-orders and the coverage flag are not made up here: tests script
 // them through the control API's answer rules.
 import { randomUUID } from 'node:crypto'
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, type Entity } from './store.ts'
 import { bad, objectBody } from './request-checks.ts'
 import { studioDevices } from './device-routes.ts'

@@ -2,7 +2,7 @@
 // card reminder and password reset, the loyalty point correction, the avatar,
 // the address, the admin settings and the end of a reseller's rights.
 import { randomUUID } from 'node:crypto'
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import type { Entity } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
 import { revokeRequestsOf } from './reseller-routes.ts'

@@ -5,7 +5,7 @@
 // The seeded figures are the studios' history; the money reports add what was
 // booked in this run (the purchases' payments and lines, the sessions' records
 // and cash movements), so a sale at the front desk shows in the back office.
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, type Entity, type Store } from './store.ts'
 import { studioDay } from './cash-routes.ts'
 import {

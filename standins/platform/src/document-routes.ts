@@ -3,7 +3,7 @@
 // a document created from stored media, and the labour inspection a staff
 // member reports from the header without a body.
 import { randomUUID } from 'node:crypto'
-import type { Platform } from './server.ts'
+import type { Platform } from './platform-types.ts'
 import { pageOf, type Entity } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
 

@@ -1,6 +1,6 @@
 // The duties a studio places on its week from the company's duty templates: read
 // and replaced as one board, always for the studio of the request's studio header.
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { pageOf, type Entity } from './store.ts'
 import { bad, objectBody } from './request-checks.ts'
 

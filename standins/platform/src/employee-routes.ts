@@ -1,7 +1,7 @@
 // Staff records as the back office writes and reads them: written with the ids of
 // their user account, job type, studios and company, answered with those records
 // themselves; the role is set by its own request, and the badge from stored media.
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import type { Entity, Store } from './store.ts'
 import { bad, objectBody } from './request-checks.ts'
 import { mediaRoute } from './product-routes.ts'

@@ -4,7 +4,7 @@
 // checkouts, cash movements and salary payouts, and the payouts recorded there.
 import { randomUUID } from 'node:crypto'
 import { DAY, studioDay } from './cash-routes.ts'
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, type Entity, type Store } from './store.ts'
 
 const SESSIONS = 'salary-sessions'

@@ -1,7 +1,7 @@
 // The front desk's bed dashboard: the studio's beds, the first-come bed
 // reservations that keep one bed in one cart (announced to every station on
 // the event stream), and the bed commands a cashier sends from a card.
-import type { Platform, RouteContext, RouteHandler } from './server.ts'
+import type { Platform, RouteContext, RouteHandler } from './platform-types.ts'
 import { errorBody, HttpError, type Entity } from './store.ts'
 import { bad } from './request-checks.ts'
 import { BED_TYPES, studioDevices } from './device-routes.ts'

@@ -5,7 +5,7 @@
 // front desk's first-come ones, shared. Validation errors, the coverage flag
 // and the card payment's later states are not made up here: tests script them
 // through the control API's answer rules.
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, pageOf, type Entity } from './store.ts'
 import { BED_TYPES } from './device-routes.ts'
 import { kioskDevice } from './kiosk-routes.ts'

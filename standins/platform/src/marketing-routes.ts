@@ -2,7 +2,7 @@
 // the platform answers them), their activation and image, coupon types and
 // coupons, games with prizes and activations, loyalty levels, studio and product
 // reviews, customer news with their covers, and the staff's own notice board.
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, type Entity, type Store } from './store.ts'
 import { mediaRoute } from './product-routes.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'

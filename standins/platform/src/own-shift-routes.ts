@@ -1,7 +1,7 @@
 // The caller's own side of the rota: the shifts assigned to the employee behind
 // the token and their acceptance, and the availability answers for the month's
 // unstaffed shifts of the employee's studios (which the rota's candidate lists read).
-import type { RouteContext, Platform } from './server.ts'
+import type { RouteContext, Platform } from './platform-types.ts'
 import { errorBody, HttpError, type Entity } from './store.ts'
 import { bad } from './request-checks.ts'
 

@@ -3,7 +3,7 @@
 // changes, the e-mail reminder, the block, and merging one pass's balance into
 // another of the same customer.
 import { randomUUID } from 'node:crypto'
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { pageOf, type Entity } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
 

@@ -2,7 +2,7 @@
 // office sends, products that carry their packaging and categories as records,
 // the category and price writes, packagings named by the back end, a product's
 // attribute values, and what the lists nested under products and categories store.
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { type Entity, type ListParams, type Store } from './store.ts'
 import { bad, objectBody } from './request-checks.ts'
 

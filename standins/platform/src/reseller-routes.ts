@@ -2,7 +2,7 @@
 // the requests that make them resellers. A request is decided once: only a pending
 // one can be accepted or rejected; accepting makes its customer a reseller.
 import { randomUUID } from 'node:crypto'
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { pageOf, type Entity, type ListQuery } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
 

@@ -18,8 +18,21 @@ import { registerFiscalRoutes } from './fiscal-routes.ts'
 import { registerCashierSessionRoutes } from './cashier-session-routes.ts'
 import { registerKiosk, registerKioskRoutes } from './kiosk-routes.ts'
 import { registerStaffNoticeRoutes } from './staff-notice-routes.ts'
+import type {
+  ControlHandler,
+  Platform as PlatformServices,
+  PortName,
+  RouteAnswer,
+  RouteHandler,
+} from './platform-types.ts'
 
-export type PortName = 'api' | 'lds' | 'stats'
+export type {
+  ControlHandler,
+  PortName,
+  RouteAnswer,
+  RouteContext,
+  RouteHandler,
+} from './platform-types.ts'
 
 export interface PlatformOptions {
   host?: string
@@ -67,24 +80,6 @@ export interface Rule {
   /** How many requests the rule applies to; unlimited when absent. */
   times?: number
 }
-
-export interface RouteContext {
-  port: PortName
-  method: string
-  path: string
-  params: Record<string, string>
-  query: ListQuery
-  headers: Record<string, string>
-  body: unknown
-  claims: TokenClaims | null
-  store: Store
-  platform: Platform
-}
-
-export type RouteAnswer = { status?: number; body?: unknown; headers?: Record<string, string> }
-export type RouteHandler = (ctx: RouteContext) => RouteAnswer | Promise<RouteAnswer>
-/** A test control of a route module, under /__control/{name}. */
-export type ControlHandler = (body: Record<string, unknown>) => RouteAnswer | Promise<RouteAnswer>
 
 interface Route {
   method: string
@@ -223,7 +218,7 @@ interface SseClient {
   query: Record<string, string | string[]>
 }
 
-export class Platform {
+export class Platform implements PlatformServices {
   readonly store: Store
   readonly requests: RecordedRequest[] = []
   readonly ports: Record<PortName, number> = { api: 0, lds: 0, stats: 0 }

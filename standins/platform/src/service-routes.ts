@@ -3,7 +3,7 @@
 // under a parent, the ".../current" records of the identity headers, bare-array
 // lists, media files and barcode pictures.
 import { randomUUID } from 'node:crypto'
-import type { Platform, RouteContext, RouteHandler } from './server.ts'
+import type { Platform, RouteContext, RouteHandler } from './platform-types.ts'
 import { errorBody, HttpError, pageOf, type Entity, type ListParams, type Store } from './store.ts'
 import { barcodeSvg } from './barcode-picture.ts'
 import { registerBrowningSessionRoutes } from './browning-session-routes.ts'

@@ -2,7 +2,7 @@
 // (the studio of the request's header), the per-studio prices of a pass type, a
 // subcompany's invoicing account, and the system screens' device logs, setup checklist,
 // currency rates and scheduled jobs.
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, pageOf, type Entity } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
 

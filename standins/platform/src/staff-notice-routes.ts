@@ -3,7 +3,7 @@
 // performance goals with their activation and each employee's own progress.
 // Registered after the kiosk's presence endpoints, whose fixed paths come first.
 import { randomUUID } from 'node:crypto'
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, pageOf, type Entity } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
 

@@ -1,7 +1,7 @@
 // Endpoints of the station screens that need no staff login: the tanning machines
 // of one studio for the customer-facing TV screen, and the gym entry station's
 // consumption of one pass occasion.
-import type { Platform } from './server.ts'
+import type { Platform } from './platform-types.ts'
 import { errorBody, HttpError, type Entity } from './store.ts'
 
 function fullName(user: Entity): string {

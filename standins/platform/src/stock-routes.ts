@@ -3,7 +3,7 @@
 // stock-in, the order-id lookup, the stock-taking count, start and settings,
 // and delivery notes that move stock between studios in three steps. Every
 // change of an amount is booked once, with its history line, or refused whole.
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, pageOf, type Entity, type Store } from './store.ts'
 import { bad, objectBody } from './request-checks.ts'
 

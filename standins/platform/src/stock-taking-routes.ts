@@ -2,7 +2,7 @@
 // lines, the saves of whole lists, adding a product, the closing simulation,
 // the closing itself, its reversal and the deletion of an open one. The
 // stand-in's own demo stock takings are put in place at start and on reset.
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, type Entity, type Store } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
 import { bookStockChange, stockOf } from './stock-routes.ts'

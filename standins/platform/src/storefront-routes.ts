@@ -2,7 +2,7 @@
 // and switch the reseller has in one storefront (named by X-Storefront-Id), the
 // save of those plans, and the price list made as a stored spreadsheet.
 import { randomUUID } from 'node:crypto'
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, type Entity } from './store.ts'
 import { bad, objectBody } from './request-checks.ts'
 

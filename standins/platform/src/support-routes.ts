@@ -2,7 +2,7 @@
 // their own threads under /my/ and start them only there; the back office reads
 // every thread, and the first administrator who answers a free thread takes it.
 import { randomUUID } from 'node:crypto'
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, pageOf, type Entity } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
 import { kioskDevice } from './kiosk-routes.ts'

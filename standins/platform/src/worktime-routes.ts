@@ -5,7 +5,7 @@
 // leaves out are deleted, new ones get ids. Candidates of a shift are grouped by
 // availability answers, the studio's own staff and everyone else; announcing a
 // shift makes an employee notice.
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, pageOf, type Entity } from './store.ts'
 import { bad, objectBody } from './request-checks.ts'
 
