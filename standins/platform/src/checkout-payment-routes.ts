@@ -5,11 +5,12 @@
 // step pass as done. Paying books the money into the cashier session's records and
 // sends the receipt to the gateway; a storno of a paid purchase gives the money
 // back and sends its storno document. The card terminal is simulated through
-// /__control/terminal: a card payment is paid only once the terminal said so.
+// /__control/terminal; a card payment the cashier confirmed by hand (no terminal
+// at the station) is booked the same way.
 import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, type Entity } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
-import { openSessionOf, roundCash } from './money-records.ts'
+import { openSessionOf, roundCash, tipOf } from './money-records.ts'
 import { checkRefund, isRefund } from './cash-refunds.ts'
 import { applyCardChange } from './card-deposits.ts'
 
@@ -78,18 +79,24 @@ function payingSession(ctx: RouteContext, target: Entity): Entity {
   return open
 }
 
-/** What a cashier may book as paid: the payment's amount; in cash also rounded to 5 Ft. */
+/**
+ * What a cashier may book as paid: the payment's amount; in cash also that
+ * rounded to 5 Ft, or a larger round sum the customer paid leaving the rest as
+ * a tip. A card payment is booked at its amount, whether the terminal reported
+ * it or the cashier confirmed it by hand (a station without a terminal).
+ */
 function checkPaidAmount(payment: Entity, paid: unknown): number {
   if (typeof paid !== 'number' || !Number.isInteger(paid))
-    throw bad('paidAmount must be a whole number of forints')
+    throw bad('A fizetett összeg (paidAmount) egész forintösszeg kell legyen.')
   const amount = Number(payment.amount ?? 0)
-  const allowed = payment.mode === 'cash' ? [amount, roundCash(amount)] : [amount]
-  if (!allowed.includes(paid)) {
-    const rounded = payment.mode === 'cash' && roundCash(amount) !== amount
-    throw bad(
-      `paidAmount must be the payment's amount, ${amount} Ft${rounded ? ` (or ${roundCash(amount)} Ft rounded to 5)` : ''}, not ${paid} Ft`,
-    )
+  if (payment.mode === 'cash') {
+    const least = Math.min(amount, roundCash(amount))
+    if (paid < least)
+      throw bad(`A fizetett összeg (${paid} Ft) kevesebb a fizetendőnél (${least} Ft).`)
+    return paid
   }
+  if (paid !== amount)
+    throw bad(`A kártyás fizetés összege a fizetendő összeg, ${amount} Ft, nem ${paid} Ft.`)
   return paid
 }
 
@@ -133,13 +140,9 @@ export function registerCheckoutPaymentRoutes(p: Platform): void {
       ? checkRefund(ctx.store, session, payment, body.paidAmount)
       : null
     const paid = refund ? refund.paidAmount : checkPaidAmount(payment, body.paidAmount)
-    if (payment.mode === 'card' && String(payment.status) !== 'PAID')
-      throw new HttpError(
-        409,
-        errorBody(409, 'the card terminal has not reported this payment as paid'),
-      )
     payment.status = 'paid'
     payment.paidAmount = paid
+    payment.tip = tipOf(payment)
     payment.paidAt = new Date(ctx.platform.now() * 1000).toISOString()
     payment.cashierSessionId = session.id
     if (refund) payment.cashRegisterId = refund.cashRegisterId

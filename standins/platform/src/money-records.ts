@@ -52,10 +52,29 @@ export function isPaid(payment: Entity): boolean {
   return String(payment.status ?? '').toLowerCase() === 'paid'
 }
 
-/** The cash a paid payment put into its register (negative for money paid back). */
+/**
+ * The cash a paid payment put into its register (negative for money paid back):
+ * its amount rounded to 5 Ft, the receipt's cash part. A tip the customer left
+ * above it went to the cashier, not into the till.
+ */
 export function cashOf(payment: Entity): number {
   if (payment.mode !== 'cash' || !isPaid(payment)) return 0
-  return amountOf(payment.paidAmount ?? payment.amount)
+  const amount = amountOf(payment.amount)
+  if (amount < 0) return amountOf(payment.paidAmount ?? amount)
+  return roundCash(amount)
+}
+
+/**
+ * The tip of a cash payment: what the customer paid above the cash due (the
+ * amount rounded to 5 Ft), when the paid sum is above both; a rounding
+ * difference is no tip.
+ */
+export function tipOf(payment: Entity): number {
+  if (payment.mode !== 'cash' || !isPaid(payment)) return 0
+  const amount = amountOf(payment.amount)
+  const paid = amountOf(payment.paidAmount ?? amount)
+  const due = roundCash(amount)
+  return paid > Math.max(amount, due) ? paid - due : 0
 }
 
 function ofSession(rows: Entity[], session: Entity): Entity[] {

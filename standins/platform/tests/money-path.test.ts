@@ -145,15 +145,9 @@ describe('what the platform refuses', () => {
   })
 
   it.each([
-    ['a cash pay of 0 Ft for 7490 Ft', 'cash', { paidAmount: 0 }, 400, 'paidAmount must be'],
-    ['a cash pay of more than due', 'cash', { paidAmount: 10000 }, 400, 'paidAmount must be'],
-    [
-      'a card pay the terminal has not reported',
-      'card',
-      { paidAmount: 7490 },
-      409,
-      'the card terminal has not reported',
-    ],
+    ['a cash pay of 0 Ft for 7490 Ft', 'cash', { paidAmount: 0 }, 400, 'kevesebb a fizetendőnél'],
+    ['a cash pay of 1 Ft short', 'cash', { paidAmount: 7489 }, 400, 'kevesebb a fizetendőnél'],
+    ['a card pay of more than due', 'card', { paidAmount: 8000 }, 400, 'fizetendő összeg'],
     [
       "a pay by a cashier whose session it is not (the manager's)",
       'cash',
@@ -218,6 +212,30 @@ describe('what the platform refuses', () => {
       cashIncome: 3330,
       cardIncome: 7490,
     })
+  })
+
+  it.each([
+    // The customer pays 10 000 Ft of 7490 Ft and leaves the change up to it as a tip.
+    ['a cash pay with a tip', {}, 10000, { cashIncome: 7490, cardIncome: 0 }, 2510],
+    // A station without a terminal: the cashier confirms the card pay by hand.
+    [
+      'a card pay confirmed by hand, no terminal report',
+      { paymentMode: 'card', cashRegisterId: undefined },
+      7490,
+      { cashIncome: 0, cardIncome: 7490 },
+      0,
+    ],
+  ])('takes %s and books it', async (_case, fields, paidAmount, summary, tip) => {
+    const { checkout, payment } = await sell(fields)
+    const res = await call('POST', `/checkouts/${checkout}/pay`, { paymentId: payment, paidAmount })
+    expect(res.status, JSON.stringify(res.body)).toBe(201)
+    expect((await call('GET', `/checkouts/${checkout}/payments`)).body[0]).toMatchObject({
+      status: 'paid',
+      paidAmount,
+      tip,
+    })
+    // The tip stays out of the till: the register holds what the sale cost.
+    expect((await call('GET', '/cashier-sessions/current/summary')).body).toMatchObject(summary)
   })
 
   it('counts the shift from its records: sale, movements, payout; the close compares with them', async () => {
