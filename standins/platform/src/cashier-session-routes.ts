@@ -95,7 +95,7 @@ function startedBy(s: Entity): string {
 function ownSession(ctx: RouteContext): Entity {
   const s = ctx.store.get(SESSIONS, ctx.params.id!)
   if (startedBy(s) !== (ctx.claims?.sub ?? '')) {
-    throw new HttpError(403, errorBody(403, 'the cashier session belongs to another user'))
+    throw new HttpError(403, errorBody(403, 'A kasszát egy másik munkatárs nyitotta.'))
   }
   return s
 }
@@ -110,22 +110,22 @@ function balancesOf(
   amountKey: string,
   registers: Entity[],
 ): Map<string, number> {
-  if (!Array.isArray(value)) throw bad('balances must be a list')
+  if (!Array.isArray(value)) throw bad('Az egyenlegeket (balances) listában kell megadni.')
   const out = new Map<string, number>()
   for (const entry of value) {
     const e = objectBody(entry)
     const id = String(e.cashRegisterId ?? '')
     if (!registers.some((r) => String(r.id) === id)) {
-      throw bad('cashRegisterId must name a cash register of the studio')
+      throw bad('A cashRegisterId nem a stúdió egyik kasszája.')
     }
     const amount = e[amountKey]
     if (typeof amount !== 'number' || !Number.isInteger(amount) || amount < 0) {
-      throw bad(`${amountKey} must be a whole number of forints, 0 or more`)
+      throw bad(`A(z) ${amountKey} egész forintösszeg kell legyen, legalább 0.`)
     }
-    if (out.has(id)) throw bad('each cash register may be counted once')
+    if (out.has(id)) throw bad('Egy kasszát csak egyszer lehet leszámolni.')
     out.set(id, amount)
   }
-  if (out.size !== registers.length) throw bad('every cash register of the studio must be counted')
+  if (out.size !== registers.length) throw bad('A stúdió minden kasszáját le kell számolni.')
   return out
 }
 
@@ -145,7 +145,7 @@ function matches(counted: Map<string, number>, expected: Record<string, number>)
 }
 
 function forceOf(b: Record<string, unknown>): boolean {
-  if (typeof b.force !== 'boolean') throw bad('force must be true or false')
+  if (typeof b.force !== 'boolean') throw bad('A force értéke csak true vagy false lehet.')
   return b.force
 }
 
@@ -167,7 +167,8 @@ function fiscalDevicesOf(ctx: RouteContext, script: Script): Entity[] {
 
 function grouping(query: ListQuery): Grouping {
   const g = query.grouping
-  if (typeof g !== 'string' || !GROUPINGS.has(g)) throw bad('grouping must be grouped or itemized')
+  if (typeof g !== 'string' || !GROUPINGS.has(g))
+    throw bad('A grouping értéke grouped vagy itemized lehet.')
   return g as Grouping
 }
 
@@ -188,7 +189,7 @@ export function registerCashierSessionRoutes(p: Platform): void {
   p.route('GET', '/profile/employee', (ctx) => {
     const sub = ctx.claims?.sub ?? ''
     const employee = ctx.store.all('employees').find((e) => String(e.accountId ?? '') === sub)
-    if (!employee) throw new HttpError(404, errorBody(404, 'employee not found'))
+    if (!employee) throw new HttpError(404, errorBody(404, 'A munkatárs nem található.'))
     return { body: { ...employee, newbie: script.newbie } }
   })
 
@@ -204,20 +205,11 @@ export function registerCashierSessionRoutes(p: Platform): void {
     if (b.fiscalDeviceId !== undefined) {
       fiscalDevice =
         fiscalDevicesOf(ctx, script).find((d) => String(d.id) === String(b.fiscalDeviceId)) ?? null
-      if (!fiscalDevice) throw bad('fiscalDeviceId must name a fiscal cash register of the studio')
+      if (!fiscalDevice) throw bad('A fiscalDeviceId nem a stúdió egyik pénztárgépe.')
     }
-    if (openSession(ctx)) throw bad('the studio already has an open cashier session')
-    if (!force && !matches(counted, expectedAtOpening(ctx, script))) {
-      // The code lets the panel tell this refusal, the one a recount answers, from the rest.
-      throw new HttpError(
-        400,
-        errorBody(
-          400,
-          'A nyitó egyenleg eltér az előző zárás összegétől.',
-          'START_BALANCE_MISMATCH',
-        ),
-      )
-    }
+    if (openSession(ctx)) throw bad('A stúdióban már van nyitott kassza.')
+    if (!force && !matches(counted, expectedAtOpening(ctx, script)))
+      throw bad('A nyitó egyenleg eltér az előző zárás összegétől.')
     const account = ctx.claims ? ctx.store.find('accounts', ctx.claims.sub) : undefined
     const session = ctx.store.create(SESSIONS, {
       id: randomUUID(),
@@ -242,7 +234,7 @@ export function registerCashierSessionRoutes(p: Platform): void {
   p.route('GET', `/${SESSIONS}/current/summary`, (ctx) => {
     if (script.summary) return { body: script.summary }
     const session = openSession(ctx)
-    if (!session) throw bad('the studio has no open cashier session')
+    if (!session) throw bad('A stúdióban nincs nyitott kassza.')
     return { body: sessionSummary(ctx.store, session) }
   })
   p.route('GET', `/${SESSIONS}/end/available`, () => ({ body: script.endAvailable }))
@@ -252,7 +244,7 @@ export function registerCashierSessionRoutes(p: Platform): void {
       const g = grouping(ctx.query)
       if (script.reports) return { body: script.reports[report][g] ?? [] }
       const session = openSession(ctx)
-      if (!session) throw bad('the studio has no open cashier session')
+      if (!session) throw bad('A stúdióban nincs nyitott kassza.')
       return { body: reportOf(ctx, script, session, report, g) }
     })
   }
@@ -261,17 +253,14 @@ export function registerCashierSessionRoutes(p: Platform): void {
     const b = objectBody(ctx.body)
     const force = forceOf(b)
     const session = openSession(ctx)
-    if (!session) throw bad('the studio has no open cashier session')
+    if (!session) throw bad('A stúdióban nincs nyitott kassza.')
     if (startedBy(session) !== (ctx.claims?.sub ?? '')) {
-      throw new HttpError(403, errorBody(403, 'the cashier session belongs to another user'))
+      throw new HttpError(403, errorBody(403, 'A kasszát egy másik munkatárs nyitotta.'))
     }
     const counted = balancesOf(ctx, b.balances, 'startBalance', registersOf(ctx))
     const expected = expectedNow(ctx, session, script.expectedEnd)
     if (!force && !matches(counted, expected)) {
-      throw new HttpError(
-        400,
-        errorBody(400, 'A záró egyenleg eltér a nyilvántartott összegtől.', 'END_BALANCE_MISMATCH'),
-      )
+      throw bad('A záró egyenleg eltér a nyilvántartott összegtől.')
     }
     // What the count found beyond (or short of) the records: a forced close books it.
     session.endDifference = [...counted].reduce(
@@ -318,9 +307,9 @@ export function registerCashierSessionRoutes(p: Platform): void {
     const session = ownSession(ctx)
     const id = String(b.cashRegisterId ?? '')
     if (!registersOf(ctx).some((r) => String(r.id) === id)) {
-      throw bad('cashRegisterId must name a cash register of the studio')
+      throw bad('A cashRegisterId nem a stúdió egyik kasszája.')
     }
-    if (script.remainingAmount <= 0) throw bad('no daily pay is left to take out')
+    if (script.remainingAmount <= 0) throw bad('Nincs kivehető napi bér.')
     const amount = script.remainingAmount
     if (script.expectedRecount) {
       script.expectedRecount = {
@@ -403,7 +392,7 @@ export function registerCashierSessionRoutes(p: Platform): void {
   const REVIEWABLES = 'cashier-session-reviewables'
   const ofOpenSession = (ctx: RouteContext, collection: string) => {
     const session = openSession(ctx)
-    if (!session) throw bad('the studio has no open cashier session')
+    if (!session) throw bad('A stúdióban nincs nyitott kassza.')
     return ctx.store
       .all(collection)
       .filter((d) => String(d.cashierSessionId) === String(session.id))
@@ -411,12 +400,12 @@ export function registerCashierSessionRoutes(p: Platform): void {
   /** Duty `{id}` of the open session, which the caller must have opened. */
   const ownDuty = (ctx: RouteContext, collection: string) => {
     const session = openSession(ctx)
-    if (!session) throw bad('the studio has no open cashier session')
+    if (!session) throw bad('A stúdióban nincs nyitott kassza.')
     if (startedBy(session) !== (ctx.claims?.sub ?? '')) {
-      throw new HttpError(403, errorBody(403, 'the cashier session belongs to another user'))
+      throw new HttpError(403, errorBody(403, 'A kasszát egy másik munkatárs nyitotta.'))
     }
     const duty = ofOpenSession(ctx, collection).find((d) => String(d.id) === ctx.params.id)
-    if (!duty) throw new HttpError(404, errorBody(404, 'duty not found'))
+    if (!duty) throw new HttpError(404, errorBody(404, 'A feladat nem található.'))
     return duty
   }
   const template = (d: Entity) =>
@@ -430,19 +419,20 @@ export function registerCashierSessionRoutes(p: Platform): void {
   p.route('POST', `/${SESSIONS}/duties/:id/complete`, (ctx) => {
     noBody(ctx.body)
     const duty = ownDuty(ctx, DUTIES)
-    if (duty.status !== 'todo') throw bad('the duty is already done')
-    if (template(duty).pictureNeeded === true) throw bad('a duty with a photo is done in the app')
+    if (duty.status !== 'todo') throw bad('A feladat már el van végezve.')
+    if (template(duty).pictureNeeded === true)
+      throw bad('A fényképes feladat csak a mobilalkalmazásból végezhető el.')
     duty.status = 'done'
     return { status: 201, body: duty }
   })
   p.route('POST', `/${SESSIONS}/duties/:id/review`, (ctx) => {
     const b = objectBody(ctx.body)
     const answer = typeof b.status === 'string' ? b.status : ''
-    if (!REVIEW_ANSWERS.has(answer)) throw bad('status must be ok, not_ok or reworked')
+    if (!REVIEW_ANSWERS.has(answer)) throw bad('A status értéke ok, not_ok vagy reworked lehet.')
     const duty = ownDuty(ctx, REVIEWABLES)
-    if (duty.status === 'reviewed') throw bad('the duty is already reviewed')
+    if (duty.status === 'reviewed') throw bad('A feladat már ellenőrizve van.')
     if (answer === 'reworked' && template(duty).reworkable !== true) {
-      throw bad('the duty cannot be reworked')
+      throw bad('Ez a feladat nem jelölhető újra elvégzettnek.')
     }
     duty.status = 'reviewed'
     duty.reviewStatus = answer

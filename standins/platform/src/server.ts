@@ -158,7 +158,8 @@ async function readBody(req: IncomingMessage): Promise<unknown> {
   let size = 0
   for await (const chunk of req) {
     size += (chunk as Buffer).length
-    if (size > 10 * 1024 * 1024) throw new HttpError(413, errorBody(413, 'body too large'))
+    if (size > 10 * 1024 * 1024)
+      throw new HttpError(413, errorBody(413, 'A kérés törzse túl nagy.'))
     chunks.push(chunk as Buffer)
   }
   if (chunks.length === 0) return undefined
@@ -171,7 +172,7 @@ async function readBody(req: IncomingMessage): Promise<unknown> {
     try {
       return JSON.parse(text) as unknown
     } catch {
-      throw new HttpError(400, errorBody(400, ['body is not valid JSON']))
+      throw new HttpError(400, errorBody(400, ['A kérés törzse nem érvényes JSON.']))
     }
   }
   return text
@@ -552,7 +553,8 @@ export class Platform implements PlatformServices {
         platform: this,
       })
     }
-    if (port === 'stats') throw new HttpError(404, errorBody(404, `Cannot ${method} ${path}`))
+    if (port === 'stats')
+      throw new HttpError(404, errorBody(404, `Ismeretlen végpont: ${method} ${path}`))
     const segments = path.split('/').filter(Boolean).map(decodeURIComponent)
     const isPublic = segments[0] === 'public'
     if (!isPublic) this.checkAuth(claims, method, path, headers)
@@ -566,10 +568,10 @@ export class Platform implements PlatformServices {
     path: string,
     headers: Record<string, string>,
   ) {
-    if (claims === 'invalid') throw new HttpError(401, errorBody(401, 'Unauthorized'))
+    if (claims === 'invalid') throw new HttpError(401, errorBody(401, 'Bejelentkezés szükséges.'))
     if (claims === null && isKioskDeviceRequest(method, path, headers)) return
     if (claims === null && this.requireAuth && !path.startsWith('/public/')) {
-      throw new HttpError(401, errorBody(401, 'Unauthorized'))
+      throw new HttpError(401, errorBody(401, 'Bejelentkezés szükséges.'))
     }
   }
 
@@ -581,25 +583,29 @@ export class Platform implements PlatformServices {
     body: unknown,
   ): RouteAnswer {
     const [collection, id, ...action] = segments
-    if (!collection) throw new HttpError(404, errorBody(404, 'Cannot GET /'))
+    if (!collection) throw new HttpError(404, errorBody(404, 'Ismeretlen végpont: GET /'))
     const currentId = () => {
       const header = { companies: 'x-company-id', studios: 'x-studio-id', devices: 'x-device-id' }[
         collection
       ]
       const value = header ? headers[header] : undefined
-      if (!value) throw new HttpError(404, errorBody(404, `current ${collection} not known`))
+      if (!value)
+        throw new HttpError(404, errorBody(404, `Az aktuális ${collection} rekord nem ismert.`))
       return value
     }
     const entityId = id === 'current' ? currentId() : id
     if (entityId === undefined) {
       if (method === 'GET' || method === 'HEAD') return { body: this.store.list(collection, query) }
       if (method === 'POST') return { status: 201, body: this.store.create(collection, body) }
-      throw new HttpError(404, errorBody(404, `Cannot ${method} /${collection}`))
+      throw new HttpError(404, errorBody(404, `Ismeretlen végpont: ${method} /${collection}`))
     }
     if (action.length > 0) {
       // An action (POST /x/{id}/<verb>) is answered only by the route module that registers it:
       // one the platform does not have must fail the caller, not pass as done.
-      throw new HttpError(404, errorBody(404, `Cannot ${method} /${segments.join('/')}`))
+      throw new HttpError(
+        404,
+        errorBody(404, `Ismeretlen végpont: ${method} /${segments.join('/')}`),
+      )
     }
     switch (method) {
       case 'GET':
@@ -610,7 +616,10 @@ export class Platform implements PlatformServices {
       case 'DELETE':
         return { body: this.store.remove(collection, entityId) }
       default:
-        throw new HttpError(404, errorBody(404, `Cannot ${method} /${segments.join('/')}`))
+        throw new HttpError(
+          404,
+          errorBody(404, `Ismeretlen végpont: ${method} /${segments.join('/')}`),
+        )
     }
   }
 
@@ -672,7 +681,7 @@ export class Platform implements PlatformServices {
 
     this.route('GET', '/profile', ({ claims, store }) => {
       const account = claims ? store.find('accounts', claims.sub) : undefined
-      if (!account) throw new HttpError(404, errorBody(404, 'profile not found'))
+      if (!account) throw new HttpError(404, errorBody(404, 'A profil nem található.'))
       const { password: _password, ...profile } = account
       return { body: profile }
     })
@@ -695,8 +704,8 @@ export class Platform implements PlatformServices {
     // The same store, named in the body.
     this.route('POST', '/my/preferences', ({ claims, store, body }) => {
       const { name, value } = objectBody(body)
-      if (typeof name !== 'string' || name === '') throw bad('name is required')
-      if (value !== null && typeof value !== 'string') throw bad('value must be a text')
+      if (typeof name !== 'string' || name === '') throw bad('A name megadása kötelező.')
+      if (value !== null && typeof value !== 'string') throw bad('A value csak szöveg lehet.')
       return setPreference(store, claims?.sub ?? '', name, value)
     })
 
@@ -728,10 +737,7 @@ export class Platform implements PlatformServices {
         const b = (body ?? {}) as { companyId?: unknown; studioId?: unknown; deviceId?: unknown }
         const studioId = b.studioId === undefined || b.studioId === null ? '' : String(b.studioId)
         if (studioId === '' || !store.find('studios', studioId)) {
-          throw new HttpError(
-            400,
-            errorBody(400, 'A studio must be chosen', 'STUDIO_SELECTION_REQUIRED'),
-          )
+          throw new HttpError(400, errorBody(400, 'Válassz stúdiót.', 'STUDIO_SELECTION_REQUIRED'))
         }
         const configuration = { companyId: b.companyId, studioId, deviceId: b.deviceId }
         store.setSingleton('localConfiguration', configuration)
@@ -749,7 +755,7 @@ export class Platform implements PlatformServices {
       ({ query, store }) => {
         const hours = Number(query.hours ?? 24)
         if (![1, 24, 168].includes(hours)) {
-          throw new HttpError(400, errorBody(400, ['hours must be one of 1, 24, 168']))
+          throw new HttpError(400, errorBody(400, ['Az hours értéke 1, 24 vagy 168 lehet.']))
         }
         const now = this.now()
         const schemas = store.singleton<unknown[]>('replicationSchemas') ?? []

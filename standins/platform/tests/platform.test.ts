@@ -91,7 +91,7 @@ describe('paging', () => {
     const res = await call(`${api}/studios?${k}=${v}`, { headers: authed() })
     expect(res.status).toBe(400)
     expect(res.body).toMatchObject({
-      message: [`${k} must be a positive integer`],
+      message: [`A(z) ${k} pozitív egész szám kell legyen.`],
       error: 'Bad Request',
     })
   })
@@ -251,7 +251,7 @@ describe('generic CRUD', () => {
       { apiKey: 'k', billingoApiKey: 'k', billingoDefaultBlockId: '7' },
       'unknown field apiKey',
     ],
-    ['/users/u-1/address', [1], 'body must be a JSON object'],
+    ['/users/u-1/address', [1], 'A kérés törzse JSON objektum kell legyen.'],
   ])('refuses a bad body for %s', async (path, body, message) => {
     platform.store.load({
       'browning-sessions': [{ id: 'b-1', status: 'created', deviceId: 'd-1' }],
