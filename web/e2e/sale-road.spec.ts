@@ -257,8 +257,8 @@ test('a cash refund: a customer card taken back, its deposit counted out of the 
       .filter({ hasText: 'Recepció kassza' })
       .getByTestId('cash-balance')
   await goToRoute(page, '/cashier-session/details')
-  // The register as the seed's balances leave it: 52 000 Ft.
-  await expect(register()).toHaveText(await pageMoney(page, 52000), LOADED)
+  // The register as the session opened on it: the last close's 1000 Ft.
+  await expect(register()).toHaveText(await pageMoney(page, 1000), LOADED)
   await goToRoute(page, '/machines')
 
   // Bence brings his customer card back: the studio pays its 500 Ft deposit back.
@@ -317,5 +317,5 @@ test('a cash refund: a customer card taken back, its deposit counted out of the 
 
   // The till paid it out: the register holds 500 Ft less.
   await goToRoute(page, '/cashier-session/details')
-  await expect(register()).toHaveText(await pageMoney(page, 51500), LOADED)
+  await expect(register()).toHaveText(await pageMoney(page, 500), LOADED)
 })

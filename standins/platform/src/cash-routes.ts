@@ -13,15 +13,15 @@ import {
   cashOf,
   CHECKOUTS,
   MOVEMENT_SIGN,
+  OPENING_BALANCES,
   openSessionOf,
   PAYMENTS,
   registerFor,
+  registerHolds,
 } from './money-records.ts'
 import { runTransactions } from './session-reports.ts'
 import { DAY, studioDay } from './studio-day.ts'
 
-/** Opening balances by device id (`{id, balance}`); a device without one starts at 0. */
-const OPENING = 'cash-balances'
 const MOVEMENTS = 'cash-movements'
 const SAFE_TRANSACTIONS = 'safe-transactions'
 const RECENT = 'recent-cash-checkouts'
@@ -59,26 +59,11 @@ function amountOf(value: unknown): number {
 }
 
 function opening(ctx: RouteContext, id: unknown): number {
-  return amountOf(ctx.store.find(OPENING, String(id))?.balance)
+  return amountOf(ctx.store.find(OPENING_BALANCES, String(id))?.balance)
 }
 
-function registerBalance(ctx: RouteContext, register: Entity, registers: Entity[]): number {
-  const fallback = String(defaultOf(registers)?.id ?? '')
-  let balance = opening(ctx, register.id)
-  for (const m of ctx.store.all(MOVEMENTS)) {
-    const target = m.cashRegisterId ? String(m.cashRegisterId) : fallback
-    if (target === String(register.id))
-      balance += (MOVEMENT_SIGN[String(m.type)] ?? 0) * amountOf(m.amount)
-  }
-  // What the register took in from paid purchases (and paid back).
-  const studio = String(register.studioId ?? '')
-  for (const pay of ctx.store.all(PAYMENTS))
-    if (registerFor(ctx.store, studio, pay.cashRegisterId) === String(register.id))
-      balance += cashOf(pay)
-  // What a safe gave out went into a register.
-  for (const t of ctx.store.all(SAFE_TRANSACTIONS))
-    if (String(t.cashRegisterId ?? '') === String(register.id)) balance -= amountOf(t.amount)
-  return balance
+function registerBalance(ctx: RouteContext, register: Entity): number {
+  return registerHolds(ctx.store, studioOf(ctx), String(register.id))
 }
 
 function safeBalance(ctx: RouteContext, safe: Entity, safes: Entity[]): number {
@@ -181,7 +166,7 @@ export function registerCashRoutes(p: Platform): void {
       body: [
         ...registers.map((d) => ({
           device: deviceRef(d, true),
-          balance: registerBalance(ctx, d, registers),
+          balance: registerBalance(ctx, d),
         })),
         ...safes.map((d) => ({ device: deviceRef(d, true), balance: safeBalance(ctx, d, safes) })),
       ],
@@ -228,6 +213,7 @@ export function registerCashRoutes(p: Platform): void {
       amount: -amount,
       note: comment,
       createdBy: author(ctx),
+      createdAt: new Date(ctx.platform.now() * 1000).toISOString(),
     })
     return { status: 201, body: { amount } }
   })

@@ -12,7 +12,7 @@ import { randomUUID } from 'node:crypto'
 import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, pageOf, type Entity, type ListQuery, type Store } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
-import { expectedBalances, lastClose, MOVEMENTS, sessionSummary } from './money-records.ts'
+import { lastClose, MOVEMENTS, registersHold, sessionSummary } from './money-records.ts'
 import {
   reportRows,
   sessionCashMoves,
@@ -135,9 +135,9 @@ function expectedAtOpening(ctx: RouteContext, script: Script): Record<string, nu
   return Object.fromEntries(lastClose(ctx.store, studioOf(ctx)))
 }
 
-/** What the records say the open session's registers hold now. */
+/** What the records say the studio's registers hold now: the figure the tiles show too. */
 function expectedNow(ctx: RouteContext, session: Entity, scripted: Record<string, number> | null) {
-  return scripted ?? expectedBalances(ctx.store, session)
+  return scripted ?? registersHold(ctx.store, String(session.studioId ?? ''))
 }
 
 function matches(counted: Map<string, number>, expected: Record<string, number>): boolean {
@@ -326,6 +326,8 @@ export function registerCashierSessionRoutes(p: Platform): void {
       cashierSessionId: session.id,
       studioId: session.studioId,
       comment: 'Napi bér kifizetése',
+      // Taken from what the close counted, so the registers' balance shows it.
+      afterClose: true,
       createdAt: new Date(ctx.platform.now() * 1000).toISOString(),
     })
     script.remainingAmount = 0

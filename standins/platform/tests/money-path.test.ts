@@ -290,6 +290,30 @@ describe('what the platform refuses', () => {
     ).toBe(201)
   })
 
+  it('keeps one set of balances: the register tiles, the session, the close and the next opening', async () => {
+    const tiles = async () =>
+      ((await call('GET', '/devices/cash-registers/balances')).body as any[])
+        .filter((e) => e.device.type === 'cash_register')
+        .map((e) => e.balance)
+    expect(await tiles()).toEqual([1000, 2000])
+    // A 7490 Ft sale paid with 10 000 Ft, the rest left as a tip: the till takes 7490 Ft.
+    const { checkout, payment } = await sell()
+    await call('POST', `/checkouts/${checkout}/pay`, { paymentId: payment, paidAmount: 10000 })
+    expect(await tiles()).toEqual([8490, 2000])
+    // The close expects the same figures; counted 90 Ft short, it is closed by force.
+    const short = { balances: counts(8400, 2000), force: false }
+    expect((await call('POST', '/cashier-sessions/end', short)).status).toBe(400)
+    const closed = await call('POST', '/cashier-sessions/end', { ...short, force: true })
+    expect(closed.status).toBe(201)
+    // From now on the registers hold what the close counted, on every screen.
+    expect(await tiles()).toEqual([8400, 2000])
+    const salary = await call('GET', `/cashier-sessions/${closed.body.id}/today-salary`)
+    expect(salary.body.cashRegisters.map((r: any) => r.balance)).toEqual([8400, 2000])
+    const opened = await call('POST', '/cashier-sessions', { ...short, force: false })
+    expect(opened.status).toBe(201)
+    expect(await tiles()).toEqual([8400, 2000])
+  })
+
   it('shows the sale in the back office reports of its day', async () => {
     const { checkout, payment } = await sell()
     await call('POST', `/checkouts/${checkout}/pay`, { paymentId: payment, paidAmount: 7490 })
