@@ -12,13 +12,21 @@ import { randomUUID } from 'node:crypto'
 import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, pageOf, type Entity, type ListQuery, type Store } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
-import { lastClose, MOVEMENTS, registersHold, sessionSummary } from './money-records.ts'
+import {
+  amountOf,
+  lastClose,
+  MOVEMENTS,
+  registerHolds,
+  registersHold,
+  sessionSummary,
+} from './money-records.ts'
 import {
   reportRows,
   sessionCashMoves,
   sessionCheckouts,
   sessionDeficits,
   sessionLines,
+  sessionCommission,
   sessionRecord,
   sessionStarts,
   type Grouping,
@@ -47,8 +55,10 @@ interface Script {
   reports: Record<Report, Record<string, Entity[]>> | null
   /** What the deficit endpoint answers; the close's difference when null. */
   deficit: number | null
-  salary: { amount: number; commission: number; deficit: number }
-  remainingAmount: number
+  /** Today's salary of a closed session; the records' when null. */
+  salary: { amount: number; commission: number; deficit: number } | null
+  /** What of it may still be taken out; the records' when null. */
+  remainingAmount: number | null
   elapsedSeconds: number | null
 }
 
@@ -64,8 +74,8 @@ function defaults(): Script {
     endStatus: { duties: 0, reviewables: 0, stockTakings: 0 },
     reports: null,
     deficit: null,
-    salary: { amount: 0, commission: 0, deficit: 0 },
-    remainingAmount: 0,
+    salary: null,
+    remainingAmount: null,
     elapsedSeconds: 3,
   }
 }
@@ -178,6 +188,41 @@ function reportOf(ctx: RouteContext, script: Script, session: Entity, report: Re
   return reportRows(sessionLines(ctx.store, session), report, g)
 }
 
+const WEEKEND = new Set(['Sat', 'Sun'])
+
+/**
+ * Today's salary of a session, from its records: the hours it ran at the
+ * cashier's hourly rate (the weekend rate on a Saturday or Sunday), the
+ * commission its sales earned, and the shortage its close found unless it was
+ * paid in; what may still be taken out is that, less what was paid out already.
+ */
+function salaryOf(ctx: RouteContext, session: Entity) {
+  const start = Date.parse(String(session.startedAt ?? ''))
+  const end = session.endedAt ? Date.parse(String(session.endedAt)) : ctx.platform.now() * 1000
+  const hours = Number.isFinite(start) && end > start ? (end - start) / 3_600_000 : 0
+  const employee = ctx.store
+    .all('employees')
+    .find((e) => String(e.accountId ?? '') === startedBy(session))
+  const day = Number.isFinite(start)
+    ? new Date(start).toLocaleDateString('en-GB', { weekday: 'short', timeZone: 'Europe/Budapest' })
+    : ''
+  const rate = amountOf(
+    WEEKEND.has(day) ? (employee?.weekendHourlyRate ?? employee?.hourlyRate) : employee?.hourlyRate,
+  )
+  const amount = Math.round(hours * rate)
+  const commission = sessionCommission(ctx.store, session)
+  const deficit =
+    session.deficitPaidIn === true ? 0 : Math.max(0, -amountOf(session.endDifference ?? 0))
+  const taken = ctx.store
+    .all(MOVEMENTS)
+    .filter((m) => m.type === 'payout' && String(m.cashierSessionId ?? '') === String(session.id))
+    .reduce((sum, m) => sum + amountOf(m.amount), 0)
+  return {
+    salary: { amount, commission, deficit },
+    remainingAmount: Math.max(0, amount + commission - deficit - taken),
+  }
+}
+
 export function registerCashierSessionRoutes(p: Platform): void {
   let script = defaults()
   p.onReset(() => (script = defaults()))
@@ -220,6 +265,12 @@ export function registerCashierSessionRoutes(p: Platform): void {
         userId: ctx.claims?.sub ?? null,
         firstName: account?.firstName ?? null,
         lastName: account?.lastName ?? null,
+        user: {
+          id: ctx.claims?.sub ?? null,
+          firstName: account?.firstName ?? null,
+          lastName: account?.lastName ?? null,
+          email: account?.email ?? null,
+        },
       },
       fiscalDevice,
       balances: [...counted].map(([cashRegisterId, startBalance]) => ({
@@ -291,10 +342,11 @@ export function registerCashierSessionRoutes(p: Platform): void {
   p.route('GET', `/${SESSIONS}/:id/today-salary`, (ctx) => {
     const session = ownSession(ctx)
     const expected = expectedNow(ctx, session, script.expectedRecount)
+    const earned = salaryOf(ctx, session)
     return {
       body: {
-        salary: script.salary,
-        remainingAmount: script.remainingAmount,
+        salary: script.salary ?? earned.salary,
+        remainingAmount: script.remainingAmount ?? earned.remainingAmount,
         cashRegisters: registersOf(ctx).map((d) => ({
           device: { id: d.id, name: d.name, default: d.default === true },
           balance: expected[String(d.id)] ?? 0,
@@ -309,8 +361,10 @@ export function registerCashierSessionRoutes(p: Platform): void {
     if (!registersOf(ctx).some((r) => String(r.id) === id)) {
       throw bad('A cashRegisterId nem a stúdió egyik kasszája.')
     }
-    if (script.remainingAmount <= 0) throw bad('Nincs kivehető napi bér.')
-    const amount = script.remainingAmount
+    const amount = script.remainingAmount ?? salaryOf(ctx, session).remainingAmount
+    if (amount <= 0) throw bad('Nincs kivehető napi bér.')
+    if (script.expectedRecount === null && amount > registerHolds(ctx.store, studioOf(ctx), id))
+      throw bad('A kiválasztott kasszában nincs elég pénz a napi bér kifizetéséhez.')
     if (script.expectedRecount) {
       script.expectedRecount = {
         ...script.expectedRecount,
@@ -330,7 +384,7 @@ export function registerCashierSessionRoutes(p: Platform): void {
       afterClose: true,
       createdAt: new Date(ctx.platform.now() * 1000).toISOString(),
     })
-    script.remainingAmount = 0
+    if (script.remainingAmount !== null) script.remainingAmount = 0
     return { status: 201, body: { amount } }
   })
   p.route('POST', `/${SESSIONS}/:id/today-salary/verify`, (ctx) => {

@@ -248,6 +248,16 @@ function create(ctx: RouteContext) {
 }
 
 /**
+ * The kind of sale the purchase lists show: a pass sold makes it a pass sale,
+ * else bed minutes a tanning sale, else a product sale.
+ */
+function saleType(priced: Priced): 'pass_sell' | 'minute_sell' | 'product_sell' {
+  if (priced.passes.length > 0) return 'pass_sell'
+  if (priced.sessions.length > 0) return 'minute_sell'
+  return 'product_sell'
+}
+
+/**
  * Creates the priced purchase with its payment and tanning sessions. `cashier`
  * names the cashier session it belongs to, or refuses; a kiosk sells without one.
  */
@@ -266,6 +276,7 @@ export function createCheckout(
   const status = mode === 'nothing' ? 'paid' : 'created'
   const checkout = ctx.store.create('checkouts', {
     id: randomUUID(),
+    type: saleType(priced),
     status,
     total: priced.subtotal,
     subtotal: priced.subtotal,

@@ -230,19 +230,25 @@ function registerName(store: Store, id: unknown): string {
   return String(store.find('devices', String(id))?.name ?? '')
 }
 
-/**
- * A session as the session list and details read it: who opened it, its
- * studio, its balances by register name, and its totals from its payments.
- */
-export function sessionView(store: Store, s: Entity): Entity {
-  const summary = sessionSummary(store, s)
+/** Who opened a session, with the `user` the screens name the cashier by. */
+export function startedByOf(store: Store, s: Entity): Entity {
   const by = (s.startedBy ?? {}) as Entity
   const account = store.find('accounts', String(by.userId ?? ''))
   const user = (by.user as Entity | undefined) ?? {
     id: by.userId ?? null,
     firstName: by.firstName ?? account?.firstName ?? null,
     lastName: by.lastName ?? account?.lastName ?? null,
+    email: account?.email ?? null,
   }
+  return { ...by, user }
+}
+
+/**
+ * A session as the session list and details read it: who opened it, its
+ * studio, its balances by register name, and its totals from its payments.
+ */
+export function sessionView(store: Store, s: Entity): Entity {
+  const summary = sessionSummary(store, s)
   const named = (rows: unknown, key: string) =>
     Array.isArray(rows)
       ? (rows as Entity[]).map((b) => ({
@@ -266,7 +272,7 @@ export function sessionView(store: Store, s: Entity): Entity {
   return {
     ...s,
     studio: s.studio ?? { id: s.studioId, name: store.find('studios', String(s.studioId))?.name },
-    startedBy: { ...by, user },
+    startedBy: startedByOf(store, s),
     startBalances,
     endBalances: named(s.endBalances, 'balance') ?? null,
     transactionTotal: s.transactionTotal ?? summary.cashIncome + summary.cardIncome,

@@ -6,6 +6,7 @@ import { randomUUID } from 'node:crypto'
 import type { Platform, RouteContext, RouteHandler } from './platform-types.ts'
 import { errorBody, HttpError, pageOf, type Entity, type ListParams, type Store } from './store.ts'
 import { barcodeSvg } from './barcode-picture.ts'
+import { startedByOf } from './money-records.ts'
 import { registerBrowningSessionRoutes } from './browning-session-routes.ts'
 import { registerCheckoutRoutes } from './checkout-routes.ts'
 import { registerCashRoutes } from './cash-routes.ts'
@@ -278,7 +279,7 @@ export function registerServiceRoutes(p: Platform): void {
     const open = ctx.store
       .all('cashier-sessions')
       .find((s) => String(s.studioId ?? '') === studioId && !s.endedAt)
-    return { body: open ?? {} }
+    return { body: open ? { ...open, startedBy: startedByOf(ctx.store, open) } : {} }
   })
 
   // Devices.

@@ -314,6 +314,38 @@ describe('what the platform refuses', () => {
     expect(await tiles()).toEqual([8400, 2000])
   })
 
+  it('records what the screens read: who opened the session, the kind of each sale, the salary of its close', async () => {
+    expect((await call('GET', '/cashier-sessions')).body.startedBy.user).toMatchObject({
+      firstName: 'Réka',
+      lastName: 'Balogh',
+    })
+    const types = []
+    for (const fields of [{}, { sessions: [] }]) {
+      const { checkout, payment } = await sell(fields)
+      types.push((await call('GET', `/checkouts/${checkout}`)).body.type)
+      const due = platform.store.get('checkout-payments', payment).amount
+      await call('POST', `/checkouts/${checkout}/pay`, { paymentId: payment, paidAmount: due })
+    }
+    expect(types).toEqual(['minute_sell', 'product_sell'])
+    const rows = (await call('GET', '/cashier-sessions/current/commissions?grouping=grouped')).body
+    const commission = (rows as any[]).reduce((sum, r) => sum + r.commissionTotal, 0)
+    expect(commission).toBeGreaterThan(0)
+    // Eight hours later the till is counted 100 Ft short and closed by force.
+    await call('POST', '/__control/clock', { advanceSeconds: 8 * 3600 })
+    const closed = await call('POST', '/cashier-sessions/end', {
+      balances: counts(1000 + 7490 + 4990 - 100, 2000),
+      force: true,
+    })
+    expect(closed.status).toBe(201)
+    const { salary, remainingAmount } = (
+      await call('GET', `/cashier-sessions/${closed.body.id}/today-salary`)
+    ).body
+    // Eight hours at Réka's rate: 2200 Ft an hour, 2600 Ft at the weekend.
+    expect([8 * 2200, 8 * 2600]).toContain(salary.amount)
+    expect(salary).toMatchObject({ commission, deficit: 100 })
+    expect(remainingAmount).toBe(salary.amount + commission - 100)
+  })
+
   it('shows the sale in the back office reports of its day', async () => {
     const { checkout, payment } = await sell()
     await call('POST', `/checkouts/${checkout}/pay`, { paymentId: payment, paidAmount: 7490 })
