@@ -346,16 +346,19 @@ describe('what the platform refuses', () => {
     expect(remainingAmount).toBe(salary.amount + commission - 100)
   })
 
-  it('shows the sale in the back office reports of its day', async () => {
+  it('shows only the sale in the back office reports of today, the history beside it for the week', async () => {
     const { checkout, payment } = await sell()
-    await call('POST', `/checkouts/${checkout}/pay`, { paymentId: payment, paidAmount: 7490 })
+    await call('POST', `/checkouts/${checkout}/pay`, { paymentId: payment, paidAmount: 10000 })
     const today = new Date().toLocaleDateString('en-CA', { timeZone: 'Europe/Budapest' })
+    const weekAgo = new Date(Date.now() - 7 * 86400_000).toLocaleDateString('en-CA', {
+      timeZone: 'Europe/Budapest',
+    })
     const period = `from=${today}&to=${today}`
+    // The sale, not its tip: 7490 Ft of the 10 000 Ft paid.
     const revenue = (await call('GET', `/dashboard/business-summary/revenue?${period}`)).body
-    const seeded = (demoSeed.dashboard as any)['business-summary/revenue']
-    expect(revenue.total).toBe(seeded.total + 7490)
-    expect(revenue.items[0]).toMatchObject({ studioId: 's-1', value: seeded.items[0].value + 7490 })
+    expect(revenue).toMatchObject({ total: 7490, items: [{ studioId: 's-1', value: 7490 }] })
     const sessions = (await call('GET', `/dashboard/cashier-sessions?${period}`)).body
+    expect(sessions).toHaveLength(1)
     expect(sessions[0]).toMatchObject({
       studio: 'Napfény Belváros',
       isOpen: true,
@@ -363,13 +366,22 @@ describe('what the platform refuses', () => {
       transactions: 7490,
     })
     const summary = (await call('GET', `/dashboard/daily-overview/sales-summary?${period}`)).body
-    const before = (demoSeed.dashboard as any)['daily-overview/sales-summary']
     expect(summary).toMatchObject({
-      total: before.total + 7490,
-      cash: before.cash + 7490,
-      productSales: before.productSales + 4990,
-      tanningRevenue: before.tanningRevenue + 2500,
+      total: 7490,
+      cash: 7490,
+      productSales: 4990,
+      tanningRevenue: 2500,
     })
+    const discrepancies = (
+      await call('GET', `/dashboard/business-summary/cash-discrepancies?${period}`)
+    ).body
+    expect(discrepancies.items).toEqual([])
+    // Over the last week the seeded history stands beside the sale.
+    const week = (
+      await call('GET', `/dashboard/business-summary/revenue?from=${weekAgo}&to=${today}`)
+    ).body
+    const seeded = (demoSeed.dashboard as any)['business-summary/revenue']
+    expect(week.total).toBe(seeded.total + 7490)
   })
 })
 
