@@ -90,7 +90,8 @@ test.describe('the store overview', () => {
       // The registers as the last close counted them, the figure every screen shows.
       `Napfény BelvárosRecepció kassza${await pageMoney(page, 1000)}`,
       `Napfény BelvárosMásodik kassza${await pageMoney(page, 2000)}`,
-      `Napfény BudaÖsszes kassza${await pageMoney(page, 0)}`,
+      `Napfény BudaRecepció kassza${await pageMoney(page, 0)}`,
+      `Napfény DebrecenÖsszes kassza${await pageMoney(page, 0)}`,
     ])
     // The discrepancies and movements show only their detail tables in list mode.
     for (const report of ['cash-discrepancies', 'cash-movements']) {

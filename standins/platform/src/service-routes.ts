@@ -287,9 +287,17 @@ export function registerServiceRoutes(p: Platform): void {
   registerFrontdeskDashboardRoutes(p)
   registerFrontdeskColumnRoutes(p)
   registerKioskSaleRoutes(p)
-  p.route('GET', '/devices/cash-registers', ({ store }) => ({
-    body: store.all('devices').filter((d) => /cash_register/i.test(String(d.type ?? ''))),
-  }))
+  // The studio's registers (every studio's for the back office's company-wide view).
+  p.route('GET', '/devices/cash-registers', ({ store, headers }) => {
+    const studio = headers['x-studio-id'] ?? ''
+    const own = store.find('studios', studio) !== undefined
+    return {
+      body: store
+        .all('devices')
+        .filter((d) => /cash_register/i.test(String(d.type ?? '')))
+        .filter((d) => !own || String(d.studioId ?? '') === studio),
+    }
+  })
   registerDeviceRoutes(p)
   collection(p, '/devices/logs/esp', 'esp-logs', { listOnly: true })
   children(p, '/devices/cash-registers', 'transactions', 'cash-register-transactions', 'deviceId', {
