@@ -287,25 +287,25 @@ test('after a payout a refused recount is recorded as a shortage, and no deficit
   await openClosing(page, standin, useStandin, {
     script: {
       deficit: 900,
-      remainingAmount: 5000,
-      salary: { amount: 4000, commission: 1000, deficit: 0 },
+      remainingAmount: 1500,
+      salary: { amount: 1200, commission: 300, deficit: 0 },
     },
   })
   await countAndClose(page)
   const card = page.getByTestId('closing-salary')
-  await expect(page.getByTestId('salary-tiles')).toContainText(/4000\sFt/)
+  await expect(page.getByTestId('salary-tiles')).toContainText(/1200\sFt/)
   // The default register is chosen at first.
   await expect(page.getByTestId('payout-register-d-cr-1')).toHaveAttribute('aria-pressed', 'true')
   await page.getByTestId('payout-register-d-cr-2').click()
   await page.getByTestId('salary-payout').click()
-  await expect(page.getByTestId('salary-paid')).toHaveText(/Napi bér kifizetve: 5000\sFt/)
+  await expect(page.getByTestId('salary-paid')).toHaveText(/Napi bér kifizetve: 1500\sFt/)
   const [cashout] = await requestsTo(
     standin,
     'POST',
     '/cashier-sessions/cs-close/today-salary/cashout',
   )
   expect(cashout!.body).toEqual({ cashRegisterId: 'd-cr-2' })
-  // The recount: the second register should now hold 2000 - 5000; the cashier counts 0.
+  // The recount: the second register should now hold 2000 - 1500; the cashier counts 0.
   await card.getByTestId(FIRST).getByTestId('count-amount').fill('1000')
   await card.getByTestId(SECOND).getByTestId('count-amount').fill('0')
   await page.getByTestId('salary-verify').click()

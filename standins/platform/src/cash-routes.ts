@@ -99,14 +99,14 @@ function newestFirst(rows: Entity[]): Entity[] {
 
 function wholePositive(value: unknown, field: string): number {
   if (typeof value !== 'number' || !Number.isInteger(value) || value <= 0) {
-    throw bad(`${field} must be a whole number of forints above 0`)
+    throw bad(`A(z) ${field} 0-nál nagyobb egész forintösszeg kell legyen.`)
   }
   return value
 }
 
 function named(devices: Entity[], id: unknown, what: string): Entity {
   const found = devices.find((d) => String(d.id) === String(id ?? ''))
-  if (!found) throw bad(`${what} must name a ${what.replace(/Id$/, '')} of the studio`)
+  if (!found) throw bad(`A(z) ${what} nem a stúdió egyik eszközére mutat.`)
   return found
 }
 
@@ -120,7 +120,7 @@ function byMode(rows: Entity[], query: ListQuery): Entity[] {
   if (mode === undefined || mode === '') return rows
   if (mode === 'cash') return rows.filter((r) => r.mode === 'cash')
   if (mode === 'card') return rows.filter((r) => r.mode !== 'cash')
-  throw bad('mode must be cash or card')
+  throw bad('A mode értéke cash vagy card lehet.')
 }
 
 function listQuery(query: ListQuery, drop: string[]): ListQuery {
@@ -187,7 +187,7 @@ export function registerCashRoutes(p: Platform): void {
   p.route('GET', '/cash-flow/cash/safe/:id/transactions', (ctx) => {
     const safe = ctx.store.get('devices', ctx.params.id!)
     if (safe.type !== 'safe' || String(safe.studioId ?? '') !== studioOf(ctx)) {
-      throw new HttpError(404, errorBody(404, `safe ${ctx.params.id} not found`))
+      throw new HttpError(404, errorBody(404, `A széf nem található: ${ctx.params.id}.`))
     }
     const rows = ctx.store
       .all(SAFE_TRANSACTIONS)
@@ -203,7 +203,7 @@ export function registerCashRoutes(p: Platform): void {
     const amount = wholePositive(body.amount, 'amount')
     const comment = typeof body.comment === 'string' ? body.comment.trim() : ''
     if (comment === '') throw bad('comment must not be empty')
-    if (amount > safeBalance(ctx, safe, safes)) throw bad('amount is more than the safe holds')
+    if (amount > safeBalance(ctx, safe, safes)) throw bad('Az összeg több, mint ami a széfben van.')
     ctx.store.create(SAFE_TRANSACTIONS, {
       id: randomUUID(),
       cashierSessionId: openSessionOf(ctx.store, studioOf(ctx))?.id ?? null,
@@ -262,7 +262,7 @@ export function registerCashRoutes(p: Platform): void {
   p.route('POST', '/devices/cash-registers/reassign-checkout', (ctx) => {
     const body = objectBody(ctx.body)
     const checkout = recentOf(ctx).find((c) => String(c.id) === String(body.checkoutId ?? ''))
-    if (!checkout) throw bad('checkoutId must name a recent cash purchase of the studio')
+    if (!checkout) throw bad('A checkoutId nem a stúdió egyik friss készpénzes vásárlása.')
     const register = named(devicesOf(ctx, 'cash_register'), body.cashRegisterId, 'cashRegisterId')
     const payments = Array.isArray(checkout.payments) ? (checkout.payments as Entity[]) : []
     for (const pay of payments) pay.cashRegisterId = register.id
@@ -273,7 +273,7 @@ export function registerCashRoutes(p: Platform): void {
     const from = singleText(ctx.query.from)
     const to = singleText(ctx.query.to)
     if (!from || !DAY.test(from) || !to || !DAY.test(to) || to < from)
-      throw bad('from and to must be days (YYYY-MM-DD), from not after to')
+      throw bad('A from és a to nap kell legyen (ÉÉÉÉ-HH-NN), a from nem lehet a to után.')
     const { year, month } = monthOf(from)
     const taken = ctx.store
       .all(CASHOUTS)
@@ -302,7 +302,8 @@ export function registerCashRoutes(p: Platform): void {
     const from = singleText(ctx.query.dateFrom)
     const to = singleText(ctx.query.dateTo)
     for (const day of [from, to])
-      if (day !== undefined && !DAY.test(day)) throw bad('dateFrom and dateTo must be YYYY-MM-DD')
+      if (day !== undefined && !DAY.test(day))
+        throw bad('A dateFrom és a dateTo nap kell legyen (ÉÉÉÉ-HH-NN).')
     const rows = byMode(transactionsOf(ctx), ctx.query).filter((t) => {
       const day = studioDay(t.createdAt)
       return (from === undefined || day >= from) && (to === undefined || day <= to)
@@ -323,12 +324,12 @@ export function registerCashMovementRoute(p: Platform): void {
   p.route('POST', '/cash-flow/cash', (ctx) => {
     const body = objectBody(ctx.body)
     const type = String(body.type ?? '')
-    if (!CASH_MOVEMENT_KINDS.has(type)) throw bad('type must be in, out or safe_deposit')
+    if (!CASH_MOVEMENT_KINDS.has(type)) throw bad('A type értéke in, out vagy safe_deposit lehet.')
     const amount = wholePositive(body.amount, 'amount')
     const comment = typeof body.comment === 'string' ? body.comment.trim() : ''
     if (comment === '') throw bad('comment must not be empty')
     const session = openSessionOf(ctx.store, studioOf(ctx))
-    if (!session) throw bad('the studio has no open cashier session')
+    if (!session) throw bad('A stúdióban nincs nyitott kassza.')
     if (isSetValue(body.cashRegisterId))
       named(devicesOf(ctx, 'cash_register'), body.cashRegisterId, 'cashRegisterId')
     return {

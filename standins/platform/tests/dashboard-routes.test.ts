@@ -46,7 +46,11 @@ describe('dashboard reports', () => {
   })
 
   it.each([
-    ['no period', '/dashboard/daily-overview/discounts', 'A(z) from dátum kell legyen (ÉÉÉÉ-HH-NN).'],
+    [
+      'no period',
+      '/dashboard/daily-overview/discounts',
+      'A(z) from dátum kell legyen (ÉÉÉÉ-HH-NN).',
+    ],
     [
       'a date that is no day',
       '/dashboard/daily-overview/discounts?from=2025-02-30&to=2025-03-01',

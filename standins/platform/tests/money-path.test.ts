@@ -85,7 +85,7 @@ describe('what the platform refuses', () => {
       '/checkouts',
       cart({ paymentMode: 'nothing', items: [], cashRegisterId: undefined }),
       400,
-      'paymentMode nothing is only for a total of 0',
+      'csak 0 Ft-os vásárláshoz való',
     ],
     [
       'a cash purchase without a cash register',
@@ -93,7 +93,7 @@ describe('what the platform refuses', () => {
       '/checkouts',
       cart({ cashRegisterId: undefined }),
       400,
-      'needs the cashRegisterId',
+      'meg kell adni a kasszát (cashRegisterId)',
     ],
     [
       'a cash purchase into a register of another studio',
@@ -101,7 +101,7 @@ describe('what the platform refuses', () => {
       '/checkouts',
       cart({ cashRegisterId: 'd-safe-1' }),
       400,
-      'cashRegisterId must name a cash register',
+      'A cashRegisterId nem',
     ],
     [
       'minutes taken from a pass that does not exist',
@@ -109,7 +109,7 @@ describe('what the platform refuses', () => {
       '/checkouts',
       cart({ sessions: [{ ...BED, parts: [{ passId: 'no-such-pass', seconds: 600 }] }] }),
       400,
-      'passId must name a pass',
+      'passId nem egy bérlet azonosítója',
     ],
     [
       "minutes taken from another customer's pass",
@@ -117,7 +117,7 @@ describe('what the platform refuses', () => {
       '/checkouts',
       cart({ sessions: [{ ...BED, parts: [{ passId: 'p4', seconds: 600 }] }] }),
       400,
-      'passId must name a pass of the customer',
+      'passId nem az ügyfél bérlete',
     ],
     [
       'a 100 % discount without a reason',
@@ -125,7 +125,7 @@ describe('what the platform refuses', () => {
       '/checkouts',
       cart({ items: [{ ...LOTION, discountPercentage: 1 }] }),
       400,
-      'discount without a reason',
+      'kedvezményéhez indoklás (discountComment) kell',
     ],
     [
       'a discounted bed session without a reason',
@@ -133,7 +133,7 @@ describe('what the platform refuses', () => {
       '/checkouts/validate',
       cart({ sessions: [{ ...BED, discountPercentage: 100, discountComment: '  ' }] }),
       400,
-      'discount without a reason',
+      'kedvezményéhez indoklás (discountComment) kell',
     ],
   ])('refuses %s', async (_case, method, path, body, status, message) => {
     const before = platform.store.all('checkouts').length
@@ -153,7 +153,7 @@ describe('what the platform refuses', () => {
       'cash',
       { paidAmount: 7490, account: 'a-2' },
       403,
-      'belongs to another user',
+      'másik munkatárs nyitotta',
     ],
   ])('refuses %s and books nothing', async (_case, mode, given, status, message) => {
     const { checkout, payment } = await sell(
@@ -183,7 +183,7 @@ describe('what the platform refuses', () => {
       paidAmount: 7490,
     })
     expect(res.status).toBe(403)
-    expect(String(res.body.message)).toContain('another cashier session')
+    expect(String(res.body.message)).toContain('másik kasszanyitáshoz tartozik')
   })
 
   it('takes a cash pay rounded to 5 Ft, and a card pay once the terminal reported it', async () => {
@@ -344,6 +344,14 @@ describe('what the platform refuses', () => {
     expect([8 * 2200, 8 * 2600]).toContain(salary.amount)
     expect(salary).toMatchObject({ commission, deficit: 100 })
     expect(remainingAmount).toBe(salary.amount + commission - 100)
+    // The second register holds 2000 Ft: it cannot pay that out.
+    const payout = await call('POST', `/cashier-sessions/${closed.body.id}/today-salary/cashout`, {
+      cashRegisterId: 'd-cr-2',
+    })
+    expect(payout).toMatchObject({
+      status: 400,
+      body: { message: ['A kiválasztott kasszában nincs elég pénz a napi bér kifizetéséhez.'] },
+    })
   })
 
   it('shows only the sale in the back office reports of today, the history beside it for the week', async () => {
