@@ -7,18 +7,13 @@ import {
   LOADED,
   needsGatewayProgram,
   openBackOffice,
+  openCashStep,
   openShift,
   paidCheckout,
   SALE,
   SECOND,
 } from './support/sale-desk'
-import {
-  DEMO_COMPANY,
-  goToRoute,
-  prepareStation,
-  startedUp,
-  startRootStation,
-} from './startup-station'
+import { goToRoute, startRootStation, startStation } from './startup-station'
 
 // The road of a sale through the whole system, on the real screens: the cashier
 // opens the shift with a counted float, sells minutes on a bed and a product, the
@@ -68,11 +63,7 @@ test('a cash sale with a tip: float, bed and product, the receipt DONE in the jo
 
   // The customer hands over 10 000 Ft for 7490 Ft and asks for change from 8000 Ft:
   // 2000 Ft back, 510 Ft left as the cashier's tip, which stays out of the till.
-  await page
-    .getByTestId('payment-button')
-    .filter({ hasText: 'Fizetés készpénzzel (Recepció kassza)' })
-    .click()
-  const cash = page.getByTestId('pay-with-cash').first()
+  const cash = await openCashStep(page)
   await cash.getByTestId('cash-add-10000').click()
   await cash.getByTestId('cash-tip').fill('8000')
   await expect(cash.getByTestId('cash-change')).toHaveText(await pageMoney(page, 2000))
@@ -161,13 +152,7 @@ test('a card sale confirmed by hand in a studio without a terminal, booked as ca
 }) => {
   // Napfény Buda has no card terminal: the cashier types the sum on the terminal by hand.
   await useStandin(page)
-  await prepareStation(page, standin, {
-    username: 'menedzser',
-    company: DEMO_COMPANY,
-    studio: { id: 's-2', name: 'Napfény Buda' },
-  })
-  await page.goto('/machines')
-  await startedUp(page)
+  await startStation(page, standin, 'menedzser', { id: 's-2', name: 'Napfény Buda' })
   const counter = page.getByTestId('cash-register-counter-d-cr-3')
   await expect(counter).toBeVisible(LOADED)
   // The studio's register is empty at its first opening.
@@ -276,11 +261,7 @@ test('the gateway killed while the receipt prints: the cashier confirms it, and 
   })
   await openShift(page, standin, useStandin)
   await fillCart(page)
-  await page
-    .getByTestId('payment-button')
-    .filter({ hasText: 'Fizetés készpénzzel (Recepció kassza)' })
-    .click()
-  const cash = page.getByTestId('pay-with-cash').first()
+  const cash = await openCashStep(page)
   await cash.getByTestId('cash-add-10000').click()
   await page.getByTestId('cash-finish').click()
   await page.getByTestId('fulfill-finish').click()

@@ -76,3 +76,17 @@ export function showCountFailure(
 export function refusalText(failure: unknown): string | null {
   return refusedCount(failure) ? failureText(failure, '') : null
 }
+
+/**
+ * A failed opening or close: a refusal gives its reason for the recount alert;
+ * any other failure is told in a toast and gives none (null).
+ */
+export function countRefusal(
+  failure: unknown,
+  toast: (input: ToastInput) => unknown,
+  t: (key: string) => string,
+): string | null {
+  const refused = refusalText(failure)
+  if (refused === null) showCountFailure(failure, toast, t)
+  return refused
+}
