@@ -238,8 +238,10 @@ describe('generic CRUD', () => {
 
   it.each([
     ['/browning-sessions/b-1/change-device', { deviceId: 'nincs' }, 'deviceId must name a device'],
-    ['/product-delivery-notes/n-1/schedule', { deliveryDate: 'holnap' }, 'deliveryDate must'],
-    ['/passes/p-1/deduct', { amount: -5 }, 'amount must be a number'],
+    ['/product-delivery-notes/n-1/schedule', { deliveryDate: 'holnap' }, 'deliveryDate ISO 8601'],
+    ,
+    ['/passes/p-1/deduct', { amount: -5 }, 'Az összeg 0-nál nagyobb'],
+    ,
     [
       '/subcompanies/sc-1/billingo',
       { billingoApiKey: ' ', billingoDefaultBlockId: '7' },
