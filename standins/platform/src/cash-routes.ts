@@ -202,7 +202,7 @@ export function registerCashRoutes(p: Platform): void {
     const register = named(devicesOf(ctx, 'cash_register'), body.cashRegisterId, 'cashRegisterId')
     const amount = wholePositive(body.amount, 'amount')
     const comment = typeof body.comment === 'string' ? body.comment.trim() : ''
-    if (comment === '') throw bad('comment must not be empty')
+    if (comment === '') throw bad('A komment nem lehet üres.')
     if (amount > safeBalance(ctx, safe, safes)) throw bad('Az összeg több, mint ami a széfben van.')
     ctx.store.create(SAFE_TRANSACTIONS, {
       id: randomUUID(),
@@ -327,7 +327,7 @@ export function registerCashMovementRoute(p: Platform): void {
     if (!CASH_MOVEMENT_KINDS.has(type)) throw bad('A type értéke in, out vagy safe_deposit lehet.')
     const amount = wholePositive(body.amount, 'amount')
     const comment = typeof body.comment === 'string' ? body.comment.trim() : ''
-    if (comment === '') throw bad('comment must not be empty')
+    if (comment === '') throw bad('A komment nem lehet üres.')
     const session = openSessionOf(ctx.store, studioOf(ctx))
     if (!session) throw bad('A stúdióban nincs nyitott kassza.')
     if (isSetValue(body.cashRegisterId))
