@@ -118,7 +118,10 @@ test('an expired token stays in force until logout; the next login gets a fresh 
   await page.reload()
   // The page never reads the expiry: the token stays stored and the back end refuses it,
   // so the start-up says so and offers the logout.
-  await expect(page.getByTestId('startup-failure')).toContainText('Unauthorized', STARTED)
+  await expect(page.getByTestId('startup-failure')).toContainText(
+    'Bejelentkezés szükséges.',
+    STARTED,
+  )
   expect(await storedToken(page)).toBe(first)
   const refused = await fetch(`${standin.lds}/profile`, {
     headers: { Authorization: `Bearer ${first}` },

@@ -50,7 +50,7 @@ test('an administrator empties the safe: the total is prefilled, the rule holds,
   await openCashScreen(page, standin, 'admin')
   const tiles = page.getByTestId('cash-balance-tile')
   await expect(tiles.filter({ hasText: 'Széf' })).toContainText('-')
-  await expect(tiles.filter({ hasText: 'Recepció kassza' })).toContainText(forints('52 000'))
+  await expect(tiles.filter({ hasText: 'Recepció kassza' })).toContainText(forints('1000'))
 
   await actions(page).getByRole('button', { name: 'Széf ürítése' }).click()
   const amount = page.getByTestId('safe-amount')
@@ -110,7 +110,7 @@ test('an administrator empties the safe: the total is prefilled, the rule holds,
   await expect(send).toBeDisabled()
   await expect(page.getByTestId('safe-transaction').first()).toContainText('esti ürítés')
   await dialog(page).getByRole('button', { name: 'Bezárás' }).click()
-  await expect(tiles.filter({ hasText: 'Recepció kassza' })).toContainText(forints('82 000'))
+  await expect(tiles.filter({ hasText: 'Recepció kassza' })).toContainText(forints('31 000'))
 })
 
 test('a refused safe emptying shows the back end’s first message and keeps the values', async ({
@@ -207,7 +207,7 @@ test('a cash purchase moves to another register; registers that hold it cannot b
   await expect(moved).toContainText('Jelenlegi kassza: Második kassza')
   await dialog(page).getByRole('button', { name: 'Bezárás' }).click()
   const tiles = page.getByTestId('cash-balance-tile')
-  await expect(tiles.filter({ hasText: 'Recepció kassza' })).toContainText(forints('52 000'))
+  await expect(tiles.filter({ hasText: 'Recepció kassza' })).toContainText(forints('1000'))
 })
 
 test('a cash movement is recorded; once the session changed hands the gate stops the next one', async ({

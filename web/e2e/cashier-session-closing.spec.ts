@@ -160,7 +160,7 @@ test('a refused count asks for an itemised recount and closes with force; a drop
   ])
 })
 
-test('a close refused for another reason shows it and keeps the count; only a mismatch asks for a recount', async ({
+test('a close refused for another reason asks for the recount too, with the back end’s reason beside the alert', async ({
   page,
   standin,
   useStandin,
@@ -174,22 +174,14 @@ test('a close refused for another reason shows it and keeps the count; only a mi
     body: { statusCode: 409, message: reason, error: 'Conflict' },
     times: 1,
   })
-  await countAndClose(page, '1000', '1999')
-  await expect(page.getByTestId('toast').filter({ hasText: reason })).toBeVisible()
-  await expect(page.getByTestId('end-balance-error')).toHaveCount(0)
-  await expect(page.getByTestId(FIRST).getByTestId('count-amount')).toHaveValue('1000')
-  await expect(page.getByTestId(SECOND).getByTestId('count-amount')).toHaveValue('1999')
-  await expect(page.getByTestId('close-session')).toHaveText('Ellenőrzés és kassza zárás')
-  // Sent again, the count itself is refused: now the recount is asked for.
-  await page.getByTestId('close-session').click()
-  await expect(page.getByTestId('end-balance-error')).toContainText(
-    'Eltérés található a nyilvántartott összeghez képest.',
-  )
+  await countAndClose(page, '1000', '2000')
+  const alert = page.getByTestId('end-balance-error')
+  await expect(alert).toContainText('Eltérés található a nyilvántartott összeghez képest.')
+  await expect(alert.getByTestId('end-refusal')).toHaveText(reason)
+  await expect(page.getByTestId('count-amount')).toHaveCount(0)
+  await expect(page.getByTestId('close-session')).toHaveText('Kassza zárása')
   const sent = await requestsTo(standin, 'POST', '/cashier-sessions/end')
-  expect(sent.map((r) => [r.status, (r.body as { force: boolean }).force])).toEqual([
-    [409, false],
-    [400, false],
-  ])
+  expect(sent.map((r) => [r.status, (r.body as { force: boolean }).force])).toEqual([[409, false]])
 })
 
 test('a deficit of 501 over a tolerance of 500 asks to pay it in', async ({
@@ -295,25 +287,25 @@ test('after a payout a refused recount is recorded as a shortage, and no deficit
   await openClosing(page, standin, useStandin, {
     script: {
       deficit: 900,
-      remainingAmount: 5000,
-      salary: { amount: 4000, commission: 1000, deficit: 0 },
+      remainingAmount: 1500,
+      salary: { amount: 1200, commission: 300, deficit: 0 },
     },
   })
   await countAndClose(page)
   const card = page.getByTestId('closing-salary')
-  await expect(page.getByTestId('salary-tiles')).toContainText(/4000\sFt/)
+  await expect(page.getByTestId('salary-tiles')).toContainText(/1200\sFt/)
   // The default register is chosen at first.
   await expect(page.getByTestId('payout-register-d-cr-1')).toHaveAttribute('aria-pressed', 'true')
   await page.getByTestId('payout-register-d-cr-2').click()
   await page.getByTestId('salary-payout').click()
-  await expect(page.getByTestId('salary-paid')).toHaveText(/Napi bér kifizetve: 5000\sFt/)
+  await expect(page.getByTestId('salary-paid')).toHaveText(/Napi bér kifizetve: 1500\sFt/)
   const [cashout] = await requestsTo(
     standin,
     'POST',
     '/cashier-sessions/cs-close/today-salary/cashout',
   )
   expect(cashout!.body).toEqual({ cashRegisterId: 'd-cr-2' })
-  // The recount: the second register should now hold 2000 - 5000; the cashier counts 0.
+  // The recount: the second register should now hold 2000 - 1500; the cashier counts 0.
   await card.getByTestId(FIRST).getByTestId('count-amount').fill('1000')
   await card.getByTestId(SECOND).getByTestId('count-amount').fill('0')
   await page.getByTestId('salary-verify').click()

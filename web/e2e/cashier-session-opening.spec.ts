@@ -117,7 +117,7 @@ test('a dropped connection shows its error and asks for no recount', async ({
   ])
 })
 
-test('on the dashboard, an opening refused for another reason says so and keeps the typed counts', async ({
+test('on the dashboard, an opening refused for any reason asks for the recount and shows the back end’s reason', async ({
   page,
   standin,
   useStandin,
@@ -130,6 +130,7 @@ test('on the dashboard, an opening refused for another reason says so and keeps 
   await expect(panel).toBeVisible()
   await panel.getByTestId(FIRST).getByTestId('count-amount').fill('1000')
   await panel.getByTestId(SECOND).getByTestId('count-amount').fill('2000')
+  // A refusal that is not about the counts, and carries no code.
   await standin.control('POST', 'fail', {
     method: 'POST',
     path: '/cashier-sessions',
@@ -138,20 +139,21 @@ test('on the dashboard, an opening refused for another reason says so and keeps 
     times: 1,
   })
   await panel.getByTestId('open-session').click()
-  await expect(page.getByTestId('toast').filter({ hasText: 'Hiba történt' })).toContainText(
-    'A stúdióban már van nyitott kassza.',
-  )
-  await expect(panel.getByTestId('start-balance-error')).toHaveCount(0)
-  await expect(panel.getByTestId('open-session')).not.toHaveText('Kassza nyitása')
-  await expect(panel.getByTestId(FIRST).getByTestId('count-amount')).toHaveValue('1000')
-  await expect(panel.getByTestId(SECOND).getByTestId('count-amount')).toHaveValue('2000')
-
-  // The same counts go again, unforced, and open the session.
+  const alert = panel.getByTestId('start-balance-error')
+  await expect(alert).toContainText('Eltérés található a zárás összeghez képest.')
+  await expect(alert.getByTestId('start-refusal')).toHaveText('A stúdióban már van nyitott kassza.')
+  await expect(panel.getByTestId('open-session')).toHaveText('Kassza nyitása')
+  // The recount is itemised: both registers are counted by denomination again.
+  await expect(panel.getByTestId('count-amount')).toHaveCount(0)
+  await countByDenomination(page, FIRST, { 1000: 1 })
+  await countByDenomination(page, SECOND, { 2000: 1 })
   await panel.getByTestId('open-session').click()
   await expect(page.getByTestId('user-shift-badge')).toBeVisible()
   const sent = await openings(standin)
-  expect(sent.map((r) => (r.body as { force: boolean }).force)).toEqual([false, false])
-  expect(sent[1]!.body).toEqual(sent[0]!.body)
+  expect(sent.map((r) => (r.body as { force: boolean }).force)).toEqual([false, true])
+  expect((sent[1]!.body as { balances: unknown }).balances).toEqual(
+    (sent[0]!.body as { balances: unknown }).balances,
+  )
 })
 
 test('without cash registers the panel leads to the machine settings', async ({

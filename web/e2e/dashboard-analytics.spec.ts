@@ -1,7 +1,7 @@
 import { createHmac } from 'node:crypto'
 import type { Page } from '@playwright/test'
 import { expect, test, type Standin } from './support/fixtures'
-import { chooseDashboardView } from './support/dashboard'
+import { chooseDashboardView, seededHistoryToday } from './support/dashboard'
 import { ANALYTICS_BASE_URL, ANALYTICS_EMBED_KEY, TOOL_PAGES } from './support/test-build'
 import { prepareStation, startRootStation } from './startup-station'
 
@@ -47,8 +47,9 @@ function verifiedClaims(address: string) {
 }
 
 test.describe('analytics, revenue history and cashier sessions', () => {
-  test.beforeEach(async ({ page, useStandinHosts }) => {
+  test.beforeEach(async ({ page, standin, useStandinHosts }) => {
     await useStandinHosts(page)
+    await seededHistoryToday(standin)
   })
 
   test('the detailed statistics frame shows the analytics server with a token that verifies', async ({

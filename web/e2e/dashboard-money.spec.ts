@@ -6,6 +6,7 @@ import {
   pageMoney,
   reportPanel,
   revealPanel,
+  seededHistoryToday,
 } from './support/dashboard'
 import { startRootStation } from './startup-station'
 
@@ -29,8 +30,9 @@ async function inFilter(page: Page, steps: () => Promise<void>) {
 }
 
 test.describe('commission, cash movement and e-mail reports', () => {
-  test.beforeEach(async ({ page, useStandinHosts }) => {
+  test.beforeEach(async ({ page, standin, useStandinHosts }) => {
     await useStandinHosts(page)
+    await seededHistoryToday(standin)
   })
 
   test('no commissioned employees show zero figures and the empty chart text', async ({

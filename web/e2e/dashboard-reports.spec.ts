@@ -1,6 +1,12 @@
 import type { Page } from '@playwright/test'
 import { expect, test, type Standin } from './support/fixtures'
-import { answerReport, chooseDashboardView, pageMoney, revealPanel } from './support/dashboard'
+import {
+  answerReport,
+  chooseDashboardView,
+  pageMoney,
+  revealPanel,
+  seededHistoryToday,
+} from './support/dashboard'
 import { startRootStation } from './startup-station'
 
 // Most of each test is the station's start-up, which a busy machine slows down.
@@ -20,8 +26,9 @@ async function openView(page: Page, standin: Standin, label: string, width = 128
 }
 
 test.describe('the dashboard report pages', () => {
-  test.beforeEach(async ({ page, useStandinHosts }) => {
+  test.beforeEach(async ({ page, standin, useStandinHosts }) => {
     await useStandinHosts(page)
+    await seededHistoryToday(standin)
   })
 
   test('the daily overview loads a panel once it is in view; a cash-only day has a zero card column', async ({

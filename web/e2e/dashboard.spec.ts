@@ -1,4 +1,5 @@
 import type { Page } from '@playwright/test'
+import { seededHistoryToday } from './support/dashboard'
 import { expect, test, type Standin } from './support/fixtures'
 import { TOOL_PAGES } from './support/test-build'
 import { enterRootStation, prepareStation, startRootStation } from './startup-station'
@@ -179,8 +180,9 @@ test.describe('the dashboard in the back office', () => {
 })
 
 test.describe('report panels over the kit', () => {
-  test.beforeEach(async ({ page, useStandin }) => {
+  test.beforeEach(async ({ page, standin, useStandin }) => {
     await useStandin(page)
+    await seededHistoryToday(standin)
   })
 
   async function openKit(page: Page, standin: Standin, width = 1280) {

@@ -7,13 +7,13 @@ import {
   LOADED,
   needsGatewayProgram,
   openBackOffice,
+  openCashStep,
   openShift,
   paidCheckout,
-  payInCash,
   SALE,
   SECOND,
 } from './support/sale-desk'
-import { goToRoute, startRootStation } from './startup-station'
+import { goToRoute, startRootStation, startStation } from './startup-station'
 
 // The road of a sale through the whole system, on the real screens: the cashier
 // opens the shift with a counted float, sells minutes on a bed and a product, the
@@ -50,7 +50,7 @@ const jobState = async (gw: Gateway, id: string) =>
 const journalCards = (page: Page, ref: string) =>
   page.getByTestId('fiscal-journal-entry').filter({ hasText: ref })
 
-test('a cash sale: float, bed and product, the receipt DONE in the journal, the close and the back office', async ({
+test('a cash sale with a tip: float, bed and product, the receipt DONE in the journal, the close and the back office', async ({
   page,
   browser,
   standin,
@@ -61,9 +61,33 @@ test('a cash sale: float, bed and product, the receipt DONE in the journal, the 
   await openShift(page, standin, useStandin)
   await fillCart(page)
 
-  await payInCash(page)
+  // The customer hands over 10 000 Ft for 7490 Ft and asks for change from 8000 Ft:
+  // 2000 Ft back, 510 Ft left as the cashier's tip, which stays out of the till.
+  const cash = await openCashStep(page)
+  await cash.getByTestId('cash-add-10000').click()
+  await cash.getByTestId('cash-tip').fill('8000')
+  await expect(cash.getByTestId('cash-change')).toHaveText(await pageMoney(page, 2000))
+  await expect(cash.getByTestId('cash-tip-note')).toHaveText(
+    'Sikeresen feljegyeztünk neked 510 Ft borravalót.',
+  )
+  await expect(page.getByTestId('cash-finish')).toHaveText('Véglegesítés 8000 Ft-tal')
+  await page.getByTestId('cash-finish').click()
+  await page.getByTestId('fulfill-finish').click()
+  await expect(page.getByTestId('bed-grid')).toBeVisible()
 
   const checkout = await paidCheckout(standin)
+  // Booked as the note said: 8000 Ft paid, 510 Ft of it the tip.
+  const { access_token: token } = (await standin.control('POST', 'token', {
+    username: 'recepcio',
+  })) as { access_token: string }
+  const payments = await fetch(`${standin.api}/checkouts/${checkout}/payments`, {
+    headers: { Authorization: `Bearer ${token}`, 'X-Studio-Id': 's-1' },
+  })
+  expect(((await payments.json()) as unknown[])[0]).toMatchObject({
+    status: 'paid',
+    paidAmount: 8000,
+    tip: 510,
+  })
   const ref = `checkout-${checkout}-receipt`
   // The gateway ran the receipt to DONE on the register the session opened with.
   await expect
@@ -107,11 +131,9 @@ test('a cash sale: float, bed and product, the receipt DONE in the journal, the 
   // The back office: the store overview's revenue and the session list carry the sale.
   const office = await openBackOffice(browser, useStandinHosts)
   await startRootStation(office, standin, 'admin')
+  // Today's revenue is today's sale alone, without the tip.
   const revenue = await revealPanel(office, 'revenue')
-  const seeded = 897700
-  await expect(revenue.getByTestId('report-card-value')).toHaveText(
-    await pageMoney(office, seeded + SALE),
-  )
+  await expect(revenue.getByTestId('report-card-value')).toHaveText(await pageMoney(office, SALE))
   await goToRoute(office, '/cashier-sessions')
   await expect(office.getByTestId('studio-selector')).toContainText('Összes stúdió', LOADED)
   // Newest first: the session just closed.
@@ -121,6 +143,47 @@ test('a cash sale: float, bed and product, the receipt DONE in the journal, the 
   await expect(row).toContainText(`Készpénz: ${await pageMoney(office, SALE)}`)
   await expect(row).toContainText(`Recepció kassza: ${await pageMoney(office, 1000)} → `)
   await office.context().close()
+})
+
+test('a card sale confirmed by hand in a studio without a terminal, booked as card income of the shift', async ({
+  page,
+  standin,
+  useStandin,
+}) => {
+  // Napfény Buda has no card terminal: the cashier types the sum on the terminal by hand.
+  await useStandin(page)
+  await startStation(page, standin, 'menedzser', { id: 's-2', name: 'Napfény Buda' })
+  const counter = page.getByTestId('cash-register-counter-d-cr-3')
+  await expect(counter).toBeVisible(LOADED)
+  // The studio's register is empty at its first opening.
+  await counter.getByTestId('count-amount').fill('0')
+  await page.getByTestId('open-session').click()
+  await expect(page.getByTestId('user-shift-badge')).toBeVisible(LOADED)
+
+  // Ten minutes on the studio's first bed: 2500 Ft, by card on the manual terminal.
+  await page.locator('[data-testid="bed-card"][data-bed-id="d-4"]').click()
+  await page
+    .getByTestId('time-selector')
+    .locator('[data-testid="time-selector-minute"][data-minutes="10"]')
+    .click()
+  await page.getByTestId('checkout-open').click()
+  await expect(page.getByTestId('total-final')).toContainText(/2500\sFt/, LOADED)
+  await page.getByTestId('payment-button').filter({ hasText: 'Kézi terminál' }).click()
+  const card = page.getByTestId('pay-with-card').first()
+  await expect(card.getByTestId('card-title')).toHaveText('Nincs elérhető terminál', LOADED)
+  await card.getByRole('button', { name: 'Sikeres volt a fizetés' }).click()
+  await page.getByTestId('fulfill-finish').click(LOADED)
+  await expect(page.getByTestId('bed-grid')).toBeVisible(LOADED)
+
+  const sent = (await standin.requests()).filter(
+    (r) => r.method === 'POST' && /^\/checkouts\/[^/]+\/pay$/.test(r.path),
+  )
+  expect(sent.map((r) => [r.status, r.body])).toEqual([
+    [201, { paymentId: expect.any(String), paidAmount: 2500 }],
+  ])
+  // The close's summary counts it as the shift's card income.
+  await goToRoute(page, '/cashier-session/close')
+  await expect(page.getByTestId('summary-cardIncome')).toContainText(/2500\sFt/, LOADED)
 })
 
 const documentsOf = async (standin: Standin, ref: string) =>
@@ -198,11 +261,7 @@ test('the gateway killed while the receipt prints: the cashier confirms it, and 
   })
   await openShift(page, standin, useStandin)
   await fillCart(page)
-  await page
-    .getByTestId('payment-button')
-    .filter({ hasText: 'Fizetés készpénzzel (Recepció kassza)' })
-    .click()
-  const cash = page.getByTestId('pay-with-cash').first()
+  const cash = await openCashStep(page)
   await cash.getByTestId('cash-add-10000').click()
   await page.getByTestId('cash-finish').click()
   await page.getByTestId('fulfill-finish').click()
@@ -257,8 +316,8 @@ test('a cash refund: a customer card taken back, its deposit counted out of the 
       .filter({ hasText: 'Recepció kassza' })
       .getByTestId('cash-balance')
   await goToRoute(page, '/cashier-session/details')
-  // The register as the seed's balances leave it: 52 000 Ft.
-  await expect(register()).toHaveText(await pageMoney(page, 52000), LOADED)
+  // The register as the session opened on it: the last close's 1000 Ft.
+  await expect(register()).toHaveText(await pageMoney(page, 1000), LOADED)
   await goToRoute(page, '/machines')
 
   // Bence brings his customer card back: the studio pays its 500 Ft deposit back.
@@ -317,5 +376,5 @@ test('a cash refund: a customer card taken back, its deposit counted out of the 
 
   // The till paid it out: the register holds 500 Ft less.
   await goToRoute(page, '/cashier-session/details')
-  await expect(register()).toHaveText(await pageMoney(page, 51500), LOADED)
+  await expect(register()).toHaveText(await pageMoney(page, 500), LOADED)
 })

@@ -139,22 +139,20 @@ test('a cash sale and a withdrawal: the close’s tables, the session’s detail
   )
   await office.keyboard.press('Escape')
 
-  // The daily overview adds the sale to the seeded history.
+  // Today's daily overview holds today's sale only: the seeded history is of the days before.
   await goToRoute(office, '/root/dashboard')
   await chooseDashboardView(office, 'Napi összesítő')
   const summary = await revealPanel(office, 'sales-summary')
-  await expect(rowWith(summary, 'Teljes bevétel')).toContainText(
-    await pageMoney(office, 64300 + SALE),
-  )
+  await expect(rowWith(summary, 'Teljes bevétel')).toContainText(await pageMoney(office, SALE))
   const products = await revealPanel(office, 'product-sales')
-  await expect(rowWith(products, LOTION)).toContainText(await pageMoney(office, 11960 + 4990))
-  await expect(rowWith(products, 'Összesen')).toContainText(await pageMoney(office, 13310 + 4990))
+  await expect(rowWith(products, LOTION)).toContainText(await pageMoney(office, 4990))
+  await expect(rowWith(products, 'Összesen')).toContainText(await pageMoney(office, 4990))
 
-  // The cash-movement report adds the withdrawal, with its cashier and comment.
+  // Today's cash-movement report holds the withdrawal, with its cashier and comment.
   await chooseDashboardView(office, 'Készpénz mozgások', 'Készpénzmozgások')
   const totals = reportPanel(office, 'cash-movements-summary')
   await expect(rowWith(totals, 'Összes készpénzmozgás')).toContainText(
-    await pageMoney(office, 244500 + OUT),
+    await pageMoney(office, OUT),
     LOADED,
   )
   const withdrawal = rowWith(reportPanel(office, 'cash-movements-items'), 'Tisztítószer').filter({

@@ -83,11 +83,16 @@ export async function startedUp(page: Page) {
 }
 
 /**
- * A station of the demo studio started with `username` logged in. The start-up
- * always lands on the front desk.
+ * A station of the demo studio (or of `studio`) started with `username` logged
+ * in. The start-up always lands on the front desk.
  */
-export async function startStation(page: Page, standin: Standin, username: string) {
-  await prepareDemoStation(page, standin, username)
+export async function startStation(
+  page: Page,
+  standin: Standin,
+  username: string,
+  studio: Record<string, unknown> = STUDIO,
+) {
+  await prepareStation(page, standin, { username, company: DEMO_COMPANY, studio })
   await page.goto('/machines')
   await startedUp(page)
 }

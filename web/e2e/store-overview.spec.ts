@@ -1,6 +1,12 @@
 import type { Page } from '@playwright/test'
 import { expect, test, type Standin } from './support/fixtures'
-import { answerReport, pageMoney, reportPanel, revealPanel } from './support/dashboard'
+import {
+  answerReport,
+  pageMoney,
+  reportPanel,
+  revealPanel,
+  seededHistoryToday,
+} from './support/dashboard'
 import { startRootStation } from './startup-station'
 
 // Most of each test is the station's start-up, which a busy machine slows down.
@@ -27,8 +33,9 @@ async function openStoreOverview(page: Page, standin: Standin, width: number) {
 }
 
 test.describe('the store overview', () => {
-  test.beforeEach(async ({ page, useStandinHosts }) => {
+  test.beforeEach(async ({ page, standin, useStandinHosts }) => {
     await useStandinHosts(page)
+    await seededHistoryToday(standin)
   })
 
   test('one studio’s revenue shows its total and count, and the list ends with the total', async ({
@@ -80,9 +87,11 @@ test.describe('the store overview', () => {
     const balances = await revealPanel(page, 'cash-register-balances')
     const rows = balances.getByTestId('dashboard-table').locator('tbody tr')
     await expect(rows).toHaveText([
-      `Napfény BelvárosRecepció kassza${await pageMoney(page, 124500)}`,
-      `Napfény BelvárosEmeleti kassza${await pageMoney(page, 60000)}`,
-      `Napfény BudaÖsszes kassza${await pageMoney(page, 0)}`,
+      // The registers as the last close counted them, the figure every screen shows.
+      `Napfény BelvárosRecepció kassza${await pageMoney(page, 1000)}`,
+      `Napfény BelvárosMásodik kassza${await pageMoney(page, 2000)}`,
+      `Napfény BudaRecepció kassza${await pageMoney(page, 0)}`,
+      `Napfény DebrecenÖsszes kassza${await pageMoney(page, 0)}`,
     ])
     // The discrepancies and movements show only their detail tables in list mode.
     for (const report of ['cash-discrepancies', 'cash-movements']) {

@@ -1,7 +1,7 @@
 // The tanning-session screens' endpoints: the studio's sessions, whether one can
 // give its minutes back to the customer's pass, the refund itself, and moving a
 // session to another bed.
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import type { Entity } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
 

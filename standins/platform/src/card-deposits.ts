@@ -22,7 +22,7 @@ export const DEPOSIT_LINE = 'Ügyfélkártya kaució'
 
 function barcodeText(value: unknown, field: string): string {
   if (value === undefined || value === null) return ''
-  if (typeof value !== 'string') throw bad(`${field} must be a text`)
+  if (typeof value !== 'string') throw bad(`A(z) ${field} szöveg kell legyen.`)
   return value.trim()
 }
 
@@ -42,14 +42,14 @@ export function cardChange(
   if (assigned === '' && unassigned === '') return none
   const userId = String(body.userId ?? '')
   const user = userId === '' ? undefined : store.find('users', userId)
-  if (!user) throw bad('a customer card is handed out to or taken back from a customer (userId)')
+  if (!user) throw bad('Ügyfélkártyát csak ügyfélnek (userId) lehet kiadni vagy visszavenni.')
   const own = String(user.barcode ?? '')
   if (unassigned !== '' && unassigned !== own)
-    throw bad('barcodeUnassigned must be the card the customer holds')
+    throw bad('A barcodeUnassigned az ügyfélnél lévő kártya kell legyen.')
   if (assigned !== '') {
-    if (own !== '' && own !== unassigned) throw bad('the customer holds a card already')
+    if (own !== '' && own !== unassigned) throw bad('Az ügyfélnek már van kártyája.')
     const holder = store.all('users').find((u) => String(u.barcode ?? '') === assigned)
-    if (holder && String(holder.id) !== userId) throw bad('the card belongs to another customer')
+    if (holder && String(holder.id) !== userId) throw bad('A kártya egy másik ügyfélé.')
   }
   const amount = (assigned !== '' ? deposit : 0) - (unassigned !== '' ? deposit : 0)
   return { ...none, amount }

@@ -30,22 +30,26 @@ export function checkRefund(
   payment: Entity,
   paid: unknown,
 ): RefundBooking {
-  if (payment.mode !== 'cash') throw bad('money is paid back in cash only')
+  if (payment.mode !== 'cash') throw bad('Visszafizetni csak készpénzben lehet.')
   const amount = amountOf(payment.amount)
   if (typeof paid !== 'number' || !Number.isInteger(paid))
-    throw bad('paidAmount must be a whole number of forints')
+    throw bad('A fizetett összeg (paidAmount) egész forintösszeg kell legyen.')
   const allowed = [amount, roundCash(amount)]
   if (!allowed.includes(paid)) {
-    const rounded = roundCash(amount) !== amount ? ` (or ${roundCash(amount)} Ft rounded to 5)` : ''
+    const rounded =
+      roundCash(amount) !== amount ? ` (vagy 5-re kerekítve ${roundCash(amount)} Ft)` : ''
     throw bad(
-      `paidAmount of a refund is what is paid out, as a negative amount: ${amount} Ft${rounded}, not ${paid} Ft`,
+      `A visszafizetés paidAmount értéke a kifizetett összeg, negatívan: ${amount} Ft${rounded}, nem ${paid} Ft.`,
     )
   }
   const studio = String(session.studioId ?? '')
   const register = registerFor(store, studio, payment.cashRegisterId)
-  if (register === '') throw bad('the studio has no cash register to pay the refund out of')
+  if (register === '')
+    throw bad('A stúdiónak nincs kasszája, amelyből a visszafizetés kifizethető.')
   const holds = expectedBalance(store, session, register)
   if (holds + paid < 0)
-    throw bad(`the register holds ${holds} Ft in this shift, less than the ${-paid} Ft to pay back`)
+    throw bad(
+      `A kasszában ebben a műszakban ${holds} Ft van, kevesebb a visszafizetendő ${-paid} Ft-nál.`,
+    )
   return { paidAmount: paid, cashRegisterId: register }
 }

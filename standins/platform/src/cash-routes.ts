@@ -6,22 +6,22 @@
 // screens send shows in the next read. The payable salary is scripted through
 // /__control/cash.
 import { randomUUID } from 'node:crypto'
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, pageOf, type Entity, type ListQuery } from './store.ts'
 import { bad, objectBody } from './request-checks.ts'
 import {
   cashOf,
   CHECKOUTS,
   MOVEMENT_SIGN,
+  OPENING_BALANCES,
   openSessionOf,
   PAYMENTS,
   registerFor,
+  registerHolds,
 } from './money-records.ts'
 import { runTransactions } from './session-reports.ts'
 import { DAY, studioDay } from './studio-day.ts'
 
-/** Opening balances by device id (`{id, balance}`); a device without one starts at 0. */
-const OPENING = 'cash-balances'
 const MOVEMENTS = 'cash-movements'
 const SAFE_TRANSACTIONS = 'safe-transactions'
 const RECENT = 'recent-cash-checkouts'
@@ -59,26 +59,11 @@ function amountOf(value: unknown): number {
 }
 
 function opening(ctx: RouteContext, id: unknown): number {
-  return amountOf(ctx.store.find(OPENING, String(id))?.balance)
+  return amountOf(ctx.store.find(OPENING_BALANCES, String(id))?.balance)
 }
 
-function registerBalance(ctx: RouteContext, register: Entity, registers: Entity[]): number {
-  const fallback = String(defaultOf(registers)?.id ?? '')
-  let balance = opening(ctx, register.id)
-  for (const m of ctx.store.all(MOVEMENTS)) {
-    const target = m.cashRegisterId ? String(m.cashRegisterId) : fallback
-    if (target === String(register.id))
-      balance += (MOVEMENT_SIGN[String(m.type)] ?? 0) * amountOf(m.amount)
-  }
-  // What the register took in from paid purchases (and paid back).
-  const studio = String(register.studioId ?? '')
-  for (const pay of ctx.store.all(PAYMENTS))
-    if (registerFor(ctx.store, studio, pay.cashRegisterId) === String(register.id))
-      balance += cashOf(pay)
-  // What a safe gave out went into a register.
-  for (const t of ctx.store.all(SAFE_TRANSACTIONS))
-    if (String(t.cashRegisterId ?? '') === String(register.id)) balance -= amountOf(t.amount)
-  return balance
+function registerBalance(ctx: RouteContext, register: Entity): number {
+  return registerHolds(ctx.store, studioOf(ctx), String(register.id))
 }
 
 function safeBalance(ctx: RouteContext, safe: Entity, safes: Entity[]): number {
@@ -114,14 +99,14 @@ function newestFirst(rows: Entity[]): Entity[] {
 
 function wholePositive(value: unknown, field: string): number {
   if (typeof value !== 'number' || !Number.isInteger(value) || value <= 0) {
-    throw bad(`${field} must be a whole number of forints above 0`)
+    throw bad(`A(z) ${field} 0-nál nagyobb egész forintösszeg kell legyen.`)
   }
   return value
 }
 
 function named(devices: Entity[], id: unknown, what: string): Entity {
   const found = devices.find((d) => String(d.id) === String(id ?? ''))
-  if (!found) throw bad(`${what} must name a ${what.replace(/Id$/, '')} of the studio`)
+  if (!found) throw bad(`A(z) ${what} nem a stúdió egyik eszközére mutat.`)
   return found
 }
 
@@ -135,7 +120,7 @@ function byMode(rows: Entity[], query: ListQuery): Entity[] {
   if (mode === undefined || mode === '') return rows
   if (mode === 'cash') return rows.filter((r) => r.mode === 'cash')
   if (mode === 'card') return rows.filter((r) => r.mode !== 'cash')
-  throw bad('mode must be cash or card')
+  throw bad('A mode értéke cash vagy card lehet.')
 }
 
 function listQuery(query: ListQuery, drop: string[]): ListQuery {
@@ -181,7 +166,7 @@ export function registerCashRoutes(p: Platform): void {
       body: [
         ...registers.map((d) => ({
           device: deviceRef(d, true),
-          balance: registerBalance(ctx, d, registers),
+          balance: registerBalance(ctx, d),
         })),
         ...safes.map((d) => ({ device: deviceRef(d, true), balance: safeBalance(ctx, d, safes) })),
       ],
@@ -202,7 +187,7 @@ export function registerCashRoutes(p: Platform): void {
   p.route('GET', '/cash-flow/cash/safe/:id/transactions', (ctx) => {
     const safe = ctx.store.get('devices', ctx.params.id!)
     if (safe.type !== 'safe' || String(safe.studioId ?? '') !== studioOf(ctx)) {
-      throw new HttpError(404, errorBody(404, `safe ${ctx.params.id} not found`))
+      throw new HttpError(404, errorBody(404, `A széf nem található: ${ctx.params.id}.`))
     }
     const rows = ctx.store
       .all(SAFE_TRANSACTIONS)
@@ -217,8 +202,8 @@ export function registerCashRoutes(p: Platform): void {
     const register = named(devicesOf(ctx, 'cash_register'), body.cashRegisterId, 'cashRegisterId')
     const amount = wholePositive(body.amount, 'amount')
     const comment = typeof body.comment === 'string' ? body.comment.trim() : ''
-    if (comment === '') throw bad('comment must not be empty')
-    if (amount > safeBalance(ctx, safe, safes)) throw bad('amount is more than the safe holds')
+    if (comment === '') throw bad('A komment nem lehet üres.')
+    if (amount > safeBalance(ctx, safe, safes)) throw bad('Az összeg több, mint ami a széfben van.')
     ctx.store.create(SAFE_TRANSACTIONS, {
       id: randomUUID(),
       cashierSessionId: openSessionOf(ctx.store, studioOf(ctx))?.id ?? null,
@@ -228,6 +213,7 @@ export function registerCashRoutes(p: Platform): void {
       amount: -amount,
       note: comment,
       createdBy: author(ctx),
+      createdAt: new Date(ctx.platform.now() * 1000).toISOString(),
     })
     return { status: 201, body: { amount } }
   })
@@ -276,7 +262,7 @@ export function registerCashRoutes(p: Platform): void {
   p.route('POST', '/devices/cash-registers/reassign-checkout', (ctx) => {
     const body = objectBody(ctx.body)
     const checkout = recentOf(ctx).find((c) => String(c.id) === String(body.checkoutId ?? ''))
-    if (!checkout) throw bad('checkoutId must name a recent cash purchase of the studio')
+    if (!checkout) throw bad('A checkoutId nem a stúdió egyik friss készpénzes vásárlása.')
     const register = named(devicesOf(ctx, 'cash_register'), body.cashRegisterId, 'cashRegisterId')
     const payments = Array.isArray(checkout.payments) ? (checkout.payments as Entity[]) : []
     for (const pay of payments) pay.cashRegisterId = register.id
@@ -287,7 +273,7 @@ export function registerCashRoutes(p: Platform): void {
     const from = singleText(ctx.query.from)
     const to = singleText(ctx.query.to)
     if (!from || !DAY.test(from) || !to || !DAY.test(to) || to < from)
-      throw bad('from and to must be days (YYYY-MM-DD), from not after to')
+      throw bad('A from és a to nap kell legyen (ÉÉÉÉ-HH-NN), a from nem lehet a to után.')
     const { year, month } = monthOf(from)
     const taken = ctx.store
       .all(CASHOUTS)
@@ -316,7 +302,8 @@ export function registerCashRoutes(p: Platform): void {
     const from = singleText(ctx.query.dateFrom)
     const to = singleText(ctx.query.dateTo)
     for (const day of [from, to])
-      if (day !== undefined && !DAY.test(day)) throw bad('dateFrom and dateTo must be YYYY-MM-DD')
+      if (day !== undefined && !DAY.test(day))
+        throw bad('A dateFrom és a dateTo nap kell legyen (ÉÉÉÉ-HH-NN).')
     const rows = byMode(transactionsOf(ctx), ctx.query).filter((t) => {
       const day = studioDay(t.createdAt)
       return (from === undefined || day >= from) && (to === undefined || day <= to)
@@ -337,12 +324,12 @@ export function registerCashMovementRoute(p: Platform): void {
   p.route('POST', '/cash-flow/cash', (ctx) => {
     const body = objectBody(ctx.body)
     const type = String(body.type ?? '')
-    if (!CASH_MOVEMENT_KINDS.has(type)) throw bad('type must be in, out or safe_deposit')
+    if (!CASH_MOVEMENT_KINDS.has(type)) throw bad('A type értéke in, out vagy safe_deposit lehet.')
     const amount = wholePositive(body.amount, 'amount')
     const comment = typeof body.comment === 'string' ? body.comment.trim() : ''
-    if (comment === '') throw bad('comment must not be empty')
+    if (comment === '') throw bad('A komment nem lehet üres.')
     const session = openSessionOf(ctx.store, studioOf(ctx))
-    if (!session) throw bad('the studio has no open cashier session')
+    if (!session) throw bad('A stúdióban nincs nyitott kassza.')
     if (isSetValue(body.cashRegisterId))
       named(devicesOf(ctx, 'cash_register'), body.cashRegisterId, 'cashRegisterId')
     return {

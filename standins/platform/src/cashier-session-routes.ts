@@ -9,16 +9,24 @@
 // counts, the income, the reports and the deficit for a test that is about
 // something else.
 import { randomUUID } from 'node:crypto'
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, pageOf, type Entity, type ListQuery, type Store } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
-import { expectedBalances, lastClose, MOVEMENTS, sessionSummary } from './money-records.ts'
+import {
+  amountOf,
+  lastClose,
+  MOVEMENTS,
+  registerHolds,
+  registersHold,
+  sessionSummary,
+} from './money-records.ts'
 import {
   reportRows,
   sessionCashMoves,
   sessionCheckouts,
   sessionDeficits,
   sessionLines,
+  sessionCommission,
   sessionRecord,
   sessionStarts,
   type Grouping,
@@ -47,8 +55,10 @@ interface Script {
   reports: Record<Report, Record<string, Entity[]>> | null
   /** What the deficit endpoint answers; the close's difference when null. */
   deficit: number | null
-  salary: { amount: number; commission: number; deficit: number }
-  remainingAmount: number
+  /** Today's salary of a closed session; the records' when null. */
+  salary: { amount: number; commission: number; deficit: number } | null
+  /** What of it may still be taken out; the records' when null. */
+  remainingAmount: number | null
   elapsedSeconds: number | null
 }
 
@@ -64,8 +74,8 @@ function defaults(): Script {
     endStatus: { duties: 0, reviewables: 0, stockTakings: 0 },
     reports: null,
     deficit: null,
-    salary: { amount: 0, commission: 0, deficit: 0 },
-    remainingAmount: 0,
+    salary: null,
+    remainingAmount: null,
     elapsedSeconds: 3,
   }
 }
@@ -95,7 +105,7 @@ function startedBy(s: Entity): string {
 function ownSession(ctx: RouteContext): Entity {
   const s = ctx.store.get(SESSIONS, ctx.params.id!)
   if (startedBy(s) !== (ctx.claims?.sub ?? '')) {
-    throw new HttpError(403, errorBody(403, 'the cashier session belongs to another user'))
+    throw new HttpError(403, errorBody(403, 'A kasszát egy másik munkatárs nyitotta.'))
   }
   return s
 }
@@ -110,22 +120,22 @@ function balancesOf(
   amountKey: string,
   registers: Entity[],
 ): Map<string, number> {
-  if (!Array.isArray(value)) throw bad('balances must be a list')
+  if (!Array.isArray(value)) throw bad('Az egyenlegeket (balances) listában kell megadni.')
   const out = new Map<string, number>()
   for (const entry of value) {
     const e = objectBody(entry)
     const id = String(e.cashRegisterId ?? '')
     if (!registers.some((r) => String(r.id) === id)) {
-      throw bad('cashRegisterId must name a cash register of the studio')
+      throw bad('A cashRegisterId nem a stúdió egyik kasszája.')
     }
     const amount = e[amountKey]
     if (typeof amount !== 'number' || !Number.isInteger(amount) || amount < 0) {
-      throw bad(`${amountKey} must be a whole number of forints, 0 or more`)
+      throw bad(`A(z) ${amountKey} egész forintösszeg kell legyen, legalább 0.`)
     }
-    if (out.has(id)) throw bad('each cash register may be counted once')
+    if (out.has(id)) throw bad('Egy kasszát csak egyszer lehet leszámolni.')
     out.set(id, amount)
   }
-  if (out.size !== registers.length) throw bad('every cash register of the studio must be counted')
+  if (out.size !== registers.length) throw bad('A stúdió minden kasszáját le kell számolni.')
   return out
 }
 
@@ -135,9 +145,9 @@ function expectedAtOpening(ctx: RouteContext, script: Script): Record<string, nu
   return Object.fromEntries(lastClose(ctx.store, studioOf(ctx)))
 }
 
-/** What the records say the open session's registers hold now. */
+/** What the records say the studio's registers hold now: the figure the tiles show too. */
 function expectedNow(ctx: RouteContext, session: Entity, scripted: Record<string, number> | null) {
-  return scripted ?? expectedBalances(ctx.store, session)
+  return scripted ?? registersHold(ctx.store, String(session.studioId ?? ''))
 }
 
 function matches(counted: Map<string, number>, expected: Record<string, number>): boolean {
@@ -145,7 +155,7 @@ function matches(counted: Map<string, number>, expected: Record<string, number>)
 }
 
 function forceOf(b: Record<string, unknown>): boolean {
-  if (typeof b.force !== 'boolean') throw bad('force must be true or false')
+  if (typeof b.force !== 'boolean') throw bad('A force értéke csak true vagy false lehet.')
   return b.force
 }
 
@@ -167,7 +177,8 @@ function fiscalDevicesOf(ctx: RouteContext, script: Script): Entity[] {
 
 function grouping(query: ListQuery): Grouping {
   const g = query.grouping
-  if (typeof g !== 'string' || !GROUPINGS.has(g)) throw bad('grouping must be grouped or itemized')
+  if (typeof g !== 'string' || !GROUPINGS.has(g))
+    throw bad('A grouping értéke grouped vagy itemized lehet.')
   return g as Grouping
 }
 
@@ -175,6 +186,41 @@ function grouping(query: ListQuery): Grouping {
 function reportOf(ctx: RouteContext, script: Script, session: Entity, report: Report, g: Grouping) {
   if (script.reports) return script.reports[report][g] ?? []
   return reportRows(sessionLines(ctx.store, session), report, g)
+}
+
+const WEEKEND = new Set(['Sat', 'Sun'])
+
+/**
+ * Today's salary of a session, from its records: the hours it ran at the
+ * cashier's hourly rate (the weekend rate on a Saturday or Sunday), the
+ * commission its sales earned, and the shortage its close found unless it was
+ * paid in; what may still be taken out is that, less what was paid out already.
+ */
+function salaryOf(ctx: RouteContext, session: Entity) {
+  const start = Date.parse(String(session.startedAt ?? ''))
+  const end = session.endedAt ? Date.parse(String(session.endedAt)) : ctx.platform.now() * 1000
+  const hours = Number.isFinite(start) && end > start ? (end - start) / 3_600_000 : 0
+  const employee = ctx.store
+    .all('employees')
+    .find((e) => String(e.accountId ?? '') === startedBy(session))
+  const day = Number.isFinite(start)
+    ? new Date(start).toLocaleDateString('en-GB', { weekday: 'short', timeZone: 'Europe/Budapest' })
+    : ''
+  const rate = amountOf(
+    WEEKEND.has(day) ? (employee?.weekendHourlyRate ?? employee?.hourlyRate) : employee?.hourlyRate,
+  )
+  const amount = Math.round(hours * rate)
+  const commission = sessionCommission(ctx.store, session)
+  const deficit =
+    session.deficitPaidIn === true ? 0 : Math.max(0, -amountOf(session.endDifference ?? 0))
+  const taken = ctx.store
+    .all(MOVEMENTS)
+    .filter((m) => m.type === 'payout' && String(m.cashierSessionId ?? '') === String(session.id))
+    .reduce((sum, m) => sum + amountOf(m.amount), 0)
+  return {
+    salary: { amount, commission, deficit },
+    remainingAmount: Math.max(0, amount + commission - deficit - taken),
+  }
 }
 
 export function registerCashierSessionRoutes(p: Platform): void {
@@ -188,7 +234,7 @@ export function registerCashierSessionRoutes(p: Platform): void {
   p.route('GET', '/profile/employee', (ctx) => {
     const sub = ctx.claims?.sub ?? ''
     const employee = ctx.store.all('employees').find((e) => String(e.accountId ?? '') === sub)
-    if (!employee) throw new HttpError(404, errorBody(404, 'employee not found'))
+    if (!employee) throw new HttpError(404, errorBody(404, 'A munkatárs nem található.'))
     return { body: { ...employee, newbie: script.newbie } }
   })
 
@@ -204,20 +250,11 @@ export function registerCashierSessionRoutes(p: Platform): void {
     if (b.fiscalDeviceId !== undefined) {
       fiscalDevice =
         fiscalDevicesOf(ctx, script).find((d) => String(d.id) === String(b.fiscalDeviceId)) ?? null
-      if (!fiscalDevice) throw bad('fiscalDeviceId must name a fiscal cash register of the studio')
+      if (!fiscalDevice) throw bad('A fiscalDeviceId nem a stúdió egyik pénztárgépe.')
     }
-    if (openSession(ctx)) throw bad('the studio already has an open cashier session')
-    if (!force && !matches(counted, expectedAtOpening(ctx, script))) {
-      // The code lets the panel tell this refusal, the one a recount answers, from the rest.
-      throw new HttpError(
-        400,
-        errorBody(
-          400,
-          'A nyitó egyenleg eltér az előző zárás összegétől.',
-          'START_BALANCE_MISMATCH',
-        ),
-      )
-    }
+    if (openSession(ctx)) throw bad('A stúdióban már van nyitott kassza.')
+    if (!force && !matches(counted, expectedAtOpening(ctx, script)))
+      throw bad('A nyitó egyenleg eltér az előző zárás összegétől.')
     const account = ctx.claims ? ctx.store.find('accounts', ctx.claims.sub) : undefined
     const session = ctx.store.create(SESSIONS, {
       id: randomUUID(),
@@ -228,6 +265,12 @@ export function registerCashierSessionRoutes(p: Platform): void {
         userId: ctx.claims?.sub ?? null,
         firstName: account?.firstName ?? null,
         lastName: account?.lastName ?? null,
+        user: {
+          id: ctx.claims?.sub ?? null,
+          firstName: account?.firstName ?? null,
+          lastName: account?.lastName ?? null,
+          email: account?.email ?? null,
+        },
       },
       fiscalDevice,
       balances: [...counted].map(([cashRegisterId, startBalance]) => ({
@@ -242,7 +285,7 @@ export function registerCashierSessionRoutes(p: Platform): void {
   p.route('GET', `/${SESSIONS}/current/summary`, (ctx) => {
     if (script.summary) return { body: script.summary }
     const session = openSession(ctx)
-    if (!session) throw bad('the studio has no open cashier session')
+    if (!session) throw bad('A stúdióban nincs nyitott kassza.')
     return { body: sessionSummary(ctx.store, session) }
   })
   p.route('GET', `/${SESSIONS}/end/available`, () => ({ body: script.endAvailable }))
@@ -252,7 +295,7 @@ export function registerCashierSessionRoutes(p: Platform): void {
       const g = grouping(ctx.query)
       if (script.reports) return { body: script.reports[report][g] ?? [] }
       const session = openSession(ctx)
-      if (!session) throw bad('the studio has no open cashier session')
+      if (!session) throw bad('A stúdióban nincs nyitott kassza.')
       return { body: reportOf(ctx, script, session, report, g) }
     })
   }
@@ -261,17 +304,14 @@ export function registerCashierSessionRoutes(p: Platform): void {
     const b = objectBody(ctx.body)
     const force = forceOf(b)
     const session = openSession(ctx)
-    if (!session) throw bad('the studio has no open cashier session')
+    if (!session) throw bad('A stúdióban nincs nyitott kassza.')
     if (startedBy(session) !== (ctx.claims?.sub ?? '')) {
-      throw new HttpError(403, errorBody(403, 'the cashier session belongs to another user'))
+      throw new HttpError(403, errorBody(403, 'A kasszát egy másik munkatárs nyitotta.'))
     }
     const counted = balancesOf(ctx, b.balances, 'startBalance', registersOf(ctx))
     const expected = expectedNow(ctx, session, script.expectedEnd)
     if (!force && !matches(counted, expected)) {
-      throw new HttpError(
-        400,
-        errorBody(400, 'A záró egyenleg eltér a nyilvántartott összegtől.', 'END_BALANCE_MISMATCH'),
-      )
+      throw bad('A záró egyenleg eltér a nyilvántartott összegtől.')
     }
     // What the count found beyond (or short of) the records: a forced close books it.
     session.endDifference = [...counted].reduce(
@@ -302,10 +342,11 @@ export function registerCashierSessionRoutes(p: Platform): void {
   p.route('GET', `/${SESSIONS}/:id/today-salary`, (ctx) => {
     const session = ownSession(ctx)
     const expected = expectedNow(ctx, session, script.expectedRecount)
+    const earned = salaryOf(ctx, session)
     return {
       body: {
-        salary: script.salary,
-        remainingAmount: script.remainingAmount,
+        salary: script.salary ?? earned.salary,
+        remainingAmount: script.remainingAmount ?? earned.remainingAmount,
         cashRegisters: registersOf(ctx).map((d) => ({
           device: { id: d.id, name: d.name, default: d.default === true },
           balance: expected[String(d.id)] ?? 0,
@@ -318,10 +359,12 @@ export function registerCashierSessionRoutes(p: Platform): void {
     const session = ownSession(ctx)
     const id = String(b.cashRegisterId ?? '')
     if (!registersOf(ctx).some((r) => String(r.id) === id)) {
-      throw bad('cashRegisterId must name a cash register of the studio')
+      throw bad('A cashRegisterId nem a stúdió egyik kasszája.')
     }
-    if (script.remainingAmount <= 0) throw bad('no daily pay is left to take out')
-    const amount = script.remainingAmount
+    const amount = script.remainingAmount ?? salaryOf(ctx, session).remainingAmount
+    if (amount <= 0) throw bad('Nincs kivehető napi bér.')
+    if (script.expectedRecount === null && amount > registerHolds(ctx.store, studioOf(ctx), id))
+      throw bad('A kiválasztott kasszában nincs elég pénz a napi bér kifizetéséhez.')
     if (script.expectedRecount) {
       script.expectedRecount = {
         ...script.expectedRecount,
@@ -337,9 +380,11 @@ export function registerCashierSessionRoutes(p: Platform): void {
       cashierSessionId: session.id,
       studioId: session.studioId,
       comment: 'Napi bér kifizetése',
+      // Taken from what the close counted, so the registers' balance shows it.
+      afterClose: true,
       createdAt: new Date(ctx.platform.now() * 1000).toISOString(),
     })
-    script.remainingAmount = 0
+    if (script.remainingAmount !== null) script.remainingAmount = 0
     return { status: 201, body: { amount } }
   })
   p.route('POST', `/${SESSIONS}/:id/today-salary/verify`, (ctx) => {
@@ -403,7 +448,7 @@ export function registerCashierSessionRoutes(p: Platform): void {
   const REVIEWABLES = 'cashier-session-reviewables'
   const ofOpenSession = (ctx: RouteContext, collection: string) => {
     const session = openSession(ctx)
-    if (!session) throw bad('the studio has no open cashier session')
+    if (!session) throw bad('A stúdióban nincs nyitott kassza.')
     return ctx.store
       .all(collection)
       .filter((d) => String(d.cashierSessionId) === String(session.id))
@@ -411,12 +456,12 @@ export function registerCashierSessionRoutes(p: Platform): void {
   /** Duty `{id}` of the open session, which the caller must have opened. */
   const ownDuty = (ctx: RouteContext, collection: string) => {
     const session = openSession(ctx)
-    if (!session) throw bad('the studio has no open cashier session')
+    if (!session) throw bad('A stúdióban nincs nyitott kassza.')
     if (startedBy(session) !== (ctx.claims?.sub ?? '')) {
-      throw new HttpError(403, errorBody(403, 'the cashier session belongs to another user'))
+      throw new HttpError(403, errorBody(403, 'A kasszát egy másik munkatárs nyitotta.'))
     }
     const duty = ofOpenSession(ctx, collection).find((d) => String(d.id) === ctx.params.id)
-    if (!duty) throw new HttpError(404, errorBody(404, 'duty not found'))
+    if (!duty) throw new HttpError(404, errorBody(404, 'A feladat nem található.'))
     return duty
   }
   const template = (d: Entity) =>
@@ -430,19 +475,20 @@ export function registerCashierSessionRoutes(p: Platform): void {
   p.route('POST', `/${SESSIONS}/duties/:id/complete`, (ctx) => {
     noBody(ctx.body)
     const duty = ownDuty(ctx, DUTIES)
-    if (duty.status !== 'todo') throw bad('the duty is already done')
-    if (template(duty).pictureNeeded === true) throw bad('a duty with a photo is done in the app')
+    if (duty.status !== 'todo') throw bad('A feladat már el van végezve.')
+    if (template(duty).pictureNeeded === true)
+      throw bad('A fényképes feladat csak a mobilalkalmazásból végezhető el.')
     duty.status = 'done'
     return { status: 201, body: duty }
   })
   p.route('POST', `/${SESSIONS}/duties/:id/review`, (ctx) => {
     const b = objectBody(ctx.body)
     const answer = typeof b.status === 'string' ? b.status : ''
-    if (!REVIEW_ANSWERS.has(answer)) throw bad('status must be ok, not_ok or reworked')
+    if (!REVIEW_ANSWERS.has(answer)) throw bad('A status értéke ok, not_ok vagy reworked lehet.')
     const duty = ownDuty(ctx, REVIEWABLES)
-    if (duty.status === 'reviewed') throw bad('the duty is already reviewed')
+    if (duty.status === 'reviewed') throw bad('A feladat már ellenőrizve van.')
     if (answer === 'reworked' && template(duty).reworkable !== true) {
-      throw bad('the duty cannot be reworked')
+      throw bad('Ez a feladat nem jelölhető újra elvégzettnek.')
     }
     duty.status = 'reviewed'
     duty.reviewStatus = answer

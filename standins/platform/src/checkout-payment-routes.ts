@@ -5,11 +5,12 @@
 // step pass as done. Paying books the money into the cashier session's records and
 // sends the receipt to the gateway; a storno of a paid purchase gives the money
 // back and sends its storno document. The card terminal is simulated through
-// /__control/terminal: a card payment is paid only once the terminal said so.
-import type { Platform, RouteContext } from './server.ts'
+// /__control/terminal; a card payment the cashier confirmed by hand (no terminal
+// at the station) is booked the same way.
+import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, type Entity } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
-import { openSessionOf, roundCash } from './money-records.ts'
+import { openSessionOf, roundCash, tipOf } from './money-records.ts'
 import { checkRefund, isRefund } from './cash-refunds.ts'
 import { applyCardChange } from './card-deposits.ts'
 
@@ -36,13 +37,13 @@ function payments(ctx: RouteContext, checkoutId: string): Entity[] {
 
 function firstPayment(ctx: RouteContext, target: Entity): Entity {
   const found = payments(ctx, String(target.id))[0]
-  if (!found) throw bad('the checkout has no payment')
+  if (!found) throw bad('A vásárlásnak nincs fizetése.')
   return found
 }
 
 function requireStatus(target: Entity, status: string): void {
   if (target.status !== status) {
-    throw bad(`a checkout in status ${String(target.status ?? '?')} cannot do this`)
+    throw bad(`${String(target.status ?? '?')} állapotú vásárláson ez nem végezhető el.`)
   }
 }
 
@@ -68,28 +69,34 @@ const forbidden = (message: string) => new HttpError(403, errorBody(403, message
  */
 function payingSession(ctx: RouteContext, target: Entity): Entity {
   const open = openSessionOf(ctx.store, ctx.headers['x-studio-id'] ?? '')
-  if (!open) throw bad('the studio has no open cashier session')
+  if (!open) throw bad('A stúdióban nincs nyitott kassza.')
   const by = (open.startedBy ?? {}) as Entity
   if (String(by.userId ?? '') !== (ctx.claims?.sub ?? ''))
-    throw forbidden('the open cashier session belongs to another user')
+    throw forbidden('A nyitott kasszát egy másik munkatárs nyitotta.')
   const own = (target.cashierSession ?? null) as Entity | null
   if (own && isSet(own.id) && String(own.id) !== String(open.id))
-    throw forbidden("the checkout belongs to another cashier session, not the caller's open one")
+    throw forbidden('A vásárlás egy másik kasszanyitáshoz tartozik, nem a te nyitott kasszádhoz.')
   return open
 }
 
-/** What a cashier may book as paid: the payment's amount; in cash also rounded to 5 Ft. */
+/**
+ * What a cashier may book as paid: the payment's amount; in cash also that
+ * rounded to 5 Ft, or a larger round sum the customer paid leaving the rest as
+ * a tip. A card payment is booked at its amount, whether the terminal reported
+ * it or the cashier confirmed it by hand (a station without a terminal).
+ */
 function checkPaidAmount(payment: Entity, paid: unknown): number {
   if (typeof paid !== 'number' || !Number.isInteger(paid))
-    throw bad('paidAmount must be a whole number of forints')
+    throw bad('A fizetett összeg (paidAmount) egész forintösszeg kell legyen.')
   const amount = Number(payment.amount ?? 0)
-  const allowed = payment.mode === 'cash' ? [amount, roundCash(amount)] : [amount]
-  if (!allowed.includes(paid)) {
-    const rounded = payment.mode === 'cash' && roundCash(amount) !== amount
-    throw bad(
-      `paidAmount must be the payment's amount, ${amount} Ft${rounded ? ` (or ${roundCash(amount)} Ft rounded to 5)` : ''}, not ${paid} Ft`,
-    )
+  if (payment.mode === 'cash') {
+    const least = Math.min(amount, roundCash(amount))
+    if (paid < least)
+      throw bad(`A fizetett összeg (${paid} Ft) kevesebb a fizetendőnél (${least} Ft).`)
+    return paid
   }
+  if (paid !== amount)
+    throw bad(`A kártyás fizetés összege a fizetendő összeg, ${amount} Ft, nem ${paid} Ft.`)
   return paid
 }
 
@@ -124,22 +131,18 @@ export function registerCheckoutPaymentRoutes(p: Platform): void {
     const payment = payments(ctx, String(target.id)).find(
       (one) => isSet(body.paymentId) && String(one.id) === String(body.paymentId),
     )
-    if (!payment) throw bad('paymentId must name a payment of the checkout')
+    if (!payment) throw bad('A paymentId nem a vásárlás egyik fizetése.')
     if (!['cash', 'card'].includes(String(payment.mode))) {
-      throw bad(`a ${String(payment.mode ?? '?')} payment is not paid at the front desk`)
+      throw bad(`${String(payment.mode ?? '?')} módú fizetés nem a recepción fizetendő.`)
     }
     const session = payingSession(ctx, target)
     const refund = isRefund(payment)
       ? checkRefund(ctx.store, session, payment, body.paidAmount)
       : null
     const paid = refund ? refund.paidAmount : checkPaidAmount(payment, body.paidAmount)
-    if (payment.mode === 'card' && String(payment.status) !== 'PAID')
-      throw new HttpError(
-        409,
-        errorBody(409, 'the card terminal has not reported this payment as paid'),
-      )
     payment.status = 'paid'
     payment.paidAmount = paid
+    payment.tip = tipOf(payment)
     payment.paidAt = new Date(ctx.platform.now() * 1000).toISOString()
     payment.cashierSessionId = session.id
     if (refund) payment.cashRegisterId = refund.cashRegisterId
@@ -163,10 +166,11 @@ export function registerCheckoutPaymentRoutes(p: Platform): void {
       const target = checkout(ctx)
       requireStatus(target, 'created')
       if (target.autoGeneratedRentingIncome === true)
-        throw bad('renting income is paid to the safe')
+        throw bad('A bérleti bevételt a széfbe kell befizetni.')
       const payment = firstPayment(ctx, target)
-      if (payment.mode !== from) throw bad(`the payment is not a ${from} payment`)
-      if (to === 'card' && isRefund(payment)) throw bad('money is paid back in cash, not by card')
+      if (payment.mode !== from) throw bad(`A fizetés nem ${from} módú.`)
+      if (to === 'card' && isRefund(payment))
+        throw bad('A visszafizetés készpénzben történik, nem kártyával.')
       payment.mode = to
       payment.status = 'created'
       stamp(ctx, payment, target)
@@ -179,7 +183,7 @@ export function registerCheckoutPaymentRoutes(p: Platform): void {
     const target = checkout(ctx)
     requireStatus(target, 'created')
     if (target.autoGeneratedRentingIncome !== true) {
-      throw bad('only renting income is deposited into the safe')
+      throw bad('Csak bérleti bevétel fizethető be a széfbe.')
     }
     target.status = 'paid'
     for (const payment of payments(ctx, String(target.id))) payment.status = 'paid'
@@ -191,11 +195,11 @@ export function registerCheckoutPaymentRoutes(p: Platform): void {
     const items = objectBody(ctx.body).items
     const target = checkout(ctx)
     requireStatus(target, 'paid')
-    if (!Array.isArray(items)) throw bad('items must be a list')
+    if (!Array.isArray(items)) throw bad('Az items mezőt listában kell megadni.')
     for (const item of items) {
       const entry = objectBody(item)
       if (!isSet(entry.productId) || !isWhole(entry.quantity, 1)) {
-        throw bad('every item needs a productId and a quantity of 1 or more')
+        throw bad('Minden tételhez productId és legalább 1 mennyiség kell.')
       }
     }
     target.status = 'fulfilled'
@@ -210,12 +214,12 @@ export function registerCheckoutPaymentRoutes(p: Platform): void {
     noBody(ctx.body)
     const target = checkout(ctx)
     if (!['created', 'paid', 'fulfilled'].includes(String(target.status))) {
-      throw bad(`a checkout in status ${String(target.status ?? '?')} cannot do this`)
+      throw bad(`${String(target.status ?? '?')} állapotú vásárláson ez nem végezhető el.`)
     }
     const wasPaid = target.status !== 'created'
     // Cash paid back over the counter has its refund document; no storno takes it back in.
     if (wasPaid && payments(ctx, String(target.id)).some(isRefund))
-      throw bad('a refund paid out is not reversed by a storno')
+      throw bad('A kifizetett visszatérítés nem sztornózható.')
     if (wasPaid) await ctx.platform.fiscal.storno(target)
     target.status = 'storno'
     for (const payment of payments(ctx, String(target.id)))
@@ -229,9 +233,9 @@ export function registerCheckoutPaymentRoutes(p: Platform): void {
     const target = checkout(ctx)
     requireStatus(target, 'created')
     const user = target.user as Entity | null | undefined
-    if (!user || !isSet(user.reseller)) throw bad('a fee request is made for resellers only')
+    if (!user || !isSet(user.reseller)) throw bad('Díjbekérő csak viszonteladónak készíthető.')
     if (isSet(target.billingoFeeRequestId)) {
-      throw new HttpError(409, errorBody(409, 'the checkout has a fee request already'))
+      throw new HttpError(409, errorBody(409, 'A vásárláshoz már készült díjbekérő.'))
     }
     target.billingoFeeRequestId = `bfr-${String(target.id)}`
     stamp(ctx, target)
@@ -245,7 +249,7 @@ export function registerCheckoutPaymentRoutes(p: Platform): void {
     const payment = firstPayment(ctx, target)
     if (payment.mode !== 'card') throw bad('the payment is not a card payment')
     if (!['created', 'failed', 'cancelled'].includes(String(payment.status ?? '').toLowerCase())) {
-      throw bad(`a ${String(payment.status)} card payment is not sent again`)
+      throw bad(`${String(payment.status)} állapotú kártyás fizetés nem küldhető újra.`)
     }
     payment.status = 'created'
     stamp(ctx, payment)

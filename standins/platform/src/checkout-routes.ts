@@ -5,7 +5,7 @@
 // Errors, pre-orders and the coverage flag are not made up here: tests script
 // them through the control API's answer rules.
 import { randomUUID } from 'node:crypto'
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, type Entity } from './store.ts'
 import { bad, objectBody } from './request-checks.ts'
 import { studioDevices } from './device-routes.ts'
@@ -51,17 +51,17 @@ function isSet(value: unknown): boolean {
 
 function list(body: Record<string, unknown>, key: string): Record<string, unknown>[] {
   const value = body[key] ?? []
-  if (!Array.isArray(value)) throw bad(`${key} must be a list`)
+  if (!Array.isArray(value)) throw bad(`A(z) ${key} mezőt listában kell megadni.`)
   return value.map((entry, i) => {
     if (typeof entry !== 'object' || entry === null || Array.isArray(entry))
-      throw bad(`${key}[${i}] must be an object`)
+      throw bad(`A(z) ${key}[${i}] elem objektum kell legyen.`)
     return entry as Record<string, unknown>
   })
 }
 
 function number(value: unknown, field: string, min = 0): number {
   if (typeof value !== 'number' || !Number.isFinite(value) || value < min)
-    throw bad(`${field} must be a number of ${min} or more`)
+    throw bad(`A(z) ${field} legalább ${min} kell legyen.`)
   return value
 }
 
@@ -74,10 +74,10 @@ function discounted(price: number, fraction: number): PricedLine {
 function checkDiscount(entry: Record<string, unknown>, field: string): void {
   const value = Number(entry.discountPercentage ?? 0)
   if (!Number.isFinite(value) || value < 0)
-    throw bad(`${field}.discountPercentage must be 0 or more`)
+    throw bad(`A(z) ${field}.discountPercentage nem lehet negatív.`)
   const reason = typeof entry.discountComment === 'string' ? entry.discountComment.trim() : ''
   if (value > 0 && reason === '')
-    throw bad(`${field} has a discount without a reason (discountComment)`)
+    throw bad(`A(z) ${field} kedvezményéhez indoklás (discountComment) kell.`)
 }
 
 /** A pass a session's minutes are taken from: the customer's own, or one bought in this cart. */
@@ -92,10 +92,9 @@ function checkPass(
     : false
   if (bought) return
   const pass = passId === '' ? undefined : ctx.store.find('passes', passId)
-  if (!pass) throw bad(`${field}.passId must name a pass`)
+  if (!pass) throw bad(`A(z) ${field}.passId nem egy bérlet azonosítója.`)
   const owner = String(pass.userId ?? (pass.user as Entity | undefined)?.id ?? '')
-  if (owner !== String(body.userId ?? ''))
-    throw bad(`${field}.passId must name a pass of the customer`)
+  if (owner !== String(body.userId ?? '')) throw bad(`A(z) ${field}.passId nem az ügyfél bérlete.`)
 }
 
 function priceOf(record: Entity): number {
@@ -105,16 +104,17 @@ function priceOf(record: Entity): number {
 /** Checks the body the way the platform would and prices it from the seed. */
 export function price(ctx: RouteContext): { body: Record<string, unknown>; priced: Priced } {
   const body = objectBody(ctx.body)
-  if (!SOURCES.has(String(body.source))) throw bad('source must be "kestrow" or "kiosk"')
+  if (!SOURCES.has(String(body.source))) throw bad('A source értéke "kestrow" vagy "kiosk" lehet.')
   if (!MODES.has(String(body.paymentMode)))
-    throw bad('paymentMode must be one of card, cash, kiosk, nothing')
+    throw bad('A paymentMode értéke card, cash, kiosk vagy nothing lehet.')
   if (isSet(body.passCoverageMode) && !COVERAGE.has(String(body.passCoverageMode)))
-    throw bad('passCoverageMode must be pay_difference or consume_more_minutes')
+    throw bad('A passCoverageMode értéke pay_difference vagy consume_more_minutes lehet.')
   if (isSet(body.userId) && !ctx.store.find('users', String(body.userId)))
-    throw bad(`userId ${String(body.userId)} is not a customer`)
+    throw bad(`A(z) ${String(body.userId)} azonosító nem ügyfélé.`)
   if (isSet(body.cashRegisterId)) {
     const register = ctx.store.find('devices', String(body.cashRegisterId))
-    if (register?.type !== 'cash_register') throw bad('cashRegisterId must name a cash register')
+    if (register?.type !== 'cash_register')
+      throw bad('A cashRegisterId nem egy kassza azonosítója.')
   }
   const studio = ctx.store.find('studios', ctx.headers['x-studio-id'] ?? '')
   const passMinimum = Number(studio?.passMinimumMinutes ?? DEFAULT_PASS_MINIMUM_MINUTES)
@@ -126,7 +126,7 @@ export function price(ctx: RouteContext): { body: Record<string, unknown>; price
   }
   list(body, 'items').forEach((item, i) => {
     const product = ctx.store.find('products', String(item.productId ?? ''))
-    if (!product) throw bad(`items[${i}].productId must name a product`)
+    if (!product) throw bad(`Az items[${i}].productId nem egy termék azonosítója.`)
     const quantity = number(item.quantity, `items[${i}].quantity`, 1)
     checkDiscount(item, `items[${i}]`)
     const line = discounted(priceOf(product) * quantity, Number(item.discountPercentage ?? 0))
@@ -141,7 +141,7 @@ export function price(ctx: RouteContext): { body: Record<string, unknown>; price
   list(body, 'sessions').forEach((session, i) => {
     const device = ctx.store.find('devices', String(session.deviceId ?? ''))
     if (!device || !/bed/i.test(String(device.type ?? '')))
-      throw bad(`sessions[${i}].deviceId must name a tanning bed`)
+      throw bad(`A sessions[${i}].deviceId nem egy szolárium azonosítója.`)
     const seconds = number(session.seconds, `sessions[${i}].seconds`, 1)
     checkDiscount(session, `sessions[${i}]`)
     const parts = (Array.isArray(session.parts) ? session.parts : []).map((part, j) => {
@@ -171,7 +171,7 @@ export function price(ctx: RouteContext): { body: Record<string, unknown>; price
   })
   list(body, 'passes').forEach((pass, i) => {
     const passType = ctx.store.find('pass-types', String(pass.passTypeId ?? ''))
-    if (!passType) throw bad(`passes[${i}].passTypeId must name a pass type`)
+    if (!passType) throw bad(`A passes[${i}].passTypeId nem egy bérlettípus azonosítója.`)
     checkDiscount(pass, `passes[${i}]`)
     const line = discounted(priceOf(passType), Number(pass.discountPercentage ?? 0) / 100)
     add(line)
@@ -211,24 +211,25 @@ function openSession(ctx: RouteContext): Entity | undefined {
 /** What the front desk's purchase must say about its money before it is booked. */
 function checkFrontDeskMoney(ctx: RouteContext, body: Record<string, unknown>, priced: Priced) {
   const mode = String(body.paymentMode)
-  if (mode === 'kiosk' && priced.subtotal < 0) throw bad('money is paid back in cash at the desk')
+  if (mode === 'kiosk' && priced.subtotal < 0)
+    throw bad('A visszafizetés a recepción, készpénzben történik.')
   if (mode === 'kiosk') return
   if (mode === 'nothing' && priced.subtotal !== 0)
     throw bad(
-      `paymentMode nothing is only for a total of 0; this purchase comes to ${priced.subtotal} Ft`,
+      `A nothing fizetési mód csak 0 Ft-os vásárláshoz való; ez a vásárlás ${priced.subtotal} Ft.`,
     )
   if (mode !== 'nothing' && priced.subtotal === 0)
-    throw bad('a purchase with a total of 0 is finished with paymentMode nothing')
-  if (mode === 'card' && priced.subtotal < 0) throw bad('money is paid back in cash, not by card')
+    throw bad('A 0 Ft-os vásárlás a nothing fizetési móddal zárul.')
+  if (mode === 'card' && priced.subtotal < 0)
+    throw bad('A visszafizetés készpénzben történik, nem kártyával.')
   if (mode === 'cash') {
     const id = String(body.cashRegisterId ?? '')
     // A refund names no register: it is paid out of the studio's default one.
     if (id === '' && priced.subtotal < 0) return
-    if (id === '')
-      throw bad('a cash purchase needs the cashRegisterId of the register it goes into')
+    if (id === '') throw bad('A készpénzes vásárláshoz meg kell adni a kasszát (cashRegisterId).')
     const studio = ctx.headers['x-studio-id'] ?? ''
     if (!registersOf(ctx.store, studio).some((r) => String(r.id) === id))
-      throw bad('cashRegisterId must name a cash register of the studio')
+      throw bad('A cashRegisterId nem a stúdió egyik kasszája.')
   }
 }
 
@@ -237,14 +238,24 @@ function create(ctx: RouteContext) {
     ctx,
     () => {
       const session = openSession(ctx)
-      if (!session) throw bad('the studio has no open cashier session')
+      if (!session) throw bad('A stúdióban nincs nyitott kassza.')
       const by = (session.startedBy ?? {}) as Entity
       if (String(by.userId ?? '') !== (ctx.claims?.sub ?? ''))
-        throw new HttpError(403, errorBody(403, 'the cashier session belongs to another user'))
+        throw new HttpError(403, errorBody(403, 'A kasszát egy másik munkatárs nyitotta.'))
       return { id: session.id }
     },
     (body, priced) => checkFrontDeskMoney(ctx, body, priced),
   )
+}
+
+/**
+ * The kind of sale the purchase lists show: a pass sold makes it a pass sale,
+ * else bed minutes a tanning sale, else a product sale.
+ */
+function saleType(priced: Priced): 'pass_sell' | 'minute_sell' | 'product_sell' {
+  if (priced.passes.length > 0) return 'pass_sell'
+  if (priced.sessions.length > 0) return 'minute_sell'
+  return 'product_sell'
 }
 
 /**
@@ -266,6 +277,7 @@ export function createCheckout(
   const status = mode === 'nothing' ? 'paid' : 'created'
   const checkout = ctx.store.create('checkouts', {
     id: randomUUID(),
+    type: saleType(priced),
     status,
     total: priced.subtotal,
     subtotal: priced.subtotal,
@@ -370,12 +382,12 @@ export function registerCheckoutRoutes(p: Platform): void {
 
   p.route('GET', '/browning-sessions/last', (ctx) => {
     const userId = typeof ctx.query.userId === 'string' ? ctx.query.userId : ''
-    if (userId === '') throw bad('userId is required')
+    if (userId === '') throw bad('A userId megadása kötelező.')
     const last = ctx.store
       .all('browning-sessions')
       .filter((s) => String(s.userId ?? (s.user as Entity | undefined)?.id ?? '') === userId)
       .sort((a, b) => String(b.createdAt ?? '').localeCompare(String(a.createdAt ?? '')))[0]
-    if (!last) throw new HttpError(404, errorBody(404, 'no tanning session of the customer'))
+    if (!last) throw new HttpError(404, errorBody(404, 'Az ügyfélnek nincs szoláriumozása.'))
     return { body: last }
   })
 }

@@ -2,7 +2,7 @@
 // card reminder and password reset, the loyalty point correction, the avatar,
 // the address, the admin settings and the end of a reseller's rights.
 import { randomUUID } from 'node:crypto'
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import type { Entity } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
 import { revokeRequestsOf } from './reseller-routes.ts'
@@ -44,7 +44,7 @@ function digits(value: unknown): string {
 function withEmail(ctx: RouteContext): Entity {
   noBody(ctx.body)
   const user = customer(ctx)
-  if (text(user.email) === '') throw bad('the customer has no e-mail address')
+  if (text(user.email) === '') throw bad('Az ügyfélnek nincs e-mail-címe.')
   return user
 }
 
@@ -61,7 +61,7 @@ export function registerCustomerRoutes(p: Platform): void {
   p.route('POST', `/${USERS}/check-duplicates`, (ctx) => {
     const body = objectBody(ctx.body)
     for (const key of ['firstName', 'lastName', 'phoneNumber', 'email']) {
-      if (typeof body[key] !== 'string') throw bad(`${key} must be a text`)
+      if (typeof body[key] !== 'string') throw bad(`A(z) ${key} szöveg kell legyen.`)
     }
     const first = text(body.firstName).toLocaleLowerCase('hu')
     const last = text(body.lastName).toLocaleLowerCase('hu')
@@ -115,7 +115,7 @@ export function registerCustomerRoutes(p: Platform): void {
   p.route('POST', `/${USERS}/:id/avatar`, (ctx) => {
     const avatar = objectBody(ctx.body).avatar
     if (typeof avatar !== 'object' || avatar === null || Array.isArray(avatar)) {
-      throw bad('avatar must be a JSON object')
+      throw bad('Az avatar JSON objektum kell legyen.')
     }
     const user = customer(ctx)
     user.avatar = avatar
@@ -127,8 +127,8 @@ export function registerCustomerRoutes(p: Platform): void {
     const body = objectBody(ctx.body)
     const user = customer(ctx)
     for (const [key, value] of Object.entries(body)) {
-      if (!ADDRESS_FIELDS.includes(key)) throw bad(`${key} is not an address field`)
-      if (value !== null && typeof value !== 'string') throw bad(`${key} must be a text`)
+      if (!ADDRESS_FIELDS.includes(key)) throw bad(`A(z) ${key} nem címmező.`)
+      if (value !== null && typeof value !== 'string') throw bad(`A(z) ${key} szöveg kell legyen.`)
     }
     Object.assign(user, body, { updatedAt: nowIso(ctx) })
     return { status: 201, body: user }
@@ -139,9 +139,10 @@ export function registerCustomerRoutes(p: Platform): void {
     const discount = body.discountPercentage
     const rate = body.pointEarnRate
     if (typeof discount !== 'number' || !(discount >= 0 && discount <= 100)) {
-      throw bad('discountPercentage must be a number from 0 to 100')
+      throw bad('A discountPercentage 0 és 100 közötti szám kell legyen.')
     }
-    if (typeof rate !== 'number' || !(rate >= 0)) throw bad('pointEarnRate must be at least 0')
+    if (typeof rate !== 'number' || !(rate >= 0))
+      throw bad('A pointEarnRate legalább 0 kell legyen.')
     const user = customer(ctx)
     Object.assign(user, { discountPercentage: discount, pointEarnRate: rate })
     return { status: 201, body: user }
@@ -150,7 +151,7 @@ export function registerCustomerRoutes(p: Platform): void {
   p.route('POST', '/reseller-requests/:id/revoke', (ctx) => {
     noBody(ctx.body)
     const user = customer(ctx)
-    if (user.reseller !== true) throw bad('the customer is not a reseller')
+    if (user.reseller !== true) throw bad('Az ügyfél nem viszonteladó.')
     user.reseller = false
     revokeRequestsOf(ctx, user.id)
     return { status: 201, body: user }
@@ -159,7 +160,7 @@ export function registerCustomerRoutes(p: Platform): void {
   p.route('POST', '/loyalty/:userId/points/correction', (ctx) => {
     const points = objectBody(ctx.body).points
     if (typeof points !== 'number' || !Number.isInteger(points) || points === 0) {
-      throw bad('points must be a whole number other than 0')
+      throw bad('A pontszám 0-tól eltérő egész szám kell legyen.')
     }
     const user = customer(ctx, ctx.params.userId)
     user.balance = (Number(user.balance) || 0) + points

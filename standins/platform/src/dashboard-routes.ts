@@ -5,15 +5,18 @@
 // The seeded figures are the studios' history; the money reports add what was
 // booked in this run (the purchases' payments and lines, the sessions' records
 // and cash movements), so a sale at the front desk shows in the back office.
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, type Entity, type Store } from './store.ts'
+import { bad } from './request-checks.ts'
 import { studioDay } from './cash-routes.ts'
 import {
   amountOf,
+  cashOf,
   CHECKOUTS,
   expectedBalance,
   isPaid,
   PAYMENTS,
+  registerHolds,
   registersOf,
   SESSIONS,
   sessionSummary,
@@ -27,6 +30,8 @@ type Filters = 'period-and-studio' | 'period' | 'none'
 interface Report {
   empty: unknown
   filters?: Filters
+  /** What stands now rather than what happened in the period: the seeded state always holds. */
+  snapshot?: boolean
 }
 
 const zeros = (...fields: string[]) => Object.fromEntries(fields.map((f) => [f, 0]))
@@ -53,7 +58,7 @@ const DAILY_OVERVIEW: Record<string, Report> = {
 
 const BUSINESS_SUMMARY: Record<string, Report> = {
   revenue: { empty: { items: [], total: 0 } },
-  'cash-register-balances': { empty: { items: [], total: 0 } },
+  'cash-register-balances': { empty: { items: [], total: 0 }, snapshot: true },
   'cash-discrepancies': {
     empty: { items: [], byStudio: [], total: zeros('missing', 'surplus', 'total') },
   },
@@ -140,19 +145,19 @@ function checkQuery(ctx: RouteContext, filters: Filters): void {
     filters === 'none' ? [] : filters === 'period' ? ['from', 'to'] : ['from', 'to', 'studio']
   const problems: string[] = []
   for (const key of Object.keys(ctx.query)) {
-    if (!allowed.includes(key)) problems.push(`${key} is not a parameter of this report`)
+    if (!allowed.includes(key)) problems.push(`A(z) ${key} nem paramétere ennek a riportnak.`)
   }
   if (filters !== 'none') {
     for (const key of ['from', 'to']) {
       const value = ctx.query[key]
       if (typeof value !== 'string' || !isCalendarDate(value))
-        problems.push(`${key} must be a date as YYYY-MM-DD`)
+        problems.push(`A(z) ${key} dátum kell legyen (ÉÉÉÉ-HH-NN).`)
     }
   }
   if ('studio' in ctx.query && problems.length === 0) {
     const studio = ctx.query.studio
     if (typeof studio !== 'string' || !ctx.store.find('studios', studio))
-      problems.push('studio does not name a studio')
+      problems.push('A studio nem egy stúdió azonosítója.')
   }
   if (problems.length) throw new HttpError(400, errorBody(400, problems))
 }
@@ -175,7 +180,9 @@ function paidInPeriod(store: Store, period: Period): Array<{ payment: Entity; st
   return out
 }
 
-const paidOf = (payment: Entity) => amountOf(payment.paidAmount ?? payment.amount)
+/** What a payment brought in: in cash what the till took (a tip is the cashier's), else its sum. */
+const paidOf = (payment: Entity) =>
+  payment.mode === 'cash' ? cashOf(payment) : amountOf(payment.paidAmount ?? payment.amount)
 
 /** A session opened through the front desk's count in this run (the seed's have no count). */
 const openedInThisRun = (s: Entity) => Array.isArray(s.balances)
@@ -230,31 +237,23 @@ const LIVE: Record<string, Live> = {
     }
     return report
   },
-  // The registers of a studio with a session of this run hold what the records say.
+  // Every studio's registers hold what the records say, the figure the front desk shows.
   'business-summary/cash-register-balances': (store, seeded, period) => {
     const report = isRecord(seeded) ? structuredClone(seeded) : { items: [], total: 0 }
     const items = (Array.isArray(report.items) ? report.items : []) as Entity[]
-    const live = store
-      .all(SESSIONS)
-      .filter(openedInThisRun)
-      .filter((s) => period.studio === undefined || String(s.studioId) === period.studio)
-      .sort((a, b) => String(b.startedAt).localeCompare(String(a.startedAt)))
-    const seen = new Set<string>()
-    for (const session of live) {
-      const studioId = String(session.studioId)
-      if (seen.has(studioId)) continue
-      seen.add(studioId)
+    const studios = new Set(
+      store
+        .all('devices')
+        .filter((d) => d.type === 'cash_register')
+        .map((d) => String(d.studioId ?? '')),
+    )
+    for (const studioId of studios) {
+      if (studioId === '' || (period.studio !== undefined && studioId !== period.studio)) continue
       const row = rowOf(items, store, studioId, { balance: 0, registers: [] })
       const registers = registersOf(store, studioId).map((r) => ({
         deviceId: r.id,
         deviceName: r.name,
-        balance: session.endedAt
-          ? amountOf(
-              ((session.endBalances ?? []) as Entity[]).find(
-                (b) => String(b.cashRegisterId) === String(r.id),
-              )?.balance,
-            )
-          : expectedBalance(store, session, String(r.id)),
+        balance: registerHolds(store, studioId, String(r.id)),
       }))
       row.registers = registers
       row.balance = registers.reduce((sum, r) => sum + r.balance, 0)
@@ -304,10 +303,30 @@ const LIVE: Record<string, Live> = {
 }
 
 export function registerDashboardRoutes(p: Platform): void {
+  // A test of the report screens may have the seeded history reach through today.
+  let historyToday = false
+  p.onReset(() => (historyToday = false))
+  p.controlRoute('POST', 'dashboard', (body) => {
+    if (typeof body.historyIncludesToday !== 'boolean')
+      throw bad('A historyIncludesToday értéke true vagy false lehet.')
+    historyToday = body.historyIncludesToday
+    return { status: 204 }
+  })
   for (const [path, report] of Object.entries(DASHBOARD_REPORTS)) {
     p.route('GET', `/dashboard/${path}`, (ctx) => {
-      checkQuery(ctx, report.filters ?? 'period-and-studio')
-      const seeded = ctx.store.singleton<Record<string, unknown>>('dashboard')?.[path]
+      const filters = report.filters ?? 'period-and-studio'
+      checkQuery(ctx, filters)
+      // The seeded figures are the studios' history, the days before the stand-in's today:
+      // a period from today on holds only what this run booked.
+      const today = studioDay(new Date(p.now() * 1000).toISOString())
+      const history =
+        historyToday ||
+        report.snapshot === true ||
+        filters === 'none' ||
+        String(ctx.query.from) < today
+      const seeded = history
+        ? ctx.store.singleton<Record<string, unknown>>('dashboard')?.[path]
+        : undefined
       const body = structuredClone(seeded ?? report.empty)
       const live = LIVE[path]
       if (!live) return { body }

@@ -3,7 +3,7 @@
 // its reachability check, and the studio's electrical capacity. Devices belong
 // to the studio of the X-Studio-Id header; one sent without it sees them all.
 import { randomUUID } from 'node:crypto'
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { pageOf, type Entity } from './store.ts'
 import { bad } from './request-checks.ts'
 

@@ -3,7 +3,7 @@
 // a document created from stored media, and the labour inspection a staff
 // member reports from the header without a body.
 import { randomUUID } from 'node:crypto'
-import type { Platform } from './server.ts'
+import type { Platform } from './platform-types.ts'
 import { pageOf, type Entity } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
 
@@ -20,7 +20,7 @@ function text(value: unknown): string {
 
 function target(value: unknown): string {
   const wanted = text(value)
-  if (!TARGETS.has(wanted)) throw bad('target must be one of employee, studio, subcompany')
+  if (!TARGETS.has(wanted)) throw bad('A target értéke employee, studio vagy subcompany lehet.')
   return wanted
 }
 
@@ -58,7 +58,7 @@ export function registerDocumentRoutes(p: Platform): void {
     const kind = target(query.target)
     const entityId = text(query.entityId)
     const typeId = text(query.typeId)
-    if (entityId === '' || typeId === '') throw bad('entityId and typeId are required')
+    if (entityId === '' || typeId === '') throw bad('Az entityId és a typeId megadása kötelező.')
     return {
       body: store
         .all('documents')
@@ -75,13 +75,14 @@ export function registerDocumentRoutes(p: Platform): void {
     const b = objectBody(body)
     const kind = target(b.target)
     const media = store.find('media', text(b.mediaId))
-    if (!media) throw bad('mediaId must name stored media')
+    if (!media) throw bad('A mediaId nem egy tárolt média azonosítója.')
     const type = store.find('document-types', text(b.typeId))
-    if (!type || type.target !== kind) throw bad(`typeId must name a document type of ${kind}`)
+    if (!type || type.target !== kind)
+      throw bad(`A typeId nem a(z) ${kind} egyik dokumentumtípusa.`)
     const owner = store.find(OWNERS[kind]!, text(b.entityId))
-    if (!owner) throw bad(`entityId must name a ${kind}`)
+    if (!owner) throw bad(`Az entityId nem egy ${kind} azonosítója.`)
     const expiresAt = text(b.expiresAt)
-    if (Number.isNaN(Date.parse(expiresAt))) throw bad('expiresAt must be a timestamp')
+    if (Number.isNaN(Date.parse(expiresAt))) throw bad('Az expiresAt időpont kell legyen.')
     const { content: _content, ...shownMedia } = media
     const document = store.create('documents', {
       id: randomUUID(),

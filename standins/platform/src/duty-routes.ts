@@ -1,6 +1,6 @@
 // The duties a studio places on its week from the company's duty templates: read
 // and replaced as one board, always for the studio of the request's studio header.
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { pageOf, type Entity } from './store.ts'
 import { bad, objectBody } from './request-checks.ts'
 
@@ -11,7 +11,7 @@ const DAY_TYPES = new Set(['at_open', 'during_day', 'at_close', 'cleaning_mode']
 function studioOf(ctx: RouteContext): string {
   const id = ctx.headers['x-studio-id'] ?? ''
   // The board is one studio's; the company-wide view has none.
-  if (id === '' || id === 'root') throw bad('X-Studio-Id header must name a studio')
+  if (id === '' || id === 'root') throw bad('Az X-Studio-Id fejléc nem egy stúdió azonosítója.')
   return id
 }
 
@@ -54,23 +54,23 @@ export function registerDutyRoutes(p: Platform): void {
   p.route('POST', '/duties/studio', (ctx) => {
     const studio = studioOf(ctx)
     const list = objectBody(ctx.body).duties
-    if (!Array.isArray(list)) throw bad('duties must be a list')
+    if (!Array.isArray(list)) throw bad('A duties mezőt listában kell megadni.')
     const ids = new Set<string>()
     const stored = ctx.store.all(DUTIES).filter((d) => String(d.studioId) === studio)
     // Every entry is checked before the board is replaced, so a bad one changes nothing.
     const entries = list.map((raw, i) => {
       const e = objectBody(raw)
-      if (typeof e.id !== 'string' || e.id === '') throw bad(`duties.${i}.id must be a text`)
-      if (ids.has(e.id)) throw bad(`duties.${i}.id is given twice`)
+      if (typeof e.id !== 'string' || e.id === '') throw bad(`A duties.${i}.id szöveg kell legyen.`)
+      if (ids.has(e.id)) throw bad(`A duties.${i}.id kétszer szerepel.`)
       ids.add(e.id)
       // A stored duty sent back as it was is kept, even one whose template is gone.
       if (!unchanged(stored, e)) {
         if (!ctx.store.find(TEMPLATES, String(e.templateId ?? '')))
-          throw bad(`duties.${i}.templateId must name a duty template`)
+          throw bad(`A duties.${i}.templateId nem egy feladatsablon azonosítója.`)
         if (!Number.isInteger(e.day) || (e.day as number) < 1 || (e.day as number) > 7)
-          throw bad(`duties.${i}.day must be a whole number from 1 to 7`)
+          throw bad(`A duties.${i}.day 1 és 7 közötti egész szám kell legyen.`)
         if (!DAY_TYPES.has(String(e.dayType)))
-          throw bad(`duties.${i}.dayType must be one of ${[...DAY_TYPES].join(', ')}`)
+          throw bad(`A duties.${i}.dayType értéke ezek egyike lehet: ${[...DAY_TYPES].join(', ')}.`)
       }
       return {
         id: e.id,

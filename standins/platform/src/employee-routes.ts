@@ -1,7 +1,7 @@
 // Staff records as the back office writes and reads them: written with the ids of
 // their user account, job type, studios and company, answered with those records
 // themselves; the role is set by its own request, and the badge from stored media.
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import type { Entity, Store } from './store.ts'
 import { bad, objectBody } from './request-checks.ts'
 import { mediaRoute } from './product-routes.ts'
@@ -20,7 +20,7 @@ const named = (e: Entity) => ({ id: e.id, name: e.name ?? null })
 function ref(store: Store, collection: string, id: unknown, field: string): Entity | null {
   if (!isSet(id)) return null
   const found = store.find(collection, String(id))
-  if (!found) throw bad(`${field} must name an existing record`)
+  if (!found) throw bad(`A(z) ${field} nem létező rekordra mutat.`)
   return found
 }
 
@@ -30,7 +30,7 @@ function employeeValues(store: Store, body: unknown, creating: boolean): Values 
   const out: Values = {}
   if (creating) {
     const user = ref(store, 'users', given.userId, 'userId')
-    if (!user) throw bad('userId must name an existing user')
+    if (!user) throw bad('A userId nem létező felhasználóra mutat.')
     out.userId = user.id
     out.user = {
       id: user.id,
@@ -54,7 +54,7 @@ function employeeValues(store: Store, body: unknown, creating: boolean): Values 
   }
   if ('studioIds' in given) {
     const ids = given.studioIds ?? []
-    if (!Array.isArray(ids)) throw bad('studioIds must be a list')
+    if (!Array.isArray(ids)) throw bad('A studioIds mezőt listában kell megadni.')
     const studios = ids.map((id) => ref(store, 'studios', id, 'studioIds')!)
     out.studioIds = studios.map((s) => s.id)
     out.studios = studios.map(named)
@@ -66,20 +66,20 @@ function employeeValues(store: Store, body: unknown, creating: boolean): Values 
   }
   if (creating || 'contractType' in given) {
     if (!CONTRACTS.has(String(given.contractType)))
-      throw bad('contractType must be monthly or daily')
+      throw bad('A contractType értéke monthly vagy daily lehet.')
     out.contractType = given.contractType
   }
   for (const field of NUMBERS) {
     if (!creating && !(field in given)) continue
     const n = given[field]
     if (typeof n !== 'number' || !Number.isFinite(n) || n < 0)
-      throw bad(`${field} must be a number of at least 0`)
+      throw bad(`A(z) ${field} legalább 0 kell legyen.`)
     out[field] = n
   }
   for (const field of FLAGS) {
     if (!creating && !(field in given)) continue
     if (isSet(given[field]) && typeof given[field] !== 'boolean')
-      throw bad(`${field} must be true or false`)
+      throw bad(`A(z) ${field} értéke true vagy false lehet.`)
     out[field] = given[field] === true
   }
   if (creating) out.type = 'employee'
@@ -90,7 +90,7 @@ function setType(ctx: RouteContext) {
   const employee = ctx.store.get(EMPLOYEES, ctx.params.id!)
   const type = objectBody(ctx.body).type
   if (typeof type !== 'string' || !TYPES.has(type))
-    throw bad(`type must be one of ${[...TYPES].join(', ')}`)
+    throw bad(`A type értéke ezek egyike lehet: ${[...TYPES].join(', ')}.`)
   Object.assign(employee, { type, updatedAt: new Date(ctx.platform.now() * 1000).toISOString() })
   return { status: 201, body: employee }
 }

@@ -4,7 +4,7 @@
 // checkouts, cash movements and salary payouts, and the payouts recorded there.
 import { randomUUID } from 'node:crypto'
 import { DAY, studioDay } from './cash-routes.ts'
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, type Entity, type Store } from './store.ts'
 
 const SESSIONS = 'salary-sessions'
@@ -163,7 +163,8 @@ function seed(store: Store, now: number): void {
 }
 
 function day(value: unknown, field: string): string {
-  if (typeof value !== 'string' || !DAY.test(value)) throw bad(`${field} must be YYYY-MM-DD`)
+  if (typeof value !== 'string' || !DAY.test(value))
+    throw bad(`A(z) ${field} ÉÉÉÉ-HH-NN alakú dátum kell legyen.`)
   return value
 }
 
@@ -214,13 +215,14 @@ export function registerFinanceRoutes(p: Platform): void {
   p.route('POST', '/cash-flow/salaries/:id/cashout', (ctx) => {
     const e = employee(ctx)
     const body = (ctx.body ?? {}) as Record<string, unknown>
-    if (typeof body !== 'object' || Array.isArray(body)) throw bad('body must be a JSON object')
+    if (typeof body !== 'object' || Array.isArray(body))
+      throw bad('A kérés törzse JSON objektum kell legyen.')
     const amount = body.amount
     if (typeof amount !== 'number' || !Number.isFinite(amount) || amount <= 0)
-      throw bad('amount must be a number above 0')
+      throw bad('Az összeg 0-nál nagyobb szám kell legyen.')
     const from = day(body.from, 'from')
     const to = day(body.to, 'to')
-    if (from > to) throw bad('from must not be after to')
+    if (from > to) throw bad('A from nem lehet a to után.')
     const cashout = ctx.store.create(CASHOUTS, {
       id: randomUUID(),
       userId: historyUserId(e),

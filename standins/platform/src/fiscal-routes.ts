@@ -4,7 +4,7 @@
 // register, and forwards the cashier's confirmation or cancellation of a job.
 // A refusal of the gateway comes back in the platform's error shape, with the
 // gateway's Hungarian text as its message.
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, type ApiErrorBody, type Entity } from './store.ts'
 import { DOCUMENTS } from './fiscal-documents.ts'
 import { GatewayUnreachable, type GatewayAnswer, type GatewayLink } from './fiscal-gateway.ts'

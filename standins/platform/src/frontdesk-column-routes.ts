@@ -1,7 +1,7 @@
 // The front desk's catalogue and checkout column: a product's stock in a
 // studio (asked one product at a time) and a customer's purchases that are
 // created but not finished yet.
-import type { Platform } from './server.ts'
+import type { Platform } from './platform-types.ts'
 import { pageOf, type Entity, type ListParams } from './store.ts'
 
 const STOCKS = 'product-stocks'

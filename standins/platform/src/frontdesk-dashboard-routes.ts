@@ -1,7 +1,7 @@
 // The front desk's bed dashboard: the studio's beds, the first-come bed
 // reservations that keep one bed in one cart (announced to every station on
 // the event stream), and the bed commands a cashier sends from a card.
-import type { Platform, RouteContext, RouteHandler } from './server.ts'
+import type { Platform, RouteContext, RouteHandler } from './platform-types.ts'
 import { errorBody, HttpError, type Entity } from './store.ts'
 import { bad } from './request-checks.ts'
 import { BED_TYPES, studioDevices } from './device-routes.ts'
@@ -9,7 +9,7 @@ import { BED_TYPES, studioDevices } from './device-routes.ts'
 function bed(ctx: RouteContext): Entity {
   const found = ctx.store.get('devices', ctx.params.id!)
   if (!BED_TYPES.has(String(found.type ?? ''))) {
-    throw bad(`device ${String(found.id)} is not a tanning bed`)
+    throw bad(`A(z) ${String(found.id)} eszköz nem szolárium.`)
   }
   return found
 }
@@ -32,13 +32,13 @@ function heldByOther(target: Entity, caller: string): boolean {
 }
 
 const conflict = () =>
-  new HttpError(409, errorBody(409, 'The tanning bed is reserved by another device'))
+  new HttpError(409, errorBody(409, 'A szoláriumot egy másik eszköz foglalta le.'))
 
 // The first station to reserve a bed holds it until it releases it.
 const reserve: RouteHandler = (ctx) => {
   const target = bed(ctx)
   const caller = station(ctx)
-  if (caller === '') throw bad('X-Device-Id header is required')
+  if (caller === '') throw bad('Az X-Device-Id fejléc megadása kötelező.')
   if (heldByOther(target, caller)) throw conflict()
   target.reserved = true
   target.reservedBy = caller
@@ -59,7 +59,7 @@ const unreserve: RouteHandler = (ctx) => {
 function elapsedSeconds(body: unknown): number {
   const value = (body as { elapsedSeconds?: unknown } | undefined)?.elapsedSeconds
   if (typeof value !== 'number' || !Number.isFinite(value) || value < 0) {
-    throw bad('elapsedSeconds must be a number of seconds, 0 or more')
+    throw bad('Az elapsedSeconds legalább 0 másodperc kell legyen.')
   }
   return value
 }

@@ -3,7 +3,7 @@
 // the kiosk's studio, and the cleaning staff's presences opened and ended at the
 // kiosk. A kiosk is known by its device headers, not by a staff login.
 import { randomUUID } from 'node:crypto'
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, type Entity, type Store } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
 import { BED_TYPES, studioDevices } from './device-routes.ts'

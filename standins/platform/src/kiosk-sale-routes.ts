@@ -5,7 +5,7 @@
 // front desk's first-come ones, shared. Validation errors, the coverage flag
 // and the card payment's later states are not made up here: tests script them
 // through the control API's answer rules.
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, pageOf, type Entity } from './store.ts'
 import { BED_TYPES } from './device-routes.ts'
 import { kioskDevice } from './kiosk-routes.ts'
@@ -17,11 +17,12 @@ const KIOSK_MODES = new Set(['card', 'nothing'])
 
 /** What a kiosk may buy: its own source, a card payment or none, nothing to pay for none. */
 function kioskPurchase(body: Record<string, unknown>, priced: Priced): void {
-  if (body.source !== 'kiosk') throw bad('source must be "kiosk"')
-  if (!KIOSK_MODES.has(String(body.paymentMode))) throw bad('paymentMode must be card or nothing')
-  if (Array.isArray(body.items) && body.items.length > 0) throw bad('a kiosk sells no products')
+  if (body.source !== 'kiosk') throw bad('A source értéke csak "kiosk" lehet.')
+  if (!KIOSK_MODES.has(String(body.paymentMode)))
+    throw bad('A paymentMode értéke card vagy nothing lehet.')
+  if (Array.isArray(body.items) && body.items.length > 0) throw bad('A kioszk nem árul terméket.')
   if (body.paymentMode === 'nothing' && priced.subtotal > 0)
-    throw bad('paymentMode nothing needs a purchase with nothing to pay')
+    throw bad('A nothing fizetési mód csak fizetendő nélküli vásárláshoz való.')
 }
 
 /** A bed of the calling kiosk's own studio. */
@@ -29,7 +30,7 @@ function studioBed(ctx: RouteContext): Entity {
   const studioId = String(kioskDevice(ctx).studioId ?? '')
   const bed = ctx.store.find('devices', ctx.params.id!)
   if (!bed || !BED_TYPES.has(String(bed.type ?? '')) || String(bed.studioId) !== studioId)
-    throw new HttpError(404, errorBody(404, `tanning bed ${ctx.params.id} not known`))
+    throw new HttpError(404, errorBody(404, `A szolárium nem található: ${ctx.params.id}.`))
   return bed
 }
 
@@ -37,7 +38,7 @@ function customer(ctx: RouteContext): Entity {
   kioskDevice(ctx)
   const user = ctx.store.find('users', ctx.params.userId!)
   if (!user || user.active === false)
-    throw new HttpError(404, errorBody(404, `user ${ctx.params.userId} not found`))
+    throw new HttpError(404, errorBody(404, `Az ügyfél nem található: ${ctx.params.userId}.`))
   return user
 }
 
@@ -49,7 +50,8 @@ function ownerOf(pass: Entity): string {
 function customerPass(ctx: RouteContext): Entity {
   const user = customer(ctx)
   const pass = ctx.store.find('passes', ctx.params.passId!)
-  if (!pass) throw new HttpError(404, errorBody(404, `passes ${ctx.params.passId} not found`))
+  if (!pass)
+    throw new HttpError(404, errorBody(404, `A bérlet nem található: ${ctx.params.passId}.`))
   if (ownerOf(pass) !== String(user.id))
     throw new HttpError(403, errorBody(403, 'A bérlet másik ügyfélhez tartozik.'))
   return pass
@@ -81,7 +83,7 @@ export function registerKioskSaleRoutes(p: Platform): void {
   p.route('POST', '/kiosk/checkouts/validate', (ctx) => {
     kioskDevice(ctx)
     const { body, priced } = price(ctx)
-    if (body.source !== 'kiosk') throw bad('source must be "kiosk"')
+    if (body.source !== 'kiosk') throw bad('A source értéke csak "kiosk" lehet.')
     return { status: 201, body: validation(priced) }
   })
 

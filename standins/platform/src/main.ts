@@ -4,6 +4,8 @@
 //   --stats-port N   replication statistics (default 24016)
 //   --seed FILE      seed data (default: the demo seed beside this folder)
 //   --no-auth        answer back-end requests without a bearer token
+//   --dates-as-written  keep the seed's history on its own days (else it ends
+//                    in the week before today)
 // ORV_GATEWAY_BINARY names the cash-register gateway program that the fiscal
 // endpoints relay to; the stand-in starts it on first use and stops it with itself.
 // ORV_GATEWAY_URL instead names a gateway that another program runs (the demo: the
@@ -16,6 +18,7 @@ import { readFileSync } from 'node:fs'
 import { fileURLToPath } from 'node:url'
 import { startPlatform, type PortName } from './server.ts'
 import { readSetting } from './settings.ts'
+import { dayOf, rebaseHistory } from './seed-history.ts'
 import { tokenOfEnvFile } from './fiscal-gateway.ts'
 
 const args = process.argv.slice(2)
@@ -35,7 +38,11 @@ function port(name: string, fallback: number): number {
 }
 
 const seedFile = option('--seed') ?? fileURLToPath(new URL('../seed/demo.json', import.meta.url))
-const seed = JSON.parse(readFileSync(seedFile, 'utf8')) as Record<string, unknown>
+const written = JSON.parse(readFileSync(seedFile, 'utf8')) as Record<string, unknown>
+// The demo's history ends before the day it starts; tests that name the seed's own days keep them.
+const seed = args.includes('--dates-as-written')
+  ? written
+  : rebaseHistory(written, dayOf(Date.now() / 1000))
 const ports: Record<PortName, number> = {
   api: port('--api-port', 24010),
   lds: port('--lds-port', 24015),

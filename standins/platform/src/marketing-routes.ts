@@ -2,7 +2,7 @@
 // the platform answers them), their activation and image, coupon types and
 // coupons, games with prizes and activations, loyalty levels, studio and product
 // reviews, customer news with their covers, and the staff's own notice board.
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, type Entity, type Store } from './store.ts'
 import { mediaRoute } from './product-routes.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
@@ -250,7 +250,7 @@ function campaignValues(body: unknown): Record<string, unknown> {
   for (const key of ['orFilters', 'benefits']) {
     if (!(key in values)) continue
     const list = values[key]
-    if (!Array.isArray(list)) throw bad(`${key} must be an array`)
+    if (!Array.isArray(list)) throw bad(`A(z) ${key} mezőt listában kell megadni.`)
     values[key] = JSON.stringify(list)
   }
   return values
@@ -263,7 +263,7 @@ function activation(p: Platform, base: string, collection: string) {
     noBody(ctx.body)
     const target = ctx.store.get(collection, ctx.params.id!)
     if (target.status === 'active') {
-      throw new HttpError(409, errorBody(409, `${collection} ${target.id} is already active`))
+      throw new HttpError(409, errorBody(409, `Már aktív: ${collection} ${target.id}.`))
     }
     target.status = 'active'
     target.updatedAt = stamp(ctx)
@@ -285,7 +285,7 @@ export function registerMarketingRoutes(p: Platform): void {
   }))
   p.route('POST', `/loyalty/${CAMPAIGNS}/:id`, (ctx) => {
     const stored = ctx.store.get(CAMPAIGNS, ctx.params.id!)
-    if (stored.status === 'active') throw bad('an active campaign cannot be changed')
+    if (stored.status === 'active') throw bad('Aktív kampány nem módosítható.')
     return { body: ctx.store.update(CAMPAIGNS, ctx.params.id!, campaignValues(ctx.body)) }
   })
   activation(p, `/loyalty/${CAMPAIGNS}`, CAMPAIGNS)
@@ -305,7 +305,10 @@ export function registerMarketingRoutes(p: Platform): void {
   p.route('DELETE', `/loyalty/${GAMES}/:pid/chances/:id`, (ctx) => {
     const chance = ctx.store.get(CHANCES, ctx.params.id!)
     if (String(chance.gameId) !== ctx.params.pid) {
-      throw new HttpError(404, errorBody(404, `${CHANCES} ${ctx.params.id} not found`))
+      throw new HttpError(
+        404,
+        errorBody(404, `A rekord nem található: ${CHANCES} ${ctx.params.id}.`),
+      )
     }
     return { body: ctx.store.remove(CHANCES, ctx.params.id!) }
   })
@@ -338,11 +341,12 @@ export function smtpValues(body: unknown): Record<string, string> {
   const out: Record<string, string> = {}
   for (const key of SMTP_FIELDS) {
     const value = b[key]
-    if (typeof value !== 'string' || value.trim() === '') throw bad(`${key} is required`)
+    if (typeof value !== 'string' || value.trim() === '')
+      throw bad(`A(z) ${key} megadása kötelező.`)
     out[key] = value
   }
   if (!/^[^\s@]+@[^\s@]+\.[^\s@]+$/.test(out.smtpFromEmail!)) {
-    throw bad('smtpFromEmail must be an email')
+    throw bad('Az smtpFromEmail e-mail-cím kell legyen.')
   }
   return out
 }

@@ -1,7 +1,7 @@
 // The caller's own side of the rota: the shifts assigned to the employee behind
 // the token and their acceptance, and the availability answers for the month's
 // unstaffed shifts of the employee's studios (which the rota's candidate lists read).
-import type { RouteContext, Platform } from './server.ts'
+import type { RouteContext, Platform } from './platform-types.ts'
 import { errorBody, HttpError, type Entity } from './store.ts'
 import { bad } from './request-checks.ts'
 
@@ -12,7 +12,7 @@ function monthOf(ctx: RouteContext) {
   const whole = (key: 'year' | 'month', max: number) => {
     const text = ctx.query[key]
     if (typeof text !== 'string' || !/^\d+$/.test(text) || Number(text) < 1 || Number(text) > max)
-      throw bad(`${key} must be a whole number from 1 to ${max}`)
+      throw bad(`A(z) ${key} 1 és ${max} közötti egész szám kell legyen.`)
     return Number(text)
   }
   return { year: whole('year', 9999), month: whole('month', 12) }
@@ -22,7 +22,7 @@ function monthOf(ctx: RouteContext) {
 function callerOf(ctx: RouteContext): Entity {
   const account = ctx.claims?.sub ?? ''
   const employee = ctx.store.all('employees').find((e) => String(e.accountId) === account)
-  if (!employee) throw new HttpError(404, errorBody(404, 'no employee for this account'))
+  if (!employee) throw new HttpError(404, errorBody(404, 'Ehhez a fiókhoz nem tartozik munkatárs.'))
   return employee
 }
 
@@ -92,14 +92,14 @@ export function registerOwnShiftRoutes(p: Platform): void {
   p.route('POST', '/shifts/my/availability', (ctx) => {
     const me = callerOf(ctx)
     const shifts = new Set(offered(ctx, me).map((s) => String(s.id)))
-    if (!Array.isArray(ctx.body)) throw bad('the body must be a list of answers')
+    if (!Array.isArray(ctx.body)) throw bad('A kérés törzse válaszok listája kell legyen.')
     // Every answer is checked before any is stored, so a bad one changes nothing.
     const answers = ctx.body.map((raw: unknown, i: number) => {
       const a = (raw ?? {}) as Record<string, unknown>
       if (!shifts.has(String(a.shiftId ?? '')))
-        throw bad(`${i}.shiftId must name a shift of the month that asks for availability`)
+        throw bad(`A(z) ${i}.shiftId nem a hónap egy elérhetőséget kérő műszakja.`)
       if (a.available !== true && a.available !== false && a.available !== null)
-        throw bad(`${i}.available must be true, false or null`)
+        throw bad(`A(z) ${i}.available értéke true, false vagy null lehet.`)
       return { shiftId: String(a.shiftId), available: a.available }
     })
     const all = ctx.store.all(AVAILABILITIES)

@@ -3,7 +3,7 @@
 // changes, the e-mail reminder, the block, and merging one pass's balance into
 // another of the same customer.
 import { randomUUID } from 'node:crypto'
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { pageOf, type Entity } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
 
@@ -63,9 +63,9 @@ function mergeables(ctx: RouteContext, source: Entity): Entity[] {
 
 function mergeTarget(ctx: RouteContext, source: Entity): Entity {
   const toPassId = objectBody(ctx.body).toPassId
-  if (!isSet(toPassId)) throw bad('toPassId is required')
+  if (!isSet(toPassId)) throw bad('A toPassId megadása kötelező.')
   const target = mergeables(ctx, source).find((p) => String(p.id) === String(toPassId))
-  if (!target) throw bad('toPassId must name a pass this one can be merged with')
+  if (!target) throw bad('A toPassId nem olyan bérlet, amellyel ez összevonható.')
   return target
 }
 
@@ -95,10 +95,10 @@ function correction(ctx: RouteContext): { amount: number; reason: string } {
   const body = objectBody(ctx.body)
   const amount = body.amount
   if (typeof amount !== 'number' || !Number.isInteger(amount) || amount <= 0) {
-    throw bad('amount must be a number, whole and above 0')
+    throw bad('Az összeg 0-nál nagyobb egész szám kell legyen.')
   }
   if (typeof body.reason !== 'string' || body.reason.trim() === '') {
-    throw bad('reason is required')
+    throw bad('Az indoklás megadása kötelező.')
   }
   return { amount, reason: body.reason }
 }
@@ -149,7 +149,7 @@ export function registerPassRoutes(p: Platform): void {
     } else {
       const day = body.expiresAt
       if (typeof day !== 'string' || Number.isNaN(Date.parse(day))) {
-        throw bad('expiresAt must be an ISO 8601 date')
+        throw bad('Az expiresAt ISO 8601 dátum kell legyen.')
       }
       target.expiresAt = new Date(day).toISOString()
       target.isExpired = Date.parse(day) < ctx.platform.now() * 1000
@@ -162,16 +162,16 @@ export function registerPassRoutes(p: Platform): void {
     const body = objectBody(ctx.body ?? {})
     const target = pass(ctx)
     if (body.passTypeId !== undefined) {
-      if (!isSet(body.passTypeId)) throw bad('passTypeId must name a pass type')
+      if (!isSet(body.passTypeId)) throw bad('A passTypeId nem egy bérlettípus azonosítója.')
       const type = ctx.store.find('pass-types', String(body.passTypeId))
-      if (!type) throw bad('passTypeId must name a pass type')
+      if (!type) throw bad('A passTypeId nem egy bérlettípus azonosítója.')
       const { id, name, type: kind, originalSeconds, mergeable } = type
       target.passTypeId = id
       target.passType = { id, name, type: kind, originalSeconds, mergeable }
     }
     if (body.price !== undefined) {
       if (typeof body.price !== 'number' || !(body.price >= 0)) {
-        throw bad('price must be a number of at least 0')
+        throw bad('Az ár legalább 0 kell legyen.')
       }
       target.price = body.price
     }
@@ -183,7 +183,7 @@ export function registerPassRoutes(p: Platform): void {
     noBody(ctx.body)
     const target = pass(ctx)
     const user = ctx.store.find('users', ownerId(target))
-    if (!isSet(user?.email)) throw bad('the pass has no owner with an e-mail address')
+    if (!isSet(user?.email)) throw bad('A bérletnek nincs e-mail-címmel rendelkező tulajdonosa.')
     return { status: 201, body: { sent: true } }
   })
 

@@ -2,7 +2,7 @@
 // office sends, products that carry their packaging and categories as records,
 // the category and price writes, packagings named by the back end, a product's
 // attribute values, and what the lists nested under products and categories store.
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { type Entity, type ListParams, type Store } from './store.ts'
 import { bad, objectBody } from './request-checks.ts'
 
@@ -28,7 +28,7 @@ function flag(name: string, wanted: string | string[]): boolean {
   const text = values(wanted)[0]
   if (text === 'true') return true
   if (text === 'false') return false
-  throw bad(`${name} must be true or false`)
+  throw bad(`A(z) ${name} értéke true vagy false lehet.`)
 }
 
 /** What the product list's own parameters select. */
@@ -76,14 +76,14 @@ function productParams(studioOf: () => string, store: Store): ListParams {
 function packagingRef(store: Store, id: unknown) {
   if (!isSet(id)) return null
   const found = store.find(PACKAGING, String(id))
-  if (!found) throw bad('productPackagingId must name a packaging')
+  if (!found) throw bad('A productPackagingId nem egy kiszerelés azonosítója.')
   return { id: found.id, searchKey: found.searchKey ?? null }
 }
 
 function categoryRef(store: Store, id: unknown, field: string) {
   if (!isSet(id)) return null
   const found = store.find(CATEGORIES, String(id))
-  if (!found) throw bad(`${field} must name a product category`)
+  if (!found) throw bad(`A(z) ${field} nem egy termékkategória azonosítója.`)
   const parentId = idOf(found.parent) || String(found.parentId ?? '')
   const parent = parentId ? store.find(CATEGORIES, parentId) : undefined
   return {
@@ -113,28 +113,29 @@ function productValues(store: Store, body: unknown): Values {
   for (const key of ['prices', 'barcodes']) if (key in values) values[key] = asText(values[key])
   for (const key of ['purchasePrice', 'defaultPrice', 'discountPrice', 'weight']) {
     if (isSet(values[key]) && !Number.isFinite(Number(values[key])))
-      throw bad(`${key} must be a number`)
+      throw bad(`A(z) ${key} szám kell legyen.`)
   }
   if (values.name !== undefined && (typeof values.name !== 'string' || values.name.trim() === ''))
-    throw bad('name must not be empty')
+    throw bad('A név nem lehet üres.')
   return values
 }
 
 function number(value: unknown, field: string): number {
   if (value === undefined || value === null || value === '') return 0
   const n = Number(value)
-  if (typeof value === 'boolean' || !Number.isFinite(n)) throw bad(`${field} must be a number`)
+  if (typeof value === 'boolean' || !Number.isFinite(n))
+    throw bad(`A(z) ${field} szám kell legyen.`)
   return n
 }
 
 /** The save body of a product's prices: the two base prices and a list of plan prices. */
 function pricesOf(store: Store, body: unknown) {
   const b = objectBody(body)
-  if (!Array.isArray(b.prices)) throw bad('prices must be a list')
+  if (!Array.isArray(b.prices)) throw bad('Az árakat (prices) listában kell megadni.')
   const prices = b.prices.map((entry: unknown, i: number) => {
     const e = objectBody(entry)
     if (!isSet(e.pricingPlanId) || !store.find(PLANS, String(e.pricingPlanId)))
-      throw bad(`prices[${i}].pricingPlanId must name a pricing plan`)
+      throw bad(`A prices[${i}].pricingPlanId nem egy árazási terv azonosítója.`)
     return {
       pricingPlanId: e.pricingPlanId,
       price: number(e.price, `prices[${i}].price`),
@@ -154,11 +155,11 @@ function packagingValues(body: unknown, partial: boolean): Values {
   delete values.searchKey
   if (!partial || 'size' in values) {
     if (!(typeof values.size === 'number' && values.size >= 0))
-      throw bad('size must be a number of at least 0')
+      throw bad('A size legalább 0 kell legyen.')
   }
   if (!partial || 'type' in values) {
     if (typeof values.type !== 'string' || values.type.trim() === '')
-      throw bad('type must not be empty')
+      throw bad('A típus nem lehet üres.')
   }
   return values
 }
@@ -168,19 +169,21 @@ function planValues(body: unknown, partial: boolean): Values {
   delete values.id
   if (!partial || 'name' in values) {
     if (typeof values.name !== 'string' || values.name.trim() === '')
-      throw bad('name must not be empty')
+      throw bad('A név nem lehet üres.')
   }
-  if (isSet(values.mode) && !MODES.has(String(values.mode))) throw bad('mode must be gross or net')
+  if (isSet(values.mode) && !MODES.has(String(values.mode)))
+    throw bad('A mode értéke gross vagy net lehet.')
   return values
 }
 
 function requiredName(values: Values): void {
   if (typeof values.name !== 'string' || values.name.trim() === '')
-    throw bad('name must not be empty')
+    throw bad('A név nem lehet üres.')
 }
 
 function optionalText(values: Values, field: string): void {
-  if (isSet(values[field]) && typeof values[field] !== 'string') throw bad(`${field} must be text`)
+  if (isSet(values[field]) && typeof values[field] !== 'string')
+    throw bad(`A(z) ${field} szöveg kell legyen.`)
 }
 
 /** A product's variant: a name and an optional description; the form's own keys stay out. */
@@ -196,8 +199,8 @@ export function variantValues(body: Values, ctx: RouteContext): Values {
 export function connectionValues(body: Values, ctx: RouteContext): Values {
   const own = ctx.store.get(PRODUCTS, ctx.params.pid!)
   const other = isSet(body.productId) ? ctx.store.find(PRODUCTS, String(body.productId)) : undefined
-  if (!other) throw bad('productId must name a product')
-  if (String(other.id) === String(own.id)) throw bad('a product cannot be connected to itself')
+  if (!other) throw bad('A productId nem egy termék azonosítója.')
+  if (String(other.id) === String(own.id)) throw bad('Egy termék nem kapcsolható önmagához.')
   const ref = (p: Entity) => ({ id: p.id, name: p.name ?? null })
   return { product1: ref(own), product2: ref(other) }
 }
@@ -214,10 +217,10 @@ export function categoryAttributeValues(body: Values, ctx: RouteContext): Values
   const allowed = values.values
   if (Array.isArray(allowed)) {
     if (!allowed.every((v) => typeof v === 'string' && !v.includes(',')))
-      throw bad('values must be a list of texts without commas')
+      throw bad('Az értékek (values) vessző nélküli szövegek listája kell legyen.')
     values.values = allowed.join(',')
   } else if (isSet(allowed) && typeof allowed !== 'string') {
-    throw bad('values must be a list of texts')
+    throw bad('Az értékek (values) szövegek listája kell legyen.')
   } else {
     values.values = allowed ?? ''
   }
@@ -228,7 +231,7 @@ export function categoryAttributeValues(body: Values, ctx: RouteContext): Values
 export function reviewFactorValues(body: Values, ctx: RouteContext): Values {
   ctx.store.get(CATEGORIES, ctx.params.pid!)
   const { id: _id, ...values } = body
-  if (!LANGUAGES.has(String(values.language))) throw bad('language must be en or hu')
+  if (!LANGUAGES.has(String(values.language))) throw bad('A language értéke en vagy hu lehet.')
   requiredName(values)
   optionalText(values, 'description')
   return values
@@ -240,13 +243,13 @@ const categoryOf = (product: Entity) => idOf(product.category) || String(product
 /** The pairs of an attribute save; an attribute no longer defined keeps its value too. */
 function attributePairs(body: unknown): Array<{ attributeId: string; value: string | null }> {
   const list = objectBody(body).attributes
-  if (!Array.isArray(list)) throw bad('attributes must be a list')
+  if (!Array.isArray(list)) throw bad('A tulajdonságokat (attributes) listában kell megadni.')
   return list.map((entry: unknown, i: number) => {
     const e = objectBody(entry)
     if (!isSet(e.attributeId) || typeof e.attributeId === 'object')
-      throw bad(`attributes[${i}].attributeId is required`)
+      throw bad(`Az attributes[${i}].attributeId megadása kötelező.`)
     if (isSet(e.value) && typeof e.value !== 'string')
-      throw bad(`attributes[${i}].value must be text`)
+      throw bad(`Az attributes[${i}].value szöveg kell legyen.`)
     return { attributeId: String(e.attributeId), value: isSet(e.value) ? String(e.value) : null }
   })
 }
@@ -269,7 +272,7 @@ export function mediaRoute(
     const target = ctx.store.get(collection, ctx.params.id!)
     const mediaId = objectBody(ctx.body).mediaId
     if (!isSet(mediaId) || !ctx.store.find('media', String(mediaId)))
-      throw bad('mediaId must name an uploaded media')
+      throw bad('A mediaId nem egy feltöltött média azonosítója.')
     target[field] = { id: mediaId }
     target.updatedAt = now(ctx)
     return { status: 201, body: target }
@@ -314,7 +317,7 @@ export function registerProductRoutes(p: Platform): void {
       !Array.isArray(barcodes) ||
       !barcodes.every((c) => typeof c === 'string' && c.trim() !== '')
     )
-      throw bad('barcodes must be a list of codes')
+      throw bad('A vonalkódokat (barcodes) kódok listájaként kell megadni.')
     Object.assign(product, { barcodes: JSON.stringify(barcodes), updatedAt: now(ctx) })
     return { status: 201, body: product }
   })
@@ -380,11 +383,11 @@ export function registerProductRoutes(p: Platform): void {
     delete values.id
     if (!partial || 'name' in values) {
       if (typeof values.name !== 'string' || values.name.trim() === '')
-        throw bad('name must not be empty')
+        throw bad('A név nem lehet üres.')
     }
     if ('parentId' in values) {
       if (isSet(values.parentId) && String(values.parentId) === ctx.params.id)
-        throw bad('a category cannot be its own parent')
+        throw bad('Egy kategória nem lehet önmaga szülője.')
       const parent = categoryRef(ctx.store, values.parentId, 'parentId')
       values.parent = parent ? { id: parent.id, name: parent.name } : null
     }

@@ -8,7 +8,7 @@ export function bad(message: string): HttpError {
 
 export function objectBody(body: unknown): Record<string, unknown> {
   if (typeof body !== 'object' || body === null || Array.isArray(body)) {
-    throw bad('body must be a JSON object')
+    throw bad('A kérés törzse JSON objektum kell legyen.')
   }
   return body as Record<string, unknown>
 }
@@ -18,5 +18,5 @@ export function noBody(body: unknown): void {
     body === undefined ||
     body === null ||
     (typeof body === 'object' && !Array.isArray(body) && Object.keys(body).length === 0)
-  if (!empty) throw bad('this request takes no body')
+  if (!empty) throw bad('Ez a kérés nem fogad törzset.')
 }

@@ -2,7 +2,7 @@
 // the requests that make them resellers. A request is decided once: only a pending
 // one can be accepted or rejected; accepting makes its customer a reseller.
 import { randomUUID } from 'node:crypto'
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { pageOf, type Entity, type ListQuery } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
 
@@ -26,7 +26,7 @@ function text(value: unknown): string {
 function optionalText(body: Record<string, unknown>, key: string): string | null {
   const value = body[key]
   if (value === undefined || value === null || value === '') return null
-  if (typeof value !== 'string') throw bad(`${key} must be a text`)
+  if (typeof value !== 'string') throw bad(`A(z) ${key} szöveg kell legyen.`)
   return value
 }
 
@@ -46,7 +46,7 @@ function pending(ctx: RouteContext): Entity {
   noBody(ctx.body)
   const request = ctx.store.get(REQUESTS, ctx.params.id!)
   if (request.status !== 'pending')
-    throw bad(`the request is ${String(request.status)}, not pending`)
+    throw bad(`A kérelem ${String(request.status)} állapotú, nem függőben lévő.`)
   return request
 }
 
@@ -84,10 +84,10 @@ export function registerResellerRoutes(p: Platform): void {
     const body = objectBody(ctx.body)
     const userId = text(body.userId)
     const user = userId === '' ? undefined : ctx.store.find(USERS, userId)
-    if (!user) throw bad('userId must name a customer')
-    if (text(body.taxNumber) === '') throw bad('taxNumber must not be empty')
+    if (!user) throw bad('A userId nem egy ügyfél azonosítója.')
+    if (text(body.taxNumber) === '') throw bad('Az adószám nem lehet üres.')
     if (body.autoaccept !== undefined && typeof body.autoaccept !== 'boolean') {
-      throw bad('autoaccept must be true or false')
+      throw bad('Az autoaccept értéke true vagy false lehet.')
     }
     const request = ctx.store.create(REQUESTS, {
       id: randomUUID(),

@@ -18,8 +18,21 @@ import { registerFiscalRoutes } from './fiscal-routes.ts'
 import { registerCashierSessionRoutes } from './cashier-session-routes.ts'
 import { registerKiosk, registerKioskRoutes } from './kiosk-routes.ts'
 import { registerStaffNoticeRoutes } from './staff-notice-routes.ts'
+import type {
+  ControlHandler,
+  Platform as PlatformServices,
+  PortName,
+  RouteAnswer,
+  RouteHandler,
+} from './platform-types.ts'
 
-export type PortName = 'api' | 'lds' | 'stats'
+export type {
+  ControlHandler,
+  PortName,
+  RouteAnswer,
+  RouteContext,
+  RouteHandler,
+} from './platform-types.ts'
 
 export interface PlatformOptions {
   host?: string
@@ -67,24 +80,6 @@ export interface Rule {
   /** How many requests the rule applies to; unlimited when absent. */
   times?: number
 }
-
-export interface RouteContext {
-  port: PortName
-  method: string
-  path: string
-  params: Record<string, string>
-  query: ListQuery
-  headers: Record<string, string>
-  body: unknown
-  claims: TokenClaims | null
-  store: Store
-  platform: Platform
-}
-
-export type RouteAnswer = { status?: number; body?: unknown; headers?: Record<string, string> }
-export type RouteHandler = (ctx: RouteContext) => RouteAnswer | Promise<RouteAnswer>
-/** A test control of a route module, under /__control/{name}. */
-export type ControlHandler = (body: Record<string, unknown>) => RouteAnswer | Promise<RouteAnswer>
 
 interface Route {
   method: string
@@ -163,7 +158,8 @@ async function readBody(req: IncomingMessage): Promise<unknown> {
   let size = 0
   for await (const chunk of req) {
     size += (chunk as Buffer).length
-    if (size > 10 * 1024 * 1024) throw new HttpError(413, errorBody(413, 'body too large'))
+    if (size > 10 * 1024 * 1024)
+      throw new HttpError(413, errorBody(413, 'A kérés törzse túl nagy.'))
     chunks.push(chunk as Buffer)
   }
   if (chunks.length === 0) return undefined
@@ -176,7 +172,7 @@ async function readBody(req: IncomingMessage): Promise<unknown> {
     try {
       return JSON.parse(text) as unknown
     } catch {
-      throw new HttpError(400, errorBody(400, ['body is not valid JSON']))
+      throw new HttpError(400, errorBody(400, ['A kérés törzse nem érvényes JSON.']))
     }
   }
   return text
@@ -223,7 +219,7 @@ interface SseClient {
   query: Record<string, string | string[]>
 }
 
-export class Platform {
+export class Platform implements PlatformServices {
   readonly store: Store
   readonly requests: RecordedRequest[] = []
   readonly ports: Record<PortName, number> = { api: 0, lds: 0, stats: 0 }
@@ -557,7 +553,8 @@ export class Platform {
         platform: this,
       })
     }
-    if (port === 'stats') throw new HttpError(404, errorBody(404, `Cannot ${method} ${path}`))
+    if (port === 'stats')
+      throw new HttpError(404, errorBody(404, `Ismeretlen végpont: ${method} ${path}`))
     const segments = path.split('/').filter(Boolean).map(decodeURIComponent)
     const isPublic = segments[0] === 'public'
     if (!isPublic) this.checkAuth(claims, method, path, headers)
@@ -571,10 +568,10 @@ export class Platform {
     path: string,
     headers: Record<string, string>,
   ) {
-    if (claims === 'invalid') throw new HttpError(401, errorBody(401, 'Unauthorized'))
+    if (claims === 'invalid') throw new HttpError(401, errorBody(401, 'Bejelentkezés szükséges.'))
     if (claims === null && isKioskDeviceRequest(method, path, headers)) return
     if (claims === null && this.requireAuth && !path.startsWith('/public/')) {
-      throw new HttpError(401, errorBody(401, 'Unauthorized'))
+      throw new HttpError(401, errorBody(401, 'Bejelentkezés szükséges.'))
     }
   }
 
@@ -586,25 +583,29 @@ export class Platform {
     body: unknown,
   ): RouteAnswer {
     const [collection, id, ...action] = segments
-    if (!collection) throw new HttpError(404, errorBody(404, 'Cannot GET /'))
+    if (!collection) throw new HttpError(404, errorBody(404, 'Ismeretlen végpont: GET /'))
     const currentId = () => {
       const header = { companies: 'x-company-id', studios: 'x-studio-id', devices: 'x-device-id' }[
         collection
       ]
       const value = header ? headers[header] : undefined
-      if (!value) throw new HttpError(404, errorBody(404, `current ${collection} not known`))
+      if (!value)
+        throw new HttpError(404, errorBody(404, `Az aktuális ${collection} rekord nem ismert.`))
       return value
     }
     const entityId = id === 'current' ? currentId() : id
     if (entityId === undefined) {
       if (method === 'GET' || method === 'HEAD') return { body: this.store.list(collection, query) }
       if (method === 'POST') return { status: 201, body: this.store.create(collection, body) }
-      throw new HttpError(404, errorBody(404, `Cannot ${method} /${collection}`))
+      throw new HttpError(404, errorBody(404, `Ismeretlen végpont: ${method} /${collection}`))
     }
     if (action.length > 0) {
       // An action (POST /x/{id}/<verb>) is answered only by the route module that registers it:
       // one the platform does not have must fail the caller, not pass as done.
-      throw new HttpError(404, errorBody(404, `Cannot ${method} /${segments.join('/')}`))
+      throw new HttpError(
+        404,
+        errorBody(404, `Ismeretlen végpont: ${method} /${segments.join('/')}`),
+      )
     }
     switch (method) {
       case 'GET':
@@ -615,7 +616,10 @@ export class Platform {
       case 'DELETE':
         return { body: this.store.remove(collection, entityId) }
       default:
-        throw new HttpError(404, errorBody(404, `Cannot ${method} /${segments.join('/')}`))
+        throw new HttpError(
+          404,
+          errorBody(404, `Ismeretlen végpont: ${method} /${segments.join('/')}`),
+        )
     }
   }
 
@@ -677,7 +681,7 @@ export class Platform {
 
     this.route('GET', '/profile', ({ claims, store }) => {
       const account = claims ? store.find('accounts', claims.sub) : undefined
-      if (!account) throw new HttpError(404, errorBody(404, 'profile not found'))
+      if (!account) throw new HttpError(404, errorBody(404, 'A profil nem található.'))
       const { password: _password, ...profile } = account
       return { body: profile }
     })
@@ -700,8 +704,8 @@ export class Platform {
     // The same store, named in the body.
     this.route('POST', '/my/preferences', ({ claims, store, body }) => {
       const { name, value } = objectBody(body)
-      if (typeof name !== 'string' || name === '') throw bad('name is required')
-      if (value !== null && typeof value !== 'string') throw bad('value must be a text')
+      if (typeof name !== 'string' || name === '') throw bad('A name megadása kötelező.')
+      if (value !== null && typeof value !== 'string') throw bad('A value csak szöveg lehet.')
       return setPreference(store, claims?.sub ?? '', name, value)
     })
 
@@ -733,10 +737,7 @@ export class Platform {
         const b = (body ?? {}) as { companyId?: unknown; studioId?: unknown; deviceId?: unknown }
         const studioId = b.studioId === undefined || b.studioId === null ? '' : String(b.studioId)
         if (studioId === '' || !store.find('studios', studioId)) {
-          throw new HttpError(
-            400,
-            errorBody(400, 'A studio must be chosen', 'STUDIO_SELECTION_REQUIRED'),
-          )
+          throw new HttpError(400, errorBody(400, 'Válassz stúdiót.', 'STUDIO_SELECTION_REQUIRED'))
         }
         const configuration = { companyId: b.companyId, studioId, deviceId: b.deviceId }
         store.setSingleton('localConfiguration', configuration)
@@ -754,7 +755,7 @@ export class Platform {
       ({ query, store }) => {
         const hours = Number(query.hours ?? 24)
         if (![1, 24, 168].includes(hours)) {
-          throw new HttpError(400, errorBody(400, ['hours must be one of 1, 24, 168']))
+          throw new HttpError(400, errorBody(400, ['Az hours értéke 1, 24 vagy 168 lehet.']))
         }
         const now = this.now()
         const schemas = store.singleton<unknown[]>('replicationSchemas') ?? []

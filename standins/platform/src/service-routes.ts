@@ -3,9 +3,10 @@
 // under a parent, the ".../current" records of the identity headers, bare-array
 // lists, media files and barcode pictures.
 import { randomUUID } from 'node:crypto'
-import type { Platform, RouteContext, RouteHandler } from './server.ts'
+import type { Platform, RouteContext, RouteHandler } from './platform-types.ts'
 import { errorBody, HttpError, pageOf, type Entity, type ListParams, type Store } from './store.ts'
 import { barcodeSvg } from './barcode-picture.ts'
+import { startedByOf } from './money-records.ts'
 import { registerBrowningSessionRoutes } from './browning-session-routes.ts'
 import { registerCheckoutRoutes } from './checkout-routes.ts'
 import { registerCashRoutes } from './cash-routes.ts'
@@ -278,7 +279,7 @@ export function registerServiceRoutes(p: Platform): void {
     const open = ctx.store
       .all('cashier-sessions')
       .find((s) => String(s.studioId ?? '') === studioId && !s.endedAt)
-    return { body: open ?? {} }
+    return { body: open ? { ...open, startedBy: startedByOf(ctx.store, open) } : {} }
   })
 
   // Devices.
@@ -286,9 +287,17 @@ export function registerServiceRoutes(p: Platform): void {
   registerFrontdeskDashboardRoutes(p)
   registerFrontdeskColumnRoutes(p)
   registerKioskSaleRoutes(p)
-  p.route('GET', '/devices/cash-registers', ({ store }) => ({
-    body: store.all('devices').filter((d) => /cash_register/i.test(String(d.type ?? ''))),
-  }))
+  // The studio's registers (every studio's for the back office's company-wide view).
+  p.route('GET', '/devices/cash-registers', ({ store, headers }) => {
+    const studio = headers['x-studio-id'] ?? ''
+    const own = store.find('studios', studio) !== undefined
+    return {
+      body: store
+        .all('devices')
+        .filter((d) => /cash_register/i.test(String(d.type ?? '')))
+        .filter((d) => !own || String(d.studioId ?? '') === studio),
+    }
+  })
   registerDeviceRoutes(p)
   collection(p, '/devices/logs/esp', 'esp-logs', { listOnly: true })
   children(p, '/devices/cash-registers', 'transactions', 'cash-register-transactions', 'deviceId', {

@@ -2,7 +2,7 @@
 // (the studio of the request's header), the per-studio prices of a pass type, a
 // subcompany's invoicing account, and the system screens' device logs, setup checklist,
 // currency rates and scheduled jobs.
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, pageOf, type Entity } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
 
@@ -32,13 +32,13 @@ const BILLINGO_FIELDS = ['billingoApiKey', 'billingoDefaultBlockId']
 
 function studioOf(ctx: RouteContext): Entity {
   const id = ctx.headers['x-studio-id']
-  if (!id) throw bad('x-studio-id header is required')
+  if (!id) throw bad('Az X-Studio-Id fejléc megadása kötelező.')
   return ctx.store.get('studios', id)
 }
 
 function amount(value: unknown, field: string): number {
   if (typeof value !== 'number' || !Number.isFinite(value) || value < 0)
-    throw bad(`${field} must be a number of at least 0`)
+    throw bad(`A(z) ${field} legalább 0 kell legyen.`)
   return value
 }
 
@@ -70,9 +70,10 @@ export function registerSettingsRoutes(p: Platform): void {
     const company = ctx.store.get('subcompanies', ctx.params.id!)
     const body = objectBody(ctx.body)
     const extra = Object.keys(body).filter((k) => !BILLINGO_FIELDS.includes(k))
-    if (extra.length) throw bad(`unknown field ${extra.join(', ')}`)
+    if (extra.length) throw bad(`Ismeretlen mező: ${extra.join(', ')}.`)
     for (const f of BILLINGO_FIELDS)
-      if (typeof body[f] !== 'string' || body[f].trim() === '') throw bad(`${f} is required`)
+      if (typeof body[f] !== 'string' || body[f].trim() === '')
+        throw bad(`A(z) ${f} megadása kötelező.`)
     const id = String(company.id)
     const pair = {
       billingoApiKey: body.billingoApiKey,
@@ -121,10 +122,10 @@ export function registerSettingsRoutes(p: Platform): void {
     const body = objectBody(ctx.body)
     const hours: Record<string, number | null> = {}
     for (const { field, max } of OPENING) {
-      if (!(field in body)) throw bad(`${field} is required`)
+      if (!(field in body)) throw bad(`A(z) ${field} megadása kötelező.`)
       const v = body[field]
       if (v !== null && (typeof v !== 'number' || !Number.isInteger(v) || v < 0 || v > max))
-        throw bad(`${field} must be a whole number from 0 to ${max}, or null`)
+        throw bad(`A(z) ${field} 0 és ${max} közötti egész szám vagy null lehet.`)
       hours[field] = v as number | null
     }
     Object.assign(studio, hours)
@@ -145,7 +146,7 @@ export function registerSettingsRoutes(p: Platform): void {
     const studio = studioOf(ctx)
     const body = objectBody(ctx.body)
     for (const f of NOTIFICATION_FLAGS)
-      if (typeof body[f] !== 'boolean') throw bad(`${f} must be true or false`)
+      if (typeof body[f] !== 'boolean') throw bad(`A(z) ${f} értéke true vagy false lehet.`)
     studio.notificationSettings = Object.fromEntries(NOTIFICATION_FLAGS.map((f) => [f, body[f]]))
     return { status: 201, body: notifications(studio) }
   })
@@ -169,15 +170,15 @@ export function registerSettingsRoutes(p: Platform): void {
       body.discountPrice === undefined || body.discountPrice === null
         ? null
         : amount(body.discountPrice, 'discountPrice')
-    if (!Array.isArray(body.prices)) throw bad('prices must be a list')
+    if (!Array.isArray(body.prices)) throw bad('Az árakat (prices) listában kell megadni.')
     const entries = body.prices.map((entry, i) => {
       const e = objectBody(entry)
       if (typeof e.studioId !== 'string' || !ctx.store.find('studios', e.studioId))
-        throw bad(`prices[${i}].studioId must name a studio`)
+        throw bad(`A prices[${i}].studioId nem egy stúdió azonosítója.`)
       return { studioId: e.studioId, price: amount(e.price, `prices[${i}].price`) }
     })
     if (new Set(entries.map((e) => e.studioId)).size !== entries.length)
-      throw new HttpError(400, errorBody(400, ['a studio is listed twice']))
+      throw new HttpError(400, errorBody(400, ['Egy stúdió kétszer szerepel.']))
     for (const old of ctx.store.all(PRICES).filter((p) => String(p.passTypeId) === type.id))
       ctx.store.remove(PRICES, String(old.id))
     for (const e of entries)

@@ -3,7 +3,7 @@
 // performance goals with their activation and each employee's own progress.
 // Registered after the kiosk's presence endpoints, whose fixed paths come first.
 import { randomUUID } from 'node:crypto'
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, pageOf, type Entity } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
 
@@ -92,21 +92,21 @@ function isoTimestamp(value: unknown, field: string): string {
     !/^\d{4}-\d{2}-\d{2}T/.test(value) ||
     Number.isNaN(Date.parse(value))
   )
-    throw bad(`${field} must be an ISO 8601 timestamp`)
+    throw bad(`A(z) ${field} ISO 8601 időpont kell legyen.`)
   return new Date(value).toISOString()
 }
 
 function goalValues(b: Record<string, unknown>): Record<string, unknown> {
   if (b.name !== undefined && (typeof b.name !== 'string' || b.name.trim() === ''))
-    throw bad('name must not be empty')
-  if (b.type !== undefined && !GOAL_TYPES.has(text(b.type))) throw bad('type is not a goal type')
+    throw bad('A név nem lehet üres.')
+  if (b.type !== undefined && !GOAL_TYPES.has(text(b.type))) throw bad('A type nem egy céltípus.')
   if (b.period !== undefined && !GOAL_PERIODS.has(text(b.period)))
-    throw bad('period must be one of daily, weekly, monthly, quarterly')
+    throw bad('A period értéke daily, weekly, monthly vagy quarterly lehet.')
   if (b.repeat !== undefined && !(Number.isInteger(b.repeat) && Number(b.repeat) >= 1))
-    throw bad('repeat must be a whole number of at least 1')
+    throw bad('A repeat legalább 1 egész szám kell legyen.')
   if (b.target !== undefined && !(typeof b.target === 'number' && b.target >= 0))
-    throw bad('target must be a number of at least 0')
-  if (b.score !== undefined && typeof b.score !== 'number') throw bad('score must be a number')
+    throw bad('A target legalább 0 kell legyen.')
+  if (b.score !== undefined && typeof b.score !== 'number') throw bad('A score szám kell legyen.')
   return b
 }
 
@@ -133,7 +133,7 @@ export function registerStaffNoticeRoutes(p: Platform): void {
 
   p.route('POST', `/${NEWS}`, (ctx) => {
     const b = objectBody(ctx.body)
-    if (typeof b.name !== 'string' || b.name.trim() === '') throw bad('name must not be empty')
+    if (typeof b.name !== 'string' || b.name.trim() === '') throw bad('A név nem lehet üres.')
     const author = ctx.claims ? ctx.store.find('accounts', ctx.claims.sub) : undefined
     const notice = ctx.store.create(NEWS, {
       name: b.name,
@@ -150,7 +150,7 @@ export function registerStaffNoticeRoutes(p: Platform): void {
   p.route('POST', `/${NEWS}/:id/media`, (ctx) => {
     const notice = ctx.store.get(NEWS, ctx.params.id!)
     const media = ctx.store.find('media', text(objectBody(ctx.body).mediaId))
-    if (!media) throw bad('mediaId must name stored media')
+    if (!media) throw bad('A mediaId nem egy tárolt média azonosítója.')
     notice.cover = { id: media.id }
     notice.updatedAt = new Date().toISOString()
     return { status: 201, body: notice }
@@ -159,16 +159,16 @@ export function registerStaffNoticeRoutes(p: Platform): void {
   p.route('POST', `/${GOALS}`, (ctx) => {
     const b = goalValues(objectBody(ctx.body))
     for (const field of ['name', 'type', 'period', 'repeat', 'target', 'score'])
-      if (b[field] === undefined) throw bad(`${field} is required`)
+      if (b[field] === undefined) throw bad(`A(z) ${field} megadása kötelező.`)
     const start = isoTimestamp(b.start, 'start')
     const end = isoTimestamp(b.end, 'end')
-    if (Date.parse(end) < Date.parse(start)) throw bad('end must not be before start')
+    if (Date.parse(end) < Date.parse(start)) throw bad('A vége nem lehet a kezdete előtt.')
     const goal = ctx.store.create(GOALS, { ...b, start, end, status: 'draft', id: randomUUID() })
     return { status: 201, body: goal }
   })
   p.route('POST', `/${GOALS}/:id`, (ctx) => {
     const goal = ctx.store.get(GOALS, ctx.params.id!)
-    if (goal.status === 'active') throw bad('an active goal can no longer be edited')
+    if (goal.status === 'active') throw bad('Aktív cél már nem szerkeszthető.')
     const {
       start: _start,
       end: _end,
@@ -180,7 +180,7 @@ export function registerStaffNoticeRoutes(p: Platform): void {
   p.route('POST', `/${GOALS}/:id/activate`, (ctx) => {
     noBody(ctx.body)
     const goal = ctx.store.get(GOALS, ctx.params.id!)
-    if (goal.status === 'active') throw bad('the goal is active already')
+    if (goal.status === 'active') throw bad('A cél már aktív.')
     goal.status = 'active'
     goal.updatedAt = new Date().toISOString()
     return { status: 201, body: goal }
@@ -188,7 +188,7 @@ export function registerStaffNoticeRoutes(p: Platform): void {
 
   // The caller's own goals: the answer is the list itself.
   p.route('GET', `/my/${GOALS}`, (ctx) => {
-    if (!ctx.claims) throw new HttpError(401, errorBody(401, 'Unauthorized'))
+    if (!ctx.claims) throw new HttpError(401, errorBody(401, 'Bejelentkezés szükséges.'))
     const mine = ctx.store.all(PROGRESS).filter((row) => text(row.userId) === ctx.claims!.sub)
     return {
       body: mine.map((row) => ({

@@ -1,7 +1,7 @@
 // Endpoints of the station screens that need no staff login: the tanning machines
 // of one studio for the customer-facing TV screen, and the gym entry station's
 // consumption of one pass occasion.
-import type { Platform } from './server.ts'
+import type { Platform } from './platform-types.ts'
 import { errorBody, HttpError, type Entity } from './store.ts'
 
 function fullName(user: Entity): string {
@@ -14,7 +14,8 @@ export function addStationScreenRoutes(platform: Platform): void {
     '/public/studios/devices',
     ({ headers, store }) => {
       const studioId = headers['x-studio-id'] ?? ''
-      if (studioId === '') throw new HttpError(400, errorBody(400, ['X-Studio-Id is required']))
+      if (studioId === '')
+        throw new HttpError(400, errorBody(400, ['Az X-Studio-Id fejléc megadása kötelező.']))
       // The customer-facing screens show the tanning machines only.
       return {
         body: store
@@ -32,10 +33,11 @@ export function addStationScreenRoutes(platform: Platform): void {
     ({ params, headers, store }) => {
       const deviceType = headers['x-device-type'] ?? ''
       if ((headers['x-device-id'] ?? '') === '' || !['fitness', 'kiosk'].includes(deviceType)) {
-        throw new HttpError(401, errorBody(401, 'Unauthorized'))
+        throw new HttpError(401, errorBody(401, 'Bejelentkezés szükséges.'))
       }
       const pass = store.find('passes', params.passId!)
-      if (!pass) throw new HttpError(404, errorBody(404, `passes ${params.passId} not found`))
+      if (!pass)
+        throw new HttpError(404, errorBody(404, `A bérlet nem található: ${params.passId}.`))
       if (String(pass.userId) !== params.userId) {
         throw new HttpError(403, errorBody(403, 'A bérlet másik ügyfélhez tartozik.'))
       }

@@ -3,7 +3,7 @@
 // stock-in, the order-id lookup, the stock-taking count, start and settings,
 // and delivery notes that move stock between studios in three steps. Every
 // change of an amount is booked once, with its history line, or refused whole.
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, pageOf, type Entity, type Store } from './store.ts'
 import { bad, objectBody } from './request-checks.ts'
 
@@ -30,7 +30,7 @@ function conflict(message: string): HttpError {
 
 function whole(value: unknown, field: string, min: number): number {
   if (typeof value !== 'number' || !Number.isSafeInteger(value) || value < min) {
-    throw bad(`${field} must be a whole number of at least ${min}`)
+    throw bad(`A(z) ${field} legalább ${min} egész szám kell legyen.`)
   }
   return value
 }
@@ -59,13 +59,13 @@ const studioRef = (s: Entity) => ({ id: s.id, name: s.name ?? null })
 /** The studio a request acts for: the one in its headers, which must be a real studio. */
 function ownStudio(ctx: RouteContext): Entity {
   const studio = ctx.store.find(STUDIOS, studioHeader(ctx))
-  if (!studio) throw bad('this request needs a concrete studio')
+  if (!studio) throw bad('Ehhez a kéréshez egy konkrét stúdió kell.')
   return studio
 }
 
 function product(store: Store, id: unknown, field: string): Entity {
   const found = id === undefined || id === null ? undefined : store.find(PRODUCTS, String(id))
-  if (!found) throw bad(`${field} must name a product`)
+  if (!found) throw bad(`A(z) ${field} nem egy termék azonosítója.`)
   return found
 }
 
@@ -132,12 +132,13 @@ function stockRoutes(p: Platform): void {
   p.route('POST', `/${STOCKS}`, (ctx) => {
     const studio = ownStudio(ctx)
     const items = objectBody(ctx.body).items
-    if (!Array.isArray(items) || items.length === 0) throw bad('items must be a non-empty list')
+    if (!Array.isArray(items) || items.length === 0)
+      throw bad('A tételek (items) listája nem lehet üres.')
     const seen = new Set<string>()
     const lines = items.map((entry: unknown, i: number) => {
       const e = objectBody(entry)
       const p = product(ctx.store, e.productId, `items[${i}].productId`)
-      if (seen.has(String(p.id))) throw bad(`items[${i}].productId is listed twice`)
+      if (seen.has(String(p.id))) throw bad(`Az items[${i}].productId kétszer szerepel.`)
       seen.add(String(p.id))
       return { p, amount: whole(e.amount, `items[${i}].amount`, 0) }
     })
@@ -149,7 +150,7 @@ function stockRoutes(p: Platform): void {
 
   p.route('GET', `/${STOCKS}/admin/order-id-history`, (ctx) => {
     const orderId = ctx.query.orderId
-    if (typeof orderId !== 'string' || orderId === '') throw bad('orderId is required')
+    if (typeof orderId !== 'string' || orderId === '') throw bad('Az orderId megadása kötelező.')
     const rows = ctx.store.all(HISTORY).filter((h) => h.orderId === orderId)
     return { body: pageOf(newestFirst(rows), { page: ctx.query.page, limit: ctx.query.limit }) }
   })
@@ -195,10 +196,10 @@ function stockRoutes(p: Platform): void {
     const stock = ctx.store.get(STOCKS, ctx.params.id!)
     const body = objectBody(ctx.body)
     const amount = whole(body.amount, 'amount', Number.MIN_SAFE_INTEGER)
-    if (amount === 0) throw bad('amount must not be 0')
+    if (amount === 0) throw bad('Az összeg nem lehet 0.')
     const orderId = body.orderId
     if (orderId !== null && orderId !== undefined && typeof orderId !== 'string')
-      throw bad('orderId must be text or null')
+      throw bad('Az orderId szöveg vagy null lehet.')
     const id = typeof orderId === 'string' && orderId.trim() !== '' ? orderId.trim() : null
     return { status: 201, body: bookStockChange(ctx, stock, 'correction', amount, id) }
   })
@@ -227,7 +228,7 @@ function stockTakingRoutes(p: Platform): void {
     const studio = ownStudio(ctx)
     const type = objectBody(ctx.body).type
     if (typeof type !== 'string' || !TAKING_TYPES.has(type))
-      throw bad('type must be quick, category or full')
+      throw bad('A type értéke quick, category vagy full lehet.')
     const taking = ctx.store.create(TAKINGS, {
       type,
       status: 'open',
@@ -259,13 +260,13 @@ function stockTakingRoutes(p: Platform): void {
   p.route('POST', '/product-stock-takings/config', (ctx) => {
     const body = objectBody(ctx.body)
     const frequency = whole(body.frequency, 'frequency', 0)
-    if (frequency > 2) throw bad('frequency must be 0, 1 or 2')
+    if (frequency > 2) throw bad('A frequency értéke 0, 1 vagy 2 lehet.')
     const quickCategories = whole(body.quickCategories, 'quickCategories', 1)
-    if (!Array.isArray(body.categoryIds)) throw bad('categoryIds must be a list')
+    if (!Array.isArray(body.categoryIds)) throw bad('A categoryIds mezőt listában kell megadni.')
     const categoryIds = body.categoryIds.map((id: unknown, i: number) => {
       const c = ctx.store.find(CATEGORIES, String(id))
       if (!c || c.stockTakingOnly !== true)
-        throw bad(`categoryIds[${i}] must name a stock-taking category`)
+        throw bad(`A categoryIds[${i}] nem egy leltárkategória azonosítója.`)
       return String(c.id)
     })
     ctx.store.setSingleton(CONFIG, { frequency, quickCategories, categoryIds })
@@ -286,23 +287,23 @@ function order(ctx: RouteContext) {
   const target = ownStudio(ctx)
   const body = objectBody(ctx.body)
   const source = ctx.store.find(STUDIOS, String(body.fromStudioId ?? ''))
-  if (!source) throw bad('fromStudioId must name a studio or store')
-  if (String(source.id) === String(target.id)) throw bad('a studio cannot order from itself')
+  if (!source) throw bad('A fromStudioId nem egy stúdió vagy raktár azonosítója.')
+  if (String(source.id) === String(target.id)) throw bad('Egy stúdió nem rendelhet önmagától.')
   const day = body.expectedDeliveryDate
   if (typeof day !== 'string' || !/^\d{4}-\d{2}-\d{2}$/.test(day) || Number.isNaN(Date.parse(day)))
-    throw bad('expectedDeliveryDate must be a date (YYYY-MM-DD)')
+    throw bad('Az expectedDeliveryDate dátum kell legyen (ÉÉÉÉ-HH-NN).')
   if (!Array.isArray(body.items) || body.items.length === 0)
-    throw bad('items must be a non-empty list')
+    throw bad('A tételek (items) listája nem lehet üres.')
   const seen = new Set<string>()
   const lines: OrderLine[] = body.items.map((entry: unknown, i: number) => {
     const e = objectBody(entry)
     const p = product(ctx.store, e.productId, `items[${i}].productId`)
-    if (seen.has(String(p.id))) throw bad(`items[${i}].productId is listed twice`)
+    if (seen.has(String(p.id))) throw bad(`Az items[${i}].productId kétszer szerepel.`)
     seen.add(String(p.id))
     const amount = whole(e.amount, `items[${i}].amount`, 1)
     const held = findStock(ctx.store, p.id, source.id)
     if (amount > num(held?.available))
-      throw bad(`items[${i}].amount is more than the source has available`)
+      throw bad(`Az items[${i}].amount több, mint ami a forrásnál elérhető.`)
     return { p, amount, subtotal: amount * price(p) }
   })
   return { source, target, day, lines, subtotal: lines.reduce((sum, l) => sum + l.subtotal, 0) }
@@ -310,7 +311,7 @@ function order(ctx: RouteContext) {
 
 function isoDate(value: unknown, field: string): string {
   if (typeof value !== 'string' || Number.isNaN(Date.parse(value))) {
-    throw bad(`${field} must be an ISO 8601 date`)
+    throw bad(`A(z) ${field} ISO 8601 dátum kell legyen.`)
   }
   return new Date(value).toISOString()
 }
@@ -330,7 +331,7 @@ function deliveryNoteRoutes(p: Platform): void {
     const { all, ...query } = ctx.query
     const every = all === 'true'
     if (all !== undefined && all !== 'true' && all !== 'false')
-      throw bad('all must be true or false')
+      throw bad('Az all értéke true vagy false lehet.')
     const rows = every
       ? ctx.store.all(NOTES)
       : ctx.store.all(NOTES).filter((n) => idOf(n.toStudio) === studioHeader(ctx))

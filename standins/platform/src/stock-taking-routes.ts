@@ -2,7 +2,7 @@
 // lines, the saves of whole lists, adding a product, the closing simulation,
 // the closing itself, its reversal and the deletion of an open one. The
 // stand-in's own demo stock takings are put in place at start and on reset.
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, type Entity, type Store } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
 import { bookStockChange, stockOf } from './stock-routes.ts'
@@ -110,16 +110,16 @@ function bookCorrections(
 function saveLines(ctx: RouteContext, collection: string, key: string) {
   const t = open(ctx)
   const list = objectBody(ctx.body)[key]
-  if (!Array.isArray(list)) throw bad(`${key} must be a list`)
+  if (!Array.isArray(list)) throw bad(`A(z) ${key} mezőt listában kell megadni.`)
   const lines = linesOf(ctx.store, collection, t.id)
   const changes = list.map((item) => {
     const row = objectBody(item)
     const line = lines.find((l) => String(l.id) === String(row.id))
-    if (!line) throw bad(`${String(row.id)} is not a line of this stock taking`)
+    if (!line) throw bad(`A(z) ${String(row.id)} nem ennek a leltárnak a sora.`)
     if (typeof row.count !== 'number' || !Number.isFinite(row.count) || row.count < 0) {
-      throw bad('count must be a number of pieces')
+      throw bad('A count darabszám kell legyen.')
     }
-    if (typeof row.checked !== 'boolean') throw bad('checked must be true or false')
+    if (typeof row.checked !== 'boolean') throw bad('A checked értéke true vagy false lehet.')
     return { line, count: row.count, checked: row.checked }
   })
   for (const { line, count, checked } of changes) {
@@ -296,7 +296,7 @@ export function registerStockTakingRoutes(p: Platform): void {
     const t = open(ctx)
     const productId = objectBody(ctx.body).productId
     const product = productOf(ctx.store, productId)
-    if (!product) throw bad('productId must name a product')
+    if (!product) throw bad('A productId nem egy termék azonosítója.')
     const lines = linesOf(ctx.store, PRODUCT_LINES, t.id)
     if (lines.some((l) => String((l.product as Entity | undefined)?.id) === String(product.id))) {
       throw new HttpError(

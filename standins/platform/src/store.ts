@@ -64,7 +64,7 @@ export interface ListQuery {
 function positiveInt(text: string | undefined, fallback: number, field: string): number {
   if (text === undefined || text === '') return fallback
   if (!/^\d+$/.test(text) || Number(text) < 1) {
-    throw new HttpError(400, errorBody(400, [`${field} must be a positive integer`]))
+    throw new HttpError(400, errorBody(400, [`A(z) ${field} pozitív egész szám kell legyen.`]))
   }
   return Number(text)
 }
@@ -198,18 +198,19 @@ export class Store {
 
   get(collection: string, id: string): Entity {
     const found = this.find(collection, id)
-    if (!found) throw new HttpError(404, errorBody(404, `${collection} ${id} not found`))
+    if (!found)
+      throw new HttpError(404, errorBody(404, `A rekord nem található: ${collection} ${id}.`))
     return found
   }
 
   create(collection: string, body: unknown): Entity {
     if (typeof body !== 'object' || body === null || Array.isArray(body)) {
-      throw new HttpError(400, errorBody(400, ['body must be a JSON object']))
+      throw new HttpError(400, errorBody(400, ['A kérés törzse JSON objektum kell legyen.']))
     }
     const given = (body as Record<string, unknown>).id
     const id = typeof given === 'string' || typeof given === 'number' ? given : randomUUID()
     if (this.find(collection, String(id))) {
-      throw new HttpError(409, errorBody(409, `${collection} ${id} already exists`))
+      throw new HttpError(409, errorBody(409, `A rekord már létezik: ${collection} ${id}.`))
     }
     const now = new Date().toISOString()
     const entity: Entity = { createdAt: now, updatedAt: now, ...(body as object), id }
@@ -219,7 +220,7 @@ export class Store {
 
   update(collection: string, id: string, body: unknown): Entity {
     if (typeof body !== 'object' || body === null || Array.isArray(body)) {
-      throw new HttpError(400, errorBody(400, ['body must be a JSON object']))
+      throw new HttpError(400, errorBody(400, ['A kérés törzse JSON objektum kell legyen.']))
     }
     const entity = this.get(collection, id)
     Object.assign(entity, body, { id: entity.id, updatedAt: new Date().toISOString() })
@@ -229,7 +230,8 @@ export class Store {
   remove(collection: string, id: string): Entity {
     const rows = this.all(collection)
     const index = rows.findIndex((e) => String(e.id) === id)
-    if (index < 0) throw new HttpError(404, errorBody(404, `${collection} ${id} not found`))
+    if (index < 0)
+      throw new HttpError(404, errorBody(404, `A rekord nem található: ${collection} ${id}.`))
     return rows.splice(index, 1)[0]!
   }
 }

@@ -2,7 +2,7 @@
 // and the eight content lists below each storefront (entries carry the category,
 // product or campaign they name), with the banners' two pictures.
 import { randomUUID } from 'node:crypto'
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, pageOf, type Entity } from './store.ts'
 import { bad, objectBody } from './request-checks.ts'
 import { mediaRoute } from './product-routes.ts'
@@ -66,7 +66,7 @@ const isBlank = (value: unknown) => value === undefined || value === null || val
 const now = (ctx: RouteContext) => new Date(ctx.platform.now() * 1000).toISOString()
 
 function notFound(what: string): HttpError {
-  return new HttpError(404, errorBody(404, `${what} not found`))
+  return new HttpError(404, errorBody(404, `Nem található: ${what}.`))
 }
 
 function planRef(ctx: RouteContext, id: unknown): Entity | null {
@@ -88,13 +88,13 @@ function storefrontValues(ctx: RouteContext, creating: boolean): Values {
   const out: Values = {}
   if (creating || 'name' in body) {
     if (typeof body.name !== 'string' || body.name.trim() === '') {
-      throw bad('name must not be empty')
+      throw bad('A név nem lehet üres.')
     }
     out.name = body.name
   }
   if ('description' in body) {
     if (!isBlank(body.description) && typeof body.description !== 'string') {
-      throw bad('description must be a text')
+      throw bad('A leírás szöveg kell legyen.')
     }
     out.description = isBlank(body.description) ? null : body.description
   }
@@ -102,7 +102,7 @@ function storefrontValues(ctx: RouteContext, creating: boolean): Values {
     if (!(key in body)) continue
     const id = body[key]
     if (!isBlank(id) && !ctx.store.find(PLANS, String(id))) {
-      throw bad(`${key} must name a pricing plan`)
+      throw bad(`A(z) ${key} nem egy árazási terv azonosítója.`)
     }
     out[key] = isBlank(id) ? null : String(id)
   }
@@ -117,7 +117,7 @@ function storefrontOf(ctx: RouteContext): Entity {
 function entryValues(ctx: RouteContext, segment: Segment, creating: boolean): Values {
   const body = objectBody(ctx.body)
   if (!isBlank(body.storefrontId) && String(body.storefrontId) !== ctx.params.pid) {
-    throw bad('storefrontId must be the storefront of the path')
+    throw bad('A storefrontId az útvonal webáruháza kell legyen.')
   }
   const out: Values = {}
   for (const [key, rule] of Object.entries(segment.fields)) {
@@ -126,21 +126,21 @@ function entryValues(ctx: RouteContext, segment: Segment, creating: boolean): Va
     const reference = REFERENCES[rule]
     if (reference) {
       if (!isBlank(value) && !ctx.store.find(reference.collection, String(value))) {
-        throw bad(`${key} must name a record of ${reference.collection}`)
+        throw bad(`A(z) ${key} nem a(z) ${reference.collection} egyik rekordja.`)
       }
       out[key] = isBlank(value) ? null : String(value)
     } else if (rule === 'requiredText') {
-      if (typeof value !== 'string' || value.trim() === '') throw bad(`${key} must not be empty`)
+      if (typeof value !== 'string' || value.trim() === '') throw bad(`A(z) ${key} nem lehet üres.`)
       out[key] = value
     } else if (rule === 'text') {
-      if (!isBlank(value) && typeof value !== 'string') throw bad(`${key} must be a text`)
+      if (!isBlank(value) && typeof value !== 'string') throw bad(`A(z) ${key} szöveg kell legyen.`)
       out[key] = isBlank(value) ? null : value
     } else if (rule === 'language') {
-      if (value !== 'en' && value !== 'hu') throw bad(`${key} must be en or hu`)
+      if (value !== 'en' && value !== 'hu') throw bad(`A(z) ${key} értéke en vagy hu lehet.`)
       out[key] = value
     } else if (rule === 'order') {
       if (typeof value !== 'number' || !Number.isInteger(value) || value < 1) {
-        throw bad(`${key} must be a whole number of at least 1`)
+        throw bad(`A(z) ${key} legalább 1 egész szám kell legyen.`)
       }
       out[key] = value
     }

@@ -2,7 +2,7 @@
 // and switch the reseller has in one storefront (named by X-Storefront-Id), the
 // save of those plans, and the price list made as a stored spreadsheet.
 import { randomUUID } from 'node:crypto'
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, type Entity } from './store.ts'
 import { bad, objectBody } from './request-checks.ts'
 
@@ -14,9 +14,9 @@ function text(value: unknown): string {
 
 function storefrontOf(ctx: RouteContext): Entity {
   const id = ctx.headers['x-storefront-id'] ?? ''
-  if (id === '') throw bad('X-Storefront-Id header is required')
+  if (id === '') throw bad('Az X-Storefront-Id fejléc megadása kötelező.')
   const found = ctx.store.find('storefronts', id)
-  if (!found) throw new HttpError(404, errorBody(404, `storefronts ${id} not found`))
+  if (!found) throw new HttpError(404, errorBody(404, `A webáruház nem található: ${id}.`))
   return found
 }
 
@@ -74,16 +74,17 @@ export function registerStorefrontRoutes(p: Platform): void {
   p.route('POST', '/product-category-user-pricing-plans/:userId', (ctx) => {
     const user = userOf(ctx)
     const plans = objectBody(ctx.body).plans
-    if (!Array.isArray(plans)) throw bad('plans must be a list')
+    if (!Array.isArray(plans)) throw bad('A plans mezőt listában kell megadni.')
     const entries = plans.map((raw, i) => {
       const e = objectBody(raw)
       if (!ctx.store.find('storefronts', text(e.storefrontId)))
-        throw bad(`plans.${i}.storefrontId must name a storefront`)
+        throw bad(`A plans.${i}.storefrontId nem egy webáruház azonosítója.`)
       if (!ctx.store.find('product-categories', text(e.categoryId)))
-        throw bad(`plans.${i}.categoryId must name a product category`)
+        throw bad(`A plans.${i}.categoryId nem egy termékkategória azonosítója.`)
       if (!ctx.store.find('product-pricing-plans', text(e.pricingPlanId)))
-        throw bad(`plans.${i}.pricingPlanId must name a pricing plan`)
-      if (typeof e.enabled !== 'boolean') throw bad(`plans.${i}.enabled must be a boolean`)
+        throw bad(`A plans.${i}.pricingPlanId nem egy árazási terv azonosítója.`)
+      if (typeof e.enabled !== 'boolean')
+        throw bad(`A plans.${i}.enabled értéke true vagy false lehet.`)
       return e
     })
     // The entries sent replace the reseller's earlier ones in their storefronts.
@@ -111,7 +112,8 @@ export function registerStorefrontRoutes(p: Platform): void {
     const user = userOf(ctx)
     const storefront = storefrontOf(ctx)
     const eur = ctx.query.includeEurPrices
-    if (eur !== 'true' && eur !== 'false') throw bad('includeEurPrices must be "true" or "false"')
+    if (eur !== 'true' && eur !== 'false')
+      throw bad('Az includeEurPrices értéke "true" vagy "false" lehet.')
     const rows = tree(ctx, user, storefront).flatMap(function lines(n: Entity): string[] {
       const own = ((n.products as Entity[]) ?? []).map(
         (p) =>

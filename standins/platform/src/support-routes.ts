@@ -2,7 +2,7 @@
 // their own threads under /my/ and start them only there; the back office reads
 // every thread, and the first administrator who answers a free thread takes it.
 import { randomUUID } from 'node:crypto'
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, pageOf, type Entity } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
 import { kioskDevice } from './kiosk-routes.ts'
@@ -21,14 +21,15 @@ const isoNow = (ctx: RouteContext) => new Date(ctx.platform.now() * 1000).toISOS
 
 function me(ctx: RouteContext): { id: string; fullName: string; email: string } {
   const account = ctx.claims ? ctx.store.find('accounts', ctx.claims.sub) : undefined
-  if (!account) throw new HttpError(401, errorBody(401, 'Unauthorized'))
+  if (!account) throw new HttpError(401, errorBody(401, 'Bejelentkezés szükséges.'))
   const fullName = [account.lastName, account.firstName].filter(Boolean).join(' ')
   return { id: String(account.id), fullName, email: String(account.email ?? '') }
 }
 
 function text(body: unknown, field: string): string {
   const value = objectBody(body)[field]
-  if (typeof value !== 'string' || value.trim() === '') throw bad(`${field} is required`)
+  if (typeof value !== 'string' || value.trim() === '')
+    throw bad(`A(z) ${field} megadása kötelező.`)
   return value
 }
 
@@ -53,7 +54,8 @@ function threadsOf(ctx: RouteContext, own: boolean): Entity[] {
 function threadOf(ctx: RouteContext, own: boolean): Entity {
   const found = threadsOf(ctx, own).find((t) => String(t.id) === ctx.params.id)
   // Another employee's thread is as unknown here as one that does not exist.
-  if (!found) throw new HttpError(404, errorBody(404, `support thread ${ctx.params.id} not found`))
+  if (!found)
+    throw new HttpError(404, errorBody(404, `A segítségkérés nem található: ${ctx.params.id}.`))
   return found
 }
 
@@ -97,7 +99,7 @@ export function registerSupportRoutes(p: Platform): void {
   p.route('POST', '/my/support/threads', (ctx) => {
     const values = objectBody(ctx.body)
     if (typeof values.type !== 'string' || !PROBLEM_TYPES.has(values.type))
-      throw bad('type must be a support problem type')
+      throw bad('A type egy segítségkérési problématípus kell legyen.')
     const first = text(ctx.body, 'text')
     const author = me(ctx)
     const studioId = ctx.headers['x-studio-id']
@@ -118,7 +120,7 @@ export function registerSupportRoutes(p: Platform): void {
   })
   // Threads are started by staff only: the back office's path takes no new thread.
   p.route('POST', '/support/threads', () => {
-    throw new HttpError(404, errorBody(404, 'Cannot POST /support/threads'))
+    throw new HttpError(404, errorBody(404, 'Ismeretlen végpont: POST /support/threads'))
   })
 
   // What a customer reports at the kiosk becomes an open incident of the kiosk's studio.
@@ -127,7 +129,7 @@ export function registerSupportRoutes(p: Platform): void {
     const message = text(ctx.body, 'message')
     const severity = objectBody(ctx.body).severity
     if (typeof severity !== 'string' || !KIOSK_SEVERITIES.has(severity))
-      throw bad('severity must be low, medium, high or urgent')
+      throw bad('A severity értéke low, medium, high vagy urgent lehet.')
     const studio = ctx.store.find('studios', String(device.studioId ?? ''))
     return {
       status: 201,

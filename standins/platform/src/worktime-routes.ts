@@ -5,7 +5,7 @@
 // leaves out are deleted, new ones get ids. Candidates of a shift are grouped by
 // availability answers, the studio's own staff and everyone else; announcing a
 // shift makes an employee notice.
-import type { Platform, RouteContext } from './server.ts'
+import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, pageOf, type Entity } from './store.ts'
 import { bad, objectBody } from './request-checks.ts'
 
@@ -36,7 +36,11 @@ function visible(ctx: RouteContext, collection: string): Entity[] {
 function one(ctx: RouteContext, collection: string): Entity {
   const found = visible(ctx, collection).find((e) => String(e.id) === ctx.params.id)
   // Another studio's record is as unknown here as one that does not exist.
-  if (!found) throw new HttpError(404, errorBody(404, `${collection} ${ctx.params.id} not found`))
+  if (!found)
+    throw new HttpError(
+      404,
+      errorBody(404, `A rekord nem található: ${collection} ${ctx.params.id}.`),
+    )
   return found
 }
 
@@ -69,7 +73,7 @@ function monthOf(ctx: RouteContext): MonthQuery {
   const whole = (key: 'year' | 'month', min: number, max: number) => {
     const text = ctx.query[key]
     if (typeof text !== 'string' || !/^\d+$/.test(text) || Number(text) < min || Number(text) > max)
-      throw bad(`${key} must be a whole number from ${min} to ${max}`)
+      throw bad(`A(z) ${key} ${min} és ${max} közötti egész szám kell legyen.`)
     return Number(text)
   }
   return { year: whole('year', 1, 9999), month: whole('month', 1, 12) }
@@ -138,18 +142,18 @@ function saveItem(ctx: RouteContext, m: MonthQuery, raw: unknown, i: number, sto
       (typeof value !== 'string' && typeof value !== 'number') ||
       !ctx.store.find(collection, String(value))
     )
-      throw bad(`${at(field)} must name a record of ${collection}`)
+      throw bad(`A(z) ${at(field)} nem a(z) ${collection} egyik rekordja.`)
     return String(value)
   }
   const days = new Date(m.year, m.month, 0).getDate()
   const day = item.day
   if (typeof day !== 'number' || !Number.isInteger(day) || day < 1 || day > days)
-    throw bad(`${at('day')} must be a day of the month`)
+    throw bad(`A(z) ${at('day')} a hónap egy napja kell legyen.`)
   const times = Object.fromEntries(
     TIME_FIELDS.map(([field, max]) => {
       const v = item[field]
       if (typeof v !== 'number' || !Number.isInteger(v) || v < 0 || v > max)
-        throw bad(`${at(field)} must be a whole number from 0 to ${max}`)
+        throw bad(`A(z) ${at(field)} 0 és ${max} közötti egész szám kell legyen.`)
       return [field, v]
     }),
   )
@@ -157,7 +161,7 @@ function saveItem(ctx: RouteContext, m: MonthQuery, raw: unknown, i: number, sto
   if (item.id !== undefined && item.id !== null) {
     id = String(item.id)
     if (!stored.some((s) => String(s.id) === id))
-      throw bad(`${at('id')} must name a shift of the month`)
+      throw bad(`A(z) ${at('id')} nem a hónap egyik műszakja.`)
   }
   return {
     id,
@@ -170,7 +174,7 @@ function saveItem(ctx: RouteContext, m: MonthQuery, raw: unknown, i: number, sto
 }
 
 function replaceMonth(ctx: RouteContext, m: MonthQuery, body: unknown) {
-  if (!Array.isArray(body)) throw bad("the body must be the list of the month's shifts")
+  if (!Array.isArray(body)) throw bad('A kérés törzse a hónap műszakjainak listája kell legyen.')
   const stored = monthShifts(ctx, m)
   const items = body.map((raw, i) => saveItem(ctx, m, raw, i, stored))
   const kept = new Set(items.map((it) => it.id).filter((id) => id !== null))
@@ -197,7 +201,7 @@ function replaceMonth(ctx: RouteContext, m: MonthQuery, body: unknown) {
 function candidatesOf(ctx: RouteContext, shiftId: string) {
   const shift = shiftId === 'unsaved' ? undefined : ctx.store.find(SHIFTS, shiftId)
   if (shiftId !== 'unsaved' && !shift)
-    throw new HttpError(404, errorBody(404, `shift ${shiftId} not found`))
+    throw new HttpError(404, errorBody(404, `A műszak nem található: ${shiftId}.`))
   const available = new Set(
     shift
       ? ctx.store
@@ -256,7 +260,7 @@ function registerShiftRoutes(p: Platform): void {
     const m = monthOf(ctx)
     const studioId = objectBody(ctx.body).studioId
     if (typeof studioId !== 'string' || !ctx.store.find('studios', studioId))
-      throw bad('studioId must name a studio')
+      throw bad('A studioId nem egy stúdió azonosítója.')
     autofill(ctx, m, studioId)
     return monthAnswer(ctx, m)
   })
@@ -283,18 +287,18 @@ export function registerWorktimeRoutes(p: Platform): void {
   p.route('POST', '/shifts/types/:id/requirements', (ctx) => {
     const target = one(ctx, SHIFT_TYPES)
     const list = objectBody(ctx.body).requirements
-    if (!Array.isArray(list)) throw bad('requirements must be a list')
+    if (!Array.isArray(list)) throw bad('A requirements mezőt listában kell megadni.')
     const requirements = list.map((raw, i) => {
       const r = objectBody(raw)
       const jobTypeId = typeof r.jobTypeId === 'string' ? r.jobTypeId : ''
       if (!ctx.store.find(JOB_TYPES, jobTypeId))
-        throw bad(`requirements.${i}.jobTypeId must name a job type`)
+        throw bad(`A requirements.${i}.jobTypeId nem egy munkakör azonosítója.`)
       const amount = r.amount
       if (
         amount !== null &&
         (typeof amount !== 'number' || !Number.isInteger(amount) || amount < 0)
       )
-        throw bad(`requirements.${i}.amount must be a whole number of at least 0`)
+        throw bad(`A requirements.${i}.amount legalább 0 egész szám kell legyen.`)
       return { jobTypeId, amount }
     })
     target.jobTypeRequirements = requirements

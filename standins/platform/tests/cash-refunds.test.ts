@@ -147,7 +147,7 @@ describe('a cash refund', () => {
       call('POST', `/checkouts/${checkout}/pay`, { paymentId: payment.id, paidAmount: -500 })
     const refused = await pay()
     expect(refused.status).toBe(400)
-    expect(JSON.stringify(refused.body)).toContain('holds 200 Ft')
+    expect(JSON.stringify(refused.body)).toContain('200 Ft van')
     const back = { ...out, type: 'in', amount: 300 }
     expect((await call('POST', '/cash-flow/cash', back)).status).toBe(201)
     expect((await pay()).status).toBe(201)

@@ -30,16 +30,16 @@ beforeEach(async () => {
 })
 
 describe('balances and the safe', () => {
-  it('lists the studio’s registers and safes; the safe holds what its transactions add up to', async () => {
+  it('lists the studio’s registers as the last close counted them, and safes holding what their transactions add up to', async () => {
     const balances = await call('GET', '/devices/cash-registers/balances')
     expect(balances.body).toEqual([
       {
         device: { id: 'd-cr-1', name: 'Recepció kassza', default: true, type: 'cash_register' },
-        balance: 52000,
+        balance: 1000,
       },
       {
         device: { id: 'd-cr-2', name: 'Második kassza', default: false, type: 'cash_register' },
-        balance: 8000,
+        balance: 2000,
       },
       { device: { id: 'd-safe-1', name: 'Széf', default: false, type: 'safe' }, balance: 30000 },
     ])
@@ -68,14 +68,15 @@ describe('balances and the safe', () => {
     await call('POST', '/cash-flow/cash', {
       cashRegisterId: 'd-cr-2',
       type: 'safe_deposit',
-      amount: 2000,
+      amount: 1000,
       comment: 'széfbe',
     })
+    // The session opened on the last close's 1000 and 2000 Ft.
     expect([
       await balanceOf('d-cr-1'),
       await balanceOf('d-cr-2'),
       await balanceOf('d-safe-1'),
-    ]).toEqual([53000, 5500, 32000])
+    ]).toEqual([2000, 500, 31000])
   })
 
   it('an emptying moves the amount from the safe to the register and is listed first', async () => {
@@ -86,7 +87,7 @@ describe('balances and the safe', () => {
       cashRegisterId: 'd-cr-1',
     })
     expect(done).toEqual({ status: 201, body: { amount: 30000 } })
-    expect([await balanceOf('d-cr-1'), await balanceOf('d-safe-1')]).toEqual([82000, 0])
+    expect([await balanceOf('d-cr-1'), await balanceOf('d-safe-1')]).toEqual([31000, 0])
     const first = (await call('GET', '/cash-flow/cash/safe/d-safe-1/transactions')).body.items[0]
     expect(first).toMatchObject({
       type: 'cash_out',

@@ -38,13 +38,20 @@ describe('opening a cashier session', () => {
     expect(again.body.code).toBeUndefined()
   })
 
-  it('names only a count that differs from the last close as such', async () => {
+  it('refuses a count that differs from the last close in Hungarian, with no code of its own', async () => {
     const refused = await call('POST', '/cashier-sessions', {
       balances: counts(1000, 1999),
       force: false,
     })
-    expect(refused.status).toBe(400)
-    expect(refused.body.code).toBe('START_BALANCE_MISMATCH')
+    expect(refused).toMatchObject({
+      status: 400,
+      body: {
+        statusCode: 400,
+        error: 'Bad Request',
+        message: ['A nyitó egyenleg eltér az előző zárás összegétől.'],
+      },
+    })
+    expect(refused.body.code).toBeUndefined()
   })
 
   it.each<[string, unknown, number]>([

@@ -73,7 +73,7 @@ describe('pricing the cart', () => {
     ],
     ['an unknown pass type', { passes: [{ id: 'n', passTypeId: 'nope' }] }, 'passes[0].passTypeId'],
     ['an unknown payment mode', { paymentMode: 'cheque' }, 'paymentMode'],
-    ['a list that is none', { items: 'p-1' }, 'items must be a list'],
+    ['a list that is none', { items: 'p-1' }, 'A(z) items mezőt listában kell megadni.'],
     ['a cash register that is none', { cashRegisterId: 'd-1' }, 'cashRegisterId'],
   ])('refuses %s', async (_name, fields, message) => {
     const { status, body } = await call('POST', '/checkouts/validate', cart(fields))

@@ -23,7 +23,7 @@ describe('device list', () => {
     const s2 = await get('/devices?limit=1000', 's-2')
     expect(s1.body.items.length).toBeGreaterThan(10)
     expect(s1.body.items.every((d: any) => d.studioId === 's-1')).toBe(true)
-    expect(s2.body.items.map((d: any) => d.id)).toEqual(['d-4', 'd-5', 'd-6'])
+    expect(s2.body.items.map((d: any) => d.id)).toEqual(['d-4', 'd-5', 'd-6', 'd-cr-3'])
   })
 
   it('creates beds, cash registers and extinguishers in the studio and refuses bad input', async () => {

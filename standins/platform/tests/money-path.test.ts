@@ -85,7 +85,7 @@ describe('what the platform refuses', () => {
       '/checkouts',
       cart({ paymentMode: 'nothing', items: [], cashRegisterId: undefined }),
       400,
-      'paymentMode nothing is only for a total of 0',
+      'csak 0 Ft-os vásárláshoz való',
     ],
     [
       'a cash purchase without a cash register',
@@ -93,7 +93,7 @@ describe('what the platform refuses', () => {
       '/checkouts',
       cart({ cashRegisterId: undefined }),
       400,
-      'needs the cashRegisterId',
+      'meg kell adni a kasszát (cashRegisterId)',
     ],
     [
       'a cash purchase into a register of another studio',
@@ -101,7 +101,7 @@ describe('what the platform refuses', () => {
       '/checkouts',
       cart({ cashRegisterId: 'd-safe-1' }),
       400,
-      'cashRegisterId must name a cash register',
+      'A cashRegisterId nem',
     ],
     [
       'minutes taken from a pass that does not exist',
@@ -109,7 +109,7 @@ describe('what the platform refuses', () => {
       '/checkouts',
       cart({ sessions: [{ ...BED, parts: [{ passId: 'no-such-pass', seconds: 600 }] }] }),
       400,
-      'passId must name a pass',
+      'passId nem egy bérlet azonosítója',
     ],
     [
       "minutes taken from another customer's pass",
@@ -117,7 +117,7 @@ describe('what the platform refuses', () => {
       '/checkouts',
       cart({ sessions: [{ ...BED, parts: [{ passId: 'p4', seconds: 600 }] }] }),
       400,
-      'passId must name a pass of the customer',
+      'passId nem az ügyfél bérlete',
     ],
     [
       'a 100 % discount without a reason',
@@ -125,7 +125,7 @@ describe('what the platform refuses', () => {
       '/checkouts',
       cart({ items: [{ ...LOTION, discountPercentage: 1 }] }),
       400,
-      'discount without a reason',
+      'kedvezményéhez indoklás (discountComment) kell',
     ],
     [
       'a discounted bed session without a reason',
@@ -133,7 +133,7 @@ describe('what the platform refuses', () => {
       '/checkouts/validate',
       cart({ sessions: [{ ...BED, discountPercentage: 100, discountComment: '  ' }] }),
       400,
-      'discount without a reason',
+      'kedvezményéhez indoklás (discountComment) kell',
     ],
   ])('refuses %s', async (_case, method, path, body, status, message) => {
     const before = platform.store.all('checkouts').length
@@ -145,21 +145,15 @@ describe('what the platform refuses', () => {
   })
 
   it.each([
-    ['a cash pay of 0 Ft for 7490 Ft', 'cash', { paidAmount: 0 }, 400, 'paidAmount must be'],
-    ['a cash pay of more than due', 'cash', { paidAmount: 10000 }, 400, 'paidAmount must be'],
-    [
-      'a card pay the terminal has not reported',
-      'card',
-      { paidAmount: 7490 },
-      409,
-      'the card terminal has not reported',
-    ],
+    ['a cash pay of 0 Ft for 7490 Ft', 'cash', { paidAmount: 0 }, 400, 'kevesebb a fizetendőnél'],
+    ['a cash pay of 1 Ft short', 'cash', { paidAmount: 7489 }, 400, 'kevesebb a fizetendőnél'],
+    ['a card pay of more than due', 'card', { paidAmount: 8000 }, 400, 'fizetendő összeg'],
     [
       "a pay by a cashier whose session it is not (the manager's)",
       'cash',
       { paidAmount: 7490, account: 'a-2' },
       403,
-      'belongs to another user',
+      'másik munkatárs nyitotta',
     ],
   ])('refuses %s and books nothing', async (_case, mode, given, status, message) => {
     const { checkout, payment } = await sell(
@@ -189,7 +183,7 @@ describe('what the platform refuses', () => {
       paidAmount: 7490,
     })
     expect(res.status).toBe(403)
-    expect(String(res.body.message)).toContain('another cashier session')
+    expect(String(res.body.message)).toContain('másik kasszanyitáshoz tartozik')
   })
 
   it('takes a cash pay rounded to 5 Ft, and a card pay once the terminal reported it', async () => {
@@ -218,6 +212,30 @@ describe('what the platform refuses', () => {
       cashIncome: 3330,
       cardIncome: 7490,
     })
+  })
+
+  it.each([
+    // The customer pays 10 000 Ft of 7490 Ft and leaves the change up to it as a tip.
+    ['a cash pay with a tip', {}, 10000, { cashIncome: 7490, cardIncome: 0 }, 2510],
+    // A station without a terminal: the cashier confirms the card pay by hand.
+    [
+      'a card pay confirmed by hand, no terminal report',
+      { paymentMode: 'card', cashRegisterId: undefined },
+      7490,
+      { cashIncome: 0, cardIncome: 7490 },
+      0,
+    ],
+  ])('takes %s and books it', async (_case, fields, paidAmount, summary, tip) => {
+    const { checkout, payment } = await sell(fields)
+    const res = await call('POST', `/checkouts/${checkout}/pay`, { paymentId: payment, paidAmount })
+    expect(res.status, JSON.stringify(res.body)).toBe(201)
+    expect((await call('GET', `/checkouts/${checkout}/payments`)).body[0]).toMatchObject({
+      status: 'paid',
+      paidAmount,
+      tip,
+    })
+    // The tip stays out of the till: the register holds what the sale cost.
+    expect((await call('GET', '/cashier-sessions/current/summary')).body).toMatchObject(summary)
   })
 
   it('counts the shift from its records: sale, movements, payout; the close compares with them', async () => {
@@ -272,16 +290,83 @@ describe('what the platform refuses', () => {
     ).toBe(201)
   })
 
-  it('shows the sale in the back office reports of its day', async () => {
+  it('keeps one set of balances: the register tiles, the session, the close and the next opening', async () => {
+    const tiles = async () =>
+      ((await call('GET', '/devices/cash-registers/balances')).body as any[])
+        .filter((e) => e.device.type === 'cash_register')
+        .map((e) => e.balance)
+    expect(await tiles()).toEqual([1000, 2000])
+    // A 7490 Ft sale paid with 10 000 Ft, the rest left as a tip: the till takes 7490 Ft.
     const { checkout, payment } = await sell()
-    await call('POST', `/checkouts/${checkout}/pay`, { paymentId: payment, paidAmount: 7490 })
+    await call('POST', `/checkouts/${checkout}/pay`, { paymentId: payment, paidAmount: 10000 })
+    expect(await tiles()).toEqual([8490, 2000])
+    // The close expects the same figures; counted 90 Ft short, it is closed by force.
+    const short = { balances: counts(8400, 2000), force: false }
+    expect((await call('POST', '/cashier-sessions/end', short)).status).toBe(400)
+    const closed = await call('POST', '/cashier-sessions/end', { ...short, force: true })
+    expect(closed.status).toBe(201)
+    // From now on the registers hold what the close counted, on every screen.
+    expect(await tiles()).toEqual([8400, 2000])
+    const salary = await call('GET', `/cashier-sessions/${closed.body.id}/today-salary`)
+    expect(salary.body.cashRegisters.map((r: any) => r.balance)).toEqual([8400, 2000])
+    const opened = await call('POST', '/cashier-sessions', { ...short, force: false })
+    expect(opened.status).toBe(201)
+    expect(await tiles()).toEqual([8400, 2000])
+  })
+
+  it('records what the screens read: who opened the session, the kind of each sale, the salary of its close', async () => {
+    expect((await call('GET', '/cashier-sessions')).body.startedBy.user).toMatchObject({
+      firstName: 'Réka',
+      lastName: 'Balogh',
+    })
+    const types = []
+    for (const fields of [{}, { sessions: [] }]) {
+      const { checkout, payment } = await sell(fields)
+      types.push((await call('GET', `/checkouts/${checkout}`)).body.type)
+      const due = platform.store.get('checkout-payments', payment).amount
+      await call('POST', `/checkouts/${checkout}/pay`, { paymentId: payment, paidAmount: due })
+    }
+    expect(types).toEqual(['minute_sell', 'product_sell'])
+    const rows = (await call('GET', '/cashier-sessions/current/commissions?grouping=grouped')).body
+    const commission = (rows as any[]).reduce((sum, r) => sum + r.commissionTotal, 0)
+    expect(commission).toBeGreaterThan(0)
+    // Eight hours later the till is counted 100 Ft short and closed by force.
+    await call('POST', '/__control/clock', { advanceSeconds: 8 * 3600 })
+    const closed = await call('POST', '/cashier-sessions/end', {
+      balances: counts(1000 + 7490 + 4990 - 100, 2000),
+      force: true,
+    })
+    expect(closed.status).toBe(201)
+    const { salary, remainingAmount } = (
+      await call('GET', `/cashier-sessions/${closed.body.id}/today-salary`)
+    ).body
+    // Eight hours at Réka's rate: 2200 Ft an hour, 2600 Ft at the weekend.
+    expect([8 * 2200, 8 * 2600]).toContain(salary.amount)
+    expect(salary).toMatchObject({ commission, deficit: 100 })
+    expect(remainingAmount).toBe(salary.amount + commission - 100)
+    // The second register holds 2000 Ft: it cannot pay that out.
+    const payout = await call('POST', `/cashier-sessions/${closed.body.id}/today-salary/cashout`, {
+      cashRegisterId: 'd-cr-2',
+    })
+    expect(payout).toMatchObject({
+      status: 400,
+      body: { message: ['A kiválasztott kasszában nincs elég pénz a napi bér kifizetéséhez.'] },
+    })
+  })
+
+  it('shows only the sale in the back office reports of today, the history beside it for the week', async () => {
+    const { checkout, payment } = await sell()
+    await call('POST', `/checkouts/${checkout}/pay`, { paymentId: payment, paidAmount: 10000 })
     const today = new Date().toLocaleDateString('en-CA', { timeZone: 'Europe/Budapest' })
+    const weekAgo = new Date(Date.now() - 7 * 86400_000).toLocaleDateString('en-CA', {
+      timeZone: 'Europe/Budapest',
+    })
     const period = `from=${today}&to=${today}`
+    // The sale, not its tip: 7490 Ft of the 10 000 Ft paid.
     const revenue = (await call('GET', `/dashboard/business-summary/revenue?${period}`)).body
-    const seeded = (demoSeed.dashboard as any)['business-summary/revenue']
-    expect(revenue.total).toBe(seeded.total + 7490)
-    expect(revenue.items[0]).toMatchObject({ studioId: 's-1', value: seeded.items[0].value + 7490 })
+    expect(revenue).toMatchObject({ total: 7490, items: [{ studioId: 's-1', value: 7490 }] })
     const sessions = (await call('GET', `/dashboard/cashier-sessions?${period}`)).body
+    expect(sessions).toHaveLength(1)
     expect(sessions[0]).toMatchObject({
       studio: 'Napfény Belváros',
       isOpen: true,
@@ -289,13 +374,22 @@ describe('what the platform refuses', () => {
       transactions: 7490,
     })
     const summary = (await call('GET', `/dashboard/daily-overview/sales-summary?${period}`)).body
-    const before = (demoSeed.dashboard as any)['daily-overview/sales-summary']
     expect(summary).toMatchObject({
-      total: before.total + 7490,
-      cash: before.cash + 7490,
-      productSales: before.productSales + 4990,
-      tanningRevenue: before.tanningRevenue + 2500,
+      total: 7490,
+      cash: 7490,
+      productSales: 4990,
+      tanningRevenue: 2500,
     })
+    const discrepancies = (
+      await call('GET', `/dashboard/business-summary/cash-discrepancies?${period}`)
+    ).body
+    expect(discrepancies.items).toEqual([])
+    // Over the last week the seeded history stands beside the sale.
+    const week = (
+      await call('GET', `/dashboard/business-summary/revenue?from=${weekAgo}&to=${today}`)
+    ).body
+    const seeded = (demoSeed.dashboard as any)['business-summary/revenue']
+    expect(week.total).toBe(seeded.total + 7490)
   })
 })
 

@@ -91,7 +91,7 @@ describe('paging', () => {
     const res = await call(`${api}/studios?${k}=${v}`, { headers: authed() })
     expect(res.status).toBe(400)
     expect(res.body).toMatchObject({
-      message: [`${k} must be a positive integer`],
+      message: [`A(z) ${k} pozitív egész szám kell legyen.`],
       error: 'Bad Request',
     })
   })
@@ -238,20 +238,24 @@ describe('generic CRUD', () => {
 
   it.each([
     ['/browning-sessions/b-1/change-device', { deviceId: 'nincs' }, 'deviceId must name a device'],
-    ['/product-delivery-notes/n-1/schedule', { deliveryDate: 'holnap' }, 'deliveryDate must'],
-    ['/passes/p-1/deduct', { amount: -5 }, 'amount must be a number'],
+    ['/product-delivery-notes/n-1/schedule', { deliveryDate: 'holnap' }, 'deliveryDate ISO 8601'],
+    ['/passes/p-1/deduct', { amount: -5 }, 'Az összeg 0-nál nagyobb'],
     [
       '/subcompanies/sc-1/billingo',
       { billingoApiKey: ' ', billingoDefaultBlockId: '7' },
-      'billingoApiKey is required',
+      'A(z) billingoApiKey megadása kötelező.',
     ],
-    ['/subcompanies/sc-1/billingo', { billingoApiKey: 'k' }, 'billingoDefaultBlockId is required'],
+    [
+      '/subcompanies/sc-1/billingo',
+      { billingoApiKey: 'k' },
+      'A(z) billingoDefaultBlockId megadása kötelező.',
+    ],
     [
       '/subcompanies/sc-1/billingo',
       { apiKey: 'k', billingoApiKey: 'k', billingoDefaultBlockId: '7' },
-      'unknown field apiKey',
+      'Ismeretlen mező: apiKey.',
     ],
-    ['/users/u-1/address', [1], 'body must be a JSON object'],
+    ['/users/u-1/address', [1], 'A kérés törzse JSON objektum kell legyen.'],
   ])('refuses a bad body for %s', async (path, body, message) => {
     platform.store.load({
       'browning-sessions': [{ id: 'b-1', status: 'created', deviceId: 'd-1' }],

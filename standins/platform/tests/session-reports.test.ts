@@ -49,7 +49,9 @@ async function sell(body: unknown, total: number): Promise<string> {
 }
 
 const today = studioDay(new Date().toISOString())
-const period = `from=${today}&to=${today}`
+const weekAgo = studioDay(new Date(Date.now() - 7 * 86400_000).toISOString())
+// The last week: the seeded history and today's shift together.
+const period = `from=${weekAgo}&to=${today}`
 const seeded = demoSeed.dashboard as Record<string, any>
 
 beforeEach(async () => {

@@ -57,7 +57,7 @@ describe('help-request threads', () => {
   it.each([
     [{ type: 'nincs', text: 'Segítség' }, 'type'],
     [{ type: 'pass_problem', text: '   ' }, 'text'],
-    [['pass_problem'], 'body'],
+    [['pass_problem'], 'törzse'],
   ])('refuses a new thread of %j', async (body, word) => {
     const res = await call('recepcio', 'POST', '/my/support/threads', body)
     expect(res.status).toBe(400)

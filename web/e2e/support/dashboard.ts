@@ -27,6 +27,14 @@ export async function revealPanel(page: Page, report: string) {
   return box
 }
 
+/**
+ * Has the stand-in's seeded report history reach through today, for a test of
+ * how the report screens show it (today's reports hold only today's records).
+ */
+export async function seededHistoryToday(standin: Standin) {
+  await standin.control('POST', 'dashboard', { historyIncludesToday: true })
+}
+
 /** Scripts the answer of the report at `/dashboard/{path}`. */
 export async function answerReport(standin: Standin, path: string, body: unknown, status?: number) {
   await standin.control('POST', 'answer', {

@@ -66,13 +66,15 @@ export async function fillCart(page: Page) {
   await expect(page.getByTestId('total-final')).toContainText(/7\s?490\sFt/)
 }
 
+/** The cash step of the open checkout, paying into the first register. */
+export async function openCashStep(page: Page, label = 'Fizetés készpénzzel (Recepció kassza)') {
+  await page.getByTestId('payment-button').filter({ hasText: label }).click()
+  return page.getByTestId('pay-with-cash').first()
+}
+
 /** The cart paid in cash into the first register, 7 500 Ft counted, the products handed over. */
 export async function payInCash(page: Page) {
-  await page
-    .getByTestId('payment-button')
-    .filter({ hasText: 'Fizetés készpénzzel (Recepció kassza)' })
-    .click()
-  const cash = page.getByTestId('pay-with-cash').first()
+  const cash = await openCashStep(page)
   await cash.getByTestId('cash-add-5000').click()
   await cash.getByTestId('cash-add-2000').click()
   await cash.getByTestId('cash-add-500').click()

@@ -15,7 +15,17 @@ const WEB = fileURLToPath(new URL('../..', import.meta.url))
 export async function startStandin(): Promise<{ ports: StandinPorts; stop: () => Promise<void> }> {
   const child: ChildProcess = spawn(
     `${WEB}node_modules/.bin/tsx`,
-    ['../standins/platform/src/main.ts', '--api-port', '0', '--lds-port', '0', '--stats-port', '0'],
+    // The specs name the seed's own days, so its history keeps them.
+    [
+      '../standins/platform/src/main.ts',
+      '--api-port',
+      '0',
+      '--lds-port',
+      '0',
+      '--stats-port',
+      '0',
+      '--dates-as-written',
+    ],
     { cwd: WEB, stdio: ['ignore', 'pipe', 'inherit'] },
   )
   const stop = () =>

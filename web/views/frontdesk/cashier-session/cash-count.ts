@@ -60,40 +60,13 @@ export function countKeyAllowed(key: string): boolean {
 }
 
 /**
- * Only the back end's refusal of the counts calls for a recount: a 4xx answer
- * other than 401 and 403. No answer, a login problem, a server failure or the
- * ownership gate's refusal says nothing about the counts.
+ * The back end's refusal of an opening or a close calls for the itemised
+ * recount, whatever reason it gives: a 4xx answer other than 401 and 403. No
+ * answer, a login problem, a server failure or the ownership gate's refusal
+ * says nothing about the counts.
  */
 export function refusedCount(failure: unknown): boolean {
   const f = failure as { kind?: unknown; status?: unknown } | null
   if (!f || f.kind !== 'answer' || typeof f.status !== 'number') return false
   return f.status >= 400 && f.status < 500 && f.status !== 401 && f.status !== 403
-}
-
-/** The code of the back end's refusal of opening counts that differ from the last close. */
-export const START_BALANCE_MISMATCH = 'START_BALANCE_MISMATCH'
-/** The code of the back end's refusal of closing counts that differ from its records. */
-export const END_BALANCE_MISMATCH = 'END_BALANCE_MISMATCH'
-
-function refusedWithCode(failure: unknown, code: string): boolean {
-  if (!refusedCount(failure)) return false
-  const body = (failure as { answer?: { body?: unknown } }).answer?.body
-  return typeof body === 'object' && body !== null && (body as { code?: unknown }).code === code
-}
-
-/**
- * Only a refusal that names the difference from the last close asks for the
- * forced recount; an opening refused for any other reason (a session already
- * open, say) is that reason, and the counts stay as typed.
- */
-export function refusedOpeningCount(failure: unknown): boolean {
-  return refusedWithCode(failure, START_BALANCE_MISMATCH)
-}
-
-/**
- * The same for the close: only counts that differ from the records ask for the
- * forced recount; a close refused for another reason shows it, counts kept.
- */
-export function refusedClosingCount(failure: unknown): boolean {
-  return refusedWithCode(failure, END_BALANCE_MISMATCH)
 }

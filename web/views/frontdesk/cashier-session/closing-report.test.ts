@@ -9,15 +9,8 @@ import {
   toRows,
   visibleColumns,
 } from '@/core/cashier-session/closing-report'
-import {
-  counterBalance,
-  counterValid,
-  countTotal,
-  DENOMINATIONS,
-  refusedCount,
-  refusedClosingCount,
-  refusedOpeningCount,
-} from './cash-count'
+import { counterBalance, counterValid, countTotal, DENOMINATIONS, refusedCount } from './cash-count'
+import { refusalText } from './counted-registers'
 import { ApiFailure } from '@/services/http-client'
 
 const money = (n: number) =>
@@ -163,32 +156,34 @@ describe('cash count', () => {
     expect(refusedCount(failure)).toBe(forced)
   })
 
-  it.each<[string, unknown, boolean]>([
-    ['the difference from the last close', coded(400, 'START_BALANCE_MISMATCH'), true],
-    ['a session already open', new ApiFailure('answer', 'x', answer(400)), false],
-    ['another coded refusal', coded(400, 'CASHIER_SESSION_OPEN'), false],
-    ['a mismatch code on a server failure', coded(500, 'START_BALANCE_MISMATCH'), false],
-    ['no answer', new ApiFailure('transport', 'x'), false],
-  ])('an opening refused for %s asks for the forced recount: %s', (_name, failure, forced) => {
-    expect(refusedOpeningCount(failure)).toBe(forced)
-  })
-
-  it.each<[string, unknown, boolean]>([
-    ['the difference from the records', coded(400, 'END_BALANCE_MISMATCH'), true],
-    ['the opening’s mismatch', coded(400, 'START_BALANCE_MISMATCH'), false],
-    ['a refusal without a code', new ApiFailure('answer', 'x', answer(400)), false],
-    ['a mismatch code on a server failure', coded(500, 'END_BALANCE_MISMATCH'), false],
-    ['no answer', new ApiFailure('transport', 'x'), false],
-  ])('a close refused for %s asks for the forced recount: %s', (_name, failure, forced) => {
-    expect(refusedClosingCount(failure)).toBe(forced)
-  })
+  it.each<[string, unknown, string | null]>([
+    [
+      'a count that differs from the last close',
+      said(400, 'A nyitó egyenleg eltér.'),
+      'A nyitó egyenleg eltér.',
+    ],
+    [
+      'a session already open',
+      said(400, 'A stúdióban már van nyitott kassza.'),
+      'A stúdióban már van nyitott kassza.',
+    ],
+    ['a refusal in several lines', said(409, ['Első ok.', 'Második ok.']), 'Első ok., Második ok.'],
+    ['a refusal with no message', said(400, []), ''],
+    ['a server failure', said(500, 'belső hiba'), null],
+    ['no answer', new ApiFailure('transport', 'x'), null],
+    ['the ownership gate', new ApiFailure('ownership', 'x'), null],
+  ])(
+    'any refused opening or close asks for the recount, with its reason: %s',
+    (_name, failure, text) => {
+      expect(refusalText(failure)).toBe(text)
+    },
+  )
 })
 
-function coded(status: number, code: string) {
-  const refused = answer(status)
-  return new ApiFailure('answer', 'x', { ...refused, body: { ...refused.body, code } })
+function said(status: number, message: string | string[]) {
+  return new ApiFailure('answer', 'x', answer(status, message))
 }
 
-function answer(status: number) {
-  return { status, statusText: '', headers: {}, body: { statusCode: status, message: ['x'] } }
+function answer(status: number, message: string | string[] | undefined = ['x']) {
+  return { status, statusText: '', headers: {}, body: { statusCode: status, message } }
 }

@@ -3,6 +3,7 @@
 import { computed, reactive, shallowRef } from 'vue'
 import type { ToastInput } from '@/core/components'
 import { failureText } from '@/core/components/failure-text'
+import { refusedCount } from './cash-count'
 import type { Id } from '@/services/models'
 import {
   getCashRegisters,
@@ -65,4 +66,27 @@ export function showCountFailure(
       : failureText(failure, t('modalForm.error.description')),
     variant: 'destructive',
   })
+}
+
+/**
+ * What the back end said when it refused an opening or a close, shown beside the
+ * recount alert so a refusal that is not about the counts can still be read;
+ * null when the failure was no refusal (no answer, a server failure, the gate).
+ */
+export function refusalText(failure: unknown): string | null {
+  return refusedCount(failure) ? failureText(failure, '') : null
+}
+
+/**
+ * A failed opening or close: a refusal gives its reason for the recount alert;
+ * any other failure is told in a toast and gives none (null).
+ */
+export function countRefusal(
+  failure: unknown,
+  toast: (input: ToastInput) => unknown,
+  t: (key: string) => string,
+): string | null {
+  const refused = refusalText(failure)
+  if (refused === null) showCountFailure(failure, toast, t)
+  return refused
 }

@@ -32,17 +32,28 @@ export interface CashFigures {
 }
 
 /**
+ * The tip a cash payment books: what the customer paid above the cash due (the
+ * amount rounded to 5 Ft, what the till takes), when the paid sum is above both;
+ * a rounding difference is no tip. The note promises exactly this of the
+ * `paidAmount` the step sends, so what it says is what is booked.
+ */
+export function cashTip(amount: number, paidAmount: number): number {
+  const cashDue = roundToFive(amount)
+  return paidAmount > Math.max(amount, cashDue) ? paidAmount - cashDue : 0
+}
+
+/**
  * Every rule works on the rounded cash due, the sum the till takes: a tip sum
- * equal to it is no tip (the payment records its own amount), and a tip is
- * what the customer leaves above it, never a rounding difference.
+ * equal to it is no tip (the payment records its own amount), and the tip is
+ * read from what the payment records, by the one rule above.
  */
 export function cashFigures(amount: number, handed: number[], tipSum: number | null): CashFigures {
   const inHand = handed.reduce((sum, value) => sum + value, 0)
   const cashDue = roundToFive(amount)
   const tipped = tipSum !== null && tipSum > 0
-  const tip = tipped && tipSum > Math.max(cashDue, amount) ? tipSum - cashDue : 0
-  // A tip sum that only names the cash due pays the payment's own amount.
-  const onlyDue = tipped && tip === 0 && tipSum >= cashDue
+  // A tip sum that only names the cash due (or less than the amount) pays the payment's own amount.
+  const onlyDue = tipped && tipSum >= cashDue && tipSum <= Math.max(cashDue, amount)
+  const paidAmount = tipped && !onlyDue ? tipSum : amount
   // With a tip sum the customer pays that round sum, change included.
   const collected = tipped ? tipSum : cashDue
   return {
@@ -50,8 +61,8 @@ export function cashFigures(amount: number, handed: number[], tipSum: number | n
     cashDue,
     balance: Math.max(0, cashDue - inHand),
     change: Math.max(0, inHand - collected),
-    tip,
-    paidAmount: tipped && !onlyDue ? tipSum : amount,
+    tip: cashTip(amount, paidAmount),
+    paidAmount,
     canFinish: inHand >= collected && !(tipped && tipSum < cashDue),
   }
 }
