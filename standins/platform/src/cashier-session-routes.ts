@@ -236,6 +236,7 @@ export function registerCashierSessionRoutes(p: Platform): void {
       })),
       forced: force,
     })
+    ctx.platform.fiscal.dayOpen(session)
     return { status: 201, body: session }
   })
 
@@ -328,8 +329,8 @@ export function registerCashierSessionRoutes(p: Platform): void {
         [id]: (script.expectedRecount[id] ?? 0) - amount,
       }
     }
-    // The pay leaves the register as a payout of the session.
-    ctx.store.create(MOVEMENTS, {
+    // The pay leaves the register as a payout of the session, and the register says so.
+    const payout = ctx.store.create(MOVEMENTS, {
       id: randomUUID(),
       type: 'payout',
       amount,
@@ -339,6 +340,7 @@ export function registerCashierSessionRoutes(p: Platform): void {
       comment: 'Napi bér kifizetése',
       createdAt: new Date(ctx.platform.now() * 1000).toISOString(),
     })
+    ctx.platform.fiscal.cashMovement(payout, session)
     script.remainingAmount = 0
     return { status: 201, body: { amount } }
   })
