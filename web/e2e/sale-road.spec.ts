@@ -13,7 +13,8 @@ import {
   SALE,
   SECOND,
 } from './support/sale-desk'
-import { goToRoute, startRootStation } from './startup-station'
+import { goToRoute, startRootStation, STARTED, STUDIO } from './startup-station'
+import { KIOSK_DEVICE, prepareKioskStation } from './kiosk-station'
 
 // The road of a sale through the whole system, on the real screens: the cashier
 // opens the shift with a counted float, sells minutes on a bed and a product, the
@@ -50,7 +51,7 @@ const jobState = async (gw: Gateway, id: string) =>
 const journalCards = (page: Page, ref: string) =>
   page.getByTestId('fiscal-journal-entry').filter({ hasText: ref })
 
-test('a cash sale: float, bed and product, the receipt DONE in the journal, the close and the back office', async ({
+test('a cash sale: float, bed and product, the bed started, the receipt DONE in the journal, the close and the back office', async ({
   page,
   browser,
   standin,
@@ -62,6 +63,14 @@ test('a cash sale: float, bed and product, the receipt DONE in the journal, the 
   await fillCart(page)
 
   await payInCash(page)
+
+  // The paid bed starts: the customer undresses for two minutes, then the bed tans.
+  const bed = page.locator('[data-testid="bed-card"][data-bed-id="d-1"]')
+  await expect(bed).toHaveAttribute('data-status', 'preparation', LOADED)
+  await standin.control('POST', 'clock', { advanceSeconds: 120 })
+  await expect(bed).toHaveAttribute('data-status', 'browning', LOADED)
+  await expect(bed.getByTestId('bed-status-label')).toHaveCount(0)
+  await expect(bed.getByTestId('bed-remaining')).toHaveText(/^(10:00|9:\d\d)$/)
 
   const checkout = await paidCheckout(standin)
   const ref = `checkout-${checkout}-receipt`
@@ -318,4 +327,66 @@ test('a cash refund: a customer card taken back, its deposit counted out of the 
   // The till paid it out: the register holds 500 Ft less.
   await goToRoute(page, '/cashier-session/details')
   await expect(register()).toHaveText(await pageMoney(page, 51500), LOADED)
+})
+
+test.describe('at the kiosk', () => {
+  test.use({ viewport: { width: 1080, height: 1920 }, reducedMotion: 'reduce' })
+
+  test('a card sale paid on the terminal: the ticket, and its receipt DONE in the journal', async ({
+    page,
+    standin,
+  }) => {
+    const gw = (await standin.control('POST', 'gateway')) as Gateway
+    // The kiosk holds the bed, as its item screen left it.
+    const held = await fetch(`${standin.api}/kiosk/devices/d-1/reserve`, {
+      method: 'POST',
+      headers: { 'X-Device-Id': KIOSK_DEVICE, 'X-Device-Type': 'kiosk', 'X-Studio-Id': STUDIO.id },
+    })
+    expect(held.status).toBe(201)
+    await prepareKioskStation(page, standin, {
+      user: { id: 'u-1', fullName: 'Kovács Anna', email: 'anna@pelda.example' },
+      sessions: [
+        {
+          device: {
+            id: 'd-1',
+            placeNumber: 1,
+            minutePrice: 250,
+            reserved: true,
+            name: 'Szolárium 1',
+          },
+          seconds: 600,
+          parts: [],
+        },
+      ],
+    })
+    await page.goto('/kiosk/cart')
+    await expect(page.getByTestId('kiosk-cart')).toBeVisible(STARTED)
+    await page.getByTestId('kiosk-pay-card').click()
+    await expect(page.getByTestId('kiosk-payment-drawer')).toBeVisible()
+
+    // The customer pays on the terminal; the kiosk follows the payment to the tickets.
+    let checkout = ''
+    await expect
+      .poll(async () => {
+        const poll = (await standin.requests()).find((r) =>
+          /^\/kiosk\/checkouts\/[^/]+\/payment$/.test(r.path),
+        )
+        checkout = poll?.path.split('/')[3] ?? ''
+        return checkout
+      }, LOADED)
+      .not.toBe('')
+    await standin.control('POST', 'terminal', { checkoutId: checkout, status: 'PAID' })
+    await expect(page).toHaveURL(/\/kiosk\/success$/, LOADED)
+    await expect(page.getByTestId('kiosk-ticket-number')).toHaveText('#01')
+
+    const ref = `checkout-${checkout}-receipt`
+    await expect
+      .poll(async () => {
+        const lines = await journalOf(gw)
+        return lines.filter((l) => l.ref === ref).map((l) => l.data?.state ?? l.kind)
+      }, LOADED)
+      .toContain('DONE')
+    const created = (await journalOf(gw)).filter((l) => l.ref === ref && l.kind === 'job.created')
+    expect(created.map((l) => l.op)).toEqual(['receipt'])
+  })
 })
