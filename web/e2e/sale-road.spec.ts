@@ -45,6 +45,9 @@ async function gatewayGet<T>(gw: Gateway, path: string): Promise<T> {
 }
 
 const journalOf = (gw: Gateway) => gatewayGet<JournalLine[]>(gw, '/v1/journal?limit=500')
+/** The states the journal went through for one ref, in order. */
+const journalStates = async (gw: Gateway, ref: string) =>
+  (await journalOf(gw)).filter((l) => l.ref === ref).map((l) => l.data?.state ?? l.kind)
 const jobState = async (gw: Gateway, id: string) =>
   (await gatewayGet<{ state: string }>(gw, `/v1/jobs/${id}`)).state
 
@@ -75,12 +78,7 @@ test('a cash sale: float, bed and product, the bed started, the receipt DONE in 
   const checkout = await paidCheckout(standin)
   const ref = `checkout-${checkout}-receipt`
   // The gateway ran the receipt to DONE on the register the session opened with.
-  await expect
-    .poll(async () => {
-      const lines = await journalOf(gw)
-      return lines.filter((l) => l.ref === ref).map((l) => l.data?.state ?? l.kind)
-    }, LOADED)
-    .toContain('DONE')
+  await expect.poll(() => journalStates(gw, ref), LOADED).toContain('DONE')
 
   // The fiscal panel shows the job's lines with the checkout's ref, the last one DONE.
   await page.getByTestId('fiscal-device-tile').click()
@@ -158,12 +156,7 @@ test('a card sale through the simulated terminal, and a storno of it with one st
   await expect
     .poll(async () => (await documentsOf(standin, receipt))[0]?.state, LOADED)
     .toBe('submitted')
-  await expect
-    .poll(async () => {
-      const lines = await journalOf(gw)
-      return lines.filter((l) => l.ref === receipt).map((l) => l.data?.state ?? l.kind)
-    }, LOADED)
-    .toContain('DONE')
+  await expect.poll(() => journalStates(gw, receipt), LOADED).toContain('DONE')
 
   // The storno, as the back end is asked for it: one storno document, and the card income gone.
   const token = (
@@ -175,12 +168,7 @@ test('a card sale through the simulated terminal, and a storno of it with one st
   })
   expect(storno.status).toBe(201)
   const ref = `checkout-${id}-storno`
-  await expect
-    .poll(async () => {
-      const lines = await journalOf(gw)
-      return lines.filter((l) => l.ref === ref).map((l) => l.data?.state ?? l.kind)
-    }, LOADED)
-    .toContain('DONE')
+  await expect.poll(() => journalStates(gw, ref), LOADED).toContain('DONE')
   const lines = await journalOf(gw)
   expect(lines.filter((l) => l.kind === 'job.created' && l.op === 'storno')).toHaveLength(1)
   await goToRoute(page, '/cashier-session/close')
@@ -312,12 +300,7 @@ test('a cash refund: a customer card taken back, its deposit counted out of the 
   const ref = `checkout-${sent[0]!.path.split('/')[2]}-refund`
 
   // The register's refund document, printed once, with the checkout's ref.
-  await expect
-    .poll(async () => {
-      const lines = await journalOf(gw)
-      return lines.filter((l) => l.ref === ref).map((l) => l.data?.state ?? l.kind)
-    }, LOADED)
-    .toContain('DONE')
+  await expect.poll(() => journalStates(gw, ref), LOADED).toContain('DONE')
   const journal = await journalOf(gw)
   expect(journal.filter((l) => l.ref === ref && l.kind === 'job.created').map((l) => l.op)).toEqual(
     ['refund'],
@@ -380,12 +363,7 @@ test.describe('at the kiosk', () => {
     await expect(page.getByTestId('kiosk-ticket-number')).toHaveText('#01')
 
     const ref = `checkout-${checkout}-receipt`
-    await expect
-      .poll(async () => {
-        const lines = await journalOf(gw)
-        return lines.filter((l) => l.ref === ref).map((l) => l.data?.state ?? l.kind)
-      }, LOADED)
-      .toContain('DONE')
+    await expect.poll(() => journalStates(gw, ref), LOADED).toContain('DONE')
     const created = (await journalOf(gw)).filter((l) => l.ref === ref && l.kind === 'job.created')
     expect(created.map((l) => l.op)).toEqual(['receipt'])
   })

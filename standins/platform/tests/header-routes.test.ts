@@ -60,28 +60,37 @@ describe('a station switched to another mode', () => {
   const report = (headers: Record<string, string>) =>
     call('POST', '/kiosk/devices/current/type', undefined, { Authorization: '', ...headers })
 
-  it.each([
+  // Each case: the headers sent, the answer, and the device record afterwards (null: none).
+  const cases: Array<[string, Record<string, string>, number, string, string | null]> = [
     [
       'a known station becomes a kiosk',
       { 'X-Device-Id': 'd-app-1', 'X-Mode': 'kiosk' },
       201,
+      'd-app-1',
       'kiosk',
     ],
-    ['a station not known yet', { 'X-Device-Id': 'new-1', 'X-Mode': 'fitness' }, 201, undefined],
-    ['no device id', { 'X-Mode': 'kiosk' }, 400, 'kestrow'],
-    ['an unknown mode', { 'X-Device-Id': 'd-app-1', 'X-Mode': 'tv' }, 400, 'kestrow'],
-  ])('%s', async (_case, headers, status, type) => {
+    [
+      'a station not known yet',
+      { 'X-Device-Id': 'new-1', 'X-Mode': 'fitness' },
+      201,
+      'new-1',
+      null,
+    ],
+    ['no device id', { 'X-Mode': 'kiosk' }, 400, 'd-app-1', 'kestrow'],
+    ['an unknown mode', { 'X-Device-Id': 'd-app-1', 'X-Mode': 'tv' }, 400, 'd-app-1', 'kestrow'],
+    [
+      'a device that is no station',
+      { 'X-Device-Id': 'd-1', 'X-Mode': 'kiosk' },
+      400,
+      'd-1',
+      'lay_down_tanning_bed',
+    ],
+  ]
+  it.each(cases)('%s', async (_case, headers, status, id, type) => {
     const res = await report({ 'X-Device-Type': headers['X-Mode'] ?? '', ...headers })
     expect(res.status).toBe(status)
-    const device = await call('GET', '/devices/d-app-1')
-    if (headers['X-Device-Id'] === 'new-1')
-      expect((await call('GET', '/devices/new-1')).status).toBe(404)
+    const device = await call('GET', `/devices/${id}`)
+    if (type === null) expect(device.status).toBe(404)
     else expect(device.body.type).toBe(type)
-  })
-
-  it('leaves a device that is no station alone', async () => {
-    const res = await report({ 'X-Device-Id': 'd-1', 'X-Mode': 'kiosk', 'X-Device-Type': 'kiosk' })
-    expect(res.status).toBe(400)
-    expect((await call('GET', '/devices/d-1')).body.type).toBe('lay_down_tanning_bed')
   })
 })

@@ -4,6 +4,7 @@ import { startPlatform, type Platform } from '../src/server.ts'
 import {
   bearer,
   demoSeed,
+  kioskPurchase,
   sendJson,
   startedGateway,
   startGatewayPlatform,
@@ -412,14 +413,7 @@ describe.skipIf(BINARY === '' && !process.env.CI)('the receipts on the real gate
     const created = await sendJson(
       platform.url('api') + '/kiosk/checkouts',
       'POST',
-      {
-        userId: 'u-1',
-        source: 'kiosk',
-        paymentMode: 'card',
-        items: [],
-        sessions: [BED],
-        passes: [],
-      },
+      kioskPurchase(),
       kiosk,
     )
     expect(created.status).toBe(201)

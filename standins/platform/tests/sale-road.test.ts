@@ -1,14 +1,14 @@
 // @vitest-environment node
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { startPlatform, type Platform } from '../src/server.ts'
-import { bearer, demoSeed, sendJson } from './demo-platform.ts'
+import { bearer, DEMO_BED, demoSeed, kioskPurchase, sendJson } from './demo-platform.ts'
 
 // What follows a sale by itself, on the platform's clock: the demo's card terminal
 // answering, the day's ticket numbers, and the bed running its phases.
 
 const START = Date.UTC(2026, 5, 2, 9, 0, 0) / 1000
 const TERMINAL_SECONDS = 3
-const BED = { deviceId: 'd-1', seconds: 600, discountPercentage: 0, discountComment: '', parts: [] }
+const BED = DEMO_BED
 const desk = (fields: Record<string, unknown> = {}) => ({
   userId: 'u-1',
   source: 'kestrow',
@@ -19,15 +19,7 @@ const desk = (fields: Record<string, unknown> = {}) => ({
   passes: [],
   ...fields,
 })
-const kiosk = (fields: Record<string, unknown> = {}) => ({
-  userId: 'u-1',
-  source: 'kiosk',
-  paymentMode: 'card',
-  items: [],
-  sessions: [BED],
-  passes: [],
-  ...fields,
-})
+const kiosk = kioskPurchase
 const KIOSK = { 'X-Device-Id': 'd-kiosk-1', 'X-Device-Type': 'kiosk' }
 
 let platform: Platform
