@@ -9,6 +9,7 @@ import type { Platform } from './server.ts'
 import type { Entity } from './store.ts'
 import { bad } from './request-checks.ts'
 import { CHECKOUTS, PAYMENTS } from './money-records.ts'
+import { completeSale } from './sale-completion.ts'
 
 /** What a terminal reports of a card payment; PAID is the only paid one. */
 const TERMINAL_STATES = new Set(['PAID', 'FAILED', 'CANCELLED'])
@@ -49,15 +50,10 @@ function reachedTerminal(payment: Entity, now: number): number {
 }
 
 /**
- * The terminal's report on a card payment. `paid` runs once the purchase is paid by
- * it: a kiosk's purchase has no cashier to finish it, so the terminal's word pays it.
+ * The terminal's report on a card payment. A kiosk's purchase has no cashier to
+ * finish it, so the terminal's word pays it, and what follows a sale follows.
  */
-export function reportTerminal(
-  p: Platform,
-  payment: Entity,
-  status: string,
-  paid: (checkout: Entity) => void,
-): Entity {
+function reportTerminal(p: Platform, payment: Entity, status: string): Entity {
   if (!TERMINAL_STATES.has(status)) throw bad('status must be PAID, FAILED or CANCELLED')
   if (payment.mode !== 'card') throw bad('the payment is not a card payment')
   if (String(payment.status ?? '').toLowerCase() !== 'created')
@@ -71,40 +67,32 @@ export function reportTerminal(
     const target = p.store.find(CHECKOUTS, String(payment.checkoutId))
     if (target?.source === 'kiosk' && target.status === 'created') {
       target.status = 'paid'
-      paid(target)
+      completeSale(p, target)
     }
   }
   return payment
 }
 
-export interface AutoTerminal {
-  /** Seconds from a payment reaching the terminal to its answer. */
-  seconds: number
-}
-
 /**
- * Lets the terminal answer by itself. The answer goes by the platform's clock, so a
- * test can move time instead of waiting; the next `decline` payments are declined.
+ * The terminal's test control, and, given `autoSeconds` (the seconds from a payment
+ * reaching the terminal to its answer), the terminal answering by itself. The answer
+ * goes by the platform's clock, so a test can move time instead of waiting; the next
+ * `decline` payments are declined.
  */
-export function registerCardTerminal(
-  p: Platform,
-  paid: (checkout: Entity) => void,
-  auto: AutoTerminal | undefined,
-): void {
+export function registerCardTerminal(p: Platform, autoSeconds: number | undefined): void {
   p.controlRoute('POST', 'terminal', (body) => ({
     body: reportTerminal(
       p,
       terminalPayment(p, body.paymentId, body.checkoutId),
       String(body.status ?? 'PAID').toUpperCase(),
-      paid,
     ),
   }))
 
   let declines = 0
-  let seconds = auto?.seconds
+  let seconds = autoSeconds
   p.onReset(() => {
     declines = 0
-    seconds = auto?.seconds
+    seconds = autoSeconds
   })
   p.controlRoute('POST', 'terminal-auto', (body) => {
     if (body.seconds !== undefined) {
@@ -129,7 +117,7 @@ export function registerCardTerminal(
       if (now - reachedTerminal(payment, now) < seconds) continue
       const status = declines > 0 ? 'FAILED' : 'PAID'
       if (declines > 0) declines -= 1
-      reportTerminal(p, payment, status, paid)
+      reportTerminal(p, payment, status)
     }
   }
   p.onTick(answer)

@@ -21,7 +21,6 @@ import { registerStaffNoticeRoutes } from './staff-notice-routes.ts'
 import { registerCardTerminal } from './card-terminal.ts'
 import { registerHeaderRoutes } from './header-routes.ts'
 import { registerBedRuns } from './bed-runs.ts'
-import { completeSale } from './sale-completion.ts'
 
 export type PortName = 'api' | 'lds' | 'stats'
 
@@ -288,13 +287,7 @@ export class Platform {
     registerStaffNoticeRoutes(this)
     registerHeaderRoutes(this)
     registerBedRuns(this)
-    registerCardTerminal(
-      this,
-      (checkout) => completeSale(this, checkout),
-      options.autoTerminalSeconds === undefined
-        ? undefined
-        : { seconds: options.autoTerminalSeconds },
-    )
+    registerCardTerminal(this, options.autoTerminalSeconds)
   }
 
   now(): number {
