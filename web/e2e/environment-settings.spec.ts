@@ -191,7 +191,13 @@ test('inside the desktop program a logged-out station switches its mode; the mod
   expect(await typeReports()).toEqual([])
   expect(await stillSamePage(page)).toBe(true)
 
-  // The stand-in refuses the report of a station without a login; the switch goes on.
+  // A report the back end refuses is only written to the console; the switch goes on.
+  await standin.control('POST', 'fail', {
+    path: '/kiosk/devices/current/type',
+    method: 'POST',
+    status: 500,
+    times: 1,
+  })
   await reloadedBy(page, () => byId(page, 'mode-kiosk').click())
   expect(await stored(page, 'kestrow_AppState_mode')).toBe('kiosk')
   const [report] = await typeReports()

@@ -13,7 +13,8 @@ import {
   SALE,
   SECOND,
 } from './support/sale-desk'
-import { goToRoute, startRootStation, startStation } from './startup-station'
+import { goToRoute, startRootStation, startStation, STARTED, STUDIO } from './startup-station'
+import { KIOSK_DEVICE, prepareKioskStation } from './kiosk-station'
 
 // The road of a sale through the whole system, on the real screens: the cashier
 // opens the shift with a counted float, sells minutes on a bed and a product, the
@@ -44,13 +45,16 @@ async function gatewayGet<T>(gw: Gateway, path: string): Promise<T> {
 }
 
 const journalOf = (gw: Gateway) => gatewayGet<JournalLine[]>(gw, '/v1/journal?limit=500')
+/** The states the journal went through for one ref, in order. */
+const journalStates = async (gw: Gateway, ref: string) =>
+  (await journalOf(gw)).filter((l) => l.ref === ref).map((l) => l.data?.state ?? l.kind)
 const jobState = async (gw: Gateway, id: string) =>
   (await gatewayGet<{ state: string }>(gw, `/v1/jobs/${id}`)).state
 
 const journalCards = (page: Page, ref: string) =>
   page.getByTestId('fiscal-journal-entry').filter({ hasText: ref })
 
-test('a cash sale with a tip: float, bed and product, the receipt DONE in the journal, the close and the back office', async ({
+test('a cash sale with a tip: float, bed and product, the bed started, the receipt DONE in the journal, the close and the back office', async ({
   page,
   browser,
   standin,
@@ -75,6 +79,14 @@ test('a cash sale with a tip: float, bed and product, the receipt DONE in the jo
   await page.getByTestId('fulfill-finish').click()
   await expect(page.getByTestId('bed-grid')).toBeVisible()
 
+  // The paid bed starts: the customer undresses for two minutes, then the bed tans.
+  const bed = page.locator('[data-testid="bed-card"][data-bed-id="d-1"]')
+  await expect(bed).toHaveAttribute('data-status', 'preparation', LOADED)
+  await standin.control('POST', 'clock', { advanceSeconds: 120 })
+  await expect(bed).toHaveAttribute('data-status', 'browning', LOADED)
+  await expect(bed.getByTestId('bed-status-label')).toHaveCount(0)
+  await expect(bed.getByTestId('bed-remaining')).toHaveText(/^(10:00|9:\d\d)$/)
+
   const checkout = await paidCheckout(standin)
   // Booked as the note said: 8000 Ft paid, 510 Ft of it the tip.
   const { access_token: token } = (await standin.control('POST', 'token', {
@@ -90,12 +102,7 @@ test('a cash sale with a tip: float, bed and product, the receipt DONE in the jo
   })
   const ref = `checkout-${checkout}-receipt`
   // The gateway ran the receipt to DONE on the register the session opened with.
-  await expect
-    .poll(async () => {
-      const lines = await journalOf(gw)
-      return lines.filter((l) => l.ref === ref).map((l) => l.data?.state ?? l.kind)
-    }, LOADED)
-    .toContain('DONE')
+  await expect.poll(() => journalStates(gw, ref), LOADED).toContain('DONE')
 
   // The fiscal panel shows the job's lines with the checkout's ref, the last one DONE.
   await page.getByTestId('fiscal-device-tile').click()
@@ -212,12 +219,7 @@ test('a card sale through the simulated terminal, and a storno of it with one st
   await expect
     .poll(async () => (await documentsOf(standin, receipt))[0]?.state, LOADED)
     .toBe('submitted')
-  await expect
-    .poll(async () => {
-      const lines = await journalOf(gw)
-      return lines.filter((l) => l.ref === receipt).map((l) => l.data?.state ?? l.kind)
-    }, LOADED)
-    .toContain('DONE')
+  await expect.poll(() => journalStates(gw, receipt), LOADED).toContain('DONE')
 
   // The storno, as the back end is asked for it: one storno document, and the card income gone.
   const token = (
@@ -229,12 +231,7 @@ test('a card sale through the simulated terminal, and a storno of it with one st
   })
   expect(storno.status).toBe(201)
   const ref = `checkout-${id}-storno`
-  await expect
-    .poll(async () => {
-      const lines = await journalOf(gw)
-      return lines.filter((l) => l.ref === ref).map((l) => l.data?.state ?? l.kind)
-    }, LOADED)
-    .toContain('DONE')
+  await expect.poll(() => journalStates(gw, ref), LOADED).toContain('DONE')
   const lines = await journalOf(gw)
   expect(lines.filter((l) => l.kind === 'job.created' && l.op === 'storno')).toHaveLength(1)
   await goToRoute(page, '/cashier-session/close')
@@ -362,12 +359,7 @@ test('a cash refund: a customer card taken back, its deposit counted out of the 
   const ref = `checkout-${sent[0]!.path.split('/')[2]}-refund`
 
   // The register's refund document, printed once, with the checkout's ref.
-  await expect
-    .poll(async () => {
-      const lines = await journalOf(gw)
-      return lines.filter((l) => l.ref === ref).map((l) => l.data?.state ?? l.kind)
-    }, LOADED)
-    .toContain('DONE')
+  await expect.poll(() => journalStates(gw, ref), LOADED).toContain('DONE')
   const journal = await journalOf(gw)
   expect(journal.filter((l) => l.ref === ref && l.kind === 'job.created').map((l) => l.op)).toEqual(
     ['refund'],
@@ -377,4 +369,61 @@ test('a cash refund: a customer card taken back, its deposit counted out of the 
   // The till paid it out: the register holds 500 Ft less.
   await goToRoute(page, '/cashier-session/details')
   await expect(register()).toHaveText(await pageMoney(page, 500), LOADED)
+})
+
+test.describe('at the kiosk', () => {
+  test.use({ viewport: { width: 1080, height: 1920 }, reducedMotion: 'reduce' })
+
+  test('a card sale paid on the terminal: the ticket, and its receipt DONE in the journal', async ({
+    page,
+    standin,
+  }) => {
+    const gw = (await standin.control('POST', 'gateway')) as Gateway
+    // The kiosk holds the bed, as its item screen left it.
+    const held = await fetch(`${standin.api}/kiosk/devices/d-1/reserve`, {
+      method: 'POST',
+      headers: { 'X-Device-Id': KIOSK_DEVICE, 'X-Device-Type': 'kiosk', 'X-Studio-Id': STUDIO.id },
+    })
+    expect(held.status).toBe(201)
+    await prepareKioskStation(page, standin, {
+      user: { id: 'u-1', fullName: 'Kovács Anna', email: 'anna@pelda.example' },
+      sessions: [
+        {
+          device: {
+            id: 'd-1',
+            placeNumber: 1,
+            minutePrice: 250,
+            reserved: true,
+            name: 'Szolárium 1',
+          },
+          seconds: 600,
+          parts: [],
+        },
+      ],
+    })
+    await page.goto('/kiosk/cart')
+    await expect(page.getByTestId('kiosk-cart')).toBeVisible(STARTED)
+    await page.getByTestId('kiosk-pay-card').click()
+    await expect(page.getByTestId('kiosk-payment-drawer')).toBeVisible()
+
+    // The customer pays on the terminal; the kiosk follows the payment to the tickets.
+    let checkout = ''
+    await expect
+      .poll(async () => {
+        const poll = (await standin.requests()).find((r) =>
+          /^\/kiosk\/checkouts\/[^/]+\/payment$/.test(r.path),
+        )
+        checkout = poll?.path.split('/')[3] ?? ''
+        return checkout
+      }, LOADED)
+      .not.toBe('')
+    await standin.control('POST', 'terminal', { checkoutId: checkout, status: 'PAID' })
+    await expect(page).toHaveURL(/\/kiosk\/success$/, LOADED)
+    await expect(page.getByTestId('kiosk-ticket-number')).toHaveText('#01')
+
+    const ref = `checkout-${checkout}-receipt`
+    await expect.poll(() => journalStates(gw, ref), LOADED).toContain('DONE')
+    const created = (await journalOf(gw)).filter((l) => l.ref === ref && l.kind === 'job.created')
+    expect(created.map((l) => l.op)).toEqual(['receipt'])
+  })
 })

@@ -332,19 +332,19 @@ export function registerCashMovementRoute(p: Platform): void {
     if (!session) throw bad('A stúdióban nincs nyitott kassza.')
     if (isSetValue(body.cashRegisterId))
       named(devicesOf(ctx, 'cash_register'), body.cashRegisterId, 'cashRegisterId')
-    return {
-      status: 201,
-      body: ctx.store.create(MOVEMENTS, {
-        ...body,
-        id: randomUUID(),
-        type,
-        amount,
-        cashierSessionId: session.id,
-        studioId: session.studioId,
-        createdBy: author(ctx),
-        createdAt: new Date(ctx.platform.now() * 1000).toISOString(),
-      }),
-    }
+    const movement = ctx.store.create(MOVEMENTS, {
+      ...body,
+      id: randomUUID(),
+      type,
+      amount,
+      cashierSessionId: session.id,
+      studioId: session.studioId,
+      createdBy: author(ctx),
+      createdAt: new Date(ctx.platform.now() * 1000).toISOString(),
+    })
+    // The register prints the movement on the session's fiscal register.
+    ctx.platform.fiscal.cashMovement(movement, session)
+    return { status: 201, body: movement }
   })
 }
 

@@ -279,6 +279,7 @@ export function registerCashierSessionRoutes(p: Platform): void {
       })),
       forced: force,
     })
+    ctx.platform.fiscal.dayOpen(session)
     return { status: 201, body: session }
   })
 
@@ -371,8 +372,8 @@ export function registerCashierSessionRoutes(p: Platform): void {
         [id]: (script.expectedRecount[id] ?? 0) - amount,
       }
     }
-    // The pay leaves the register as a payout of the session.
-    ctx.store.create(MOVEMENTS, {
+    // The pay leaves the register as a payout of the session, and the register says so.
+    const payout = ctx.store.create(MOVEMENTS, {
       id: randomUUID(),
       type: 'payout',
       amount,
@@ -384,6 +385,7 @@ export function registerCashierSessionRoutes(p: Platform): void {
       afterClose: true,
       createdAt: new Date(ctx.platform.now() * 1000).toISOString(),
     })
+    ctx.platform.fiscal.cashMovement(payout, session)
     if (script.remainingAmount !== null) script.remainingAmount = 0
     return { status: 201, body: { amount } }
   })

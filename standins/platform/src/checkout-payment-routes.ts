@@ -13,19 +13,11 @@ import { bad, noBody, objectBody } from './request-checks.ts'
 import { openSessionOf, roundCash, tipOf } from './money-records.ts'
 import { checkRefund, isRefund } from './cash-refunds.ts'
 import { applyCardChange } from './card-deposits.ts'
+import { completeSale } from './sale-completion.ts'
 
 const CHECKOUTS = 'checkouts'
 const PAYMENTS = 'checkout-payments'
 const SESSIONS = 'checkout-sessions'
-
-function terminalPayment(p: Platform, paymentId: unknown, checkoutId: unknown): Entity {
-  const all = p.store.all(PAYMENTS)
-  const found = isSet(paymentId)
-    ? all.find((x) => String(x.id) === String(paymentId))
-    : all.find((x) => isSet(checkoutId) && String(x.checkoutId) === String(checkoutId))
-  if (!found) throw bad('paymentId or checkoutId must name a payment')
-  return found
-}
 
 function checkout(ctx: RouteContext): Entity {
   return ctx.store.get(CHECKOUTS, ctx.params.id!)
@@ -100,30 +92,7 @@ function checkPaidAmount(payment: Entity, paid: unknown): number {
   return paid
 }
 
-/** The terminal reports what became of a card payment; PAID is the only paid one. */
-const TERMINAL_STATES = new Set(['PAID', 'FAILED', 'CANCELLED'])
-
 export function registerCheckoutPaymentRoutes(p: Platform): void {
-  p.controlRoute('POST', 'terminal', (body) => {
-    const payment = terminalPayment(p, body.paymentId, body.checkoutId)
-    const status = String(body.status ?? 'PAID').toUpperCase()
-    if (!TERMINAL_STATES.has(status)) throw bad('status must be PAID, FAILED or CANCELLED')
-    if (payment.mode !== 'card') throw bad('the payment is not a card payment')
-    if (String(payment.status ?? '').toLowerCase() !== 'created')
-      throw bad(`a ${String(payment.status)} card payment is not at the terminal`)
-    payment.status = status
-    payment.terminalReportedAt = new Date(p.now() * 1000).toISOString()
-    if (status === 'PAID') {
-      payment.paidAmount = payment.amount
-      payment.paidAt = payment.terminalReportedAt
-      payment.transactionId = `SIM-${String(payment.id).slice(0, 8)}`
-      // A kiosk's purchase has no cashier to finish it: the terminal's word pays it.
-      const target = p.store.find(CHECKOUTS, String(payment.checkoutId))
-      if (target?.source === 'kiosk' && target.status === 'created') target.status = 'paid'
-    }
-    return { body: payment }
-  })
-
   p.route('POST', `/${CHECKOUTS}/:id/pay`, (ctx) => {
     const body = objectBody(ctx.body)
     const target = checkout(ctx)
@@ -152,7 +121,7 @@ export function registerCheckoutPaymentRoutes(p: Platform): void {
     stamp(ctx, payment, target)
     applyCardChange(ctx.store, target)
     if (refund) ctx.platform.fiscal.refund(target)
-    else ctx.platform.fiscal.receipt(target)
+    else completeSale(ctx.platform, target)
     const sessions = ctx.store.all(SESSIONS).filter((s) => String(s.checkoutId) === target.id)
     return { status: 201, body: { ...target, sessions } }
   })

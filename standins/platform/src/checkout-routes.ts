@@ -12,6 +12,8 @@ import { studioDevices } from './device-routes.ts'
 import { openSessionOf, registersOf } from './money-records.ts'
 import { commissionOf, commissionRate } from './session-reports.ts'
 import { applyCardChange, cardChange, type CardChange } from './card-deposits.ts'
+import { nextTicketNumber } from './bed-runs.ts'
+import { completeSale } from './sale-completion.ts'
 
 const MODES = new Set(['card', 'cash', 'kiosk', 'nothing'])
 const COVERAGE = new Set(['pay_difference', 'consume_more_minutes'])
@@ -324,11 +326,12 @@ export function createCheckout(
       commissionTotal: commissionOf(rate, item.price),
     })
   }
+  const firstTicket = nextTicketNumber(ctx.store, checkout.studioId, now)
   const sessions = priced.sessions.map((s, i) =>
     ctx.store.create('checkout-sessions', {
       id: randomUUID(),
       checkoutId: checkout.id,
-      sequenceNumber: i + 1,
+      sequenceNumber: firstTicket + i,
       device: { id: s.device.id, name: s.device.name, placeNumber: s.device.placeNumber ?? null },
       deviceName: s.device.name,
       seconds: s.seconds,
@@ -348,6 +351,8 @@ export function createCheckout(
       discount: pass.discount,
     })
   }
+  // Paid at once, its beds are started at once.
+  if (status === 'paid') completeSale(ctx.platform, checkout)
   return { status: 201, body: { checkout: { id: checkout.id, status }, payment, sessions } }
 }
 

@@ -8,7 +8,14 @@ import { randomUUID } from 'node:crypto'
 import type { Entity, Store } from './store.ts'
 import { errorBody, HttpError } from './store.ts'
 import { GatewayUnreachable, type GatewayAnswer, type GatewayLink } from './fiscal-gateway.ts'
-import { amountOf, PAYMENTS, registerFor, SESSIONS, startBalance } from './money-records.ts'
+import {
+  amountOf,
+  openSessionOf,
+  PAYMENTS,
+  registerFor,
+  SESSIONS,
+  startBalance,
+} from './money-records.ts'
 import { DEPOSIT_LINE, type CardChange } from './card-deposits.ts'
 
 export const DOCUMENTS = 'fiscal-documents'
@@ -20,12 +27,34 @@ const DEFAULT_VAT = '27'
 const STORNO_REASON = 8
 
 type Json = Record<string, unknown>
-export type DocumentKind = 'receipt' | 'storno' | 'refund'
+export type DocumentKind = 'receipt' | 'storno' | 'refund' | 'cash_movement'
 /** The gateway's operation route of each kind of document. */
 const ROUTES: Record<DocumentKind, string> = {
   receipt: 'receipts',
   storno: 'storno',
   refund: 'refund',
+  cash_movement: 'cash-movements',
+}
+
+/**
+ * How a cash movement of the till reads on the register: money put in, taken out,
+ * taken to the safe (a skim) and a wage paid out of it.
+ */
+const MOVEMENT_DOCUMENTS: Record<string, { direction: 'in' | 'out'; reason_code: string }> = {
+  in: { direction: 'in', reason_code: 'OTHER' },
+  out: { direction: 'out', reason_code: 'OTHER' },
+  safe_deposit: { direction: 'out', reason_code: 'SKIM' },
+  payout: { direction: 'out', reason_code: 'WAGE' },
+}
+
+/** The one reference of a cash movement's document. */
+export function movementRef(movementId: unknown): string {
+  return `cash-movement-${String(movementId)}`
+}
+
+function sessionDevice(session: Entity | undefined): string {
+  const device = (session?.fiscalDevice ?? null) as Entity | null
+  return typeof device?.gatewayDeviceId === 'string' ? device.gatewayDeviceId : ''
 }
 
 const isRecord = (value: unknown): value is Json =>
@@ -95,11 +124,33 @@ function customerName(checkout: Entity): string {
   return name === '' ? 'Vásárló' : name
 }
 
-function gatewayDeviceOf(store: Store, checkout: Entity): string {
+/**
+ * The cashier session a purchase's documents go with: its own, or, for a kiosk's
+ * purchase (sold without a cashier), the studio's open one.
+ */
+function sessionOf(store: Store, checkout: Entity): Entity | undefined {
   const ref = (checkout.cashierSession ?? {}) as Entity
-  const session = store.find(SESSIONS, String(ref.id ?? checkout.cashierSessionId ?? ''))
-  const device = (session?.fiscalDevice ?? null) as Entity | null
-  return typeof device?.gatewayDeviceId === 'string' ? device.gatewayDeviceId : ''
+  const own = store.find(SESSIONS, String(ref.id ?? checkout.cashierSessionId ?? ''))
+  return own ?? openSessionOf(store, String(checkout.studioId ?? ''))
+}
+
+/**
+ * The register that prints a purchase's documents: the one its cashier session opened
+ * the day with, else the studio's own fiscal register (a kiosk sells with no shift open).
+ */
+function gatewayDeviceOf(store: Store, checkout: Entity): string {
+  const device = sessionDevice(sessionOf(store, checkout))
+  if (device !== '') return device
+  if (checkout.source !== 'kiosk') return ''
+  const own = store
+    .all('devices')
+    .find(
+      (d) =>
+        d.type === 'fiscal_cash_register' &&
+        String(d.studioId ?? '') === String(checkout.studioId ?? '') &&
+        typeof d.gatewayDeviceId === 'string',
+    )
+  return own ? String(own.gatewayDeviceId) : ''
 }
 
 function answerError(answer: GatewayAnswer): string {
@@ -151,7 +202,7 @@ export class FiscalDocuments {
       customer: null,
       meta: { checkoutId: checkout.id },
     }
-    return this.book(checkout, 'receipt', device, body)
+    return this.bookFor(checkout, 'receipt', device, body)
   }
 
   /**
@@ -188,7 +239,7 @@ export class FiscalDocuments {
       items: (receipt.body as Json).items,
       payments: (receipt.body as Json).payments,
     }
-    return this.book(checkout, 'storno', String(receipt.gatewayDeviceId), body)
+    return this.bookFor(checkout, 'storno', String(receipt.gatewayDeviceId), body)
   }
 
   /**
@@ -213,17 +264,54 @@ export class FiscalDocuments {
       // The gateway rounds the cash part itself, as on a receipt.
       payments: [{ method: 'CASH', amount: -total }],
     }
-    return this.book(checkout, 'refund', device, body)
+    return this.bookFor(checkout, 'refund', device, body)
   }
 
-  private book(checkout: Entity, kind: DocumentKind, device: string, body: Json): Entity {
+  /**
+   * Opens the fiscal day on the register the cashier session opened with, with the
+   * float counted into the drawer: the register is ready before the first sale. One
+   * the gateway could not be reached for is opened before the session's next document.
+   */
+  dayOpen(session: Entity): void {
+    const device = sessionDevice(session)
+    if (device === '' || !this.gateway.configured) return
+    this.ensureDayOpen(device, session).catch(() => undefined)
+  }
+
+  /** Books the document of cash put into or taken out of the till; none without a register. */
+  cashMovement(movement: Entity, session: Entity): Entity | undefined {
+    const device = sessionDevice(session)
+    const kind = MOVEMENT_DOCUMENTS[String(movement.type)]
+    const amount = Math.round(amountOf(movement.amount))
+    if (device === '' || !kind || amount <= 0 || !this.gateway.configured) return undefined
+    const ref = movementRef(movement.id)
+    const existing = this.store.find(DOCUMENTS, ref)
+    if (existing) return existing
+    return this.book({ checkoutId: null, cashierSessionId: session.id }, 'cash_movement', device, {
+      ref,
+      ...kind,
+      amount,
+    })
+  }
+
+  private bookFor(checkout: Entity, kind: DocumentKind, device: string, body: Json): Entity {
+    const links = { checkoutId: checkout.id, cashierSessionId: sessionOf(this.store, checkout)?.id }
+    return this.book(links, kind, device, body)
+  }
+
+  private book(
+    links: { checkoutId: unknown; cashierSessionId: unknown },
+    kind: DocumentKind,
+    device: string,
+    body: Json,
+  ): Entity {
     const ref = String(body.ref)
     const doc = this.store.create(DOCUMENTS, {
       id: ref,
       ref,
       kind,
-      checkoutId: checkout.id,
-      cashierSessionId: (checkout.cashierSession as Entity | null)?.id ?? null,
+      checkoutId: links.checkoutId ?? null,
+      cashierSessionId: links.cashierSessionId ?? null,
       gatewayDeviceId: device,
       body,
       state: 'pending',
@@ -280,20 +368,24 @@ export class FiscalDocuments {
     }
   }
 
-  /** A register takes receipts only in an open day: the session's first document opens it. */
+  /** A register takes documents only in an open day: one not open yet is opened first. */
   private async openDay(doc: Entity): Promise<void> {
-    const device = encodeURIComponent(String(doc.gatewayDeviceId))
+    const session = this.store.find(SESSIONS, String(doc.cashierSessionId ?? ''))
+    await this.ensureDayOpen(String(doc.gatewayDeviceId), session)
+  }
+
+  private async ensureDayOpen(gatewayDevice: string, session: Entity | undefined): Promise<void> {
+    const device = encodeURIComponent(gatewayDevice)
     const answer = await this.gateway.request('GET', `/v1/devices/${device}`)
     if (answer.status !== 200 || !isRecord(answer.body)) return
     const day = isRecord(answer.body.day_state) ? answer.body.day_state : {}
     if (day.state === 'open') return
-    const session = this.store.find(SESSIONS, String(doc.cashierSessionId ?? ''))
     const studio = String(session?.studioId ?? '')
     const register = registerFor(this.store, studio, undefined)
     const float = session && register !== '' ? startBalance(this.store, session, register) : 0
     await this.gateway.request('POST', `/v1/devices/${device}/day/open?wait=${DAY_OPEN_WAIT_S}`, {
       ref: `day-open-${String(session?.id ?? randomUUID())}`,
-      float_amount: Math.max(0, float),
+      float_amount: Math.max(0, Math.round(float)),
     })
   }
 }

@@ -5,6 +5,7 @@ import type { Platform, RouteContext, RouteHandler } from './platform-types.ts'
 import { errorBody, HttpError, type Entity } from './store.ts'
 import { bad } from './request-checks.ts'
 import { BED_TYPES, studioDevices } from './device-routes.ts'
+import { bedControl } from './bed-runs.ts'
 
 function bed(ctx: RouteContext): Entity {
   const found = ctx.store.get('devices', ctx.params.id!)
@@ -74,9 +75,17 @@ export function registerFrontdeskDashboardRoutes(p: Platform): void {
   p.route('POST', '/kiosk/devices/:id/reserve', reserve)
   p.route('POST', '/kiosk/devices/:id/unreserve', unreserve)
 
-  // The bed starts itself; its new state arrives on the event stream.
-  p.route('POST', '/devices/:id/button-press', (ctx) => ({ status: 201, body: bed(ctx) }))
-  p.route('POST', '/devices/:id/hard-reset', (ctx) => ({ status: 201, body: bed(ctx) }))
+  // The bed starts or stops itself; its new state arrives on the event stream.
+  p.route('POST', '/devices/:id/button-press', (ctx) => {
+    const target = bed(ctx)
+    bedControl(ctx.platform)?.press(String(target.id))
+    return { status: 201, body: target }
+  })
+  p.route('POST', '/devices/:id/hard-reset', (ctx) => {
+    const target = bed(ctx)
+    bedControl(ctx.platform)?.stop(String(target.id))
+    return { status: 201, body: target }
+  })
 
   p.route('POST', '/devices/:id/cleaning-reset', (ctx) => {
     const target = bed(ctx)

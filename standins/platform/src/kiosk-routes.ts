@@ -88,7 +88,30 @@ export function kioskDevice(ctx: RouteContext): Entity {
   return device
 }
 
+/** The modes a station runs in, each the type of device it is known as. */
+const STATION_MODES = new Set(['kestrow', 'kiosk', 'fitness'])
+
 export function registerKioskRoutes(p: Platform): void {
+  // A station switched to another mode says so before anyone logs in on it: it is known
+  // by its device headers, and a station the platform knows becomes a device of that type.
+  p.route(
+    'POST',
+    '/kiosk/devices/current/type',
+    ({ headers, store }) => {
+      const id = headers['x-device-id'] ?? ''
+      const mode = headers['x-mode'] ?? headers['x-device-type'] ?? ''
+      if (id === '') throw bad('Az X-Device-Id fejléc kötelező.')
+      if (!STATION_MODES.has(mode))
+        throw bad('Az X-Mode fejléc értéke kestrow, kiosk vagy fitness lehet.')
+      const known = store.find('devices', id)
+      if (known && known.type !== mode && !STATION_MODES.has(String(known.type ?? '')))
+        throw bad(`A(z) ${id} eszköz nem állomás, a típusa nem változtatható.`)
+      if (known) known.type = mode
+      return { status: 201, body: { id, type: mode } }
+    },
+    { public: true },
+  )
+
   p.route('POST', '/kiosk/auth/email-pin', ({ body, store }) => {
     const b = objectBody(body)
     if (typeof b.email !== 'string' || typeof b.pinCode !== 'string')

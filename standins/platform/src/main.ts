@@ -6,6 +6,9 @@
 //   --no-auth        answer back-end requests without a bearer token
 //   --dates-as-written  keep the seed's history on its own days (else it ends
 //                    in the week before today)
+//   --auto-terminal S the simulated card terminal answers a card payment by itself
+//                    S seconds after it reached the terminal (the demo run); without
+//                    it only POST /__control/terminal answers
 // ORV_GATEWAY_BINARY names the cash-register gateway program that the fiscal
 // endpoints relay to; the stand-in starts it on first use and stops it with itself.
 // ORV_GATEWAY_URL instead names a gateway that another program runs (the demo: the
@@ -49,6 +52,16 @@ const ports: Record<PortName, number> = {
   stats: port('--stats-port', 24016),
 }
 
+const autoTerminal = option('--auto-terminal')
+const autoTerminalSeconds = autoTerminal === undefined ? undefined : Number(autoTerminal)
+if (
+  autoTerminalSeconds !== undefined &&
+  (!Number.isFinite(autoTerminalSeconds) || autoTerminalSeconds < 0)
+) {
+  process.stderr.write(`invalid --auto-terminal: ${autoTerminal}\n`)
+  process.exit(2)
+}
+
 const gatewayUrl = process.env.ORV_GATEWAY_URL || undefined
 const tokenFile = process.env.ORV_GATEWAY_TOKEN_FILE || ''
 const fixedToken = process.env.ORV_GATEWAY_TOKEN || ''
@@ -58,6 +71,7 @@ const platform = await startPlatform({
   clientSecret: readSetting('ORV_IDENTITY_CLIENT_SECRET'),
   requireAuth: !args.includes('--no-auth'),
   gatewayBinary: process.env.ORV_GATEWAY_BINARY || undefined,
+  autoTerminalSeconds,
   gateway: gatewayUrl
     ? {
         url: gatewayUrl.replace(/\/+$/, ''),

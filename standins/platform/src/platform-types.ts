@@ -46,6 +46,10 @@ export interface Platform {
   onReset(hook: () => void): void
   /** Runs when the platform stops, before its servers close. */
   onStop(hook: () => Promise<void>): void
+  /** Runs every half second and whenever a test moves the clock, for work that waits on time. */
+  onTick(hook: () => void): void
+  /** Runs the tick hooks now. */
+  tick(): void
   /** Sends one event to every open stream (optionally only those opened with the given query values). */
   push(event: string, data: unknown, match?: Record<string, string>): number
 }

@@ -25,6 +25,9 @@ import type {
   RouteAnswer,
   RouteHandler,
 } from './platform-types.ts'
+import { registerCardTerminal } from './card-terminal.ts'
+import { registerHeaderRoutes } from './header-routes.ts'
+import { registerBedRuns } from './bed-runs.ts'
 
 export type {
   ControlHandler,
@@ -53,6 +56,11 @@ export interface PlatformOptions {
    * where its token comes from (read at each request).
    */
   gateway?: { url: string; token: () => string }
+  /**
+   * Seconds after which the simulated card terminal answers a payment by itself (the
+   * demo run); without it only the test control answers.
+   */
+  autoTerminalSeconds?: number
 }
 
 export interface RecordedRequest {
@@ -226,7 +234,7 @@ export class Platform implements PlatformServices {
   /** The fiscal documents of paid purchases, sent to the gateway. */
   readonly fiscal: FiscalDocuments
   private readonly options: Required<
-    Omit<PlatformOptions, 'ports' | 'now' | 'gatewayBinary' | 'gateway'>
+    Omit<PlatformOptions, 'ports' | 'now' | 'gatewayBinary' | 'gateway' | 'autoTerminalSeconds'>
   > & {
     ports: Record<PortName, number>
   }
@@ -244,6 +252,8 @@ export class Platform implements PlatformServices {
   private controls = new Map<string, ControlHandler>()
   private resetHooks: Array<() => void> = []
   private stopHooks: Array<() => Promise<void>> = []
+  private tickHooks: Array<() => void> = []
+  private ticker: NodeJS.Timeout | undefined
 
   constructor(options: PlatformOptions = {}) {
     this.seed = options.seed ?? {}
@@ -271,6 +281,9 @@ export class Platform implements PlatformServices {
     registerCashierSessionRoutes(this)
     registerKioskRoutes(this)
     registerStaffNoticeRoutes(this)
+    registerHeaderRoutes(this)
+    registerBedRuns(this)
+    registerCardTerminal(this, options.autoTerminalSeconds)
   }
 
   now(): number {
@@ -307,6 +320,27 @@ export class Platform implements PlatformServices {
   /** Runs with every reset, so a route module's own state starts afresh too. */
   onReset(hook: () => void): void {
     this.resetHooks.push(hook)
+  }
+
+  /**
+   * Runs twice a second and at once whenever the test clock moves: what happens by the
+   * clock (a bed's phases, a terminal's answer) follows the platform's time, not a timer.
+   */
+  onTick(hook: () => void): void {
+    this.tickHooks.push(hook)
+  }
+
+  tick(): void {
+    for (const hook of this.tickHooks) {
+      try {
+        hook()
+      } catch (error) {
+        // One module's fault must not stop the clock of the others.
+        process.stderr.write(
+          `stand-in clock: ${error instanceof Error ? error.message : String(error)}\n`,
+        )
+      }
+    }
   }
 
   /** Runs when the platform stops, before its servers close. */
@@ -396,10 +430,13 @@ export class Platform implements PlatformServices {
       for (const client of this.sse) client.res.write(': keep-alive\n\n')
     }, 15000)
     this.keepAlive.unref()
+    this.ticker = setInterval(() => this.tick(), 500)
+    this.ticker.unref()
   }
 
   async stop(): Promise<void> {
     if (this.keepAlive) clearInterval(this.keepAlive)
+    if (this.ticker) clearInterval(this.ticker)
     await Promise.all(this.stopHooks.map((hook) => hook()))
     for (const client of this.sse) client.res.end()
     this.sse.clear()
@@ -846,6 +883,7 @@ export class Platform implements PlatformServices {
         return send(res, 204, undefined)
       case 'POST /__control/clock':
         this.clockOffset += Number(body.advanceSeconds ?? 0)
+        this.tick()
         return send(res, 200, { now: this.now() })
       case 'POST /__control/token': {
         const account = this.store.all('accounts').find((a) => a.username === body.username)

@@ -9,6 +9,26 @@ export const demoSeed = JSON.parse(
   readFileSync(fileURLToPath(new URL('../seed/demo.json', import.meta.url)), 'utf8'),
 ) as Record<string, unknown>
 
+/** Ten minutes on the demo studio's first bed, as a cart sends it (250 Ft a minute). */
+export const DEMO_BED = {
+  deviceId: 'd-1',
+  seconds: 600,
+  discountPercentage: 0,
+  discountComment: '',
+  parts: [],
+}
+
+/** The demo kiosk's purchase of that bed for Anna, paid by card. */
+export const kioskPurchase = (fields: Record<string, unknown> = {}) => ({
+  userId: 'u-1',
+  source: 'kiosk',
+  paymentMode: 'card',
+  items: [],
+  sessions: [DEMO_BED],
+  passes: [],
+  ...fields,
+})
+
 export interface Reply {
   status: number
   body: any

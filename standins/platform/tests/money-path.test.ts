@@ -4,6 +4,7 @@ import { startPlatform, type Platform } from '../src/server.ts'
 import {
   bearer,
   demoSeed,
+  kioskPurchase,
   sendJson,
   startedGateway,
   startGatewayPlatform,
@@ -469,6 +470,52 @@ describe.skipIf(BINARY === '' && !process.env.CI)('the receipts on the real gate
     expect(await job(storno.jobId)).toMatchObject({ op: 'storno', state: 'DONE' })
     expect((await documents()).filter((d) => d.kind === 'storno')).toHaveLength(1)
     expect((await call('GET', '/cashier-sessions/current/summary')).body.cardIncome).toBe(0)
+  })
+
+  it('opens the fiscal day with the session, on the float counted into the drawer', async () => {
+    const device = await waitFor(
+      () => gw('/v1/devices/MOCKACK4B1D'),
+      (d) => d.day_state?.state === 'open',
+    )
+    expect(device.day_state.state).toBe('open')
+    const session = platform.store.all('cashier-sessions').find((s) => !s.endedAt)!
+    const opened = ((await gw('/v1/journal?limit=500')) as any[]).filter(
+      (e) => e.ref === `day-open-${session.id}` && e.kind === 'job.created',
+    )
+    expect(opened).toMatchObject([{ op: 'day_open' }])
+  })
+
+  it.each([
+    ['money taken out', 'out', { direction: 'out', reason_code: 'OTHER' }],
+    ['money taken to the safe', 'safe_deposit', { direction: 'out', reason_code: 'SKIM' }],
+  ])('prints %s as a cash movement of the register', async (_case, type, document) => {
+    const moved = await call('POST', '/cash-flow/cash', {
+      cashRegisterId: 'd-cr-1',
+      type,
+      amount: 500,
+      comment: 'Váltópénz a boltból',
+    })
+    expect(moved.status).toBe(201)
+    const ref = `cash-movement-${moved.body.id}`
+    const doc = await settled(ref)
+    expect(doc.body).toEqual({ ref, amount: 500, ...document })
+    expect(await job(doc.jobId)).toMatchObject({ ref, op: 'cash_movement', state: 'DONE' })
+  })
+
+  it('prints the receipt of a kiosk sale the terminal paid', async () => {
+    const kiosk = { 'X-Device-Id': 'd-kiosk-1', 'X-Device-Type': 'kiosk', 'X-Studio-Id': 's-1' }
+    const created = await sendJson(
+      platform.url('api') + '/kiosk/checkouts',
+      'POST',
+      kioskPurchase(),
+      kiosk,
+    )
+    expect(created.status).toBe(201)
+    const checkout = created.body.checkout.id as string
+    await call('POST', '/__control/terminal', { checkoutId: checkout, status: 'PAID' })
+    const doc = await settled(`checkout-${checkout}-receipt`)
+    expect(doc.body.payments).toEqual([{ method: 'CARD', amount: 2500 }])
+    expect(await job(doc.jobId)).toMatchObject({ op: 'receipt', state: 'DONE' })
   })
 
   it('sends a receipt the gateway missed again with the same ref, once it is back', async () => {
