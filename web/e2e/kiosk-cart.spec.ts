@@ -236,6 +236,31 @@ test.describe('a card payment', () => {
   })
 })
 
+test('a validation that does not get through says so and leaves the card button to pay with', async ({
+  page,
+  standin,
+}) => {
+  await holdBed(standin)
+  await standin.control('POST', 'fail', {
+    path: '/kiosk/checkouts/validate',
+    method: 'POST',
+    status: 503,
+    times: 1,
+  })
+  await openCart(page, standin, {
+    user: ANNA,
+    sessions: [{ device: BED, seconds: 360, parts: [] }],
+  })
+  await expect(page.getByTestId('kiosk-cart-error')).toBeVisible()
+  const card = page.getByTestId('kiosk-pay-card')
+  await expect(card).toBeEnabled()
+  await card.click()
+  await expect(page.getByTestId('kiosk-payment-drawer')).toBeVisible()
+  await expect
+    .poll(async () => (await requests(standin, 'POST', /^\/kiosk\/checkouts$/)).length)
+    .toBe(1)
+})
+
 test('a guest finds the passes locked behind a login invite', async ({ page, standin }) => {
   await openCart(page, standin, { sessions: [{ device: BED, seconds: 360, parts: [] }] })
   const area = page.getByTestId('kiosk-pass-area')
