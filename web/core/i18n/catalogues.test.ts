@@ -134,6 +134,20 @@ describe('message catalogues', () => {
     expect(missing).toEqual([])
   })
 
+  // The desktop window's fonts have no colour emoji: one would show as a missing-glyph box.
+  it('no screen and no Hungarian text carries an emoji', () => {
+    const emoji = /\p{Emoji_Presentation}|\p{Extended_Pictographic}\uFE0F/u
+    const found: string[] = []
+    for (const dir of SOURCE_DIRS) {
+      for (const file of sourceFiles(join(WEB_ROOT, dir))) {
+        if (file.endsWith('.vue') && emoji.test(readFileSync(file, 'utf8')))
+          found.push(relative(WEB_ROOT, file))
+      }
+    }
+    for (const [key, text] of hu) if (emoji.test(text)) found.push(key)
+    expect(found).toEqual([])
+  })
+
   // A station's screens can count on the start catalogue, their shell's groups and the groups
   // their own routes bring; a text that lives only in another station's group shows as its key.
   it.each([
