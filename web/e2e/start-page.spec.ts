@@ -67,3 +67,24 @@ test('the login page fetches the start page and nothing more, and a screen follo
   await page.waitForLoadState('networkidle')
   expect(fetched.filter((path) => OTHER_LANGUAGE.test(path))).toEqual([])
 })
+
+test('a station without a studio goes to the company dashboard at once, and fetches it only after the login', async ({
+  page,
+  baseURL,
+  standin,
+  useStandin,
+  useStandinHosts,
+}) => {
+  await useStandin(page)
+  await useStandinHosts(page)
+  await prepareStation(page, standin, { company: DEMO_COMPANY })
+  const allowed = await startScripts(page)
+  const fetched = recordScripts(page, new URL(baseURL!).origin)
+
+  await page.goto('/machines')
+  await expect(page.getByTestId('login-email')).toBeEditable()
+  await expect(page).toHaveURL(/\/root\/dashboard$/)
+  expect(await page.evaluate(() => localStorage.getItem('kestrow_AppState'))).toBe('{"id":"root"}')
+  await page.waitForLoadState('networkidle')
+  expect(fetched.filter((path) => !allowed.includes(path))).toEqual([])
+})
