@@ -125,6 +125,35 @@ test.describe('the dashboard in the back office', () => {
     await expect(dialog(page)).toContainText('Szűrés')
   })
 
+  test('in a low window a stored place at the foot comes back above the bottom menu bar', async ({
+    page,
+    standin,
+  }) => {
+    await page.addInitScript(() => {
+      if (sessionStorage.getItem('e2e-fab-stored')) return
+      sessionStorage.setItem('e2e-fab-stored', '1')
+      localStorage.setItem('dashboard-fab-y', '5000')
+    })
+    await page.setViewportSize({ width: 1280, height: 520 })
+    await startRootStation(page, standin, 'admin')
+    const button = page.getByTestId('dashboard-fab-button')
+    const bar = page.getByTestId('menu-bar')
+    await expect(bar).toBeVisible()
+    await expect
+      .poll(async () => {
+        const box = (await button.boundingBox())!
+        return box.y + box.height <= (await bar.boundingBox())!.y
+      })
+      .toBe(true)
+    const box = (await button.boundingBox())!
+    const hit = await page.evaluate(
+      ({ x, y }) =>
+        document.elementFromPoint(x, y)?.closest('[data-testid]')?.getAttribute('data-testid'),
+      { x: box.x + box.width / 2, y: box.y + box.height / 2 },
+    )
+    expect(hit).toBe('dashboard-fab-button')
+  })
+
   test('a drag to the top stops under the main header, and a stored place under it comes back out', async ({
     page,
     standin,
