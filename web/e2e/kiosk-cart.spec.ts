@@ -219,7 +219,11 @@ test.describe('a card payment', () => {
     expect((await paymentPolls(standin)).length).toBeGreaterThan(polls)
     // The customer's card goes through at last.
     await standin.control('DELETE', 'rules')
-    await standin.control('POST', 'answer', { path: PAYMENT, method: 'GET', body: { status: 'paid' } })
+    await standin.control('POST', 'answer', {
+      path: PAYMENT,
+      method: 'GET',
+      body: { status: 'paid' },
+    })
     await passTime(page, 1500)
     await expect(page).toHaveURL(/\/kiosk\/success$/)
     await expect(page.getByTestId('kiosk-ticket-device')).toHaveText('Szolárium 1')

@@ -88,12 +88,7 @@ export function filterLabel(
  * bottom (the fixed bottom menu bar, `bottomInset` pixels). A window too low
  * for both keeps the button under the header.
  */
-export function clampFabY(
-  y: number,
-  windowHeight: number,
-  topInset = 0,
-  bottomInset = 0,
-): number {
+export function clampFabY(y: number, windowHeight: number, topInset = 0, bottomInset = 0): number {
   const low = Math.max(0, topInset) + FAB_EDGE
   const high = Math.max(low, windowHeight - Math.max(0, bottomInset) - FAB_EDGE)
   return Math.min(high, Math.max(low, y))
