@@ -1,5 +1,5 @@
 import { expect, test } from './support/fixtures'
-import { answerReport, revealPanel } from './support/dashboard'
+import { answerReport, chooseDashboardView, revealPanel } from './support/dashboard'
 import { startRootStation } from './startup-station'
 
 // A dashboard bar chart as the manager reads it: the studio names under the
@@ -53,11 +53,90 @@ test('the store overview’s revenue chart names its studios and writes its amou
   for (const amount of amounts) expect(amount).toMatch(/^-?\d{1,3}( \d{3})* Ft$/)
 
   // One value label on each bar, in the money format, drawn in white.
+  const labels = chart.getByTestId('bar-chart-label')
   await expect
-    .poll(async () =>
-      (await texts('[class*="xy-labels-component"] text')).map((t) => t.text).sort(),
-    )
+    .poll(async () => (await labels.allTextContents()).map((t) => t.replace(/\u00a0/g, ' ')).sort())
     .toEqual(['412 500 Ft', '98 000 Ft'])
-  for (const label of await texts('[class*="xy-labels-component"] text'))
-    expect(label.fill, `label "${label.text}"`).toBe('rgb(255, 255, 255)')
+  for (const colour of await labels.evaluateAll((n) => n.map((e) => getComputedStyle(e).color)))
+    expect(colour).toBe('rgb(255, 255, 255)')
+})
+
+/** Relative luminance of an `rgb()`/`rgba()` colour laid over white. */
+function luminance(colour: string): number {
+  const [r, g, b, a = 1] = colour.match(/[\d.]+/g)!.map(Number)
+  const lin = (c: number) => {
+    const v = (c * a + 255 * (1 - a)) / 255
+    return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4
+  }
+  return 0.2126 * lin(r!) + 0.7152 * lin(g!) + 0.0722 * lin(b!)
+}
+const contrast = (a: string, b: string) => {
+  const [x, y] = [luminance(a), luminance(b)]
+  return (Math.max(x, y) + 0.05) / (Math.min(x, y) + 0.05)
+}
+
+test.describe('a grouped chart of three series', () => {
+  for (const days of [1, 2]) {
+    test(`over ${days} day(s) writes each amount on its own drawn bar, readable there`, async ({
+      page,
+      standin,
+      useStandinHosts,
+    }) => {
+      await useStandinHosts(page)
+      const rows = Array.from({ length: days }, (_, d) => [
+        { date: `2026-03-0${d + 1}`, type: 'cash', value: 22300 + d },
+        { date: `2026-03-0${d + 1}`, type: 'card', value: 15000 + d },
+        { date: `2026-03-0${d + 1}`, type: 'total', value: 37300 + d },
+      ]).flat()
+      await answerReport(standin, 'daily-overview/sales-chart', rows)
+      await page.setViewportSize({ width: 1280, height: 800 })
+      await startRootStation(page, standin, 'admin')
+      await chooseDashboardView(page, 'Napi összesítő')
+      const chart = (await revealPanel(page, 'sales-chart')).getByTestId('bar-chart-plot')
+      const boxes = (selector: string) =>
+        chart.locator(selector).evaluateAll((nodes) =>
+          nodes.map((n) => {
+            const r = n.getBoundingClientRect()
+            const style = getComputedStyle(n)
+            return {
+              text: (n.textContent ?? '').replace(/\u00a0/g, ' '),
+              left: r.left,
+              right: r.right,
+              top: r.top,
+              bottom: r.bottom,
+              colour: n instanceof SVGElement ? style.fill : style.color,
+            }
+          }),
+        )
+      const bars = () => boxes('[class*="grouped-bar-component"] path[class*="-bar"]')
+      const labels = () => boxes('[data-testid="bar-chart-label"]')
+      // The bars grow in; the labels follow them until they stand.
+      await expect.poll(async () => (await labels()).length).toBe(days * 3)
+      await expect
+        .poll(async () => {
+          const [b, l] = [await bars(), await labels()]
+          return l.every((label, i) => {
+            const bar = b[i]!
+            const centre = (label.left + label.right) / 2
+            return centre > bar.left && centre < bar.right && label.top >= bar.top - 20
+          })
+        })
+        .toBe(true)
+      const [drawnBars, written] = [await bars(), await labels()]
+      expect(written.map((l) => l.text)).toEqual(
+        rows.map(
+          (r) => `${Math.floor(r.value / 1000)} ${String(r.value % 1000).padStart(3, '0')} Ft`,
+        ),
+      )
+      written.forEach((label, i) => {
+        const bar = drawnBars[i]!
+        // Within the bar, on its colour; above it, on the white card.
+        const ground = label.top >= bar.top ? bar.colour : 'rgb(255, 255, 255)'
+        expect(
+          contrast(label.colour, ground),
+          `"${label.text}" on ${ground}`,
+        ).toBeGreaterThanOrEqual(4.5)
+      })
+    })
+  }
 })

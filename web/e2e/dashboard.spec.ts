@@ -10,6 +10,28 @@ test.describe.configure({ timeout: 40000 })
 const fab = (page: Page) => page.getByTestId('dashboard-fab')
 const fabLabel = (page: Page) => page.getByTestId('dashboard-fab-label')
 const dialog = (page: Page) => page.getByTestId('modal')
+const fabButton = (page: Page) => page.getByTestId('dashboard-fab-button')
+
+/** The button's place as an earlier visit left it, on the test's first load only. */
+function storeFabY(page: Page, y: number) {
+  return page.addInitScript((y) => {
+    if (sessionStorage.getItem('e2e-fab-stored')) return
+    sessionStorage.setItem('e2e-fab-stored', '1')
+    localStorage.setItem('dashboard-fab-y', String(y))
+  }, y)
+}
+
+/** The button's box, once its centre is its own: nothing fixed lies over it. */
+async function uncoveredFab(page: Page) {
+  const box = (await fabButton(page).boundingBox())!
+  const hit = await page.evaluate(
+    ({ x, y }) =>
+      document.elementFromPoint(x, y)?.closest('[data-testid]')?.getAttribute('data-testid'),
+    { x: box.x + box.width / 2, y: box.y + box.height / 2 },
+  )
+  expect(hit).toBe('dashboard-fab-button')
+  return box
+}
 
 async function dashboardRequests(standin: Standin) {
   return (await standin.requests()).filter((r) => r.path.startsWith('/dashboard/'))
@@ -126,28 +148,35 @@ test.describe('the dashboard in the back office', () => {
     await expect(dialog(page)).toContainText('Szűrés')
   })
 
+  test('in a low window a stored place at the foot comes back above the bottom menu bar', async ({
+    page,
+    standin,
+  }) => {
+    await storeFabY(page, 5000)
+    await page.setViewportSize({ width: 1280, height: 520 })
+    await startRootStation(page, standin, 'admin')
+    const bar = page.getByTestId('menu-bar')
+    await expect(bar).toBeVisible()
+    await expect
+      .poll(async () => {
+        const box = (await fabButton(page).boundingBox())!
+        return box.y + box.height <= (await bar.boundingBox())!.y
+      })
+      .toBe(true)
+    await uncoveredFab(page)
+  })
+
   test('a drag to the top stops under the main header, and a stored place under it comes back out', async ({
     page,
     standin,
   }) => {
-    await page.addInitScript(() => {
-      if (sessionStorage.getItem('e2e-fab-stored')) return
-      sessionStorage.setItem('e2e-fab-stored', '1')
-      localStorage.setItem('dashboard-fab-y', '30')
-    })
+    await storeFabY(page, 30)
     await startRootStation(page, standin, 'admin')
-    const button = page.getByTestId('dashboard-fab-button')
+    const button = fabButton(page)
     const header = (await page.getByTestId('main-header').boundingBox())!
     const belowHeader = async () => {
-      const box = (await button.boundingBox())!
+      const box = await uncoveredFab(page)
       expect(box.y).toBeGreaterThanOrEqual(header.y + header.height)
-      // Its centre is the button's own: nothing fixed lies over it.
-      const hit = await page.evaluate(
-        ({ x, y }) =>
-          document.elementFromPoint(x, y)?.closest('[data-testid]')?.getAttribute('data-testid'),
-        { x: box.x + box.width / 2, y: box.y + box.height / 2 },
-      )
-      expect(hit).toBe('dashboard-fab-button')
       return box
     }
     await expect

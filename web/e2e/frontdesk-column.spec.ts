@@ -85,6 +85,34 @@ test.describe('the product grid', () => {
     expect((await standin.requests()).filter((r) => r.path === '/product-stocks')).toHaveLength(1)
   })
 
+  test('a product the stock look-up knows nothing of counts as none in stock: an oversellable one opens the customer search', async ({
+    page,
+    standin,
+  }) => {
+    await standin.control('POST', 'records', {
+      collection: 'products',
+      records: [
+        {
+          id: 'p-order',
+          name: 'Rendelhető krém',
+          barcodes: [],
+          category: null,
+          discount: 0,
+          defaultPrice: 4990,
+          currency: 'HUF',
+          oversellable: true,
+        },
+      ],
+    })
+    await openDashboard(page, standin)
+    await openProducts(page)
+    await productCard(page, 'p-order').dispatchEvent('click')
+    await expect(page.getByTestId('user-search')).toBeVisible()
+    const lookups = (await standin.requests()).filter((r) => r.path === '/product-stocks')
+    expect(lookups).toHaveLength(1)
+    expect(await stored(page, 'cart')).toEqual([])
+  })
+
   test('a barcode scanned before the grid was opened is refused with the code', async ({
     page,
     standin,

@@ -1,6 +1,7 @@
 // The kiosk's cart, payment and success screen against the stand-in: a cart
 // the passes pay whole, a card payment followed to its end or its cancel, the
-// idle exit held back while a card payment runs (for a while, not for ever),
+// idle exit held back while a card payment runs (for a while, not for ever,
+// the payment itself followed on until it settles),
 // a declined card, and a guest's locked passes.
 import type { Page, Request } from '@playwright/test'
 import { expect, test, type Standin } from './support/fixtures'
@@ -197,7 +198,7 @@ test.describe('a card payment', () => {
     await expect(page.getByTestId('kiosk-pay-card')).toBeEnabled()
   })
 
-  test('a terminal that never answers holds the idle exit only for a while: by 300 s the purchase is dropped and the bed freed', async ({
+  test('a terminal that keeps the payment open holds the idle exit only for a while; the payment is followed on and its tickets show once it goes through', async ({
     page,
     standin,
   }) => {
@@ -215,7 +216,20 @@ test.describe('a card payment', () => {
     expect(await storedSessions(page)).toBe('[]')
     const polls = (await paymentPolls(standin)).length
     await passTime(page, 6000)
-    expect(await paymentPolls(standin)).toHaveLength(polls)
+    expect((await paymentPolls(standin)).length).toBeGreaterThan(polls)
+    // The customer's card goes through at last.
+    await standin.control('DELETE', 'rules')
+    await standin.control('POST', 'answer', {
+      path: PAYMENT,
+      method: 'GET',
+      body: { status: 'paid' },
+    })
+    await passTime(page, 1500)
+    await expect(page).toHaveURL(/\/kiosk\/success$/)
+    await expect(page.getByTestId('kiosk-ticket-device')).toHaveText('Szolárium 1')
+    const settled = (await paymentPolls(standin)).length
+    await passTime(page, 6000)
+    expect(await paymentPolls(standin)).toHaveLength(settled)
   })
 
   test('90 s without a touch while the payment is "created" do not drop the purchase', async ({
@@ -234,6 +248,31 @@ test.describe('a card payment', () => {
     expect(await requests(standin, 'POST', /\/unreserve$/)).toEqual([])
     expect(JSON.parse((await storedSessions(page)) ?? '[]')).toHaveLength(1)
   })
+})
+
+test('a validation that does not get through says so and leaves the card button to pay with', async ({
+  page,
+  standin,
+}) => {
+  await holdBed(standin)
+  await standin.control('POST', 'fail', {
+    path: '/kiosk/checkouts/validate',
+    method: 'POST',
+    status: 503,
+    times: 1,
+  })
+  await openCart(page, standin, {
+    user: ANNA,
+    sessions: [{ device: BED, seconds: 360, parts: [] }],
+  })
+  await expect(page.getByTestId('kiosk-cart-error')).toBeVisible()
+  const card = page.getByTestId('kiosk-pay-card')
+  await expect(card).toBeEnabled()
+  await card.click()
+  await expect(page.getByTestId('kiosk-payment-drawer')).toBeVisible()
+  await expect
+    .poll(async () => (await requests(standin, 'POST', /^\/kiosk\/checkouts$/)).length)
+    .toBe(1)
 })
 
 test('a guest finds the passes locked behind a login invite', async ({ page, standin }) => {

@@ -219,7 +219,10 @@ test.describe('pass history', () => {
   })
 })
 
-test('a tap on a bed being cleaned opens nothing and sends nothing', async ({ page, standin }) => {
+test('a tap on a bed being cleaned reports it cleaned and turns it ready; the next tap opens the selector', async ({
+  page,
+  standin,
+}) => {
   await openItems(page, standin)
   await streamOpen(standin)
   await standin.control('POST', 'events', {
@@ -230,12 +233,12 @@ test('a tap on a bed being cleaned opens nothing and sends nothing', async ({ pa
   await expect(bed(page, 'd-3').getByTestId('kiosk-bed-status')).toContainText('Takarítás alatt')
   await standin.control('DELETE', 'requests')
   await bed(page, 'd-3').click()
+  await expect(bed(page, 'd-3')).toHaveAttribute('data-status', 'ready')
   await expect(selector(page)).toHaveCount(0)
-  // Another tap that does open the selector shows the first one sent nothing before it.
-  await bed(page, 'd-1').click()
-  await expect(selector(page)).toBeVisible()
   const posts = (await standin.requests()).filter((r) => r.method === 'POST')
-  expect(posts).toEqual([])
+  expect(posts.map((r) => `${r.path} ${r.status}`)).toEqual(['/devices/d-3/cleaning-reset 201'])
+  await bed(page, 'd-3').click()
+  await expect(selector(page)).toBeVisible()
 })
 
 test('a failed bed list says so and is asked again, never showing a studio without beds', async ({

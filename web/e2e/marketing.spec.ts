@@ -54,6 +54,30 @@ test.describe('campaigns', () => {
     await expect(rows(page).filter({ hasText: 'Őszi akció' })).toHaveCount(1)
   })
 
+  test('a new campaign names its missing dates only once saving is tried, and saves nothing', async ({
+    page,
+    standin,
+  }) => {
+    await openScreen(page, standin, '/root/marketing/campaigns')
+    await page.getByTestId('campaign-create').click()
+    const dialog = form(page)
+    await dialog.getByLabel('Név').fill('Őszi akció')
+    await expect(dialog.getByLabel('Név')).toHaveValue('Őszi akció')
+    const required = (label: string) =>
+      dialog
+        .locator('label', { hasText: label })
+        .locator('xpath=..')
+        .getByText('Kötelező', { exact: true })
+    await expect(dialog.getByText('Kötelező', { exact: true })).toHaveCount(0)
+    await dialog.getByTestId('modal-form-submit').click()
+    await expect(required('Kezdete')).toBeVisible()
+    await expect(required('Vége')).toBeVisible()
+    await pickDay(page, dialog, 'Kezdete')
+    await expect(required('Kezdete')).toHaveCount(0)
+    await expect(required('Vége')).toBeVisible()
+    expect(await posts(standin, '/loyalty/campaigns')).toEqual([])
+  })
+
   test('one group with one condition goes out as a list', async ({ page, standin }) => {
     await openScreen(page, standin, '/root/marketing/campaigns')
     const dialog = await fillNewCampaign(page)

@@ -1,5 +1,5 @@
 import type { Page } from '@playwright/test'
-import { expect, test } from './support/fixtures'
+import { expect, test, type Standin } from './support/fixtures'
 import { DEMO_COMPANY, prepareStation, STARTED, STUDIO } from './startup-station'
 
 // The login form is the first thing a staff station shows, and nothing else is needed for it:
@@ -27,6 +27,24 @@ function recordScripts(page: Page, origin: string): string[] {
   return seen
 }
 
+/**
+ * The login page at "/machines" of a station of the demo company (with `studio` stored, if
+ * any): the scripts the page names itself, and every script it has fetched since.
+ */
+async function openLoginPage(
+  page: Page,
+  baseURL: string,
+  standin: Standin,
+  studio?: Record<string, unknown>,
+) {
+  await prepareStation(page, standin, { company: DEMO_COMPANY, studio })
+  const allowed = await startScripts(page)
+  const fetched = recordScripts(page, new URL(baseURL).origin)
+  await page.goto('/machines')
+  await expect(page.getByTestId('login-email')).toBeEditable()
+  return { allowed, fetched }
+}
+
 // Catalogue pieces of another language carry its code as their name (the language's own file
 // or a group's file for it) and their content hash; a library's locale (en-US) is none of them.
 const OTHER_LANGUAGE = /\/assets\/(en|de|ro|pl)-[\w-]{8}\.js$/
@@ -40,12 +58,7 @@ test('the login page fetches the start page and nothing more, and a screen follo
 }) => {
   await useStandin(page)
   await useStandinHosts(page)
-  await prepareStation(page, standin, { company: DEMO_COMPANY, studio: STUDIO })
-  const allowed = await startScripts(page)
-  const fetched = recordScripts(page, new URL(baseURL!).origin)
-
-  await page.goto('/machines')
-  await expect(page.getByTestId('login-email')).toBeEditable()
+  const { allowed, fetched } = await openLoginPage(page, baseURL!, standin, STUDIO)
   // Give a late fetch (the first navigation's screen, a dialog, a catalogue) its chance.
   await page.waitForLoadState('networkidle')
   expect(fetched.filter((path) => !allowed.includes(path))).toEqual([])
@@ -66,4 +79,20 @@ test('the login page fetches the start page and nothing more, and a screen follo
   await expect(page.getByTestId('language-pl')).toHaveText(/Polish/)
   await page.waitForLoadState('networkidle')
   expect(fetched.filter((path) => OTHER_LANGUAGE.test(path))).toEqual([])
+})
+
+test('a station without a studio goes to the company dashboard at once, and fetches it only after the login', async ({
+  page,
+  baseURL,
+  standin,
+  useStandin,
+  useStandinHosts,
+}) => {
+  await useStandin(page)
+  await useStandinHosts(page)
+  const { allowed, fetched } = await openLoginPage(page, baseURL!, standin)
+  await expect(page).toHaveURL(/\/root\/dashboard$/)
+  expect(await page.evaluate(() => localStorage.getItem('kestrow_AppState'))).toBe('{"id":"root"}')
+  await page.waitForLoadState('networkidle')
+  expect(fetched.filter((path) => !allowed.includes(path))).toEqual([])
 })

@@ -53,6 +53,26 @@ test.describe('setup checklist', () => {
     expect(await previousStudio(page)).toMatchObject({ id: 's-1' })
   })
 
+  test('a type the screen has no texts for reads as the back end names it and leads nowhere', async ({
+    page,
+    standin,
+  }) => {
+    await standin.control('POST', 'answer', {
+      method: 'GET',
+      path: '/studio/current/is-completed',
+      body: [
+        { type: 'giftCard', configured: false },
+        { type: 'passType', configured: false },
+      ],
+    })
+    await startStation(page, standin, 'admin')
+    await openScreen(page, '/setup', 'setup-checklist')
+    await expect(card(page, 'giftCard')).toHaveText('giftCard')
+    await expect(card(page, 'passType')).toContainText('Bérlet típusok')
+    await card(page, 'giftCard').click()
+    await expect(page).toHaveURL(/\/setup$/)
+  })
+
   test('"Bérlet típusok" stays at the studio', async ({ page, standin }) => {
     await startStation(page, standin, 'admin')
     await openScreen(page, '/setup', 'setup-checklist')

@@ -268,6 +268,11 @@ export const DataTableUtils = {
     }).format(Number(amount) || 0)
   },
 
+  /** A forint amount grouped as formatCurrency groups it, for texts that name the currency themselves. */
+  formatForintAmount(amount: number | null | undefined): string {
+    return new Intl.NumberFormat('hu-HU', { maximumFractionDigits: 0 }).format(Number(amount) || 0)
+  },
+
   statusBadgeColor(value: string | null | undefined): BadgeColor {
     return (value !== undefined && value !== null && BADGE_COLORS.get(value)) || 'grey'
   },

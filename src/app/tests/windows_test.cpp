@@ -86,6 +86,21 @@ TEST_F(WindowCommands, CheckInWindowShowsTheOutsidePage) {
     EXPECT_TRUE(host_->window_exists("aycm-entry"));
 }
 
+// The check-in site as the program ships it, with nothing set over it.
+class ShippedWindowCommands : public WindowCommands {
+  protected:
+    void SetUp() override {
+        make_folders("orv-win-shipped-" + std::to_string(::getpid()));
+        start({}, lib::default_shell_settings());
+    }
+};
+
+TEST_F(ShippedWindowCommands, CheckInWindowOpensWithTheShippedSite) {
+    const auto opened = call("open_aycm_window");
+    EXPECT_TRUE(opened.ok) << opened.error;
+    EXPECT_TRUE(host_->window_exists("aycm-entry"));
+}
+
 // `open_url` hands the address to the desktop's default handler and prints it only when that
 // worked; an address no program takes is not printed. The answer is null either way.
 TEST_F(WindowCommands, OpenUrlPrintsTheAddressOnlyWhenItOpened) {

@@ -57,8 +57,10 @@ const unreserve: RouteHandler = (ctx) => {
   return { status: 201, body: target }
 }
 
-function elapsedSeconds(body: unknown): number {
+// The kiosk reports a bed cleaned without a cleaning time: it never saw the cleaning start.
+function elapsedSeconds(body: unknown): number | undefined {
   const value = (body as { elapsedSeconds?: unknown } | undefined)?.elapsedSeconds
+  if (value === undefined) return undefined
   if (typeof value !== 'number' || !Number.isFinite(value) || value < 0) {
     throw bad('Az elapsedSeconds legalább 0 másodperc kell legyen.')
   }
@@ -89,7 +91,8 @@ export function registerFrontdeskDashboardRoutes(p: Platform): void {
 
   p.route('POST', '/devices/:id/cleaning-reset', (ctx) => {
     const target = bed(ctx)
-    target.lastCleaningSeconds = elapsedSeconds(ctx.body)
+    const seconds = elapsedSeconds(ctx.body)
+    if (seconds !== undefined) target.lastCleaningSeconds = seconds
     target.status = 'ready'
     return { status: 201, body: target }
   })

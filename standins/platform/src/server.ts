@@ -110,6 +110,8 @@ const KIOSK_PRESENCE_CALLS = new Set([
   'POST /employee-presences/end',
   'POST /physical-presences/heartbeat',
 ])
+/** A customer at a bed being cleaned reports it cleaned from the kiosk. */
+const KIOSK_BED_CALL = /^POST \/devices\/[^/]+\/cleaning-reset$/
 
 /**
  * A kiosk has no staff login: the back end knows it by its device headers, on the
@@ -120,9 +122,9 @@ export function isKioskDeviceRequest(
   path: string,
   headers: Record<string, string>,
 ): boolean {
+  const call = `${method} ${path.replace(/\/$/, '')}`
   return (
-    (path.startsWith('/kiosk/') ||
-      KIOSK_PRESENCE_CALLS.has(`${method} ${path.replace(/\/$/, '')}`)) &&
+    (path.startsWith('/kiosk/') || KIOSK_PRESENCE_CALLS.has(call) || KIOSK_BED_CALL.test(call)) &&
     headers['x-device-type'] === 'kiosk' &&
     (headers['x-device-id'] ?? '') !== ''
   )

@@ -89,7 +89,6 @@ describe('beds of the dashboard', () => {
       { elapsedSeconds: 'x' },
       400,
     ],
-    ['no cleaning time', '/devices/d-1/cleaning-reset', 'st-a', undefined, 400],
   ])('refuses %s', async (_n, path, station, body, status) => {
     expect((await call('POST', path, { station, body })).status).toBe(status)
   })
@@ -100,6 +99,11 @@ describe('beds of the dashboard', () => {
       (await call('POST', '/devices/d-2/cleaning-reset', { body: { elapsedSeconds: 75 } })).status,
     ).toBe(201)
     expect(platform.store.get('devices', 'd-2').status).toBe('ready')
+    // The kiosk's confirmation carries no cleaning time.
+    platform.store.get('devices', 'd-2').status = 'cleaning'
+    expect((await call('POST', '/devices/d-2/cleaning-reset')).status).toBe(201)
+    expect(platform.store.get('devices', 'd-2').status).toBe('ready')
+    expect(platform.store.get('devices', 'd-2').lastCleaningSeconds).toBe(75)
     expect((await call('POST', '/devices/d-2/button-press')).status).toBe(201)
     expect((await call('POST', '/devices/d-2/hard-reset')).status).toBe(201)
   })

@@ -55,6 +55,12 @@ describe('kiosk device requests', () => {
     expect((await call('/users', { headers: kiosk() })).status).toBe(401)
     // The generic collections under /kiosk/ answer a kiosk too.
     expect((await call('/kiosk/incidents', { headers: kiosk() })).status).toBe(200)
+    // A bed being cleaned is reported cleaned by the customer at it; nothing else of the bed.
+    platform.store.get('devices', 'd-1').status = 'cleaning'
+    const post = (path: string) => call(path, { method: 'POST', headers: kiosk() })
+    expect((await post('/devices/d-1/hard-reset')).status).toBe(401)
+    expect((await post('/devices/d-1/cleaning-reset')).status).toBe(201)
+    expect(platform.store.get('devices', 'd-1').status).toBe('ready')
   })
 })
 

@@ -13,6 +13,7 @@ import {
   type Catalogue,
   type Language,
 } from '.'
+import { KIOSK_SHELL_TEXT_GROUPS, SHELL_TEXT_GROUPS } from '@/core/shell/station-shells'
 
 const WEB_ROOT = fileURLToPath(new URL('../..', import.meta.url))
 const SOURCE_DIRS = ['core', 'lib', 'services', 'views']
@@ -131,6 +132,51 @@ describe('message catalogues', () => {
     }
     expect(seen).toBeGreaterThan(0)
     expect(missing).toEqual([])
+  })
+
+  // The desktop window's fonts have no colour emoji: one would show as a missing-glyph box.
+  it('no screen and no Hungarian text carries an emoji', () => {
+    const emoji = /\p{Emoji_Presentation}|\p{Extended_Pictographic}\uFE0F/u
+    const found: string[] = []
+    for (const dir of SOURCE_DIRS) {
+      for (const file of sourceFiles(join(WEB_ROOT, dir))) {
+        if (file.endsWith('.vue') && emoji.test(readFileSync(file, 'utf8')))
+          found.push(relative(WEB_ROOT, file))
+      }
+    }
+    for (const [key, text] of hu) if (emoji.test(text)) found.push(key)
+    expect(found).toEqual([])
+  })
+
+  // A station's screens can count on the start catalogue, their shell's groups and the groups
+  // their own routes bring; a text that lives only in another station's group shows as its key.
+  it.each([
+    ['frontdesk', SHELL_TEXT_GROUPS],
+    ['kiosk', KIOSK_SHELL_TEXT_GROUPS],
+    ['backoffice', SHELL_TEXT_GROUPS],
+  ])('every text the %s screens show comes with them', (station, shellGroups) => {
+    const read = (file: string) =>
+      flatten(JSON.parse(readFileSync(join(LOCALES, file), 'utf8')) as Catalogue)
+    const routes = readFileSync(join(WEB_ROOT, 'views', station, 'routes.ts'), 'utf8')
+    const routeGroups = [...routes.matchAll(/withTexts\(\s*(\[[^\]]*\]|'[^']+')/g)].flatMap((m) =>
+      [...m[1]!.matchAll(/'([^']+)'/g)].map((g) => g[1]!),
+    )
+    const reachable = new Set(read('hu.json').keys())
+    for (const name of readdirSync(LOCALES)) {
+      if (name !== 'later' && existsSync(join(LOCALES, name, 'hu.json')))
+        for (const key of read(`${name}/hu.json`).keys()) reachable.add(key)
+    }
+    for (const group of [...shellGroups, ...routeGroups])
+      for (const key of read(`later/${group}/hu.json`).keys()) reachable.add(key)
+    const literal = /['"]([a-z][A-Za-z0-9_-]*(?:\.[A-Za-z0-9_-]+)+)['"]/g
+    const stray: string[] = []
+    for (const file of sourceFiles(join(WEB_ROOT, 'views', station))) {
+      for (const m of readFileSync(file, 'utf8').matchAll(literal)) {
+        const key = m[1]!
+        if (hu.has(key) && !reachable.has(key)) stray.push(`${relative(WEB_ROOT, file)}: ${key}`)
+      }
+    }
+    expect(stray).toEqual([])
   })
 
   it('takes every group folder, and finds no key in two files of one language', async () => {

@@ -18,7 +18,9 @@ export { decideNavigation, screensVisible, ROOT_STUDIO_ID } from './navigation-g
  *
  * While the login page is up no screen may show, so a navigation then (the page's first
  * one included) is held back instead of fetching its screen: it is taken up again as soon
- * as someone has logged in, and its screen then loads while the start-up runs.
+ * as someone has logged in, and its screen then loads while the start-up runs. Where the
+ * station is going is settled at once all the same: a redirect (a station without a studio
+ * goes to the company dashboard) is taken and the address shows its end.
  */
 export function createAppRouter(history: RouterHistory = createWebHistory('/')): Router {
   const router = createRouter({
@@ -34,6 +36,7 @@ export function createAppRouter(history: RouterHistory = createWebHistory('/')):
     const verdict = decideNavigation(app)
     if (screensVisible(app)) return verdict
     heldBack = verdict === true ? to.fullPath : verdict
+    history.replace(router.resolve(heldBack).fullPath)
     if (!watching) {
       watching = true
       watch(

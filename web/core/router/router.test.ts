@@ -230,11 +230,19 @@ describe('screens before login', () => {
     expect(record?.components?.default).not.toBe(SCREENS.MachinesDashboard)
   })
 
-  it('takes up the redirect of a station without studio after the login', async () => {
-    const { app, router } = station({ token: null })
+  it('redirects a station without studio at once, and fetches its screen only after the login', async () => {
+    localStorage.clear()
+    setActivePinia(createPinia())
+    const history = createMemoryHistory()
+    const app = useAppState()
+    const router = createAppRouter(history)
     await router.push('/machines')
     expect(app.studio).toEqual({ id: 'root' })
+    expect(JSON.parse(localStorage.getItem(APP_STATE_KEYS.studio)!)).toEqual({ id: 'root' })
+    expect(history.location).toBe('/root/dashboard')
     expect(router.currentRoute.value.matched).toHaveLength(0)
+    const record = router.resolve('/root/dashboard').matched.at(-1)
+    expect(record?.components?.default).toBe(SCREENS.DashboardView)
     app.setMockJwt('token')
     await vi.waitFor(() => expect(router.currentRoute.value.fullPath).toBe('/root/dashboard'))
   })

@@ -63,7 +63,8 @@ export const desktopShell = shell(() => import('./DesktopApp.vue'))
 // The kiosk's screens bring their own groups; the gym entry and the TV screen show only texts
 // of the start catalogue.
 let kioskApp: ShellLoader = () => Promise.reject(new Error('no kiosk station is registered'))
-export const kioskShell = shell(() => kioskApp(), ['kiosk-shell', 'kiosk-keyboard'])
+export const KIOSK_SHELL_TEXT_GROUPS: readonly string[] = ['kiosk-shell', 'kiosk-keyboard']
+export const kioskShell = shell(() => kioskApp(), KIOSK_SHELL_TEXT_GROUPS)
 
 /** The kiosk station hands over its shell at start, before any window asks for it. */
 export function registerKioskShell(load: ShellLoader): void {

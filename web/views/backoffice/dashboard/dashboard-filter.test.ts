@@ -69,13 +69,22 @@ describe('floating button', () => {
   })
 
   it.each([
-    [30, 800, 64, 94],
-    [10, 800, 104, 134],
-    [500, 800, 64, 500],
-    [900, 800, 64, 770],
-  ])('y %i in a window %i high under a header %i high sits at %i', (y, height, top, clamped) => {
-    expect(clampFabY(y, height, top)).toBe(clamped)
-  })
+    [30, 800, 64, 0, 94],
+    [10, 800, 104, 0, 134],
+    [500, 800, 64, 0, 500],
+    [900, 800, 64, 0, 770],
+    // The bottom menu bar covers the window's foot as the header covers its top.
+    [900, 800, 64, 80, 690],
+    [700, 400, 64, 80, 290],
+    [500, 800, 64, 80, 500],
+    // Too low for both: under the header.
+    [300, 150, 64, 80, 94],
+  ])(
+    'y %i in a window %i high between a header %i and a bottom bar %i high sits at %i',
+    (y, height, top, bottom, clamped) => {
+      expect(clampFabY(y, height, top, bottom)).toBe(clamped)
+    },
+  )
 
   it('reads the stored side and height, with their defaults', () => {
     expect([readFabSide('left'), readFabSide(null), readFabSide('up')]).toEqual([

@@ -84,11 +84,13 @@ export function filterLabel(
 /**
  * The button's vertical centre kept inside the working area: at least
  * `FAB_EDGE` below what covers the window's top (the fixed main header and a
- * banner over it, `topInset` pixels), and `FAB_EDGE` above the window's bottom.
+ * banner over it, `topInset` pixels), and `FAB_EDGE` above what covers its
+ * bottom (the fixed bottom menu bar, `bottomInset` pixels). A window too low
+ * for both keeps the button under the header.
  */
-export function clampFabY(y: number, windowHeight: number, topInset = 0): number {
+export function clampFabY(y: number, windowHeight: number, topInset = 0, bottomInset = 0): number {
   const low = Math.max(0, topInset) + FAB_EDGE
-  const high = Math.max(low, windowHeight - FAB_EDGE)
+  const high = Math.max(low, windowHeight - Math.max(0, bottomInset) - FAB_EDGE)
   return Math.min(high, Math.max(low, y))
 }
 

@@ -198,6 +198,28 @@ describe('the cash step', () => {
     ])
   })
 
+  it.each([
+    ['a payment', 12850, [20000], 'Véglegesítés 12 850 Ft-tal'],
+    [
+      'a refund',
+      -12850,
+      [10000, 2000, 500, 200, 100, 50],
+      'Visszafizetés véglegesítése (12 850 Ft)',
+    ],
+  ])(
+    'names the amount of %s on its button in the money format',
+    async (_case, amount, handed, label) => {
+      step({
+        checkout: { id: 'k-1', status: 'created', total: amount },
+        payment: { id: 'p-1', mode: 'cash', amount },
+      })
+      await flushPromises()
+      await hand(...handed)
+      expect(text('cash-finish')?.replace(/\s/g, ' ')).toBe(label)
+      expect(money(12850).replace(/\s/g, ' ')).toBe('12 850 Ft')
+    },
+  )
+
   it('finishes once for a double click and unlocks 3000 ms later', async () => {
     step()
     await hand(5000)

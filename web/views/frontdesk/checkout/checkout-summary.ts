@@ -24,8 +24,10 @@ export interface CheckoutTotals {
   total: number
 }
 
+/** Points show only where a customer earns them: a guest's purchase earns none. */
 export function checkoutTotals(
   v: Pick<CheckoutValidation, 'subtotal' | 'discount' | 'earnedPoints'>,
+  hasCustomer = true,
 ) {
   const gross = v.subtotal + v.discount
   const showGross = gross >= 0
@@ -33,7 +35,8 @@ export function checkoutTotals(
     gross,
     showGross,
     vat: v.subtotal - Math.round(v.subtotal / VAT_DIVISOR),
-    earnedPoints: v.earnedPoints !== null && v.earnedPoints >= 0 ? v.earnedPoints : null,
+    earnedPoints:
+      hasCustomer && v.earnedPoints !== null && v.earnedPoints >= 0 ? v.earnedPoints : null,
     discount: v.discount,
     showDiscount: showGross && v.discount > 0,
     total: Math.round(v.subtotal),

@@ -50,8 +50,14 @@ describe('checkout totals', () => {
       { subtotal: 1234.5, discount: 0, earnedPoints: -1 },
       { total: 1235, earnedPoints: null },
     ],
-  ])('%s', (_name, validation, expected) => {
-    expect(checkoutTotals(validation)).toMatchObject(expected)
+    [
+      'a guest is promised no points',
+      { subtotal: 2850, discount: 0, earnedPoints: 28 },
+      { total: 2850, earnedPoints: null },
+      false,
+    ],
+  ])('%s', (_name, validation, expected, hasCustomer = true) => {
+    expect(checkoutTotals(validation, hasCustomer)).toMatchObject(expected)
   })
 })
 

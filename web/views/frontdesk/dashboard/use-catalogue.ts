@@ -82,9 +82,10 @@ export function useCatalogue(options: { findCustomer: () => void }) {
   const stockOf = (product: CatalogueProduct) => stocks.value.get(idText(product.id))
 
   // One lookup per product at a time: a tap while the pointer's lookup runs waits for it.
-  const stockLoads = new Map<string, Promise<ProductStock | undefined>>()
+  // A lookup that went through gives {stock}, with none for an empty answer; a failed one nothing.
+  const stockLoads = new Map<string, Promise<{ stock?: ProductStock } | undefined>>()
 
-  function fetchStock(product: CatalogueProduct): Promise<ProductStock | undefined> {
+  function fetchStock(product: CatalogueProduct): Promise<{ stock?: ProductStock } | undefined> {
     const id = idText(product.id)
     let load = stockLoads.get(id)
     if (!load) {
@@ -94,7 +95,7 @@ export function useCatalogue(options: { findCustomer: () => void }) {
             stocks.value.set(id, stock)
             triggerRef(stocks)
           }
-          return stock
+          return { stock }
         })
         .catch(() => {
           toast({
@@ -110,13 +111,19 @@ export function useCatalogue(options: { findCustomer: () => void }) {
     return load
   }
 
-  /** The stored stock, else one lookup; `then` runs only with a record. */
+  /**
+   * The stored stock, else one lookup. `then` runs once the stock is known,
+   * also when the back end has no record of it (none in stock), never after a
+   * failed lookup.
+   */
   async function lookupStock(
     product: CatalogueProduct,
-    then?: (stock: ProductStock) => void,
+    then?: (stock: ProductStock | undefined) => void,
   ): Promise<void> {
-    const stock = stockOf(product) ?? (await fetchStock(product))
-    if (stock) then?.(stock)
+    const known = stockOf(product)
+    if (known) return then?.(known)
+    const looked = await fetchStock(product)
+    if (looked) then?.(looked.stock)
   }
 
   /**
@@ -133,6 +140,7 @@ export function useCatalogue(options: { findCustomer: () => void }) {
     addKnown(product)
   }
 
+  /** Adds the product by the stock already looked up (none stored counts as none in stock). */
   function addKnown(product: CatalogueProduct) {
     if (app.cashierReadOnly) return
     const action = productAddition(product, stockOf(product), cart.user !== null)
@@ -167,6 +175,7 @@ export function useCatalogue(options: { findCustomer: () => void }) {
     stockOf,
     lookupStock,
     addProduct,
+    addKnown,
     addPassType,
     inCart,
   }

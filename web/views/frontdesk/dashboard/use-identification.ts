@@ -149,7 +149,7 @@ export function useIdentification(options: { catalogue: Catalogue; closeSearch: 
       })
       return
     }
-    await options.catalogue.lookupStock(product, () => options.catalogue.addProduct(product))
+    await options.catalogue.lookupStock(product, () => options.catalogue.addKnown(product))
   }
 
   onMounted(() => {

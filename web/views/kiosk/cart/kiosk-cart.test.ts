@@ -16,6 +16,7 @@ import {
 } from './kiosk-cart'
 import { kioskCheckoutRequest } from './kiosk-request'
 import { createPaymentPoller, POLL_MS } from './payment-poller'
+import { followLapsedPayment, lapsedPayments } from './lapsed-payments'
 import { ticketDevice, ticketMinutes, ticketNumber, ticketWaitMinutes } from '../success/tickets'
 
 const NOW = Date.parse('2026-12-16T12:00:00Z')
@@ -305,6 +306,33 @@ describe('following a card payment', () => {
       release({ status: 'paid' })
       await vi.advanceTimersByTimeAsync(POLL_MS * 2)
       expect(onPaid).not.toHaveBeenCalled()
+      vi.useRealTimers()
+    },
+  )
+})
+
+describe('a card payment whose hold lapsed', () => {
+  it.each([
+    ['paid', 1],
+    ['cancelled', 0],
+    ['failed', 0],
+  ])(
+    'is followed on until the terminal settles it (%s), and only once per checkout',
+    async (ending, paid) => {
+      vi.useFakeTimers()
+      const answers = ['created', 'created', ending]
+      const fetchPayment = vi.fn(() => Promise.resolve({ status: answers.shift() ?? 'created' }))
+      const onPaid = vi.fn()
+      followLapsedPayment('c-9', onPaid, { fetchPayment })
+      followLapsedPayment('c-9', onPaid, { fetchPayment })
+      expect(fetchPayment).toHaveBeenCalledTimes(1)
+      await vi.advanceTimersByTimeAsync(POLL_MS)
+      expect(lapsedPayments()).toEqual(['c-9'])
+      await vi.advanceTimersByTimeAsync(POLL_MS)
+      expect(onPaid).toHaveBeenCalledTimes(paid)
+      expect(lapsedPayments()).toEqual([])
+      await vi.advanceTimersByTimeAsync(POLL_MS * 3)
+      expect(fetchPayment).toHaveBeenCalledTimes(3)
       vi.useRealTimers()
     },
   )

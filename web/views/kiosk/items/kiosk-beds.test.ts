@@ -5,7 +5,7 @@ import {
   fetchedWaitingSeconds,
   latestLampReplacement,
   remainingWaitSeconds,
-  tapOpensSelector,
+  bedTap,
   waitingBannerMinutes,
   type KioskBed,
 } from './kiosk-beds'
@@ -83,19 +83,25 @@ describe('status events', () => {
 describe('a tap on a bed card', () => {
   const session = { device: { id: 'd-1' }, seconds: 360 }
   it.each([
-    ['a ready bed', { id: 'd-2', status: 'ready' }, [], true],
-    ['an offline bed', { id: 'd-2', status: 'offline' }, [], true],
-    ['a disabled bed', { id: 'd-2', status: 'disabled' }, [], false],
-    ['a bed being cleaned', { id: 'd-2', status: 'cleaning' }, [], false],
-    ['a bed in the cart', { id: 'd-1', status: 'ready', reserved: true }, [session], false],
+    ['a ready bed', { id: 'd-2', status: 'ready' }, [], 'select'],
+    ['an offline bed', { id: 'd-2', status: 'offline' }, [], 'select'],
+    ['a disabled bed', { id: 'd-2', status: 'disabled' }, [], 'ignore'],
+    ['a bed being cleaned', { id: 'd-2', status: 'cleaning' }, [], 'cleaningReset'],
+    ['a bed in the cart', { id: 'd-1', status: 'ready', reserved: true }, [session], 'ignore'],
     [
       'a bed another station holds',
       { id: 'd-2', status: 'ready', reserved: true },
       [session],
-      false,
+      'ignore',
     ],
-  ])('%s opens the selector: %s', (_case, bed, sessions, opens) => {
-    expect(tapOpensSelector(bed as KioskBed, sessions)).toBe(opens)
+    [
+      'a bed being cleaned that another station holds',
+      { id: 'd-2', status: 'cleaning', reserved: true },
+      [session],
+      'ignore',
+    ],
+  ])('%s: %s', (_case, bed, sessions, action) => {
+    expect(bedTap(bed as KioskBed, sessions)).toBe(action)
   })
 })
 

@@ -193,13 +193,20 @@ export function applyStatusUpdates(beds: KioskBed[], detail: unknown): void {
 
 // ---- taps ----
 
+export type BedTap = 'ignore' | 'cleaningReset' | 'select'
+
 /**
- * What a tap on a card does. A cleaning bed opens nothing: marking a bed as
- * cleaned is staff work (cleaning mode or the front desk), never a customer's.
+ * What a tap on a card does: a bed that is switched off or taken is left
+ * alone; a bed being cleaned is reported cleaned (the customer standing at it
+ * sees it is), the time selector opening only on a later tap; any other bed
+ * opens the selector.
  */
-export function tapOpensSelector(bed: KioskBed, sessions: readonly SessionEntry[]): boolean {
-  if (bed.status === DeviceStatus.DISABLED || bed.status === DeviceStatus.CLEANING) return false
-  return !isInCart(bed as never, sessions) && !isReservedElsewhere(bed as never, sessions)
+export function bedTap(bed: KioskBed, sessions: readonly SessionEntry[]): BedTap {
+  if (bed.status === DeviceStatus.DISABLED) return 'ignore'
+  if (isInCart(bed as never, sessions) || isReservedElsewhere(bed as never, sessions)) {
+    return 'ignore'
+  }
+  return bed.status === DeviceStatus.CLEANING ? 'cleaningReset' : 'select'
 }
 
 // ---- lamp replacement ----

@@ -27,12 +27,15 @@ export function reportWelcomePanel(open: boolean): void {
 // exit and its health reset wait for it to end; after a paid one they are
 // dropped (the success screen returns by itself), otherwise they run then.
 // A terminal that never answers must not keep the kiosk and its beds for
-// ever: after PAYMENT_HOLD_MS the hold lapses and what waits runs.
+// ever: after PAYMENT_HOLD_MS the hold lapses and what waits runs. The kiosk
+// has no way to call the payment off, so the lapse first hands the payment to
+// whoever keeps following it until the terminal settles it.
 export const PAYMENT_HOLD_MS = 180_000
 
 let paymentFollowed = false
 let heldActions: Array<() => void> = []
 let holdTimer: ReturnType<typeof setTimeout> | undefined
+let handOver: (() => void) | undefined
 
 /** Runs the action now, or once the followed card payment has ended unpaid. */
 export function unlessPaying(action: () => void): void {
@@ -40,15 +43,24 @@ export function unlessPaying(action: () => void): void {
   else action()
 }
 
-export function paymentFollowStarted(): void {
+/** `onLapse` runs when the hold lapses, before anything that waited for the payment. */
+export function paymentFollowStarted(onLapse?: () => void): void {
   paymentFollowed = true
+  handOver = onLapse
   if (holdTimer !== undefined) clearTimeout(holdTimer)
-  holdTimer = setTimeout(() => paymentFollowEnded(false), PAYMENT_HOLD_MS)
+  holdTimer = setTimeout(() => {
+    holdTimer = undefined
+    const lapse = handOver
+    handOver = undefined
+    lapse?.()
+    paymentFollowEnded(false)
+  }, PAYMENT_HOLD_MS)
 }
 
 export function paymentFollowEnded(paid: boolean): void {
   if (holdTimer !== undefined) clearTimeout(holdTimer)
   holdTimer = undefined
+  handOver = undefined
   paymentFollowed = false
   const held = heldActions
   heldActions = []

@@ -94,6 +94,11 @@ export async function loadWaitingTime(deviceId: string): Promise<unknown> {
   ).body
 }
 
+/** Reports a bed cleaned; the kiosk sends no cleaning time, it never saw the cleaning start. */
+export async function resetBedCleaning(deviceId: string): Promise<void> {
+  await apiClient.post(`/devices/${encodeURIComponent(deviceId)}/cleaning-reset`)
+}
+
 /** The customer's passes answer, as it came (a list). */
 export async function loadCustomerPasses(userId: string): Promise<unknown> {
   return (await apiClient.get<unknown>(`/kiosk/users/${encodeURIComponent(userId)}/passes`)).body

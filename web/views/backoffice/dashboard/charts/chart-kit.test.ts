@@ -11,6 +11,12 @@ import {
   rowTooltip,
   segmentTooltip,
   valueLabels,
+  composite,
+  labelColourOn,
+  parseRgb,
+  placeBarLabel,
+  LABEL_DARK,
+  LABEL_LIGHT,
   type ChartLegendItem,
 } from './chart-kit'
 
@@ -86,6 +92,52 @@ describe('value labels', () => {
     const step = 0.95 / (2 - 0.05 + 2 * 0.05)
     expect(labels[0]!.x).toBeCloseTo(-step / 2, 6)
     expect(labels[1]!.x).toBeCloseTo(1 - step / 2, 6)
+  })
+})
+
+describe('a value label on its drawn bar', () => {
+  const text = { width: 50, height: 13 }
+  it.each([
+    [
+      'fits inside: in the middle',
+      { x: 10, y: 100, width: 106, height: 171 },
+      false,
+      [63, 185.5, true],
+    ],
+    [
+      'too narrow: just above',
+      { x: 10, y: 100, width: 53, height: 171 },
+      false,
+      [36.5, 91.5, false],
+    ],
+    ['too short: just above', { x: 10, y: 100, width: 106, height: 12 }, false, [63, 91.5, false]],
+    [
+      'a short negative bar: just below',
+      { x: 10, y: 200, width: 106, height: 12 },
+      true,
+      [63, 220.5, false],
+    ],
+  ])('%s', (_case, bar, negative, [x, y, inside]) => {
+    expect(placeBarLabel(bar, text, negative as boolean)).toEqual({ x, y, inside })
+  })
+
+  const white = parseRgb('rgb(255, 255, 255)')!
+  const dark = parseRgb('rgb(10, 10, 10)')!
+  it.each([
+    ['the primary magenta', 'rgb(226, 8, 125)', white, LABEL_LIGHT],
+    ['the secondary green', 'rgb(19, 185, 130)', white, LABEL_DARK],
+    ['magenta at half opacity on a light card', 'rgba(226, 8, 125, 0.5)', white, LABEL_DARK],
+    ['magenta at half opacity on a dark card', 'rgba(226, 8, 125, 0.5)', dark, LABEL_LIGHT],
+    ['the light card itself', 'rgb(255, 255, 255)', white, LABEL_DARK],
+    ['the dark card itself', 'rgb(10, 10, 10)', white, LABEL_LIGHT],
+  ])('reads on %s', (_case, fill, ground, colour) => {
+    expect(labelColourOn(composite(parseRgb(fill)!, ground))).toBe(colour)
+  })
+
+  it('reads the colours the browser computes, and nothing else', () => {
+    expect(parseRgb('rgba(226, 8, 125, 0.5)')).toEqual([226, 8, 125, 0.5])
+    expect(parseRgb('rgb(19 185 130 / 50%)')).toEqual([19, 185, 130, 0.5])
+    expect(parseRgb('hsl(328 93% 46%)')).toBeNull()
   })
 })
 

@@ -174,6 +174,91 @@ export function valueLabels(
   return out
 }
 
+// ---- value labels on drawn bars ----
+
+/** A drawn bar's box, in the pixels of the plot it lies in. */
+export interface BarBox {
+  x: number
+  y: number
+  width: number
+  height: number
+}
+
+export interface BarLabelPlace {
+  /** The label's centre. */
+  x: number
+  y: number
+  /** On the bar itself; otherwise just past its end, on the chart's ground. */
+  inside: boolean
+}
+
+/** Room a label keeps around its text inside a bar. */
+const LABEL_PAD = 2
+
+/**
+ * Where a value label sits on its drawn bar: in the bar's middle when its text
+ * fits there, else just beyond the bar's end (above a bar that grows upwards,
+ * below one that grows downwards), so no label reads as its neighbour's.
+ */
+export function placeBarLabel(
+  bar: BarBox,
+  text: { width: number; height: number },
+  negative: boolean,
+): BarLabelPlace {
+  const x = bar.x + bar.width / 2
+  const fits = bar.width >= text.width + 2 * LABEL_PAD && bar.height >= text.height + 2 * LABEL_PAD
+  if (fits) return { x, y: bar.y + bar.height / 2, inside: true }
+  const half = text.height / 2 + LABEL_PAD
+  return { x, y: negative ? bar.y + bar.height + half : bar.y - half, inside: false }
+}
+
+export type Rgba = [r: number, g: number, b: number, a: number]
+
+/** An `rgb()` or `rgba()` colour as the browser computes it; null for anything else. */
+export function parseRgb(colour: string): Rgba | null {
+  const m = /^rgba?\(\s*([\d.]+)[\s,]+([\d.]+)[\s,]+([\d.]+)(?:[\s,/]+([\d.]+%?))?\s*\)$/.exec(
+    colour.trim(),
+  )
+  if (!m) return null
+  const alpha = m[4] === undefined ? 1 : m[4].endsWith('%') ? parseFloat(m[4]) / 100 : Number(m[4])
+  return [Number(m[1]), Number(m[2]), Number(m[3]), alpha]
+}
+
+/** The colour a translucent fill shows over an opaque ground. */
+export function composite(fill: Rgba, ground: Rgba): Rgba {
+  const a = Math.min(1, Math.max(0, fill[3]))
+  const mix = (i: 0 | 1 | 2) => fill[i] * a + ground[i] * (1 - a)
+  return [mix(0), mix(1), mix(2), 1]
+}
+
+function luminance([r, g, b]: Rgba): number {
+  const lin = (c: number) => {
+    const v = c / 255
+    return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4
+  }
+  return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b)
+}
+
+/** The WCAG contrast ratio of two opaque colours. */
+export function contrastRatio(a: Rgba, b: Rgba): number {
+  const [x, y] = [luminance(a), luminance(b)]
+  return (Math.max(x, y) + 0.05) / (Math.min(x, y) + 0.05)
+}
+
+export const LABEL_LIGHT = '#ffffff'
+export const LABEL_DARK = '#0a0a0a'
+
+/**
+ * The label colour readable on a ground: white as the kit draws its labels,
+ * or near-black where that contrasts more (a light or translucent bar, the
+ * chart's own light ground).
+ */
+export function labelColourOn(ground: Rgba): string {
+  const light: Rgba = [255, 255, 255, 1]
+  const dark: Rgba = [10, 10, 10, 1]
+  return contrastRatio(light, ground) >= contrastRatio(dark, ground) ? LABEL_LIGHT : LABEL_DARK
+}
+
 /**
  * A row's tooltip content: its label as title, one entry per series field,
  * named and coloured by the legend entry of that name. The crosshair shows the
