@@ -355,7 +355,7 @@ std::vector<Route> build_routes() {
             const JournalOrder ord = c.query.value("order", std::string("desc")) == "asc"
                                          ? JournalOrder::asc
                                          : JournalOrder::desc;
-            const auto entries = query_journal(c.ctx.engine->journal(), from, to, ord, lim);
+            const auto entries = co_await c.ctx.engine->query_journal_async(from, to, ord, lim);
             co_return list_answer(
                 entries, [](const Json& e) { return shape(records::journal_entry_out(), e); });
         }});

@@ -106,6 +106,12 @@ class JobEngine {
     // shown (the job is given as it was before it).
     boost::asio::awaitable<std::optional<JobRecord>> read_job(std::string job_id);
 
+    // The journal's query (query_journal) on a reading thread of its own: however much it
+    // reads, no request, job or journal write waits for it.
+    boost::asio::awaitable<std::vector<Json>> query_journal_async(
+        std::optional<std::string> date_from, std::optional<std::string> date_to,
+        JournalOrder order, std::optional<std::size_t> limit);
+
     // While journal lines cannot be written: {"error", "since", "attempts", "pending_lines"}.
     std::optional<Json> journal_fault() const;
 
@@ -243,6 +249,7 @@ class JobEngine {
     bool polling_ = false;
     std::shared_ptr<boost::asio::steady_timer> poll_timer_;  // ended with the last wait
     std::unique_ptr<boost::asio::thread_pool> workers_;
+    std::unique_ptr<boost::asio::thread_pool> readers_;
     std::unique_ptr<Writer> writer_;
 };
 
