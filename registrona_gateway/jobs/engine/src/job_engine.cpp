@@ -647,7 +647,7 @@ JobEngine::JobEngine(asio::any_io_executor loop, JobStore& store, Journal& journ
     std::size_t threads = options_.worker_threads;
     if (threads == 0) threads = std::max<std::size_t>(2, order_.size() + 1);
     workers_ = std::make_unique<asio::thread_pool>(threads);
-    readers_ = std::make_unique<asio::thread_pool>(2);
+    readers_ = std::make_unique<asio::thread_pool>(1);
     writer_ = std::make_unique<Writer>(store_, journal_, loop_, options_);
 }
 
@@ -749,15 +749,8 @@ asio::awaitable<std::optional<JobRecord>> JobEngine::read_job(std::string job_id
 
 std::optional<Json> JobEngine::journal_fault() const { return writer_->fault(); }
 
-asio::awaitable<std::vector<Json>> JobEngine::query_journal_async(
-    std::optional<std::string> date_from, std::optional<std::string> date_to, JournalOrder order,
-    std::optional<std::size_t> limit) {
-    return offload(
-        *readers_, loop_,
-        [this, date_from = std::move(date_from), date_to = std::move(date_to), order, limit] {
-            return query_journal(journal_, date_from, date_to, order, limit);
-        },
-        "rg-journal-read");
+asio::awaitable<std::string> JobEngine::read_aside(const std::function<std::string()>& read) {
+    return offload(*readers_, loop_, read, "rg-reader");
 }
 
 void JobEngine::emit_event(const Json& event) {

@@ -106,11 +106,10 @@ class JobEngine {
     // shown (the job is given as it was before it).
     boost::asio::awaitable<std::optional<JobRecord>> read_job(std::string job_id);
 
-    // The journal's query (query_journal) on a reading thread of its own: however much it
-    // reads, no request, job or journal write waits for it.
-    boost::asio::awaitable<std::vector<Json>> query_journal_async(
-        std::optional<std::string> date_from, std::optional<std::string> date_to,
-        JournalOrder order, std::optional<std::size_t> limit);
+    // Runs a long read (the journal's query and the answer made of it) on the engine's reading
+    // thread and gives what it returns: no request, job or journal write waits for it, and a
+    // flood of such reads takes one processor at most.
+    boost::asio::awaitable<std::string> read_aside(const std::function<std::string()>& read);
 
     // While journal lines cannot be written: {"error", "since", "attempts", "pending_lines"}.
     std::optional<Json> journal_fault() const;
