@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_folder.hpp"
 #include "rg/app.hpp"
 #include "rg/job_store.hpp"
 #include "rg/journal.hpp"
@@ -321,15 +322,7 @@ Column measure(const fs::path& base, long n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    fs::path base;
-    if (argc > 1) {
-        base = argv[1];
-        fs::create_directories(base);
-    } else {
-        std::string tmpl = (fs::temp_directory_path() / "rg_bench_journal_XXXXXX").string();
-        if (mkdtemp(tmpl.data()) == nullptr) die("temp folder");
-        base = tmpl;
-    }
+    const fs::path base = bench::work_folder(argc, argv, "rg_bench_journal_");
     std::vector<long> sizes;
     for (int i = 2; i < argc; ++i) sizes.push_back(std::atol(argv[i]));
     if (sizes.empty()) sizes = {10'000, 100'000, 1'000'000};

@@ -1288,4 +1288,27 @@ TEST(RgJobEngine, ARepeatedLineLostInACrashIsWrittenNotTakenForItsTwin) {
     EXPECT_EQ(again.journal->query().size(), lines);
 }
 
+// A long read (the journal's query) runs aside: while it reads, the loop takes a receipt to its
+// end, and the read's answer comes back to the loop afterwards.
+TEST(RgJobEngine, AReadAsideHoldsNeitherTheLoopNorAJob) {
+    auto d = std::make_shared<ScriptedDriver>("d1");
+    Harness h({d});
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    std::optional<std::string> got;
+    const std::function<std::string()> read = [gate] {
+        gate.wait();
+        return std::string("read");
+    };
+    asio::co_spawn(h.io, h.engine->read_aside(read), [&](std::exception_ptr e, std::string s) {
+        if (!e) got = std::move(s);
+    });
+    const std::string job = h.engine->submit("d1", Op::STORNO, Json::object(), "aside").job.job_id;
+    h.run_until([&] { return h.states_of(job) == Strings{"QUEUED", "SENDING", "DONE"}; });
+    EXPECT_FALSE(got);
+    release.set_value();
+    h.run_until([&] { return got.has_value(); });
+    EXPECT_EQ(*got, "read");
+}
+
 }  // namespace
