@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_folder.hpp"
 #include "rg/job_store.hpp"
 #include "rg/journal.hpp"
 
@@ -44,15 +45,7 @@ void check(bool ok, const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    fs::path base;
-    if (argc > 1) {
-        base = argv[1];
-        fs::create_directories(base);
-    } else {
-        std::string tmpl = (fs::temp_directory_path() / "rg_bench_XXXXXX").string();
-        check(mkdtemp(tmpl.data()) != nullptr, "temp folder");
-        base = tmpl;
-    }
+    const fs::path base = bench::work_folder(argc, argv, "rg_bench_");
     const int ops = argc > 2 ? std::max(10, std::atoi(argv[2])) : 300;
     constexpr int rounds = 3;
     std::printf("folder %s, %d operations per round, %d rounds (median)\n", base.c_str(), ops,

@@ -7,4 +7,6 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$ROOT/web"
 npm run --silent build >/dev/null
+# `--lazy N` is taken as well as a bare N.
+[[ "${1:-}" == --lazy ]] && shift
 npx tsx scripts/bundle-size.ts --lazy "${1:-10}"

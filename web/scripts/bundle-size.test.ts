@@ -77,6 +77,30 @@ describe('the start page of a build', () => {
     ])
   })
 
+  it('lists a lazy chunk of styles alone, which has no script once built, by its style sheet', () => {
+    const report = built(
+      {
+        'index.html': SHELL,
+        'assets/index.js': 'a'.repeat(300),
+        'assets/preloaded.js': 'b',
+        'assets/index.css': 'c',
+        'assets/lazy.js': 'd'.repeat(2000),
+        'assets/transitions.css': 'e'.repeat(40),
+      },
+      [
+        chunk('assets/index.js', { isEntry: true, dynamicImports: ['assets/lazy.js'] }),
+        chunk('assets/preloaded.js'),
+        chunk('assets/lazy.js', { imports: ['assets/transitions.js'] }),
+        chunk('assets/transitions.js', { css: ['assets/transitions.css'] }),
+      ],
+    )
+    const page = startPage(dist, report)
+    expect(largestLazyChunks(dist, report, page, 5).map((f) => f.file)).toEqual([
+      'assets/lazy.js',
+      'assets/transitions.css',
+    ])
+  })
+
   it.each([
     ['a chunk the record does not know', [chunk('assets/other.js', { isEntry: true })]],
     ['a recorded chunk whose file is gone', [chunk('assets/index.js'), chunk('assets/gone.js')]],

@@ -80,17 +80,26 @@ export function largestStartModules(
     .slice(0, count)
 }
 
-/** The largest chunks that the start page does not load, by gzipped size. */
+/**
+ * The largest chunks that the start page does not load, by gzipped size. A chunk of styles
+ * alone has no script of its own once built: its style sheets stand for it.
+ */
 export function largestLazyChunks(
   dist: string,
   report: BundleReport,
   page: StartPage,
   count: number,
 ): FileSize[] {
-  const start = new Set(page.js.map((f) => f.file))
-  return report.chunks
-    .filter((c) => !start.has(c.file))
-    .map((c) => size(dist, c.file))
+  const start = new Set([...page.js, ...page.css].map((f) => f.file))
+  const files = new Set(
+    report.chunks
+      .filter((c) => !start.has(c.file))
+      .flatMap((c) =>
+        existsSync(join(dist, c.file)) ? [c.file] : c.css.filter((sheet) => !start.has(sheet)),
+      ),
+  )
+  return [...files]
+    .map((file) => size(dist, file))
     .sort((a, b) => b.gzip - a.gzip || a.file.localeCompare(b.file))
     .slice(0, count)
 }

@@ -14,11 +14,10 @@ import { CHROMIUM_FLAGS, CHROMIUM_PATH } from '../e2e/support/chromium.ts'
 import { startStandin } from '../e2e/support/standin.ts'
 import { serveDist } from '../e2e/support/static-server.ts'
 import { WEB_ROOT } from './bundle-report.ts'
+import { stationReport, type Sample } from './start-report.ts'
 
 const COMPANY = { id: 'c0a80001-0000-4000-8000-000000000001', primaryColor: '328 93% 46%' }
 const LIMIT = { timeout: 60000 }
-// The start-up waits this long before it asks the local data service: no page can be faster.
-const REQUIRED_WAIT_MS = 2000
 
 interface Station {
   name: string
@@ -59,12 +58,6 @@ const STATIONS: Station[] = [
     ready: '[data-testid="fitness-app"]',
   },
 ]
-
-const median = (values: number[]) => {
-  const sorted = [...values].sort((a, b) => a - b)
-  const mid = sorted.length >> 1
-  return sorted.length % 2 ? sorted[mid]! : (sorted[mid - 1]! + sorted[mid]!) / 2
-}
 
 /** Sends what the page addresses to the built-in hosts to the stand-in, as the browser tests do. */
 async function routeBuiltInHosts(context: BrowserContext, api: string) {
@@ -123,13 +116,6 @@ async function timed(run: () => Promise<unknown>): Promise<number> {
   const started = performance.now()
   await run()
   return performance.now() - started
-}
-
-interface Sample {
-  bare: number
-  login?: number
-  loginJs?: { files: number; gzip: number }
-  screen: number
 }
 
 async function measure(
@@ -212,9 +198,6 @@ async function measure(
   }
 }
 
-const ms = (n: number) => `${Math.round(n).toString().padStart(6)} ms`
-const ratio = (n: number, bare: number) => `${(n / bare).toFixed(2).padStart(6)}x bare`
-
 async function main(args: string[]) {
   const option = (name: string) => {
     const at = args.indexOf(name)
@@ -245,30 +228,7 @@ async function main(args: string[]) {
         await fetch(`${urls.api}/__control/reset`, { method: 'POST' })
         samples.push(await measure(browser, station, urls))
       }
-      const bare = median(samples.map((s) => s.bare))
-      const screen = median(samples.map((s) => s.screen))
-      console.log(`  ${station.name}:`)
-      console.log(`    bare page with one input            ${ms(bare)}`)
-      if (station.user) {
-        const login = median(samples.map((s) => s.login!))
-        const js = median(samples.map((s) => s.loginJs!.gzip))
-        const files = median(samples.map((s) => s.loginJs!.files))
-        console.log(`    login form usable                   ${ms(login)} ${ratio(login, bare)}`)
-        console.log(
-          `    JavaScript before the form works    ${(js / 1000).toFixed(1).padStart(6)} KB gzip in ${files} files`,
-        )
-        console.log(`    login to first working screen       ${ms(screen)} ${ratio(screen, bare)}`)
-        const after = screen - REQUIRED_WAIT_MS
-        console.log(
-          `      of which after the required 2 s   ${ms(after)} ${ratio(Math.max(after, 0), bare)}`,
-        )
-      } else {
-        console.log(`    page load to first working screen   ${ms(screen)} ${ratio(screen, bare)}`)
-        const after = screen - REQUIRED_WAIT_MS
-        console.log(
-          `      of which after the required 2 s   ${ms(after)} ${ratio(Math.max(after, 0), bare)}`,
-        )
-      }
+      for (const line of stationReport(station.name, !!station.user, samples)) console.log(line)
     }
   } finally {
     await browser.close()

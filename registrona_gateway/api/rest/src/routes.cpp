@@ -361,9 +361,17 @@ std::vector<Route> build_routes() {
             const JournalOrder ord = c.query.value("order", std::string("desc")) == "asc"
                                          ? JournalOrder::asc
                                          : JournalOrder::desc;
-            const auto entries = query_journal(c.ctx.engine->journal(), from, to, ord, lim);
-            co_return list_answer(
-                entries, [](const Json& e) { return shape(records::journal_entry_out(), e); });
+            // Read, shaped and written out aside: however much it reads, the loop goes on.
+            // Named: GCC 12 destroys a temporary argument of a co_await twice.
+            const Journal& journal = c.ctx.engine->journal();
+            const std::function<std::string()> read = [&journal, from, to, ord, lim] {
+                return list_answer(
+                           query_journal(journal, from, to, ord, lim),
+                           [](const Json& e) { return shape(records::journal_entry_out(), e); })
+                    .body;
+            };
+            std::string body = co_await c.ctx.engine->read_aside(read);
+            co_return Answer{200, "application/json", std::move(body), {}};
         }});
     routes.push_back(Route{
         .method = http::verb::post,

@@ -67,15 +67,16 @@ std::int64_t days_from_civil(int y, unsigned m, unsigned d) {
 // Runs `f` on `pool` and resumes the awaiting coroutine on `loop` with its result. The loop
 // keeps counting the call as work until the result is back.
 template <class F>
-auto offload(asio::thread_pool& pool, asio::any_io_executor loop, F f) {
+auto offload(asio::thread_pool& pool, asio::any_io_executor loop, F f,
+             const char* thread_name = "rg-driver") {
     using R = decltype(f());
     return asio::async_initiate<const asio::use_awaitable_t<>&, void(std::exception_ptr, R)>(
-        [&pool, loop, f = std::move(f)](auto handler) mutable {
+        [&pool, loop, thread_name, f = std::move(f)](auto handler) mutable {
             auto guard = asio::make_work_guard(loop);
             asio::post(pool, [f = std::move(f), handler = std::move(handler),
-                              guard = std::move(guard), loop]() mutable {
-                static thread_local const bool named = [] {
-                    logging::name_this_thread("rg-driver");
+                              guard = std::move(guard), loop, thread_name]() mutable {
+                static thread_local const bool named = [thread_name] {
+                    logging::name_this_thread(thread_name);
                     return true;
                 }();
                 (void)named;
@@ -475,7 +476,8 @@ class JobEngine::Writer {
             std::vector<Journal::Line> entries;
             for (const auto& b : batches)
                 entries.insert(entries.end(), b.entries.begin(), b.entries.end());
-            if (!write_journal(entries)) return;
+            std::optional<JournalEnds> ends = write_journal(entries);
+            if (!ends) return;
             const std::int64_t number = batches.back().number;
             {
                 std::lock_guard<std::mutex> lock(state_lock_);
@@ -490,25 +492,26 @@ class JobEngine::Writer {
             asio::post(loop_, [this, number] { on_durable(number); });
             std::vector<std::int64_t> seqs;
             for (const auto& b : batches) seqs.insert(seqs.end(), b.seqs.begin(), b.seqs.end());
-            store_.outbox_written(seqs);
+            store_.outbox_written(seqs, *ends);
         }
     }
 
     // The store holds the changes already: the journal must get their lines before anyone
     // hears of them, so a failed write is tried again (the outbox keeps the lines should we
-    // die first). False when the gateway stops meanwhile.
-    bool write_journal(const std::vector<Journal::Line>& entries) {
+    // die first). Gives where the files end after the lines; nothing when the gateway stops
+    // meanwhile.
+    std::optional<JournalEnds> write_journal(const std::vector<Journal::Line>& entries) {
         auto delay = options_.retry_first;
         for (int attempt = 1;; ++attempt) {
             try {
-                journal_.write_lines(entries);
+                JournalEnds ends = journal_.write_lines(entries);
                 std::lock_guard<std::mutex> lock(state_lock_);
                 if (fault_) {
                     log().warning("Journal-írás sikerült " + std::to_string(attempt) +
                                   ". próbálkozásra");
                     fault_.reset();
                 }
-                return true;
+                return ends;
             } catch (const std::exception& e) {
                 log().error("Journal-írási hiba (" + std::to_string(attempt) +
                             ". próbálkozás), újra " + std::to_string(delay.count()) +
@@ -519,7 +522,7 @@ class JobEngine::Writer {
                 fault_ = Json{{"error", e.what()}, {"since", since}, {"attempts", attempt}};
             }
             std::unique_lock<std::mutex> lock(state_lock_);
-            if (wake_.wait_for(lock, delay, [&] { return stopping_; })) return false;
+            if (wake_.wait_for(lock, delay, [&] { return stopping_; })) return std::nullopt;
             delay = std::min(delay * 2, options_.retry_longest);
         }
     }
@@ -644,11 +647,13 @@ JobEngine::JobEngine(asio::any_io_executor loop, JobStore& store, Journal& journ
     std::size_t threads = options_.worker_threads;
     if (threads == 0) threads = std::max<std::size_t>(2, order_.size() + 1);
     workers_ = std::make_unique<asio::thread_pool>(threads);
+    readers_ = std::make_unique<asio::thread_pool>(1);
     writer_ = std::make_unique<Writer>(store_, journal_, loop_, options_);
 }
 
 JobEngine::~JobEngine() {
     shutdown();
+    readers_->join();
     workers_->join();
 }
 
@@ -743,6 +748,10 @@ asio::awaitable<std::optional<JobRecord>> JobEngine::read_job(std::string job_id
 }
 
 std::optional<Json> JobEngine::journal_fault() const { return writer_->fault(); }
+
+asio::awaitable<std::string> JobEngine::read_aside(const std::function<std::string()>& read) {
+    return offload(*readers_, loop_, read, "rg-reader");
+}
 
 void JobEngine::emit_event(const Json& event) {
     auto listeners = listeners_;
@@ -1411,38 +1420,42 @@ asio::awaitable<JobRecord> JobEngine::cancel_async(std::string job_id) {
 // and the journal's flush) are written now, with their own times and marked as recovered.
 // Before that, a device's job that went to SENDING while one of these lines was still on its
 // way has never reached its register (its driver call waited for that line) and is queued
-// again. Lines can be missing only at the journal's end, and only while they are in the outbox.
+// again. The outbox's lines are written in their order, each to its year's file, and leave the
+// outbox together with where the files ended after them: so a year's pending lines that reached
+// the journal are the lines of its file past that end, in order, and only that part is read. A
+// line is matched by its place there, never by a look-alike written earlier (a retry failing
+// again within the same second writes the same line twice).
 void JobEngine::reconcile_journal() {
     const std::vector<OutboxLine> pending = store_.outbox_pending();
     if (pending.empty()) return;
-    auto key = [](const Json& e) {
-        return e.value("job_id", std::string()) + "\n" + e.value("kind", std::string()) + "\n" +
-               e.value("ts", std::string()) + "\n" + dump_compact(e.value("data", Json::object()));
-    };
-    std::string first_day = "9999-99-99", last_day;
-    for (const auto& line : pending) {
-        const std::string day = line.entry.value("ts", std::string()).substr(0, 10);
-        first_day = std::min(first_day, day);
-        last_day = std::max(last_day, day);
-    }
-    std::multiset<std::string> present;
-    for (const Json& e : journal_.query(first_day, last_day)) present.insert(key(e));
+    const JournalEnds known = store_.journal_ends();
+    std::map<int, std::vector<const OutboxLine*>> by_year;
+    for (const auto& line : pending) by_year[Journal::line_of(line.entry).year].push_back(&line);
+
     std::vector<Json> missing;
     std::set<std::int64_t> missing_seqs;
     std::vector<std::int64_t> seqs;
+    JournalEnds ends;
     const std::string now = now_local_iso(options_.clock);
-    for (const auto& line : pending) {
-        seqs.push_back(line.seq);
-        auto it = present.find(key(line.entry));
-        if (it != present.end()) {
-            present.erase(it);
-            continue;
+    for (const auto& [year, lines] : by_year) {
+        auto end = known.find(year);
+        const Journal::Tail tail = journal_.lines_from(year, end == known.end() ? 0 : end->second);
+        ends[year] = tail.end;
+        std::size_t next = 0;
+        for (const OutboxLine* line : lines) {
+            seqs.push_back(line->seq);
+            auto found = std::find(tail.lines.begin() + static_cast<std::ptrdiff_t>(next),
+                                   tail.lines.end(), line->text);
+            if (found != tail.lines.end()) {
+                next = static_cast<std::size_t>(found - tail.lines.begin()) + 1;
+                continue;
+            }
+            Json entry = line->entry;
+            if (!entry["data"].is_object()) entry["data"] = Json::object();
+            entry["data"]["recovered_at"] = now;
+            missing.push_back(std::move(entry));
+            missing_seqs.insert(line->seq);
         }
-        Json entry = line.entry;
-        if (!entry["data"].is_object()) entry["data"] = Json::object();
-        entry["data"]["recovered_at"] = now;
-        missing.push_back(std::move(entry));
-        missing_seqs.insert(line.seq);
     }
     for (const StartRecord& start : store_.start_records()) {
         if (!start.after_line || !missing_seqs.count(*start.after_line)) continue;
@@ -1452,11 +1465,11 @@ void JobEngine::reconcile_journal() {
         }
     }
     if (!missing.empty()) {
-        journal_.write(missing);
+        for (const auto& [year, end] : journal_.write(missing)) ends[year] = end;
         log().warning("Journal-helyreállítás: " + std::to_string(missing.size()) +
                       " hiányzó sor pótolva a tárolóból");
     }
-    store_.outbox_clear(seqs);
+    store_.outbox_clear(seqs, ends);
 }
 
 void JobEngine::startup_recovery() {

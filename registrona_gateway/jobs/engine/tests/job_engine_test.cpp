@@ -1232,4 +1232,83 @@ TEST(RgJobEngine, ACrashWhileTheLineBeforeAStartIsOnItsWayQueuesTheJobAgain) {
     EXPECT_EQ(again.journal_of(c2), (Strings{"job.created", "job.state:UNKNOWN"}));
 }
 
+// A client retrying a failing register fails the receipt twice within one second: its two
+// FAILED lines are alike to the byte. The second is lost on its way to the journal while the
+// next job waits for it; the start writes it, and the next job, which never reached the
+// register, runs again.
+TEST(RgJobEngine, ARepeatedLineLostInACrashIsWrittenNotTakenForItsTwin) {
+    fs::path dir;
+    std::string a, b;
+    {
+        auto d = std::make_shared<ScriptedDriver>("d1");
+        std::promise<void> release_retry;
+        d->push({0, false, DriverOutcome::failed(ErrorCode::DEVICE_OFFLINE, "le")});
+        d->push({0, false, DriverOutcome::failed(ErrorCode::DEVICE_OFFLINE, "le"),
+                 release_retry.get_future().share()});
+        Harness h({d}, {}, [](EngineOptions& o, StoreOptions&) {
+            o.retry_first = 1ms;
+            o.retry_longest = 1ms;
+        });
+        h.owns = false;
+        dir = h.dir;
+        a = h.engine->submit("d1", Op::RECEIPT, receipt("a"), "a").job.job_id;
+        h.run_until([&] { return h.journal_of(a).size() == 2; });
+        h.engine->submit("d1", Op::RECEIPT, receipt("a"), "a");
+        h.run_until([&] { return d->calls() == 2; });
+        b = h.engine->submit("d1", Op::RECEIPT, receipt("b"), "b").job.job_id;
+        std::atomic<int> failures{0};
+        h.journal->set_fault([&] {
+            ++failures;
+            throw JournalError("journal: killed");
+        });
+        release_retry.set_value();
+        h.run_until([&] {
+            return h.store->state_of(b) == std::optional<JobState>(JobState::SENDING) &&
+                   failures >= 2;
+        });
+        EXPECT_EQ(d->calls(), 2);
+        // The process dies here.
+        h.engine->shutdown();
+        h.journal->set_fault(nullptr);
+    }
+    auto d = std::make_shared<ScriptedDriver>("d1");
+    Harness again({d}, dir);
+    again.engine->startup_recovery();
+    EXPECT_EQ(again.journal_of(a),
+              (Strings{"job.created", "job.state:FAILED", "job.retry", "job.state:FAILED"}));
+    EXPECT_EQ(again.job(a).state, JobState::FAILED);
+    EXPECT_EQ(again.job(b).state, JobState::QUEUED);
+    EXPECT_EQ(again.engine->resume_queued(), 1u);
+    again.drain();
+    EXPECT_EQ(d->calls(), 1);
+    EXPECT_EQ(again.journal_of(b), (Strings{"job.created", "job.state:DONE"}));
+    // A second start finds every line in place.
+    const std::size_t lines = again.journal->query().size();
+    again.engine->startup_recovery();
+    EXPECT_EQ(again.journal->query().size(), lines);
+}
+
+// A long read (the journal's query) runs aside: while it reads, the loop takes a receipt to its
+// end, and the read's answer comes back to the loop afterwards.
+TEST(RgJobEngine, AReadAsideHoldsNeitherTheLoopNorAJob) {
+    auto d = std::make_shared<ScriptedDriver>("d1");
+    Harness h({d});
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    std::optional<std::string> got;
+    const std::function<std::string()> read = [gate] {
+        gate.wait();
+        return std::string("read");
+    };
+    asio::co_spawn(h.io, h.engine->read_aside(read), [&](std::exception_ptr e, std::string s) {
+        if (!e) got = std::move(s);
+    });
+    const std::string job = h.engine->submit("d1", Op::STORNO, Json::object(), "aside").job.job_id;
+    h.run_until([&] { return h.states_of(job) == Strings{"QUEUED", "SENDING", "DONE"}; });
+    EXPECT_FALSE(got);
+    release.set_value();
+    h.run_until([&] { return got.has_value(); });
+    EXPECT_EQ(*got, "read");
+}
+
 }  // namespace

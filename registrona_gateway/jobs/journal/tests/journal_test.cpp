@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -231,6 +233,108 @@ TEST(Journal, ConcurrentAppendsNeverInterleave) {
         const std::string ref = e["ref"];
         int t = std::stoi(ref.substr(0, ref.find(':')));
         EXPECT_EQ(ref, std::to_string(t) + ":" + std::to_string(next[t]++));
+    }
+}
+
+// Every entry of the journal, read the plain way: every file in name order, every line.
+std::vector<Json> whole_read(const fs::path& folder) {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.starts_with("journal-") && name.ends_with(".jsonl")) files.push_back(e.path());
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<Json> out;
+    for (const auto& f : files) {
+        std::ifstream in(f);
+        std::string line;
+        while (std::getline(in, line)) {
+            Json e = Json::parse(line, nullptr, false);
+            if (!e.is_discarded() && e.is_object() && e.contains("ts")) out.push_back(e);
+        }
+    }
+    return out;
+}
+
+// What the query answers by its definition: the entries in range, reversed for newest first,
+// then cut to the limit.
+std::vector<Json> by_definition(std::vector<Json> all, const std::optional<std::string>& from,
+                                const std::optional<std::string>& to, bool desc,
+                                std::optional<std::size_t> limit) {
+    std::erase_if(all, [&](const Json& e) {
+        const std::string day = e["ts"].get<std::string>().substr(0, 10);
+        return (from && day < *from) || (to && day > *to);
+    });
+    if (desc) std::reverse(all.begin(), all.end());
+    if (limit && all.size() > *limit) all.resize(*limit);
+    return all;
+}
+
+// Three years of days, large enough that a query finds its part of a file by halving it, with
+// a torn line, a file named by no year, and a day written after a later one (the clock set
+// back over midnight): every query answers what the whole read does.
+TEST(Journal, QueriesReadOnlyTheirPartAndAnswerAsTheWholeRead) {
+    TempDir dir;
+    ManualClock clock;
+    rg::Journal journal(dir.path(), clock.clock());
+    const std::string padding(300, 'x');
+    int n = 0;
+    auto day_of_lines = [&](int y, unsigned m, unsigned d, int count) {
+        std::vector<Json> lines;
+        for (int i = 0; i < count; ++i, ++n) {
+            clock.set(utc(y, m, d, 9, 0, i));
+            lines.push_back(journal.entry(rg::journal_kind::JOB_CREATED, "j" + std::to_string(n),
+                                          "r" + std::to_string(n), "pos-1", Op::RECEIPT,
+                                          Json{{"p", padding}}));
+        }
+        journal.write(lines);
+    };
+    for (int y : {2025, 2026, 2027})
+        for (unsigned m = 1; m <= 12; m += 3)
+            for (unsigned d = 1; d <= 28; d += 3) day_of_lines(y, m, d, 8);
+    {
+        std::ofstream torn(dir.path() / "journal-2026.jsonl", std::ios::app);
+        torn << "{\"ts\": \"2026-12-30T0";
+    }
+    day_of_lines(2026, 12, 31, 3);
+    day_of_lines(2027, 10, 2, 4);  // after 2027-10-28
+    EXPECT_TRUE(fs::exists(dir.path() / "journal-2027.jsonl.unordered"));
+    EXPECT_FALSE(fs::exists(dir.path() / "journal-2026.jsonl.unordered"));
+    {
+        std::ofstream extra(dir.path() / "journal-extra.jsonl");
+        extra << "{\"ts\": \"2026-04-04T10:00:00+02:00\", \"ref\": \"extra\"}\n";
+    }
+    ASSERT_GT(fs::file_size(dir.path() / "journal-2026.jsonl"), 130'000u);
+
+    using O = std::optional<std::string>;
+    using L = std::optional<std::size_t>;
+    const struct {
+        O from, to;
+        bool desc;
+        L limit;
+    } cases[] = {
+        {{}, {}, true, 500},
+        {{}, {}, false, 7},
+        {{}, {}, true, {}},
+        {"2026-04-04", "2026-04-04", true, {}},
+        {"2026-04-04", "2026-04-04", false, 5},
+        {"2026-07-02", "2026-10-16", true, 50},
+        {"2026-12-30", "2027-01-01", false, {}},
+        {"2027-10-02", "2027-10-02", false, {}},
+        {"2027-10", "2027-10-99", true, {}},
+        {"2026", "2026-02", false, {}},
+        {"2025-12-31", {}, false, 30},
+        {{}, "2025-01-04", true, 3},
+        {"2028-01-01", {}, true, 500},
+        {"9", "1", false, {}},
+    };
+    const std::vector<Json> all = whole_read(dir.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.from ? *c.from : "-") + " .. " + (c.to ? *c.to : "-"));
+        EXPECT_EQ(
+            rg::query_journal(journal, c.from, c.to,
+                              c.desc ? rg::JournalOrder::desc : rg::JournalOrder::asc, c.limit),
+            by_definition(all, c.from, c.to, c.desc, c.limit));
     }
 }
 

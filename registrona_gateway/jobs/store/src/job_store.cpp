@@ -68,6 +68,9 @@ constexpr const char* SCHEMA =
     "CREATE TABLE IF NOT EXISTS journal_outbox ("
     " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
     " line TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS journal_marks ("
+    " year INTEGER PRIMARY KEY,"
+    " end_offset INTEGER NOT NULL);"
     "CREATE TABLE IF NOT EXISTS device_starts ("
     " device_id TEXT PRIMARY KEY,"
     " job_id TEXT NOT NULL,"
@@ -433,10 +436,7 @@ auto JobStore::write(std::string_view operation, F&& work) {
             db.run_kept("SAVEPOINT step");
         } else {
             db.run_kept("BEGIN IMMEDIATE");
-            for (std::int64_t seq : written_) {
-                Stmt del(db, "DELETE FROM journal_outbox WHERE seq = ?");
-                del.bind(1, seq).run();
-            }
+            drop_written(db);
         }
         if constexpr (std::is_void_v<decltype(work(db))>) {
             work(db);
@@ -444,7 +444,7 @@ auto JobStore::write(std::string_view operation, F&& work) {
             if (nested) {
                 batch_wrote_ = true;
             } else {
-                written_.clear();
+                forget_written();
                 note_write(nullptr);
             }
         } else {
@@ -453,7 +453,7 @@ auto JobStore::write(std::string_view operation, F&& work) {
             if (nested) {
                 batch_wrote_ = true;
             } else {
-                written_.clear();
+                forget_written();
                 note_write(nullptr);
             }
             return result;
@@ -551,10 +551,7 @@ JobStore::Batch::Batch(JobStore& store, bool sync)
         Db& db = store_.writer();
         if (!sync_) db.exec("PRAGMA synchronous = NORMAL");
         db.run_kept("BEGIN IMMEDIATE");
-        for (std::int64_t seq : store_.written_) {
-            Stmt del(db, "DELETE FROM journal_outbox WHERE seq = ?");
-            del.bind(1, seq).run();
-        }
+        store_.drop_written(db);
         open_ = true;
         store_.batch_wrote_ = false;
     } catch (...) {
@@ -595,7 +592,7 @@ void JobStore::Batch::commit() {
     }
     restore_sync();
     open_ = false;
-    store_.written_.clear();
+    store_.forget_written();
     // A batch whose every step failed wrote nothing: its empty commit ends no fault.
     if (store_.batch_wrote_) store_.note_write(nullptr);
     --store_.write_depth_;
@@ -931,9 +928,35 @@ std::int64_t JobStore::outbox_add(const std::string& line) {
     });
 }
 
-void JobStore::outbox_written(const std::vector<std::int64_t>& seqs) {
+void JobStore::outbox_written(const std::vector<std::int64_t>& seqs, const JournalEnds& ends) {
     std::lock_guard<std::recursive_mutex> lock(write_lock_);
     written_.insert(written_.end(), seqs.begin(), seqs.end());
+    for (const auto& [year, end] : ends) written_ends_[year] = end;
+}
+
+// Called in a write's transaction: the lines the journal has are deleted together with the
+// journal's end after them, so that the lines left in the outbox are exactly the ones written
+// after that end, or not written at all.
+void JobStore::drop_written(Db& db) {
+    for (std::int64_t seq : written_) {
+        Stmt del(db, "DELETE FROM journal_outbox WHERE seq = ?");
+        del.bind(1, seq).run();
+    }
+    put_ends(db, written_ends_);
+}
+
+void JobStore::forget_written() {
+    written_.clear();
+    written_ends_.clear();
+}
+
+void JobStore::put_ends(Db& db, const JournalEnds& ends) {
+    for (const auto& [year, end] : ends) {
+        Stmt put(db,
+                 "INSERT INTO journal_marks (year, end_offset) VALUES (?, ?) "
+                 "ON CONFLICT(year) DO UPDATE SET end_offset = excluded.end_offset");
+        put.bind(1, static_cast<std::int64_t>(year)).bind(2, end).run();
+    }
 }
 
 std::vector<OutboxLine> JobStore::outbox_pending() const {
@@ -943,7 +966,8 @@ std::vector<OutboxLine> JobStore::outbox_pending() const {
         while (s.step()) {
             OutboxLine line;
             line.seq = s.opt_int("seq").value_or(0);
-            std::optional<Json> entry = read_json(s.text("line"));
+            line.text = s.text("line");
+            std::optional<Json> entry = read_json(line.text);
             if (!entry || !entry->is_object()) {
                 throw StoreError("job store: damaged journal outbox line", SQLITE_CORRUPT);
             }
@@ -954,12 +978,25 @@ std::vector<OutboxLine> JobStore::outbox_pending() const {
     });
 }
 
-void JobStore::outbox_clear(const std::vector<std::int64_t>& seqs) {
+JournalEnds JobStore::journal_ends() const {
+    return read("journal_ends", [&](Db& c) {
+        Stmt s(c, "SELECT year, end_offset FROM journal_marks");
+        JournalEnds out;
+        while (s.step()) {
+            out[static_cast<int>(s.opt_int("year").value_or(0))] =
+                s.opt_int("end_offset").value_or(0);
+        }
+        return out;
+    });
+}
+
+void JobStore::outbox_clear(const std::vector<std::int64_t>& seqs, const JournalEnds& ends) {
     write("outbox_clear", [&](Db& c) {
         for (std::int64_t seq : seqs) {
             Stmt del(c, "DELETE FROM journal_outbox WHERE seq = ?");
             del.bind(1, seq).run();
         }
+        put_ends(c, ends);
     });
 }
 

@@ -106,6 +106,11 @@ class JobEngine {
     // shown (the job is given as it was before it).
     boost::asio::awaitable<std::optional<JobRecord>> read_job(std::string job_id);
 
+    // Runs a long read (the journal's query and the answer made of it) on the engine's reading
+    // thread and gives what it returns: no request, job or journal write waits for it, and a
+    // flood of such reads takes one processor at most.
+    boost::asio::awaitable<std::string> read_aside(const std::function<std::string()>& read);
+
     // While journal lines cannot be written: {"error", "since", "attempts", "pending_lines"}.
     std::optional<Json> journal_fault() const;
 
@@ -243,6 +248,7 @@ class JobEngine {
     bool polling_ = false;
     std::shared_ptr<boost::asio::steady_timer> poll_timer_;  // ended with the last wait
     std::unique_ptr<boost::asio::thread_pool> workers_;
+    std::unique_ptr<boost::asio::thread_pool> readers_;
     std::unique_ptr<Writer> writer_;
 };
 

@@ -3,8 +3,10 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -56,17 +58,27 @@ class Journal {
     // Writes entries made by `entry`, in order, each to the file of its own year, with one
     // flush per file: all of them are on disk when it returns. On failure throws JournalError
     // and leaves the file that failed as it was.
-    void write(const std::vector<Json>& entries);
+    // Gives where each file it wrote to ends after the lines (year -> size in bytes).
+    std::map<int, std::int64_t> write(const std::vector<Json>& entries);
 
     // An entry in its written form, so that a caller who keeps the line elsewhere too (the
     // store's outbox) serialises it once. Throws std::invalid_argument without a time stamp.
     struct Line {
         int year = 0;      // the local year of its time stamp: the file it goes to
         std::string text;  // the line without its line feed
+        std::string day;   // the first ten characters of its time stamp
     };
     static Line line_of(const Json& entry);
     // write() for lines made by line_of.
-    void write_lines(const std::vector<Line>& lines);
+    std::map<int, std::int64_t> write_lines(const std::vector<Line>& lines);
+
+    // The lines of a year's file (trimmed, empty ones left out) that start at `from` or later,
+    // and the file's size; the whole file when it is shorter than `from` (it was replaced).
+    struct Tail {
+        std::vector<std::string> lines;
+        std::int64_t end = 0;
+    };
+    Tail lines_from(int year, std::int64_t from) const;
 
     // Fault point for tests: called before every write; what it throws fails the write as a
     // full disk would.
@@ -77,15 +89,29 @@ class Journal {
     // (torn by a power cut, not JSON, no `ts`) is skipped with a warning.
     std::vector<Json> query(const std::optional<std::string>& date_from = std::nullopt,
                             const std::optional<std::string>& date_to = std::nullopt) const;
+    // The same entries one by one, oldest first or newest first, until `take` returns false.
+    // Only the files of the range's years are read, and of a file whose days are in order only
+    // the part that holds the range, from the end backwards for newest first: the cost follows
+    // what is taken, not the journal's size.
+    void scan(const std::optional<std::string>& date_from,
+              const std::optional<std::string>& date_to, bool newest_first,
+              const std::function<bool(Json&&)>& take) const;
 
     const std::filesystem::path& folder() const { return folder_; }
 
     // The file that lines of the given local year go to.
     std::filesystem::path file_for_year(int year) const;
 
+    // The marker beside a year's file that says a line of an earlier day follows a later one in
+    // it (the clock was set back over midnight): such a file is always read whole.
+    std::filesystem::path unordered_marker(const std::filesystem::path& file) const;
+
   private:
     int file_for_append(const std::filesystem::path& path);
-    off_t append_lines(const std::filesystem::path& path, std::string& text);
+    off_t append_lines(const std::filesystem::path& path, std::string& text,
+                       const std::vector<std::string_view>& days);
+    void keep_day_order(const std::filesystem::path& path, int fd,
+                        const std::vector<std::string_view>& days);
 
     std::filesystem::path folder_;
     Clock clock_;
@@ -94,6 +120,8 @@ class Journal {
     // The file lines go to is kept open between appends (one descriptor, whatever the load).
     std::filesystem::path open_path_;
     int open_fd_ = -1;
+    // The day of the last line of each file appended to, to notice a day out of order.
+    std::map<std::filesystem::path, std::string> last_day_;
 };
 
 enum class JournalOrder { asc, desc };

@@ -104,8 +104,13 @@ struct StoreOptions {
 // A journal line the store holds until the journal has it (see JobStore::outbox_add).
 struct OutboxLine {
     std::int64_t seq = 0;
+    std::string text;  // as the journal writes it
     Json entry;
 };
+
+// Where the journal's yearly files ended (year -> size in bytes) after the lines that have
+// left the outbox: the outbox's lines are in a file only past its end here.
+using JournalEnds = std::map<int, std::int64_t>;
 
 // The last job a device started: the journal line (an outbox sequence number) that was not
 // known to be on disk when it went to SENDING, and which its driver call waited for.
@@ -226,12 +231,16 @@ class JobStore : public CounterStore {
     // The same for a line already in its written form (Journal::line_of), so that it is
     // serialised once for the outbox and the journal alike.
     std::int64_t outbox_add(const std::string& line);
-    // The journal holds these lines now; they are deleted with the next write.
-    void outbox_written(const std::vector<std::int64_t>& seqs);
+    // The journal holds these lines now, and its files end at `ends` after them; the lines
+    // are deleted, and the ends stored, with the next write.
+    void outbox_written(const std::vector<std::int64_t>& seqs, const JournalEnds& ends = {});
     // Lines not yet known to be in the journal, oldest first.
     std::vector<OutboxLine> outbox_pending() const;
-    // Deletes the lines now.
-    void outbox_clear(const std::vector<std::int64_t>& seqs);
+    // The journal's ends stored with the last lines that left the outbox; a year without one
+    // has had no line leave it.
+    JournalEnds journal_ends() const;
+    // Deletes the lines now and stores the journal's ends after them.
+    void outbox_clear(const std::vector<std::int64_t>& seqs, const JournalEnds& ends = {});
 
     // One connection with its prepared statements; internal to the store.
     struct Db;
@@ -262,7 +271,11 @@ class JobStore : public CounterStore {
     int write_depth_ = 0;
     bool batch_open_ = false;
     DbPtr writer_;
+    void drop_written(Db& db);
+    void forget_written();
+    void put_ends(Db& db, const JournalEnds& ends);
     std::vector<std::int64_t> written_;  // outbox lines to delete with the next write
+    JournalEnds written_ends_;           // and the journal's ends after them
     std::unordered_map<std::string, JobRecord> rows_;
     void note_write(std::exception_ptr failure);
     bool batch_wrote_ = false;  // a step of the open batch was written (under the write lock)
