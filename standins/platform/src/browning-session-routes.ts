@@ -42,11 +42,11 @@ export function registerBrowningSessionRoutes(p: Platform): void {
     const deviceId = objectBody(ctx.body).deviceId
     const s = session(ctx)
     const bed = isSet(deviceId) ? ctx.store.find('devices', String(deviceId)) : undefined
-    if (!bed) throw bad('deviceId must name a device')
+    if (!bed) throw bad('A deviceId nem egy ismert eszköz.')
     // The same beds the bed list offers.
-    if (!/bed/i.test(String(bed.type ?? ''))) throw bad('deviceId must name a device that is a bed')
+    if (!/bed/i.test(String(bed.type ?? ''))) throw bad('A deviceId nem szoláriumot jelöl.')
     if (!MOVABLE.has(String(s.status ?? ''))) {
-      throw bad(`a session in status ${String(s.status ?? '?')} cannot change its bed`)
+      throw bad(`${String(s.status ?? '?')} állapotú szolizás nem tehető át másik gépre.`)
     }
     s.deviceId = bed.id
     s.device = { id: bed.id, name: bed.name }

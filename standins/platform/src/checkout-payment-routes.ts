@@ -216,7 +216,7 @@ export function registerCheckoutPaymentRoutes(p: Platform): void {
     const target = checkout(ctx)
     requireStatus(target, 'created')
     const payment = firstPayment(ctx, target)
-    if (payment.mode !== 'card') throw bad('the payment is not a card payment')
+    if (payment.mode !== 'card') throw bad('A fizetés nem kártyás fizetés.')
     if (!['created', 'failed', 'cancelled'].includes(String(payment.status ?? '').toLowerCase())) {
       throw bad(`${String(payment.status)} állapotú kártyás fizetés nem küldhető újra.`)
     }

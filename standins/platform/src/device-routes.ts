@@ -48,7 +48,8 @@ const CONFIGURE_FIELDS = [
 
 function object(body: unknown): Record<string, unknown> {
   if (body === undefined || body === null) return {}
-  if (typeof body !== 'object' || Array.isArray(body)) throw bad('body must be a JSON object')
+  if (typeof body !== 'object' || Array.isArray(body))
+    throw bad('A kérés törzse JSON objektum kell legyen.')
   return body as Record<string, unknown>
 }
 
@@ -79,37 +80,38 @@ function pick(body: Record<string, unknown>, fields: string[]): Record<string, u
 
 function finiteNumber(value: unknown, field: string): number {
   const n = typeof value === 'string' && value.trim() !== '' ? Number(value) : value
-  if (typeof n !== 'number' || !Number.isFinite(n)) throw bad(`${field} must be a number`)
+  if (typeof n !== 'number' || !Number.isFinite(n))
+    throw bad(`A(z) ${field} mezőt számként kell megadni.`)
   return n
 }
 
 function wholeIn(value: unknown, field: string, low: number, high: number): number {
   const n = finiteNumber(value, field)
   if (!Number.isInteger(n) || n < low || n > high) {
-    throw bad(`${field} must be a whole number from ${low} to ${high}`)
+    throw bad(`A(z) ${field} mező ${low} és ${high} közötti egész szám lehet.`)
   }
   return n
 }
 
 function ofType(entity: Entity, types: string[], action: string): void {
   if (!types.includes(String(entity.type ?? ''))) {
-    throw bad(`${action} is not available for a device of type ${String(entity.type ?? '?')}`)
+    throw bad(`${action} nem érhető el ${String(entity.type ?? '?')} típusú eszközön.`)
   }
 }
 
 function employeeRecord(ctx: RouteContext, id: string): Entity {
   const e = ctx.store.find('employees', id)
-  if (!e) throw bad(`employee ${id} not found`)
+  if (!e) throw bad(`A munkatárs nem található: ${id}.`)
   const user = (e.user as Entity | undefined) ?? { firstName: e.firstName, lastName: e.lastName }
   return { ...e, user }
 }
 
 function electricalConnections(value: unknown): Record<string, number>[] {
-  if (!Array.isArray(value)) throw bad('electricalConnections must be a list')
+  if (!Array.isArray(value)) throw bad('Az electricalConnections mezőt listában kell megadni.')
   return value.map((raw, i) => {
     const c = object(raw)
     const amperage = finiteNumber(c.amperage, `electricalConnections.${i}.amperage`)
-    if (amperage < 0) throw bad(`electricalConnections.${i}.amperage must not be negative`)
+    if (amperage < 0) throw bad(`Az electricalConnections.${i}.amperage nem lehet negatív.`)
     return {
       meterNumber: wholeIn(c.meterNumber, `electricalConnections.${i}.meterNumber`, 1, 99),
       phaseNumber: wholeIn(c.phaseNumber, `electricalConnections.${i}.phaseNumber`, 1, 3),
@@ -119,15 +121,16 @@ function electricalConnections(value: unknown): Record<string, number>[] {
 }
 
 function phaseConfigurations(value: unknown): Record<string, number>[] {
-  if (!Array.isArray(value)) throw bad('electricalPhaseConfigurations must be a list')
+  if (!Array.isArray(value))
+    throw bad('Az electricalPhaseConfigurations mezőt listában kell megadni.')
   return value.map((raw, i) => {
     const c = object(raw)
     const key = `electricalPhaseConfigurations.${i}`
     const maxAmpere = finiteNumber(c.maxAmpere, `${key}.maxAmpere`)
     const usablePercent = finiteNumber(c.usablePercent, `${key}.usablePercent`)
-    if (maxAmpere < 0) throw bad(`${key}.maxAmpere must not be negative`)
+    if (maxAmpere < 0) throw bad(`A(z) ${key}.maxAmpere nem lehet negatív.`)
     if (usablePercent < 0 || usablePercent > 100) {
-      throw bad(`${key}.usablePercent must be from 0 to 100`)
+      throw bad(`A(z) ${key}.usablePercent 0 és 100 között lehet.`)
     }
     return {
       meterNumber: wholeIn(c.meterNumber, `${key}.meterNumber`, 1, 99),
@@ -171,8 +174,8 @@ export function registerDeviceRoutes(p: Platform): void {
   p.route('POST', '/devices', (ctx) => {
     const b = object(ctx.body)
     const name = typeof b.name === 'string' ? b.name.trim() : ''
-    if (name === '' || name.length > 50) throw bad('name must be 1 to 50 characters')
-    if (!DEVICE_TYPES.has(String(b.type))) throw bad(`unknown device type: ${String(b.type)}`)
+    if (name === '') throw bad('Az eszköz neve kötelező.')
+    if (!DEVICE_TYPES.has(String(b.type))) throw bad(`Ismeretlen eszköztípus: ${String(b.type)}.`)
     const created: Record<string, unknown> = { ...b, name, id: randomUUID() }
     if (studioOf(ctx) !== '') created.studioId = studioOf(ctx)
     if (BED_TYPES.has(String(b.type)))
@@ -183,10 +186,9 @@ export function registerDeviceRoutes(p: Platform): void {
   p.route('POST', '/devices/cash-register', (ctx) => {
     const b = object(ctx.body)
     const name = typeof b.name === 'string' ? b.name.trim() : ''
-    if (name === '') throw bad('name is required')
+    if (name === '') throw bad('A kassza neve kötelező.')
     const type = b.type === undefined ? 'cash_register' : String(b.type)
-    if (type !== 'cash_register' && type !== 'safe')
-      throw bad(`unknown cash register type: ${type}`)
+    if (type !== 'cash_register' && type !== 'safe') throw bad(`Ismeretlen kasszatípus: ${type}.`)
     const created: Record<string, unknown> = {
       name,
       type,
@@ -220,8 +222,8 @@ export function registerDeviceRoutes(p: Platform): void {
   p.route('POST', '/devices/commands', (ctx) => {
     const b = object(ctx.body)
     const target = ctx.store.get('devices', String(b.deviceId ?? ''))
-    if (b.type !== 'reset') throw bad(`unknown command type: ${String(b.type)}`)
-    ofType(target, [...BED_TYPES], 'reset')
+    if (b.type !== 'reset') throw bad(`Ismeretlen parancstípus: ${String(b.type)}.`)
+    ofType(target, [...BED_TYPES], 'Az alaphelyzetbe állítás')
     return {
       status: 201,
       body: ctx.store.create('device-commands', {
@@ -236,7 +238,7 @@ export function registerDeviceRoutes(p: Platform): void {
   p.route('POST', '/devices/ping', (ctx) => {
     const b = object(ctx.body)
     const ip = typeof b.ip === 'string' ? b.ip.trim() : ''
-    if (ip === '') throw bad('ip is required')
+    if (ip === '') throw bad('Az ip mező kötelező.')
     const port = wholeIn(b.port, 'port', 1, 65535)
     const found = ctx.store
       .all('devices')
@@ -291,7 +293,7 @@ export function registerDeviceRoutes(p: Platform): void {
     const target = device(ctx)
     const date = object(ctx.body).date
     if (date !== undefined && Number.isNaN(Date.parse(String(date))))
-      throw bad('date must be a date')
+      throw bad('A date mezőt dátumként kell megadni.')
     target.runningSeconds = 0
     target.lampResetDate = date === undefined ? new Date().toISOString() : String(date)
     return { status: 201, body: stamp(target) }
@@ -302,7 +304,7 @@ export function registerDeviceRoutes(p: Platform): void {
     const b = object(ctx.body)
     const price = b.minutePrice === undefined || b.minutePrice === null ? null : b.minutePrice
     if (price !== null && finiteNumber(price, 'minutePrice') < 0) {
-      throw bad('minutePrice must not be negative')
+      throw bad('A percdíj nem lehet negatív.')
     }
     target.minutePrice = price === null ? null : finiteNumber(price, 'minutePrice')
     return { status: 201, body: stamp(target) }
@@ -315,7 +317,7 @@ export function registerDeviceRoutes(p: Platform): void {
       target.terminal = null
     } else {
       const terminal = ctx.store.get('devices', String(id))
-      ofType(terminal, ['terminal'], 'binding as terminal')
+      ofType(terminal, ['terminal'], 'A terminálként kötés')
       target.terminal = { id: terminal.id, name: terminal.name }
     }
     return { status: 201, body: stamp(target) }
@@ -325,7 +327,7 @@ export function registerDeviceRoutes(p: Platform): void {
     const target = device(ctx)
     const value = object(ctx.body).expiresAt
     if (value !== undefined && value !== null && Number.isNaN(Date.parse(String(value)))) {
-      throw bad('expiresAt must be a date')
+      throw bad('Az expiresAt mezőt dátumként kell megadni.')
     }
     target.expiresAt = value ?? null
     return { status: 201, body: stamp(target) }
@@ -342,7 +344,7 @@ export function registerDeviceRoutes(p: Platform): void {
 
   p.route('POST', '/devices/:id/default', (ctx) => {
     const target = device(ctx)
-    ofType(target, ['cash_register'], 'default cash register')
+    ofType(target, ['cash_register'], 'Az alapértelmezett kassza')
     for (const d of ctx.store.all('devices')) {
       if (d.type === 'cash_register' && d.studioId === target.studioId) d.default = d === target
     }
@@ -351,7 +353,7 @@ export function registerDeviceRoutes(p: Platform): void {
 
   p.route('POST', '/devices/:id/tax-included', (ctx) => {
     const target = device(ctx)
-    ofType(target, ['cash_register'], 'VAT calculation')
+    ofType(target, ['cash_register'], 'Az ÁFA kalkuláció')
     target.taxIncluded = target.taxIncluded !== true
     return { status: 201, body: stamp(target) }
   })
@@ -369,10 +371,10 @@ export function registerDeviceRoutes(p: Platform): void {
   })
   p.route('POST', '/devices/:id/images', (ctx) => {
     const target = device(ctx)
-    ofType(target, ['kiosk'], 'kiosk images')
+    ofType(target, ['kiosk'], 'A kioszk képei')
     const urls = object(ctx.body).imageUrls
     if (!Array.isArray(urls) || urls.some((u) => typeof u !== 'string' || u.trim() === '')) {
-      throw bad('imageUrls must be a list of addresses')
+      throw bad('Az imageUrls mezőt nem üres címek listájaként kell megadni.')
     }
     target.imageUrls = urls.map((u: string) => u.trim())
     return { status: 201, body: { imageUrls: target.imageUrls } }
@@ -380,9 +382,10 @@ export function registerDeviceRoutes(p: Platform): void {
 
   p.route('PATCH', '/devices/:id/pos', (ctx) => {
     const target = device(ctx)
-    ofType(target, ['terminal', 'fiscal_cash_register'], 'POS binding')
+    ofType(target, ['terminal', 'fiscal_cash_register'], 'A POS beállítás')
     const b = object(ctx.body)
-    if (!Array.isArray(b.employees)) throw bad('employees must be a list of employee ids')
+    if (!Array.isArray(b.employees))
+      throw bad('Az employees mezőt munkatárs-azonosítók listájaként kell megadni.')
     const employees = b.employees.map((id) => ({ employee: employeeRecord(ctx, String(id)) }))
     if (target.type === 'terminal') {
       if ('ap' in b) target.ap = typeof b.ap === 'string' ? b.ap : null
@@ -391,9 +394,8 @@ export function registerDeviceRoutes(p: Platform): void {
         target.subcompanyId = company.id
         target.subcompany = { id: company.id, name: company.name }
       }
-    } else if ('ap' in b || 'subcompanyId' in b) {
-      throw bad('a fiscal cash register takes only employees')
     }
+    // A fiscal register keeps only its employees; what only a terminal has is not its to take.
     target.employees = employees
     return { body: stamp(target) }
   })

@@ -35,7 +35,7 @@ function refusal(answer: GatewayAnswer): HttpError {
         ? detail
         : Array.isArray(detail)
           ? detail.map((d) => (isRecord(d) && typeof d.msg === 'string' ? d.msg : String(d)))
-          : `gateway answered ${answer.status}`
+          : `A pénztárgép-gateway ${answer.status} kóddal válaszolt.`
   const code = typeof body.error === 'string' ? body.error : undefined
   // What the caller did wrong keeps its status; anything else is the gateway's fault.
   if ([404, 409].includes(answer.status))
@@ -69,7 +69,7 @@ function sessionOf(ctx: RouteContext): Entity {
   const session = ctx.store.find(SESSIONS, ctx.params.id!)
   const studio = ctx.headers['x-studio-id']
   if (!session || (studio !== undefined && studio !== '' && String(session.studioId) !== studio))
-    throw new HttpError(404, errorBody(404, `${SESSIONS} ${ctx.params.id} not found`))
+    throw new HttpError(404, errorBody(404, `A kasszanyitás nem található: ${ctx.params.id}.`))
   return session
 }
 
@@ -112,12 +112,13 @@ async function sessionJob(gateway: GatewayLink, ctx: RouteContext): Promise<stri
 }
 
 function confirmRequest(body: unknown): { outcome: string; note?: string } {
-  if (!isRecord(body)) throw new HttpError(400, errorBody(400, ['body must be a JSON object']))
+  if (!isRecord(body))
+    throw new HttpError(400, errorBody(400, ['A kérés törzse JSON objektum kell legyen.']))
   const problems: string[] = []
   if (typeof body.outcome !== 'string' || !OUTCOMES.has(body.outcome))
-    problems.push('outcome must be one of done, failed')
+    problems.push('Az outcome értéke done vagy failed lehet.')
   if (body.note !== undefined && typeof body.note !== 'string')
-    problems.push('note must be a string')
+    problems.push('A note mezőt szövegként kell megadni.')
   if (problems.length > 0) throw new HttpError(400, errorBody(400, problems))
   const out: { outcome: string; note?: string } = { outcome: body.outcome as string }
   if (typeof body.note === 'string') out.note = body.note
@@ -129,7 +130,7 @@ export function registerFiscalRoutes(p: Platform, gateway: GatewayLink): void {
     if (!gateway.configured)
       throw new HttpError(
         503,
-        errorBody(503, 'The stand-in has no cash-register gateway (set ORV_GATEWAY_BINARY).'),
+        errorBody(503, 'Nincs pénztárgép-gateway beállítva (ORV_GATEWAY_BINARY).'),
       )
   }
 
@@ -180,7 +181,7 @@ export function registerFiscalRoutes(p: Platform, gateway: GatewayLink): void {
 
   p.route('POST', '/cashier-sessions/:id/fiscal-jobs/:jobId/cancel', async (ctx) => {
     if (ctx.body !== undefined && !(isRecord(ctx.body) && Object.keys(ctx.body).length === 0))
-      throw new HttpError(400, errorBody(400, ['cancel takes no body']))
+      throw new HttpError(400, errorBody(400, ['Ez a kérés nem fogad törzset.']))
     needGateway()
     const path = await sessionJob(gateway, ctx)
     return { status: 201, body: await expectOk(call(gateway, 'POST', `${path}/cancel`)) }

@@ -17,7 +17,8 @@ const CLEANING_DUTIES = [
 
 function userIdOf(ctx: RouteContext): string {
   const id = ctx.query.userId
-  if (typeof id !== 'string' || id.trim() === '') throw bad('userId is required')
+  if (typeof id !== 'string' || id.trim() === '')
+    throw bad('A userId lekérdezési paraméter kötelező.')
   return id
 }
 
@@ -84,7 +85,7 @@ export function kioskDevice(ctx: RouteContext): Entity {
           ? registerKiosk(ctx.store, id, String(configured.studioId ?? ''))
           : undefined))
   if (!device || device.type !== 'kiosk')
-    throw new HttpError(404, errorBody(404, `kiosk device ${id} not known`))
+    throw new HttpError(404, errorBody(404, `Ismeretlen kioszk eszköz: ${id}.`))
   return device
 }
 
@@ -115,15 +116,23 @@ export function registerKioskRoutes(p: Platform): void {
   p.route('POST', '/kiosk/auth/email-pin', ({ body, store }) => {
     const b = objectBody(body)
     if (typeof b.email !== 'string' || typeof b.pinCode !== 'string')
-      throw new HttpError(400, errorBody(400, ['email and pinCode must be texts']))
+      throw new HttpError(
+        400,
+        errorBody(400, ['Az email és a pinCode mezőt szövegként kell megadni.']),
+      )
     const email = b.email.trim().toLowerCase()
     const user = store
       .all('users')
       .find((u) => active(u) && typeof u.email === 'string' && u.email.toLowerCase() === email)
-    if (!user) throw refused(404, 'User not found', 'USER_NOT_FOUND')
+    if (!user)
+      throw refused(
+        404,
+        'Nem található aktív felhasználó ezzel az e-mail címmel.',
+        'USER_NOT_FOUND',
+      )
     if (typeof user.pinCode !== 'string' || user.pinCode === '')
-      throw refused(428, 'The user has no PIN yet', 'USER_PIN_REQUIRED')
-    if (user.pinCode !== b.pinCode.trim()) throw refused(400, 'Invalid PIN', 'INVALID_PIN')
+      throw refused(428, 'Ehhez a felhasználóhoz még nincs PIN kód beállítva.', 'USER_PIN_REQUIRED')
+    if (user.pinCode !== b.pinCode.trim()) throw refused(400, 'Hibás PIN kód.', 'INVALID_PIN')
     return { status: 201, body: customer(user) }
   })
 
@@ -132,7 +141,8 @@ export function registerKioskRoutes(p: Platform): void {
     const user = store
       .all('users')
       .find((u) => active(u) && typeof u.uuid === 'string' && u.uuid.toLowerCase() === uuid)
-    if (!user) throw refused(404, 'User not found', 'USER_NOT_FOUND')
+    if (!user)
+      throw refused(404, 'Nem található aktív felhasználó ezzel az azonosítóval.', 'USER_NOT_FOUND')
     return { body: customer(user) }
   })
 
@@ -146,7 +156,8 @@ export function registerKioskRoutes(p: Platform): void {
     const company = studio
       ? ctx.store.find('subcompanies', String(studio.subcompanyId ?? ''))
       : undefined
-    if (!company) throw new HttpError(404, errorBody(404, 'the kiosk has no operator'))
+    if (!company)
+      throw new HttpError(404, errorBody(404, 'A kioszk stúdiójának nincs üzemeltetője.'))
     return { body: company }
   })
 
@@ -161,7 +172,7 @@ export function registerKioskRoutes(p: Platform): void {
 
   p.route('GET', '/employee-presences/current/duties', (ctx) => {
     if (!openPresence(ctx, userIdOf(ctx)))
-      throw new HttpError(404, errorBody(404, 'no open presence'))
+      throw new HttpError(404, errorBody(404, 'A munkatársnak nincs nyitott jelenléte.'))
     return { body: CLEANING_DUTIES }
   })
 
@@ -171,7 +182,7 @@ export function registerKioskRoutes(p: Platform): void {
       return { status: 201, body: ctx.store.create(PRESENCES, objectBody(ctx.body)) }
     const userId = userIdOf(ctx)
     noBody(ctx.body)
-    if (openPresence(ctx, userId)) throw bad('the employee already has an open presence')
+    if (openPresence(ctx, userId)) throw bad('A munkatársnak már van nyitott jelenléte.')
     const presence = ctx.store.create(PRESENCES, {
       id: randomUUID(),
       userId,
@@ -188,16 +199,17 @@ export function registerKioskRoutes(p: Platform): void {
     const userId = userIdOf(ctx)
     const ids = objectBody(ctx.body).deviceIds
     if (!Array.isArray(ids) || ids.some((id) => typeof id !== 'string'))
-      throw bad('deviceIds must be a list of device ids')
+      throw bad('A deviceIds mezőt eszközazonosítók listájaként kell megadni.')
     const beds = new Set(
       studioDevices(ctx)
         .filter((d) => BED_TYPES.has(String(d.type)))
         .map((d) => String(d.id)),
     )
     const unknown = ids.find((id) => !beds.has(id as string))
-    if (unknown !== undefined) throw bad(`device ${String(unknown)} is no bed of the studio`)
+    if (unknown !== undefined) throw bad(`A(z) ${String(unknown)} eszköz nem a stúdió szoláriuma.`)
     const presence = openPresence(ctx, userId)
-    if (!presence) throw new HttpError(404, errorBody(404, 'no open presence'))
+    if (!presence)
+      throw new HttpError(404, errorBody(404, 'A munkatársnak nincs nyitott jelenléte.'))
     presence.endedAt = new Date(ctx.platform.now() * 1000).toISOString()
     presence.cleanedDeviceIds = ids
     return { status: 201, body: presence }

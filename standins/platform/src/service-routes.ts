@@ -46,14 +46,14 @@ type Answer = { status?: number; body?: unknown; headers?: Record<string, string
 function record(body: unknown): Record<string, unknown> {
   if (body === undefined || body === null) return {}
   if (typeof body !== 'object' || Array.isArray(body)) {
-    throw new HttpError(400, errorBody(400, ['body must be a JSON object']))
+    throw new HttpError(400, errorBody(400, ['A kérés törzse JSON objektum kell legyen.']))
   }
   return body as Record<string, unknown>
 }
 
 function header(ctx: RouteContext, name: string): string {
   const value = ctx.headers[name]
-  if (!value) throw new HttpError(400, errorBody(400, [`${name} header is required`]))
+  if (!value) throw new HttpError(400, errorBody(400, [`A(z) ${name} fejléc kötelező.`]))
   return value
 }
 
@@ -108,7 +108,7 @@ function children(
   const childOf = (store: Store, pid: string, id: string) => {
     const found = store.get(name, id)
     if (String(found[field]) !== pid) {
-      throw new HttpError(404, errorBody(404, `${name} ${id} not found`))
+      throw new HttpError(404, errorBody(404, `A rekord nem található: ${name} ${id}.`))
     }
     return found
   }
@@ -142,7 +142,7 @@ function children(
     const values = { ...shaped(record(ctx.body), ctx), [field]: params.pid }
     const stored = store.find(name, params.id!)
     if (stored && String(stored[field]) !== params.pid) {
-      throw new HttpError(404, errorBody(404, `${name} ${params.id} not found`))
+      throw new HttpError(404, errorBody(404, `A rekord nem található: ${name} ${params.id}.`))
     }
     if (!stored) {
       return { status: 201, body: store.create(name, { ...values, id: params.id }) }
@@ -258,7 +258,7 @@ export function registerServiceRoutes(p: Platform): void {
   // The user's own profile; login names, passwords and roles are not the user's to change.
   p.route('POST', '/profile', ({ claims, store, body }) => {
     const account = claims ? store.find('accounts', claims.sub) : undefined
-    if (!account) throw new HttpError(404, errorBody(404, 'profile not found'))
+    if (!account) throw new HttpError(404, errorBody(404, 'A profil nem található.'))
     for (const [k, v] of Object.entries(record(body))) if (!PROFILE_LOCKED.has(k)) account[k] = v
     const { password: _password, ...profile } = account
     return { status: 201, body: profile }
@@ -268,7 +268,7 @@ export function registerServiceRoutes(p: Platform): void {
   const MUSIC = ['hostVolumePercent', 'spotifyVolumePercent', 'spotifyPlaylistId']
   const music = (ctx: RouteContext) => {
     const account = ctx.claims ? ctx.store.find('accounts', ctx.claims.sub) : undefined
-    if (!account) throw new HttpError(404, errorBody(404, 'profile not found'))
+    if (!account) throw new HttpError(404, errorBody(404, 'A profil nem található.'))
     return account
   }
   settingsRoute(p, '/', MUSIC, music)
@@ -513,7 +513,10 @@ export function registerServiceRoutes(p: Platform): void {
     const data = typeof query.data === 'string' ? query.data : ''
     const type = query.type === 'ean13' ? 'ean13' : query.type === 'qr' ? 'qr' : ''
     if (data === '' || type === '') {
-      throw new HttpError(400, errorBody(400, ['data and type ("ean13" or "qr") are required']))
+      throw new HttpError(
+        400,
+        errorBody(400, ['A data és a type ("ean13" vagy "qr") paraméter kötelező.']),
+      )
     }
     return { body: barcodeSvg(data, type), headers: { 'Content-Type': 'image/svg+xml' } }
   }

@@ -318,8 +318,7 @@ function isoDate(value: unknown, field: string): string {
 
 function noteStep(ctx: RouteContext, from: string, step: string): Entity {
   const note = ctx.store.get(NOTES, ctx.params.id!)
-  if (note.status !== from)
-    throw conflict(`a ${String(note.status)} delivery note cannot be ${step}`)
+  if (note.status !== from) throw conflict(`${String(note.status)} állapotú szállítólevél ${step}.`)
   return note
 }
 
@@ -379,7 +378,7 @@ function deliveryNoteRoutes(p: Platform): void {
 
   p.route('POST', `/${NOTES}/:id/schedule`, (ctx) => {
     const deliveryDate = isoDate(objectBody(ctx.body).deliveryDate, 'deliveryDate')
-    const note = noteStep(ctx, 'created', 'scheduled')
+    const note = noteStep(ctx, 'created', 'nem ütemezhető')
     Object.assign(note, { status: 'scheduled', deliveryDate, updatedAt: now(ctx) })
     return { status: 201, body: note }
   })
@@ -387,15 +386,15 @@ function deliveryNoteRoutes(p: Platform): void {
   // The pieces leave the source and arrive at the ordering studio, all lines or none.
   p.route('POST', `/${NOTES}/:id/deliver`, (ctx) => {
     const finalDeliveryDate = isoDate(objectBody(ctx.body).deliveryDate, 'deliveryDate')
-    const note = noteStep(ctx, 'scheduled', 'delivered')
+    const note = noteStep(ctx, 'scheduled', 'nem jelölhető kiszállítottnak')
     const source = ctx.store.find(STUDIOS, idOf(note.fromStudio))
     const target = ctx.store.find(STUDIOS, idOf(note.toStudio))
     const moves = itemsOf(ctx.store, note).map((item) => {
       const p = ctx.store.find(PRODUCTS, idOf(item.product))
-      if (!p || !source || !target) throw conflict('the delivery note no longer matches the stock')
+      if (!p || !source || !target) throw conflict('A szállítólevél már nem egyezik a készlettel.')
       const from = findStock(ctx.store, p.id, source.id)
       if (!from || num(from.available) < num(item.amount))
-        throw conflict(`${String(p.name)}: the source no longer has enough available`)
+        throw conflict(`${String(p.name)}: a forrásraktárban már nincs elég elérhető készlet.`)
       return { p, from, target, amount: num(item.amount) }
     })
     for (const m of moves) {
@@ -409,7 +408,7 @@ function deliveryNoteRoutes(p: Platform): void {
   })
 
   p.route('DELETE', `/${NOTES}/:id/cancel`, (ctx) => {
-    const note = noteStep(ctx, 'created', 'cancelled')
+    const note = noteStep(ctx, 'created', 'nem mondható le')
     const target = ctx.store.find(STUDIOS, idOf(note.toStudio))
     for (const item of itemsOf(ctx.store, note)) {
       const p = ctx.store.find(PRODUCTS, idOf(item.product))

@@ -301,11 +301,7 @@ export function registerStockTakingRoutes(p: Platform): void {
     if (lines.some((l) => String((l.product as Entity | undefined)?.id) === String(product.id))) {
       throw new HttpError(
         409,
-        errorBody(
-          409,
-          ['The product is already part of this stock taking'],
-          'product_already_added',
-        ),
+        errorBody(409, ['A termék már szerepel ebben a leltárban.'], 'product_already_added'),
       )
     }
     const created = ctx.store.create(

@@ -32,9 +32,11 @@ describe('device list', () => {
     expect(bed.body).toMatchObject({ studioId: 's-1', status: 'ready', runningSeconds: 0 })
     const safe = await call('POST', '/devices/cash-register', { name: 'Széf 2', type: 'safe' })
     expect(safe.body).toMatchObject({ type: 'safe', studioId: 's-1', default: false })
+    // The extinguisher's form asks only for a name, of any length.
+    const long = await call('POST', '/devices', { name: 'P'.repeat(60), type: 'fire_extinguisher' })
+    expect(long.status).toBe(201)
     for (const body of [
       { name: ' ', type: 'stand_up_tanning_bed' },
-      { name: 'x'.repeat(51), type: 'stand_up_tanning_bed' },
       { name: 'Gép', type: 'rocket' },
     ]) {
       expect((await call('POST', '/devices', body)).status).toBe(400)
@@ -142,8 +144,14 @@ describe('POS binding and test payment', () => {
     })
   })
 
+  it('binds staff to a fiscal register and leaves it without what only a terminal has', async () => {
+    const saved = await call('PATCH', '/devices/d-fcr-1/pos', { employees: ['e-1'], ap: 'AP-1' })
+    expect(saved.status).toBe(200)
+    expect(saved.body.employees.map((e: any) => e.employee.id)).toEqual(['e-1'])
+    expect(saved.body.ap).toBeUndefined()
+  })
+
   it.each([
-    ['/devices/d-fcr-1/pos', { employees: ['e-1'], ap: 'AP-1' }],
     ['/devices/d-pos-1/pos', { employees: ['nobody'] }],
     ['/devices/d-1/pos', { employees: [] }],
     ['/devices/d-pos-1/pos', {}],

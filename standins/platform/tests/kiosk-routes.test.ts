@@ -65,32 +65,55 @@ describe('kiosk device requests', () => {
 })
 
 describe('kiosk login', () => {
+  // The kiosk tells these apart by status and code; the message is the staff's language.
   it.each([
     [
       'the right PIN, e-mail in any case',
       { email: ' anna@pelda.example ', pinCode: '1234' },
       201,
       undefined,
+      undefined,
     ],
-    ['a wrong PIN', { email: 'anna@pelda.example', pinCode: '9999' }, 400, 'INVALID_PIN'],
+    [
+      'a wrong PIN',
+      { email: 'anna@pelda.example', pinCode: '9999' },
+      400,
+      'INVALID_PIN',
+      'Hibás PIN kód.',
+    ],
     [
       'a user without a PIN',
       { email: 'bence@pelda.example', pinCode: '1234' },
       428,
       'USER_PIN_REQUIRED',
+      'Ehhez a felhasználóhoz még nincs PIN kód beállítva.',
     ],
     [
       'an unknown address',
       { email: 'nobody@pelda.example', pinCode: '1234' },
       404,
       'USER_NOT_FOUND',
+      'Nem található aktív felhasználó ezzel az e-mail címmel.',
     ],
-    ['an inactive user', { email: 'old@pelda.example', pinCode: '1111' }, 404, 'USER_NOT_FOUND'],
-    ['a PIN that is no text', { email: 'anna@pelda.example', pinCode: 1234 }, 400, undefined],
-  ])('%s', async (_n, body, status, code) => {
+    [
+      'an inactive user',
+      { email: 'old@pelda.example', pinCode: '1111' },
+      404,
+      'USER_NOT_FOUND',
+      'Nem található aktív felhasználó ezzel az e-mail címmel.',
+    ],
+    [
+      'a PIN that is no text',
+      { email: 'anna@pelda.example', pinCode: 1234 },
+      400,
+      undefined,
+      ['Az email és a pinCode mezőt szövegként kell megadni.'],
+    ],
+  ])('%s', async (_n, body, status, code, message) => {
     const res = await login(body)
     expect(res.status).toBe(status)
     if (code) expect(res.body.code).toBe(code)
+    if (message) expect(res.body.message).toEqual(message)
     if (status === 201) {
       expect(res.body.id).toBe('u-1')
       expect(res.body).not.toHaveProperty('pinCode')
@@ -106,6 +129,7 @@ describe('kiosk login', () => {
       headers: kiosk(),
     })
     expect(missing.status).toBe(404)
+    expect(missing.body.message).toBe('Nem található aktív felhasználó ezzel az azonosítóval.')
   })
 })
 
@@ -140,6 +164,45 @@ describe('cleaning presences at a kiosk', () => {
       body: body === undefined ? undefined : JSON.stringify(body),
     })
   const get = (path: string) => call(path, { headers: { ...kiosk(), 'X-Studio-Id': 's-1' } })
+
+  it.each([
+    [
+      'a call without the employee',
+      () => get('/employee-presences/current'),
+      400,
+      ['A userId lekérdezési paraméter kötelező.'],
+    ],
+    [
+      'a second opening',
+      async () => (
+        await post('/employee-presences?userId=e-1'),
+        post('/employee-presences?userId=e-1')
+      ),
+      400,
+      ['A munkatársnak már van nyitott jelenléte.'],
+    ],
+    [
+      'duties with no open presence',
+      () => get('/employee-presences/current/duties?userId=e-2'),
+      404,
+      'A munkatársnak nincs nyitott jelenléte.',
+    ],
+    [
+      'a closing naming a device that is no bed',
+      () => post('/employee-presences/end?userId=e-1', { deviceIds: ['k-1'] }),
+      400,
+      ['A(z) k-1 eszköz nem a stúdió szoláriuma.'],
+    ],
+    [
+      'a closing with no list',
+      () => post('/employee-presences/end?userId=e-1', { deviceIds: 'd-1' }),
+      400,
+      ['A deviceIds mezőt eszközazonosítók listájaként kell megadni.'],
+    ],
+  ])('refuses %s in Hungarian', async (_n, send, status, message) => {
+    const res = await send()
+    expect([res.status, res.body.message]).toEqual([status, message])
+  })
 
   it('opens, lists duties, beats and ends with the cleaned beds', async () => {
     expect((await get('/employee-presences/current?userId=e-1')).body).toBeNull()

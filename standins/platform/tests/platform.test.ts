@@ -237,7 +237,11 @@ describe('generic CRUD', () => {
   })
 
   it.each([
-    ['/browning-sessions/b-1/change-device', { deviceId: 'nincs' }, 'deviceId must name a device'],
+    [
+      '/browning-sessions/b-1/change-device',
+      { deviceId: 'nincs' },
+      'A deviceId nem egy ismert eszköz.',
+    ],
     ['/product-delivery-notes/n-1/schedule', { deliveryDate: 'holnap' }, 'deliveryDate ISO 8601'],
     ['/passes/p-1/deduct', { amount: -5 }, 'Az összeg 0-nál nagyobb'],
     [

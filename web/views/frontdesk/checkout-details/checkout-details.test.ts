@@ -6,6 +6,7 @@ import { useAppState } from '@/core/stores/app-state'
 import { stubFetch, type Responder } from '@/services/testing/fetch-stub'
 import CheckoutDetails from './CheckoutDetails.vue'
 import { paymentAmounts, preorderVariant, quantityText } from './checkout-cells'
+import { PURCHASE_COLUMNS } from './checkout-columns'
 
 const NBSP = '\u00a0'
 let wrapper: VueWrapper | undefined
@@ -81,6 +82,23 @@ describe('what a checkout row shows', () => {
     [{}, '-'],
   ])('a pre-order of %j names the variant %s', (row, text) => {
     expect(preorderVariant(row)).toBe(text)
+  })
+})
+
+describe("the purchase list's type column", () => {
+  // Every kind a sale is booked under reads as words; a kind no catalogue knows, as itself.
+  const typeCell = (type: string) =>
+    (PURCHASE_COLUMNS[0]!.cell as (c: { row: { original: Record<string, unknown> } }) => unknown)({
+      row: { original: { type } },
+    })
+
+  it.each([
+    ['pass_sell', 'bérlet eladás', 'green'],
+    ['minute_sell', 'szolizás eladás', 'green'],
+    ['product_sell', 'termék eladás', 'green'],
+    ['gift_card', 'gift card', 'grey'],
+  ])('%s reads "%s"', (type, text, color) => {
+    expect(typeCell(type)).toEqual({ kind: 'badge', color, text })
   })
 })
 
