@@ -21,7 +21,14 @@ export default defineConfigWithVueTs(
   },
   {
     name: 'orvanta/node',
-    files: ['vite.config.ts', 'build-settings.ts', 'playwright.config.ts', 'e2e/**', 'scripts/**'],
+    files: [
+      'vite.config.ts',
+      'build-settings.ts',
+      'playwright.config.ts',
+      'playwright.webkit.config.ts',
+      'e2e/**',
+      'scripts/**',
+    ],
     languageOptions: { globals: { ...globals.node } },
   },
   skipFormatting,
