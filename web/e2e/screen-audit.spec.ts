@@ -80,6 +80,7 @@ test.describe('the front desk', () => {
 
     await page.getByTestId('checkout-items-add').click()
     const card = page.locator('[data-testid="product-card"][data-product-id="p-1"]')
+    await expectScreenReadable(page, 'product grid', () => expect(card).toBeVisible())
     await card.hover()
     await expect(card.getByTestId('product-stock')).toHaveText('12 elérhető')
     await card.click()

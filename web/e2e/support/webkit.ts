@@ -53,15 +53,20 @@ async function startDriver(): Promise<{ port: number; stop: () => Promise<void> 
   }
 }
 
-/** Gives the page exactly this viewport: the window is the viewport plus the browser's frame. */
+/**
+ * Gives the page exactly this viewport: the window is the viewport plus the browser's frame,
+ * measured anew on each try, as the window manager takes a moment to apply a size.
+ */
 export async function resizeViewport(wk: WebKit, size: WindowSize) {
   const inner = () =>
     wk.execute(() => [innerWidth, innerHeight] as [number, number]) as Promise<[number, number]>
-  await wk.setWindowSize(size.width, size.height)
-  const [w, h] = await inner()
-  if (w !== size.width || h !== size.height)
-    await wk.setWindowSize(size.width * 2 - w, size.height * 2 - h)
-  await expect.poll(inner, { timeout: 5000 }).toEqual([size.width, size.height])
+  await expect(async () => {
+    const [w, h] = await inner()
+    if (w === size.width && h === size.height) return
+    const outer = await wk.getWindowSize()
+    await wk.setWindowSize(outer.width - w + size.width, outer.height - h + size.height)
+    await expect.poll(inner, { timeout: 2000 }).toEqual([size.width, size.height])
+  }).toPass({ timeout: 15_000 })
 }
 
 export function webkitDriver(wk: WebKit): AuditDriver {

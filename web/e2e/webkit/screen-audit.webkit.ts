@@ -28,6 +28,7 @@ test('the front desk: the session opening, the bed dashboard, a sale to its cash
   await wk.$(tid('checkout-items-add')).click()
   const card = '[data-testid="product-card"][data-product-id="p-1"]'
   await shown(wk, card)
+  await expectReadable(wk, 'product grid', card)
   await wk.$(card).click()
   await wk.$(tid('checkout-open')).click()
   await shown(wk, tid('checkout-overview'))
