@@ -211,7 +211,7 @@ export interface AuditDriver {
   /** Gives the page this viewport. */
   resize(size: WindowSize): Promise<void>
   /** Runs a self-contained function in the page and hands back its result. */
-  run<A, R>(fn: (arg: A) => R, arg: A): Promise<R>
+  run<A, R>(fn: (arg: A) => R | Promise<R>, arg: A): Promise<R>
 }
 
 export function playwrightDriver(page: Page): AuditDriver {
@@ -221,8 +221,16 @@ export function playwrightDriver(page: Page): AuditDriver {
   }
 }
 
-/** Whether no finite animation or transition runs (a spinner may go on). */
-function animationsIdle() {
+/**
+ * Whether no finite animation or transition runs (a spinner may go on). Asked after two
+ * frames (or 200 ms, where frames wait): a transition that a change of class starts is
+ * listed only once a frame has run, in WebKit later than in Chromium.
+ */
+async function animationsIdle() {
+  await Promise.race([
+    new Promise((next) => requestAnimationFrame(() => requestAnimationFrame(next))),
+    new Promise((next) => setTimeout(next, 200)),
+  ])
   return document
     .getAnimations()
     .filter((a) => a.playState === 'running')

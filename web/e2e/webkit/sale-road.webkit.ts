@@ -1,5 +1,6 @@
 import { FIRST, SALE, SECOND, paidCheckout } from '../support/sale-desk'
-import { expect, test } from '../support/webkit'
+import { settledOn } from '../support/screen-audit'
+import { expect, test, webkitDriver } from '../support/webkit'
 import { STARTED, expectText, goToRoute, shown, startDesk, tid, type } from './station'
 
 // The road of a sale in the program's own engine: the cashier opens the shift on the
@@ -31,6 +32,8 @@ test('a cash sale counted on the counter, from the opening to the close', async 
   await wk.$(lotion).click()
   await wk.$(tid('checkout-open')).click()
   await expectText(wk, tid('total-final'), /7\s?490\sFt/)
+  // A press lands where the user sees the button: once the drawer has slid in.
+  await settledOn(webkitDriver(wk))
 
   await wk.$(`${tid('payment-button')}*=Fizetés készpénzzel (Recepció kassza)`).click()
   const cash = tid('pay-with-cash')
@@ -51,6 +54,7 @@ test('a cash sale counted on the counter, from the opening to the close', async 
   await goToRoute(wk, '/cashier-session/close')
   await shown(wk, tid('close-cashier-session'))
   await expectText(wk, tid('summary-cashIncome'), /7\s?490\sFt/)
+  await settledOn(webkitDriver(wk))
   await wk.$(tid('closing-reviewed')).click()
   await type(wk, `${tid(FIRST)} ${tid('count-amount')}`, String(1000 + SALE))
   await type(wk, `${tid(SECOND)} ${tid('count-amount')}`, '2000')

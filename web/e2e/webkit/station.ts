@@ -69,8 +69,13 @@ export async function startKiosk(wk: WebKit, standin: Standin, path: string) {
 export async function type(wk: WebKit, selector: string, text: string) {
   const field = await wk.$(selector)
   await field.waitForDisplayed({ timeout: STARTED.timeout })
-  await field.clearValue()
-  await field.setValue(text)
+  // A field the screen fills itself as it loads may take the keys before that: typed again
+  // until it holds what was typed.
+  await expect(async () => {
+    await field.clearValue()
+    await field.setValue(text)
+    expect(await field.getValue()).toBe(text)
+  }).toPass(STARTED)
 }
 
 /** Waits until the element's text matches, as Playwright's `toHaveText` does. */
