@@ -1,7 +1,8 @@
 // What a user must be able to use at the window's size, checked in the page: no
 // visible field, list or button too small to hit or read (under 40 px across or
 // high), and no text its box cuts off. Self-contained, as it runs in the page of
-// whichever engine the test drives.
+// whichever engine the test drives: it cannot import the audit's helpers, so the
+// few lines that name and test an element are its own.
 
 export interface FitFinding {
   kind: 'too-small' | 'cut-off'
