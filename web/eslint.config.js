@@ -6,7 +6,13 @@ import globals from 'globals'
 export default defineConfigWithVueTs(
   {
     name: 'orvanta/ignores',
-    ignores: ['dist/**', 'node_modules/**', 'test-results/**', 'test-results-webkit/**', 'playwright-report/**'],
+    ignores: [
+      'dist/**',
+      'node_modules/**',
+      'test-results/**',
+      'test-results-webkit/**',
+      'playwright-report/**',
+    ],
   },
   pluginVue.configs['flat/recommended'],
   vueTsConfigs.recommended,
