@@ -119,6 +119,13 @@ test.describe('the kiosk', () => {
     await expect(beds).toHaveCount(3, STARTED)
     await expectScreenReadable(page, 'kiosk items', () => expect(beds.first()).toBeVisible())
 
+    await beds.first().click()
+    const minutes = page.getByTestId('kiosk-time-selector')
+    await expect(minutes).toBeVisible()
+    await expectScreenReadable(page, 'kiosk minute picker', () => expect(minutes).toBeVisible())
+    await minutes.getByTestId('kiosk-time-selector-close').click()
+    await expect(minutes).toHaveCount(0)
+
     await goToRoute(page, '/kiosk/cart')
     const cart = page.getByTestId('kiosk-cart')
     await expect(cart).toBeVisible(STARTED)

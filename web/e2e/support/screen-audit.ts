@@ -91,6 +91,9 @@ function auditInPage(english: string[]): AuditFinding[] {
     if (!hit || el.contains(hit) || hit.contains(el)) continue
     const label = hit.closest('label')
     if (label && (label.control === el || label.contains(el))) continue
+    // A modal dialog lies over the page on purpose; what it covers waits until it closes.
+    const modal = hit.closest('[aria-modal="true"]')
+    if (modal && !modal.contains(el)) continue
     // A toast is gone in a moment; what it covers meanwhile is no fault of the screen.
     if (hit.closest('[data-sonner-toaster], [data-testid="toast"]')) continue
     // Below the fold a bar fixed at the window's foot lies over what scrolling brings up;

@@ -5,7 +5,7 @@
 // few lines that name and test an element are its own.
 
 export interface FitFinding {
-  kind: 'too-small' | 'cut-off'
+  kind: 'too-small' | 'cut-off' | 'out-of-window'
   what: string
 }
 
@@ -57,6 +57,35 @@ export function fitInPage(least: number): FitFinding[] {
         kind: 'too-small',
         what: `${describe(el)} ${Math.round(box.width)}×${Math.round(box.height)}`,
       })
+  }
+
+  // (c) What lies in something fixed to the window (a dialog, a bar) beyond the window's
+  // edge, where no scrolling brings it back: a dialog taller than the window, centred, has its
+  // top there.
+  const fixedBox = (el: Element): Element | null => {
+    for (let a: Element | null = el; a; a = a.parentElement)
+      if (getComputedStyle(a).position === 'fixed') return a
+    return null
+  }
+  const scrollsBetween = (el: Element, top: Element) => {
+    for (let a: Element | null = el.parentElement; a; a = a.parentElement) {
+      const style = getComputedStyle(a)
+      if (/auto|scroll/.test(style.overflowY) && a.scrollHeight > a.clientHeight + 1) return true
+      if (a === top) return false
+    }
+    return false
+  }
+  for (const el of Array.from(
+    document.querySelectorAll('button, a[href], input, [role="button"]'),
+  )) {
+    if (!shown(el)) continue
+    const top = fixedBox(el)
+    if (!top) continue
+    const box = el.getBoundingClientRect()
+    if (box.width === 0 || box.height === 0) continue
+    if (box.top >= -1 && box.bottom <= innerHeight + 1) continue
+    if (scrollsBetween(el, top)) continue
+    findings.push({ kind: 'out-of-window', what: `${describe(el)} at ${Math.round(box.top)} px` })
   }
 
   // (b) Text a box cuts off: a line of it runs past the edge of the nearest box that clips

@@ -57,6 +57,11 @@ test('the kiosk: its items and its cart', async ({ wk, standin }) => {
   await expect.poll(async () => (await wk.$$(tid('kiosk-bed'))).length, STARTED).toBe(3)
   await expectReadable(wk, 'kiosk items', tid('kiosk-bed'))
 
+  await wk.$(tid('kiosk-bed')).click()
+  await expectReadable(wk, 'kiosk minute picker', tid('kiosk-time-selector'))
+  await wk.$(tid('kiosk-time-selector-close')).click()
+  await wk.$(tid('kiosk-time-selector')).waitForExist({ reverse: true, timeout: STARTED.timeout })
+
   await goToRoute(wk, '/kiosk/cart')
   await shown(wk, tid('kiosk-cart'))
   await expectReadable(wk, 'kiosk cart', tid('kiosk-cart'))
