@@ -3,6 +3,7 @@ import { expect, test } from './support/fixtures'
 import { expectScreenReadable, settled } from './support/screen-audit'
 import { STARTED, goToRoute, startRootStation, startStation } from './startup-station'
 import { prepareKioskStation } from './kiosk-station'
+import { DASHBOARD_VIEWS } from './support/dashboard'
 
 // Each station's main screens as a user meets them, at the two common screen
 // sizes and in both colour modes: nothing a user must press is covered, every
@@ -10,20 +11,6 @@ import { prepareKioskStation } from './kiosk-station'
 // library English shows. One logged-in page per station walks all its screens.
 
 test.describe.configure({ timeout: 240000 })
-
-const DASHBOARD_VIEWS = [
-  'Kasszás statisztika',
-  'Napi összesítő',
-  'Üzlet összesítő',
-  'Forgalmi grafikon',
-  'Kártyás tranzakciók',
-  'Beszerzés összesítő',
-  'Kedvezményes eladások',
-  'Jutalékok összesítése',
-  'Készpénz mozgások',
-  'Email összesítő',
-  'Részletes statisztika',
-]
 
 /** Every report panel of the dashboard view has shown its content or its error. */
 async function dashboardLoaded(page: Page) {

@@ -254,10 +254,19 @@ export function settled(page: Page) {
   return settledOn(playwrightDriver(page))
 }
 
-/** Puts the page into a colour mode as the mode menu does: the class on the root element. */
+/**
+ * Puts the page into a colour mode as the mode menu does: the class on the root element,
+ * changed with transitions held back (as the app's colour mode switch does), so no colour is
+ * checked half way between the two modes.
+ */
 function colourModeInPage(dark: boolean) {
+  const hold = document.createElement('style')
+  hold.textContent = '*, *::before, *::after { transition: none !important; }'
+  document.head.appendChild(hold)
   document.documentElement.classList.toggle('dark', dark)
   document.documentElement.classList.toggle('light', !dark)
+  void getComputedStyle(document.body).color
+  hold.remove()
 }
 
 export async function showInMode(page: Page, mode: (typeof MODES)[number]) {

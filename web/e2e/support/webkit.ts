@@ -2,9 +2,10 @@
 // one driver process per worker, one fresh browser session (its own storage) per test.
 // The tests' stand-in, build and static server are the Chromium runs' own.
 import { spawn, type ChildProcess } from 'node:child_process'
-import { createServer } from 'node:net'
+import { createServer as createHttpServer, request, type Server } from 'node:http'
+import { createServer, type AddressInfo } from 'node:net'
 import { remote } from 'webdriverio'
-import { expect, test as base } from './fixtures'
+import { BAKED_HOSTS, expect, test as base, type Standin } from './fixtures'
 import type { AuditDriver, WindowSize } from './screen-audit'
 
 export const WEBKIT_DRIVER = process.env.ORV_WEBKIT_DRIVER ?? '/usr/bin/WebKitWebDriver'
@@ -54,6 +55,56 @@ async function startDriver(): Promise<{ port: number; stop: () => Promise<void> 
 }
 
 /**
+ * The browser's proxy, as WebDriver cannot route a page's requests: what the page sends to the
+ * built-in hosts goes to the worker's stand-in instead (as `useStandinHosts` does in Chromium),
+ * everything else where it was sent. A tunnel (the analytics server's https) is refused.
+ */
+async function startHostProxy(
+  standin: Standin,
+): Promise<{ port: number; stop: () => Promise<void> }> {
+  const server: Server = createHttpServer((req, res) => {
+    const target = new URL(req.url ?? '/')
+    const baked = BAKED_HOSTS.includes(target.origin)
+    if (baked && req.method === 'OPTIONS') {
+      res.writeHead(204, {
+        'Access-Control-Allow-Origin': '*',
+        'Access-Control-Allow-Methods': 'GET, HEAD, POST, PUT, PATCH, DELETE, OPTIONS',
+        'Access-Control-Allow-Headers': req.headers['access-control-request-headers'] ?? '*',
+      })
+      res.end()
+      return
+    }
+    const to = baked ? new URL(`${target.pathname}${target.search}`, standin.api) : target
+    const upstream = request(
+      {
+        host: to.hostname,
+        port: to.port,
+        path: `${to.pathname}${to.search}`,
+        method: req.method,
+        headers: { ...req.headers, host: to.host },
+      },
+      (answer) => {
+        res.writeHead(answer.statusCode ?? 502, answer.headers)
+        answer.pipe(res)
+      },
+    )
+    // A page that moved on drops its request; that is no failure of the test.
+    upstream.on('error', () => res.headersSent || res.writeHead(502).end())
+    req.pipe(upstream)
+  })
+  server.on('connect', (_req, socket) => socket.end('HTTP/1.1 403 Forbidden\r\n\r\n'))
+  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve))
+  return {
+    port: (server.address() as AddressInfo).port,
+    stop: () =>
+      new Promise<void>((resolve) => {
+        server.closeAllConnections()
+        server.close(() => resolve())
+      }),
+  }
+}
+
+/**
  * Gives the page exactly this viewport: the window is the viewport plus the browser's frame,
  * measured anew on each try, as the window manager takes a moment to apply a size.
  */
@@ -94,7 +145,18 @@ export async function openWithStorage(wk: WebKit, path: string, storage: Record<
   await wk.url(new URL(path, process.env.ORV_E2E_APP_URL).href)
 }
 
-export const test = base.extend<{ wk: WebKit }, { webkitDriverPort: number }>({
+export const test = base.extend<
+  { wk: WebKit },
+  { webkitDriverPort: number; hostProxyPort: number }
+>({
+  hostProxyPort: [
+    async ({ workerStandin }, use) => {
+      const proxy = await startHostProxy(workerStandin)
+      await use(proxy.port)
+      await proxy.stop()
+    },
+    { scope: 'worker' },
+  ],
   webkitDriverPort: [
     async ({}, use) => {
       const driver = await startDriver()
@@ -103,7 +165,7 @@ export const test = base.extend<{ wk: WebKit }, { webkitDriverPort: number }>({
     },
     { scope: 'worker' },
   ],
-  wk: async ({ webkitDriverPort }, use) => {
+  wk: async ({ webkitDriverPort, hostProxyPort }, use) => {
     const wk = await remote({
       hostname: '127.0.0.1',
       port: webkitDriverPort,
@@ -112,6 +174,7 @@ export const test = base.extend<{ wk: WebKit }, { webkitDriverPort: number }>({
         browserName: 'MiniBrowser',
         // WebKitGTK 4.1's driver speaks classic WebDriver only.
         'wdio:enforceWebDriverClassic': true,
+        proxy: { proxyType: 'manual', httpProxy: `127.0.0.1:${hostProxyPort}` },
         'webkitgtk:browserOptions': { binary: WEBKIT_BROWSER, args: ['--automation'] },
       } as WebdriverIO.Capabilities,
     })

@@ -1,6 +1,16 @@
 import { screenFindings } from '../support/screen-audit'
 import { expect, test, webkitDriver, type WebKit } from '../support/webkit'
-import { STARTED, goToRoute, shown, startDesk, startKiosk, tid, type } from './station'
+import { DASHBOARD_VIEWS } from '../support/dashboard'
+import {
+  STARTED,
+  goToRoute,
+  shown,
+  startBackOffice,
+  startDesk,
+  startKiosk,
+  tid,
+  type,
+} from './station'
 
 // The screen audit's walks in the program's own engine: the same checks on the same
 // screens as in Chromium, at every window size and in both colour modes.
@@ -65,4 +75,76 @@ test('the kiosk: its items and its cart', async ({ wk, standin }) => {
   await goToRoute(wk, '/kiosk/cart')
   await shown(wk, tid('kiosk-cart'))
   await expectReadable(wk, 'kiosk cart', tid('kiosk-cart'))
+})
+
+/** Every report panel of the dashboard view has shown its content or its error. */
+async function dashboardLoaded(wk: WebKit) {
+  await shown(wk, tid('dashboard-page'))
+  await expect(async () => {
+    for (const panel of await wk.$$('[data-report]')) await panel.scrollIntoView()
+    const waiting = await wk.$$(
+      `${tid('report-panel-placeholder')}, ${tid('report-panel-loading')}`,
+    )
+    expect(waiting.length).toBe(0)
+  }).toPass(STARTED)
+  await wk.execute(() => scrollTo(0, 0))
+}
+
+test('the back office: the profile menu and every dashboard view', async ({ wk, standin }) => {
+  await startBackOffice(wk, standin, 'admin')
+  await wk.$(tid('profile-avatar')).click()
+  await shown(wk, tid('role-badge'))
+  await expectReadable(wk, 'profile menu', tid('role-badge'))
+  await wk.keys('Escape')
+  await wk.$(tid('role-badge')).waitForExist({ reverse: true, timeout: STARTED.timeout })
+
+  for (const view of DASHBOARD_VIEWS) {
+    await wk.$(tid('dashboard-fab-button')).click()
+    await shown(wk, `${tid('modal')} ${tid('dashboard-filter-view')}`)
+    await wk.$(`${tid('modal')} ${tid('dashboard-filter-view')}`).click()
+    await wk.$(`[role="option"]=${view}`).click()
+    await wk.$(`${tid('modal')} ${tid('modal-close')}`).click()
+    await wk.$(tid('modal')).waitForExist({ reverse: true, timeout: STARTED.timeout })
+    const found = await screenFindings(webkitDriver(wk), () => dashboardLoaded(wk))
+    expect(found, `dashboard "${view}" in WebKitGTK: what a user cannot press or read`).toEqual([])
+  }
+})
+
+test('the back office: the product list, the shift editor and the employees menu', async ({
+  wk,
+  standin,
+}) => {
+  await startBackOffice(wk, standin, 'admin')
+  await goToRoute(wk, '/root/products/list')
+  await expectReadable(wk, 'product list', tid('data-table-row'))
+  await goToRoute(wk, '/root/employees/worktime2')
+  await expect
+    .poll(() => wk.$(tid('worktime-save-state')).getText(), STARTED)
+    .toContain('Automatikusan mentve.')
+  await expectReadable(wk, 'shift editor', tid('worktime-save-state'))
+  await goToRoute(wk, '/root/employees')
+  await expect
+    .poll(() => wk.$(tid('working-area')).getText(), STARTED)
+    .toContain('A heartbeat üzenetek alapján rögzített üzleti jelenlétek listája.')
+  await expectReadable(wk, 'employees menu', tid('working-area'))
+})
+
+test('a studio’s settings hub and its screens under the floating help button', async ({
+  wk,
+  standin,
+}) => {
+  await startDesk(wk, standin, 'admin')
+  const screens: [string, string][] = [
+    ['/settings', 'settings-hub'],
+    ['/stock', 'page-header'],
+    ['/duties', 'page-header'],
+    ['/settings/logs', 'page-header'],
+    ['/worktime-scheduler', 'page-header'],
+    ['/worktime-scheduler/availability', 'page-header'],
+    ['/settings/pass-types', 'page-header'],
+  ]
+  for (const [path, testid] of screens) {
+    await goToRoute(wk, path)
+    await expectReadable(wk, path, tid(testid))
+  }
 })

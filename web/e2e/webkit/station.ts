@@ -3,7 +3,7 @@
 // `prepareKioskStation` leave it.
 import type { Standin } from '../support/fixtures'
 import { expect, openWithStorage, type WebKit } from '../support/webkit'
-import { DEMO_COMPANY, STUDIO } from '../startup-station'
+import { DEMO_COMPANY, ROOT_STUDIO, STUDIO } from '../startup-station'
 import { KIOSK_DEVICE } from '../kiosk-station'
 
 /** A whole start-up in WebKitGTK, its fixed pause waited out in real time. */
@@ -30,15 +30,42 @@ export async function goToRoute(wk: WebKit, path: string) {
   }, path)
 }
 
-/** The front desk started with `username` logged in, once its router listens. */
-export async function startDesk(wk: WebKit, standin: Standin, username: string) {
+async function tokenOf(standin: Standin, username: string) {
   const { access_token } = (await standin.control('POST', 'token', { username })) as {
     access_token: string
   }
+  return access_token
+}
+
+/** The front desk started with `username` logged in, once its router listens. */
+export async function startDesk(wk: WebKit, standin: Standin, username: string) {
   await openWithStorage(wk, '/machines', {
     ...stationStorage(standin, 'kestrow'),
-    kestrow_AppState_jwt: access_token,
+    kestrow_AppState_jwt: await tokenOf(standin, username),
   })
+  await routerListens(wk)
+}
+
+/**
+ * The company-wide back office with `username` logged in, on the cloud API (the built-in
+ * hosts, which the browser's proxy sends to the stand-in), past the start-up's choice.
+ */
+export async function startBackOffice(wk: WebKit, standin: Standin, username: string) {
+  await openWithStorage(wk, '/root/dashboard', {
+    kestrow_AppState_mode: 'kestrow',
+    // No local data service answers here: the start-up offers to go on online.
+    'kestrow-local-instance-url': 'http://127.0.0.1:1',
+    kestrow_AppState_company: JSON.stringify(DEMO_COMPANY),
+    kestrow_AppState: JSON.stringify(ROOT_STUDIO),
+    kestrow_AppState_jwt: await tokenOf(standin, username),
+  })
+  const online = await wk.$('button=Online mód')
+  await online.waitForClickable({ timeout: STARTED.timeout })
+  await online.click()
+  await routerListens(wk)
+}
+
+async function routerListens(wk: WebKit) {
   await shown(wk, tid('menu-bar'))
   await expect
     .poll(
