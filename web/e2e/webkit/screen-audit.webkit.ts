@@ -77,6 +77,15 @@ test('the kiosk: its items and its cart', async ({ wk, standin }) => {
   await expectReadable(wk, 'kiosk cart', tid('kiosk-cart'))
 })
 
+/**
+ * The dashboard views walked here: one of each kind of report panel (tables, cards with the
+ * date chip, a chart), as every view at every size would take CI's two cores minutes more
+ * in this engine; Chromium walks them all.
+ */
+const WEBKIT_DASHBOARD_VIEWS = DASHBOARD_VIEWS.filter((v) =>
+  ['Kasszás statisztika', 'Üzlet összesítő', 'Forgalmi grafikon'].includes(v),
+)
+
 /** Every report panel of the dashboard view has shown its content or its error. */
 async function dashboardLoaded(wk: WebKit) {
   await shown(wk, tid('dashboard-page'))
@@ -90,7 +99,10 @@ async function dashboardLoaded(wk: WebKit) {
   await wk.execute(() => scrollTo(0, 0))
 }
 
-test('the back office: the profile menu and every dashboard view', async ({ wk, standin }) => {
+test('the back office: the profile menu and a dashboard view of each kind', async ({
+  wk,
+  standin,
+}) => {
   await startBackOffice(wk, standin, 'admin')
   await wk.$(tid('profile-avatar')).click()
   await shown(wk, tid('role-badge'))
@@ -98,7 +110,7 @@ test('the back office: the profile menu and every dashboard view', async ({ wk, 
   await wk.keys('Escape')
   await wk.$(tid('role-badge')).waitForExist({ reverse: true, timeout: STARTED.timeout })
 
-  for (const view of DASHBOARD_VIEWS) {
+  for (const view of WEBKIT_DASHBOARD_VIEWS) {
     await wk.$(tid('dashboard-fab-button')).click()
     await shown(wk, `${tid('modal')} ${tid('dashboard-filter-view')}`)
     await wk.$(`${tid('modal')} ${tid('dashboard-filter-view')}`).click()
