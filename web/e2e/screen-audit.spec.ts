@@ -1,6 +1,6 @@
 import type { Page } from '@playwright/test'
 import { expect, test } from './support/fixtures'
-import { expectScreenReadable, settled } from './support/screen-audit'
+import { STUDIO_SETTINGS_SCREENS, expectScreenReadable, settled } from './support/screen-audit'
 import { STARTED, goToRoute, startRootStation, startStation } from './startup-station'
 import { prepareKioskStation } from './kiosk-station'
 import { DASHBOARD_VIEWS } from './support/dashboard'
@@ -206,16 +206,7 @@ test.describe('the back office', () => {
     await useStandin(page)
     await page.setViewportSize({ width: 1366, height: 768 })
     await startStation(page, standin, 'admin')
-    const screens: [string, string][] = [
-      ['/settings', 'settings-hub'],
-      ['/stock', 'page-header'],
-      ['/duties', 'page-header'],
-      ['/settings/logs', 'page-header'],
-      ['/worktime-scheduler', 'page-header'],
-      ['/worktime-scheduler/availability', 'page-header'],
-      ['/settings/pass-types', 'page-header'],
-    ]
-    for (const [path, testid] of screens) {
+    for (const [path, testid] of STUDIO_SETTINGS_SCREENS) {
       await goToRoute(page, path)
       const shown = page.getByTestId(testid).first()
       await expect(shown).toBeVisible(STARTED)

@@ -197,6 +197,17 @@ export function auditScreen(page: Page): Promise<AuditFinding[]> {
   return page.evaluate(auditInPage, LIBRARY_ENGLISH)
 }
 
+/** A studio's settings screens the audit walks, each with the test id it shows when loaded. */
+export const STUDIO_SETTINGS_SCREENS: readonly [string, string][] = [
+  ['/settings', 'settings-hub'],
+  ['/stock', 'page-header'],
+  ['/duties', 'page-header'],
+  ['/settings/logs', 'page-header'],
+  ['/worktime-scheduler', 'page-header'],
+  ['/worktime-scheduler/availability', 'page-header'],
+  ['/settings/pass-types', 'page-header'],
+]
+
 /** The window sizes the program uses: after a logout, a common laptop, a full HD screen. */
 export const SIZES = [
   { width: 1120, height: 800 },

@@ -1,4 +1,4 @@
-import { screenFindings } from '../support/screen-audit'
+import { STUDIO_SETTINGS_SCREENS, screenFindings } from '../support/screen-audit'
 import { expect, test, webkitDriver, type WebKit } from '../support/webkit'
 import { DASHBOARD_VIEWS } from '../support/dashboard'
 import {
@@ -146,16 +146,7 @@ test('a studio’s settings hub and its screens under the floating help button',
   standin,
 }) => {
   await startDesk(wk, standin, 'admin')
-  const screens: [string, string][] = [
-    ['/settings', 'settings-hub'],
-    ['/stock', 'page-header'],
-    ['/duties', 'page-header'],
-    ['/settings/logs', 'page-header'],
-    ['/worktime-scheduler', 'page-header'],
-    ['/worktime-scheduler/availability', 'page-header'],
-    ['/settings/pass-types', 'page-header'],
-  ]
-  for (const [path, testid] of screens) {
+  for (const [path, testid] of STUDIO_SETTINGS_SCREENS) {
     await goToRoute(wk, path)
     await expectReadable(wk, path, tid(testid))
   }
