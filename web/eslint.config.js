@@ -6,7 +6,13 @@ import globals from 'globals'
 export default defineConfigWithVueTs(
   {
     name: 'orvanta/ignores',
-    ignores: ['dist/**', 'node_modules/**', 'test-results/**', 'playwright-report/**'],
+    ignores: [
+      'dist/**',
+      'node_modules/**',
+      'test-results/**',
+      'test-results-webkit/**',
+      'playwright-report/**',
+    ],
   },
   pluginVue.configs['flat/recommended'],
   vueTsConfigs.recommended,
@@ -21,7 +27,14 @@ export default defineConfigWithVueTs(
   },
   {
     name: 'orvanta/node',
-    files: ['vite.config.ts', 'build-settings.ts', 'playwright.config.ts', 'e2e/**', 'scripts/**'],
+    files: [
+      'vite.config.ts',
+      'build-settings.ts',
+      'playwright.config.ts',
+      'playwright.webkit.config.ts',
+      'e2e/**',
+      'scripts/**',
+    ],
     languageOptions: { globals: { ...globals.node } },
   },
   skipFormatting,

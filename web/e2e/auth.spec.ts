@@ -171,6 +171,11 @@ test('logout in the desktop program shrinks the window and restores the previous
   })
   await page.goto('/')
   await expect(page.getByTestId('mobile-login')).toBeVisible()
+  // No service hands the station a login QR code: the column says so instead of spinning.
+  await expect(page.getByTestId('mobile-login').getByRole('status')).toHaveText(
+    'A QR-kód most nem tölthető be.',
+  )
+  await expect(page.getByTestId('mobile-login').locator('.animate-spin')).toHaveCount(0)
   await logIn(page, 'menedzser')
   // No local data service here: the station goes on online.
   await page.getByRole('button', { name: 'Online mód' }).click(STARTED)

@@ -229,7 +229,7 @@ test('the profile menu starts the TV screen, and keeps colour mode but not langu
   await expect(page.locator('html')).toHaveAttribute('lang', 'en')
   await page.keyboard.press('Escape')
   await page.keyboard.press('Escape')
-  await expect(page.getByTestId('menu-machines')).toContainText('Kassza')
+  await expect(page.getByTestId('menu-machines')).toContainText('Front desk')
 
   await page.reload()
   await expect(page.getByTestId('menu-bar')).toBeVisible(STARTED)
@@ -243,4 +243,30 @@ test('the profile menu starts the TV screen, and keeps colour mode but not langu
     (r) => r.method === 'POST' && r.path === '/my/preferences',
   )
   expect(prefs.map((r) => r.body)).toContainEqual({ name: 'dark_mode', value: 'dark' })
+})
+
+/** Words of the Hungarian interface that once stayed on the English screens. */
+const HUNGARIAN_WORDS = /Kassza|Menü|Segítség|erősség|[őű]/
+
+test('in English the front desk shows no Hungarian word of its own', async ({
+  page,
+  standin,
+  useStandin,
+}) => {
+  await useStandin(page)
+  await openStation(page, standin, 'recepcio')
+  await expect(page.getByTestId('bed-card')).toHaveCount(3, STARTED)
+  await pickFromSubmenu(page, 'language-menu', 1)
+  await expect(page.locator('html')).toHaveAttribute('lang', 'en')
+  // The interface's own texts: the header, its menu bar, the help button and the beds'
+  // badges (the studio's and the beds' names are the studio's data, in its language).
+  const own = [
+    page.getByTestId('menu-bar'),
+    page.getByTestId('support-widget'),
+    page.getByTestId('bed-intensity'),
+    page.getByTestId('more-menu'),
+  ]
+  for (const part of own)
+    for (const text of await part.allInnerTexts()) expect(text).not.toMatch(HUNGARIAN_WORDS)
+  await expect(page.getByTestId('bed-intensity').first()).toContainText('/5')
 })

@@ -1,8 +1,9 @@
 import type { Page } from '@playwright/test'
 import { expect, test } from './support/fixtures'
-import { expectScreenReadable, settled } from './support/screen-audit'
+import { STUDIO_SETTINGS_SCREENS, expectScreenReadable, settled } from './support/screen-audit'
 import { STARTED, goToRoute, startRootStation, startStation } from './startup-station'
 import { prepareKioskStation } from './kiosk-station'
+import { DASHBOARD_VIEWS } from './support/dashboard'
 
 // Each station's main screens as a user meets them, at the two common screen
 // sizes and in both colour modes: nothing a user must press is covered, every
@@ -10,20 +11,6 @@ import { prepareKioskStation } from './kiosk-station'
 // library English shows. One logged-in page per station walks all its screens.
 
 test.describe.configure({ timeout: 240000 })
-
-const DASHBOARD_VIEWS = [
-  'Kasszás statisztika',
-  'Napi összesítő',
-  'Üzlet összesítő',
-  'Forgalmi grafikon',
-  'Kártyás tranzakciók',
-  'Beszerzés összesítő',
-  'Kedvezményes eladások',
-  'Jutalékok összesítése',
-  'Készpénz mozgások',
-  'Email összesítő',
-  'Részletes statisztika',
-]
 
 /** Every report panel of the dashboard view has shown its content or its error. */
 async function dashboardLoaded(page: Page) {
@@ -80,6 +67,7 @@ test.describe('the front desk', () => {
 
     await page.getByTestId('checkout-items-add').click()
     const card = page.locator('[data-testid="product-card"][data-product-id="p-1"]')
+    await expectScreenReadable(page, 'product grid', () => expect(card).toBeVisible())
     await card.hover()
     await expect(card.getByTestId('product-stock')).toHaveText('12 elérhető')
     await card.click()
@@ -117,6 +105,13 @@ test.describe('the kiosk', () => {
     const beds = page.getByTestId('kiosk-bed')
     await expect(beds).toHaveCount(3, STARTED)
     await expectScreenReadable(page, 'kiosk items', () => expect(beds.first()).toBeVisible())
+
+    await beds.first().click()
+    const minutes = page.getByTestId('kiosk-time-selector')
+    await expect(minutes).toBeVisible()
+    await expectScreenReadable(page, 'kiosk minute picker', () => expect(minutes).toBeVisible())
+    await minutes.getByTestId('kiosk-time-selector-close').click()
+    await expect(minutes).toHaveCount(0)
 
     await goToRoute(page, '/kiosk/cart')
     const cart = page.getByTestId('kiosk-cart')
@@ -211,16 +206,7 @@ test.describe('the back office', () => {
     await useStandin(page)
     await page.setViewportSize({ width: 1366, height: 768 })
     await startStation(page, standin, 'admin')
-    const screens: [string, string][] = [
-      ['/settings', 'settings-hub'],
-      ['/stock', 'page-header'],
-      ['/duties', 'page-header'],
-      ['/settings/logs', 'page-header'],
-      ['/worktime-scheduler', 'page-header'],
-      ['/worktime-scheduler/availability', 'page-header'],
-      ['/settings/pass-types', 'page-header'],
-    ]
-    for (const [path, testid] of screens) {
+    for (const [path, testid] of STUDIO_SETTINGS_SCREENS) {
       await goToRoute(page, path)
       const shown = page.getByTestId(testid).first()
       await expect(shown).toBeVisible(STARTED)

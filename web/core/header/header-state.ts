@@ -32,8 +32,6 @@ export interface MenuItem {
   icon: Component
   route: string
   key: string
-  /** The key is the label itself, not a message key. */
-  plain?: boolean
   withSession?: boolean
   requiresCashierOwner?: boolean
   /** Runs instead of navigating (the help tile). */
@@ -51,7 +49,7 @@ export const ROOT_MENU: readonly MenuItem[] = [
 ]
 
 export const STUDIO_MENU: readonly MenuItem[] = [
-  { icon: Sun, route: 'machines', key: 'Kassza', plain: true },
+  { icon: Sun, route: 'machines', key: 'mainHeader.frontDesk' },
   { icon: Users, route: 'users', key: 'mainHeader.users' },
   { icon: ShoppingCart, route: 'checkout_list', key: 'mainHeader.checkout' },
   { icon: Receipt, route: 'browning_sessions', key: 'mainHeader.browningSessions' },

@@ -56,3 +56,18 @@ export const pageMoney = (page: Page, amount: number) =>
       }).format(n),
     amount,
   )
+
+/** The dashboard's views, as its view filter names them. */
+export const DASHBOARD_VIEWS = [
+  'Kasszás statisztika',
+  'Napi összesítő',
+  'Üzlet összesítő',
+  'Forgalmi grafikon',
+  'Kártyás tranzakciók',
+  'Beszerzés összesítő',
+  'Kedvezményes eladások',
+  'Jutalékok összesítése',
+  'Készpénz mozgások',
+  'Email összesítő',
+  'Részletes statisztika',
+]

@@ -97,7 +97,8 @@ export function stopAnimations() {
 }
 
 const settings = readBuildSettings(process.env)
-const BAKED_HOSTS = [
+/** The origins the app's build addresses the platform at, which the tests send to the stand-in. */
+export const BAKED_HOSTS = [
   ...new Set(
     ['ORV_CLOUD_API_URL', 'ORV_DEV_API_URL', 'ORV_IDENTITY_URL']
       .map((k) => settings[k] ?? '')

@@ -4,6 +4,7 @@
 // WCAG's AA level asks, and no text that looks like a message key or a library's English word.
 import type { Page } from '@playwright/test'
 import { expect } from './fixtures'
+import { fitInPage, LEAST_USABLE_PX } from './screen-fit'
 
 export interface AuditFinding {
   kind: 'covered' | 'no-fill' | 'low-contrast' | 'key' | 'english'
@@ -90,6 +91,9 @@ function auditInPage(english: string[]): AuditFinding[] {
     if (!hit || el.contains(hit) || hit.contains(el)) continue
     const label = hit.closest('label')
     if (label && (label.control === el || label.contains(el))) continue
+    // A modal dialog lies over the page on purpose; what it covers waits until it closes.
+    const modal = hit.closest('[aria-modal="true"]')
+    if (modal && !modal.contains(el)) continue
     // A toast is gone in a moment; what it covers meanwhile is no fault of the screen.
     if (hit.closest('[data-sonner-toaster], [data-testid="toast"]')) continue
     // Below the fold a bar fixed at the window's foot lies over what scrolling brings up;
@@ -275,67 +279,134 @@ export function auditScreen(page: Page): Promise<AuditFinding[]> {
   return page.evaluate(auditInPage, LIBRARY_ENGLISH)
 }
 
+/** A studio's settings screens the audit walks, each with the test id it shows when loaded. */
+export const STUDIO_SETTINGS_SCREENS: readonly [string, string][] = [
+  ['/settings', 'settings-hub'],
+  ['/stock', 'page-header'],
+  ['/duties', 'page-header'],
+  ['/settings/logs', 'page-header'],
+  ['/worktime-scheduler', 'page-header'],
+  ['/worktime-scheduler/availability', 'page-header'],
+  ['/settings/pass-types', 'page-header'],
+]
+
+/** The window sizes the program uses: after a logout, a common laptop, a full HD screen. */
 export const SIZES = [
+  { width: 1120, height: 800 },
   { width: 1366, height: 768 },
   { width: 1920, height: 1080 },
 ] as const
 export const MODES = ['light', 'dark'] as const
+export type WindowSize = (typeof SIZES)[number]
 
 /**
- * Waits until no finite animation or transition runs (a spinner may go on), at
- * most a few seconds: a screen that keeps something moving is checked as it is.
+ * What the audit needs of the engine that shows the page, so one audit runs in
+ * Chromium (Playwright) and in WebKitGTK (WebDriver) alike.
  */
-export async function settled(page: Page) {
-  await page
-    .waitForFunction(
-      () =>
-        document
-          .getAnimations()
-          .filter((a) => a.playState === 'running')
-          .every((a) => a.effect?.getComputedTiming().iterations === Infinity),
-      undefined,
-      { timeout: 3000, polling: 100 },
-    )
-    .catch(() => undefined)
+export interface AuditDriver {
+  /** Gives the page this viewport. */
+  resize(size: WindowSize): Promise<void>
+  /** Runs a self-contained function in the page and hands back its result. */
+  run<A, R>(fn: (arg: A) => R | Promise<R>, arg: A): Promise<R>
 }
 
-/** Puts the page into a colour mode as the mode menu does: the class on the root element. */
+export function playwrightDriver(page: Page): AuditDriver {
+  return {
+    resize: (size) => page.setViewportSize(size),
+    run: (fn, arg) => page.evaluate(fn as never, arg) as never,
+  }
+}
+
+/**
+ * Whether no finite animation or transition runs (a spinner may go on). Asked after two
+ * frames (or 200 ms, where frames wait): a transition that a change of class starts is
+ * listed only once a frame has run, in WebKit later than in Chromium.
+ */
+async function animationsIdle() {
+  await Promise.race([
+    new Promise((next) => requestAnimationFrame(() => requestAnimationFrame(next))),
+    new Promise((next) => setTimeout(next, 200)),
+  ])
+  return document
+    .getAnimations()
+    .filter((a) => a.playState === 'running')
+    .every((a) => a.effect?.getComputedTiming().iterations === Infinity)
+}
+
+/**
+ * Waits until no finite animation or transition runs, at most a few seconds: a
+ * screen that keeps something moving is checked as it is.
+ */
+export async function settledOn(driver: AuditDriver) {
+  const until = Date.now() + 3000
+  while (Date.now() < until && !(await driver.run(animationsIdle, undefined)))
+    await new Promise((resolve) => setTimeout(resolve, 100))
+}
+
+export function settled(page: Page) {
+  return settledOn(playwrightDriver(page))
+}
+
+/**
+ * Puts the page into a colour mode as the mode menu does: the class on the root element,
+ * changed with transitions held back (as the app's colour mode switch does), so no colour is
+ * checked half way between the two modes.
+ */
+function colourModeInPage(dark: boolean) {
+  const hold = document.createElement('style')
+  hold.textContent = '*, *::before, *::after { transition: none !important; }'
+  document.head.appendChild(hold)
+  document.documentElement.classList.toggle('dark', dark)
+  document.documentElement.classList.toggle('light', !dark)
+  void getComputedStyle(document.body).color
+  hold.remove()
+}
+
 export async function showInMode(page: Page, mode: (typeof MODES)[number]) {
-  await page.evaluate((dark) => {
-    document.documentElement.classList.toggle('dark', dark)
-    document.documentElement.classList.toggle('light', !dark)
-  }, mode === 'dark')
+  await page.evaluate(colourModeInPage, mode === 'dark')
+}
+
+function scrollInPage(end: boolean) {
+  scrollTo(0, end ? document.body.scrollHeight : 0)
 }
 
 /**
- * Checks one screen at both sizes and in both modes, from its top and scrolled
- * to its end. `ready` waits until the screen shows what it is about.
+ * What a user cannot press or read on one screen, at every size and in both
+ * modes, from its top and scrolled to its end, one line a finding. `ready` waits
+ * until the screen shows what it is about.
  */
+export async function screenFindings(
+  driver: AuditDriver,
+  ready: () => Promise<void> = async () => {},
+): Promise<string[]> {
+  const found: string[] = []
+  for (const size of SIZES) {
+    await driver.resize(size)
+    await ready()
+    for (const mode of MODES) {
+      await driver.run(colourModeInPage, mode === 'dark')
+      for (const at of ['top', 'end'] as const) {
+        await driver.run(scrollInPage, at === 'end')
+        await settledOn(driver)
+        const where = `${size.width}×${size.height} ${mode} ${at}`
+        for (const f of await driver.run(auditInPage, LIBRARY_ENGLISH))
+          found.push(`${where}: ${f.kind} ${f.what}${f.by ? ` under ${f.by}` : ''}`)
+        for (const f of await driver.run(fitInPage, LEAST_USABLE_PX))
+          found.push(`${where}: ${f.kind} ${f.what}`)
+      }
+    }
+  }
+  await driver.run(colourModeInPage, false)
+  await driver.run(scrollInPage, false)
+  return [...new Set(found)]
+}
+
+/** Checks one screen as `screenFindings` does, in the Playwright page. */
 export async function expectScreenReadable(
   page: Page,
   screen: string,
   ready: () => Promise<void> = async () => {},
 ) {
-  const found: string[] = []
-  for (const size of SIZES) {
-    await page.setViewportSize(size)
-    await ready()
-    for (const mode of MODES) {
-      await showInMode(page, mode)
-      for (const at of ['top', 'end'] as const) {
-        await page.evaluate(
-          (end) => scrollTo(0, end ? document.body.scrollHeight : 0),
-          at === 'end',
-        )
-        await settled(page)
-        for (const f of await auditScreen(page))
-          found.push(
-            `${size.width}×${size.height} ${mode} ${at}: ${f.kind} ${f.what}${f.by ? ` under ${f.by}` : ''}`,
-          )
-      }
-    }
-  }
-  await showInMode(page, 'light')
-  await page.evaluate(() => scrollTo(0, 0))
-  expect([...new Set(found)], `${screen}: what a user cannot press or read`).toEqual([])
+  const found = await screenFindings(playwrightDriver(page), ready)
+  expect(found, `${screen}: what a user cannot press or read`).toEqual([])
 }
