@@ -61,7 +61,7 @@ async function addBedsInEveryStatus(standin: Standin) {
   })
 }
 
-test('the front desk: the login and the cash step by keyboard, the bed dashboard with a bed in every status, the drawer, the purchases and the closing', async ({
+test('the front desk: the login and the cash step by keyboard, the bed dashboard with a bed in every status, the product grid, the drawer, the purchases and the closing', async ({
   page,
   standin,
   useStandin,
@@ -98,7 +98,15 @@ test('the front desk: the login and the cash step by keyboard, the bed dashboard
   })
 
   await page.getByTestId('checkout-items-add').click()
-  await page.locator('[data-testid="product-card"][data-product-id="p-1"]').click()
+  // The demo studio is out of eye shields: their stock, looked up as the pointer
+  // passes, is red.
+  const product = (id: string) =>
+    page.locator(`[data-testid="product-card"][data-product-id="${id}"]`)
+  await expectAccessible(page, 'product grid', async () => {
+    await product('p-2').hover()
+    await expect(product('p-2').getByTestId('product-stock')).toHaveText(/^0 elérhető/, STARTED)
+  })
+  await product('p-1').click()
   await page.getByTestId('checkout-open').click()
   const overview = page.getByTestId('checkout-overview')
   await expectAccessible(page, 'checkout drawer', () => expect(overview).toBeVisible())
