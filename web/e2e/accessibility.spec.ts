@@ -200,7 +200,13 @@ test('a studio’s settings hub', async ({ page, standin, useStandin }) => {
   })
 })
 
-test('the TV screen', async ({ page, desktopBridge, useStandin }) => {
+test('the TV screen with a bed in every status', async ({
+  page,
+  standin,
+  desktopBridge,
+  useStandin,
+}) => {
+  await addBedsInEveryStatus(standin)
   await desktopBridge(page, { label: 'tv-screen' })
   await useStandin(page)
   await page.addInitScript((company) => {
@@ -210,7 +216,7 @@ test('the TV screen', async ({ page, desktopBridge, useStandin }) => {
   await page.goto('/')
   const cards = page.getByTestId('tv-machine')
   await expectAccessible(page, 'TV screen', async () => {
-    await expect(cards).toHaveCount(3, STARTED)
+    await expect(cards).toHaveCount(BEDS_IN_EVERY_STATUS, STARTED)
     await expect(page.getByTestId('tv-studio-name')).toBeVisible()
   })
 })

@@ -292,6 +292,11 @@ export async function settled(page: Page) {
         document
           .getAnimations()
           .filter((a) => a.playState === 'running')
+          // A moving shape holds no text (the kiosk's idle ring restarts its sweep
+          // every second, so it never ends).
+          .filter(
+            (a) => !((a.effect as KeyframeEffect | null)?.target instanceof SVGGeometryElement),
+          )
           .every((a) => a.effect?.getComputedTiming().iterations === Infinity),
       undefined,
       { timeout: 3000, polling: 100 },
