@@ -1,4 +1,4 @@
-import { expect, test } from './support/fixtures'
+import { expect, test, type Standin } from './support/fixtures'
 import { expectAccessible, expectKeyboardReaches, tabTo } from './support/accessibility'
 import { settled } from './support/screen-audit'
 import {
@@ -22,7 +22,46 @@ test.use({ viewport: { width: 1366, height: 768 } })
 
 const BED = { id: 'd-1', placeNumber: 1, minutePrice: 250, reserved: true, name: 'Szolárium 1' }
 
-test('the front desk: the login and the cash step by keyboard, the bed dashboard, the drawer, the purchases and the closing', async ({
+// Beside the demo studio's three ready beds, one bed in every other status a bed
+// passes through or stops in, so each status's card is checked on the screens
+// that draw bed cards.
+const OTHER_STATUSES = [
+  'preparation',
+  'browning',
+  'cooling',
+  'paused',
+  'cleaning',
+  'error',
+  'offline',
+  'disabled',
+]
+const BEDS_IN_EVERY_STATUS = 3 + OTHER_STATUSES.length
+
+async function addBedsInEveryStatus(standin: Standin) {
+  await standin.control('POST', 'records', {
+    collection: 'devices',
+    records: OTHER_STATUSES.map((status, i) => ({
+      id: `d-${status}`,
+      name: `Szolárium ${i + 4}`,
+      type: i % 2 === 0 ? 'lay_down_tanning_bed' : 'stand_up_tanning_bed',
+      tanningBedType: 'Ergoline 600',
+      status,
+      reserved: false,
+      studioId: STUDIO.id,
+      placeNumber: i + 4,
+      minutesMax: 20,
+      minutePrice: 220,
+      intensity: (i % 5) + 1,
+      elapsed: 30,
+      remaining: 90,
+      coolingSeconds: 180,
+      cleaningSeconds: 300,
+      queue: [],
+    })),
+  })
+}
+
+test('the front desk: the login and the cash step by keyboard, the bed dashboard with a bed in every status, the product grid, the drawer, the purchases and the closing', async ({
   page,
   standin,
   useStandin,
@@ -31,6 +70,7 @@ test('the front desk: the login and the cash step by keyboard, the bed dashboard
   await useStandin(page)
   await useStandinHosts(page)
   await prepareStation(page, standin, { company: DEMO_COMPANY, studio: STUDIO })
+  await addBedsInEveryStatus(standin)
   await page.goto('/machines')
   const login = page.getByTestId('login-view')
   await expectAccessible(page, 'login', () => expect(login).toBeVisible(STARTED))
@@ -54,11 +94,19 @@ test('the front desk: the login and the cash step by keyboard, the bed dashboard
   const column = page.getByTestId('checkout-column')
   await expectAccessible(page, 'bed dashboard', async () => {
     await expect(column).toBeVisible(STARTED)
-    await expect(page.getByTestId('bed-card')).toHaveCount(3, STARTED)
+    await expect(page.getByTestId('bed-card')).toHaveCount(BEDS_IN_EVERY_STATUS, STARTED)
   })
 
   await page.getByTestId('checkout-items-add').click()
-  await page.locator('[data-testid="product-card"][data-product-id="p-1"]').click()
+  // The demo studio is out of eye shields: their stock, looked up as the pointer
+  // passes, is red.
+  const product = (id: string) =>
+    page.locator(`[data-testid="product-card"][data-product-id="${id}"]`)
+  await expectAccessible(page, 'product grid', async () => {
+    await product('p-2').hover()
+    await expect(product('p-2').getByTestId('product-stock')).toHaveText(/^0 elérhető/, STARTED)
+  })
+  await product('p-1').click()
   await page.getByTestId('checkout-open').click()
   const overview = page.getByTestId('checkout-overview')
   await expectAccessible(page, 'checkout drawer', () => expect(overview).toBeVisible())
@@ -95,7 +143,11 @@ test('the front desk: the login and the cash step by keyboard, the bed dashboard
   )
 })
 
-test('the kiosk: its welcome, its items and its cart', async ({ page, standin }) => {
+test('the kiosk: its welcome, its items with a bed in every status, and its cart', async ({
+  page,
+  standin,
+}) => {
+  await addBedsInEveryStatus(standin)
   await prepareKioskStation(page, standin, {
     sessions: [{ device: BED, seconds: 360, parts: [] }],
   })
@@ -105,7 +157,9 @@ test('the kiosk: its welcome, its items and its cart', async ({ page, standin })
 
   await goToRoute(page, '/kiosk/items')
   const beds = page.getByTestId('kiosk-bed')
-  await expectAccessible(page, 'kiosk items', () => expect(beds).toHaveCount(3, STARTED))
+  await expectAccessible(page, 'kiosk items', () =>
+    expect(beds).toHaveCount(BEDS_IN_EVERY_STATUS, STARTED),
+  )
 
   await goToRoute(page, '/kiosk/cart')
   const cart = page.getByTestId('kiosk-cart')
@@ -146,7 +200,13 @@ test('a studio’s settings hub', async ({ page, standin, useStandin }) => {
   })
 })
 
-test('the TV screen', async ({ page, desktopBridge, useStandin }) => {
+test('the TV screen with a bed in every status', async ({
+  page,
+  standin,
+  desktopBridge,
+  useStandin,
+}) => {
+  await addBedsInEveryStatus(standin)
   await desktopBridge(page, { label: 'tv-screen' })
   await useStandin(page)
   await page.addInitScript((company) => {
@@ -156,7 +216,7 @@ test('the TV screen', async ({ page, desktopBridge, useStandin }) => {
   await page.goto('/')
   const cards = page.getByTestId('tv-machine')
   await expectAccessible(page, 'TV screen', async () => {
-    await expect(cards).toHaveCount(3, STARTED)
+    await expect(cards).toHaveCount(BEDS_IN_EVERY_STATUS, STARTED)
     await expect(page.getByTestId('tv-studio-name')).toBeVisible()
   })
 })

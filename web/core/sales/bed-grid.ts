@@ -129,6 +129,10 @@ export function isReservedElsewhere(bed: Bed, sessions: readonly SessionEntry[])
 export type CardCentre = 'label' | 'strip' | 'cleaning'
 
 export interface CardLook {
+  /**
+   * The card's edge, ground and text. A tile stays light in both colour modes, so
+   * its text is dark in both rather than the page's.
+   */
   colour: string
   centre: CardCentre
   /** The label's icon, for label centres. */
@@ -140,7 +144,7 @@ export interface CardLook {
 
 const LOOKS: Record<DeviceStatusValue, CardLook> = {
   ready: {
-    colour: 'border-green-300 bg-green-100',
+    colour: 'border-green-300 bg-green-100 text-gray-900',
     centre: 'label',
     icon: 'check',
     labelClass: 'text-green-800',
@@ -148,25 +152,25 @@ const LOOKS: Record<DeviceStatusValue, CardLook> = {
     opensDial: true,
   },
   preparation: {
-    colour: 'border-yellow-300 bg-yellow-100',
+    colour: 'border-yellow-300 bg-yellow-100 text-gray-900',
     centre: 'strip',
     emergencyStop: true,
     opensDial: true,
   },
   browning: {
-    colour: 'border-primary/70 bg-primary/70 text-primary-foreground',
+    colour: 'border-primary bg-primary text-primary-foreground',
     centre: 'strip',
     emergencyStop: true,
     opensDial: true,
   },
   cooling: {
-    colour: 'border-blue-300 bg-blue-100',
+    colour: 'border-blue-300 bg-blue-100 text-gray-900',
     centre: 'strip',
     emergencyStop: true,
     opensDial: true,
   },
   paused: {
-    colour: 'border-yellow-300 bg-yellow-100',
+    colour: 'border-yellow-300 bg-yellow-100 text-gray-900',
     centre: 'label',
     icon: 'alert',
     labelClass: 'text-yellow-800',
@@ -174,13 +178,13 @@ const LOOKS: Record<DeviceStatusValue, CardLook> = {
     opensDial: true,
   },
   cleaning: {
-    colour: 'border-fuchsia-300 bg-fuchsia-100',
+    colour: 'border-fuchsia-300 bg-fuchsia-100 text-gray-900',
     centre: 'cleaning',
     emergencyStop: true,
     opensDial: false,
   },
   error: {
-    colour: 'border-red-300 bg-red-100',
+    colour: 'border-red-300 bg-red-100 text-gray-900',
     centre: 'label',
     icon: 'alert',
     labelClass: 'text-red-800',
@@ -188,7 +192,7 @@ const LOOKS: Record<DeviceStatusValue, CardLook> = {
     opensDial: true,
   },
   offline: {
-    colour: 'border-gray-300 bg-gray-100',
+    colour: 'border-gray-300 bg-gray-100 text-gray-900',
     centre: 'label',
     icon: 'alert',
     labelClass: 'text-gray-700',
@@ -196,7 +200,7 @@ const LOOKS: Record<DeviceStatusValue, CardLook> = {
     opensDial: true,
   },
   disabled: {
-    colour: 'border-gray-300 bg-gray-100',
+    colour: 'border-gray-300 bg-gray-100 text-gray-900',
     centre: 'label',
     icon: 'alert',
     labelClass: 'text-gray-700',
@@ -214,7 +218,7 @@ export function cardLook(status: unknown): CardLook {
 export const INTENSITY_CLASSES: Record<number, string> = {
   1: 'bg-yellow-100 text-yellow-900',
   2: 'bg-yellow-300 text-yellow-950',
-  3: 'bg-amber-500 text-white',
+  3: 'bg-amber-500 text-amber-950',
   4: 'bg-amber-700 text-white',
   5: 'bg-amber-900 text-white',
 }

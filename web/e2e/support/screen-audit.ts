@@ -327,10 +327,15 @@ async function animationsIdle() {
     new Promise((next) => requestAnimationFrame(() => requestAnimationFrame(next))),
     new Promise((next) => setTimeout(next, 200)),
   ])
-  return document
-    .getAnimations()
-    .filter((a) => a.playState === 'running')
-    .every((a) => a.effect?.getComputedTiming().iterations === Infinity)
+  return (
+    document
+      .getAnimations()
+      .filter((a) => a.playState === 'running')
+      // A moving shape holds no text (the kiosk's idle ring restarts its sweep every
+      // second, so it never ends).
+      .filter((a) => !((a.effect as KeyframeEffect | null)?.target instanceof SVGGeometryElement))
+      .every((a) => a.effect?.getComputedTiming().iterations === Infinity)
+  )
 }
 
 /**

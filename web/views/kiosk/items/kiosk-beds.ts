@@ -63,17 +63,19 @@ export function intensityLevel(intensity: unknown): number | undefined {
   return Number.isInteger(n) && n >= 1 && n <= 5 ? n : undefined
 }
 
-const INTENSITY_COLOURS: Record<number, { background: string; color: string }> = {
-  1: { background: '#fde047', color: '#713f12' },
-  2: { background: '#facc15', color: '#713f12' },
-  3: { background: '#f59e0b', color: '#451a03' },
-  4: { background: '#b45309', color: '#ffffff' },
-  5: { background: '#78350f', color: '#ffffff' },
+// Each level's chip: its own ground and a text that reads on it.
+const INTENSITY_CLASSES: Record<number, string> = {
+  1: 'bg-yellow-300 text-yellow-900',
+  2: 'bg-yellow-400 text-yellow-900',
+  3: 'bg-amber-500 text-amber-950',
+  4: 'bg-amber-700 text-white',
+  5: 'bg-amber-900 text-white',
 }
 
-export function intensityColours(intensity: unknown) {
+/** The intensity chip's classes; none for a level outside 1 to 5. */
+export function intensityClasses(intensity: unknown): string | undefined {
   const level = intensityLevel(intensity)
-  return level === undefined ? undefined : INTENSITY_COLOURS[level]
+  return level === undefined ? undefined : INTENSITY_CLASSES[level]
 }
 
 /** The card's status word key: an empty status counts as offline. */
@@ -83,33 +85,45 @@ export function statusKey(status: unknown): string {
 }
 
 export interface CardColours {
-  /** Card background; none for a status outside the vocabulary. */
-  background?: string
+  /** The card's ground. */
+  ground: string
+  /** The colour of what is written on the card. */
+  text: string
+  /** The ground of the small chips on the card, chosen to keep the card's text readable. */
+  chip: string
+  /** The status word's badge: its own ground, dark enough for white text. */
   badge: string
   /** Offline and disabled beds are drawn faint. */
   faint: boolean
 }
 
-const GREY_BADGE = '#4b5563'
-const CARD_COLOURS: Record<string, CardColours> = {
-  ready: { background: '#2b7b3d', badge: '#047857', faint: false },
-  preparation: { background: '#facc15', badge: '#b45309', faint: false },
-  paused: { background: '#facc15', badge: '#b45309', faint: false },
-  browning: {
-    background: 'color-mix(in srgb, var(--color-primary) 70%, transparent)',
-    badge: 'var(--color-primary)',
-    faint: false,
-  },
-  cooling: { background: '#60a5fa', badge: '#1d4ed8', faint: false },
-  cleaning: { background: '#e879f9', badge: '#a21caf', faint: false },
-  error: { background: '#f87171', badge: '#b91c1c', faint: false },
-  offline: { background: '#0a0a0a', badge: GREY_BADGE, faint: true },
-  disabled: { background: '#0a0a0a', badge: GREY_BADGE, faint: true },
+// A light ground takes dark text and light chips, a dark ground white text and
+// dark chips: either way every word on the card stands out 4.5:1.
+const ON_DARK = { text: 'text-white', chip: 'bg-black/30' }
+const ON_LIGHT = { text: 'text-neutral-950', chip: 'bg-white/50' }
+
+function look(ground: string, on: typeof ON_DARK, badge: string, faint = false): CardColours {
+  return { ground, text: on.text, chip: on.chip, badge, faint }
 }
+
+const CARD_COLOURS: Record<string, CardColours> = {
+  ready: look('bg-green-700', ON_DARK, 'bg-emerald-800 text-white'),
+  preparation: look('bg-yellow-400', ON_LIGHT, 'bg-amber-800 text-white'),
+  paused: look('bg-yellow-400', ON_LIGHT, 'bg-amber-800 text-white'),
+  browning: look('bg-primary/70', ON_DARK, 'bg-primary text-primary-foreground'),
+  cooling: look('bg-blue-400', ON_LIGHT, 'bg-blue-700 text-white'),
+  cleaning: look('bg-fuchsia-400', ON_LIGHT, 'bg-fuchsia-800 text-white'),
+  error: look('bg-red-400', ON_LIGHT, 'bg-red-800 text-white'),
+  offline: look('bg-neutral-950', ON_DARK, 'bg-gray-600 text-white', true),
+  disabled: look('bg-neutral-950', ON_DARK, 'bg-gray-600 text-white', true),
+}
+const OTHER_COLOURS = look('bg-neutral-800', ON_DARK, 'bg-gray-600 text-white')
+/** How a card the customer has open looks, whatever the bed's status. */
+export const SELECTED_TILE = 'bg-neutral-200 text-black'
 
 export function cardColours(status: unknown): CardColours {
   const value = typeof status === 'string' && status !== '' ? status : DeviceStatus.OFFLINE
-  return CARD_COLOURS[value] ?? { badge: GREY_BADGE, faint: false }
+  return CARD_COLOURS[value] ?? OTHER_COLOURS
 }
 
 // ---- waiting time ----
