@@ -116,6 +116,8 @@ test.describe('the kiosk', () => {
     await goToRoute(page, '/kiosk/cart')
     const cart = page.getByTestId('kiosk-cart')
     await expect(cart).toBeVisible(STARTED)
+    // The items screen fades out while the cart comes in: only the cart is audited.
+    await expect(beds).toHaveCount(0)
     await expectScreenReadable(page, 'kiosk cart', () => expect(cart).toBeVisible())
   })
 
