@@ -186,9 +186,11 @@ function stockRoutes(p: Platform): void {
     return { status: 201, body: stock }
   })
 
+  // The stock-in and correction dialogs start at 0 and send what stands in the field, 0 too,
+  // which is booked as a change of nothing.
   p.route('POST', `/${STOCKS}/:id/stock-in`, (ctx) => {
     const stock = ctx.store.get(STOCKS, ctx.params.id!)
-    const amount = whole(objectBody(ctx.body).amount, 'amount', 1)
+    const amount = whole(objectBody(ctx.body).amount, 'amount', 0)
     return { status: 201, body: bookStockChange(ctx, stock, 'stock_in', amount) }
   })
 
@@ -196,7 +198,6 @@ function stockRoutes(p: Platform): void {
     const stock = ctx.store.get(STOCKS, ctx.params.id!)
     const body = objectBody(ctx.body)
     const amount = whole(body.amount, 'amount', Number.MIN_SAFE_INTEGER)
-    if (amount === 0) throw bad('Az összeg nem lehet 0.')
     const orderId = body.orderId
     if (orderId !== null && orderId !== undefined && typeof orderId !== 'string')
       throw bad('Az orderId szöveg vagy null lehet.')

@@ -26,9 +26,26 @@ describe('stock records', () => {
   })
 
   it.each([
-    ['/product-stocks/ps-2/stock-in', { amount: 0 }],
+    ['/product-stocks/ps-2/stock-in', { amount: 0 }, 'stock_in'],
+    ['/product-stocks/ps-2/correction', { amount: 0, orderId: null }, 'correction'],
+  ])(
+    'takes %s with %j as the untouched dialog sends it, changing nothing',
+    async (path, body, type) => {
+      const before = await stock('ps-2')
+      expect((await call('POST', path, body)).status).toBe(201)
+      expect(await stock('ps-2')).toMatchObject({ available: before.available })
+      expect((await history('ps-2'))[0]).toMatchObject({
+        type,
+        amount: 0,
+        newAmount: before.available,
+      })
+    },
+  )
+
+  it.each([
+    ['/product-stocks/ps-2/stock-in', { amount: -1 }],
     ['/product-stocks/ps-2/stock-in', { amount: 2.5 }],
-    ['/product-stocks/ps-2/correction', { amount: 0, orderId: null }],
+    ['/product-stocks/ps-2/correction', { amount: null, orderId: null }],
     ['/product-stocks/ps-2/correction', { amount: 1, orderId: 5 }],
     ['/product-stocks/ps-2/limits', { minimumStock: -1 }],
     ['/product-stocks', { items: [{ productId: 'p-1', amount: -5 }] }],
