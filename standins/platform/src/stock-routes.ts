@@ -132,8 +132,8 @@ function stockRoutes(p: Platform): void {
   p.route('POST', `/${STOCKS}`, (ctx) => {
     const studio = ownStudio(ctx)
     const items = objectBody(ctx.body).items
-    if (!Array.isArray(items) || items.length === 0)
-      throw bad('A tételek (items) listája nem lehet üres.')
+    // The bulk screen's send button works on an empty list as well; that books nothing.
+    if (!Array.isArray(items)) throw bad('A tételeket (items) listában kell megadni.')
     const seen = new Set<string>()
     const lines = items.map((entry: unknown, i: number) => {
       const e = objectBody(entry)

@@ -80,6 +80,13 @@ describe('stock records', () => {
     expect(await history('ps-1')).toHaveLength(2)
   })
 
+  it('takes an empty bulk list, as the bulk screen sends it with no entry, and books nothing', async () => {
+    const before = await history('ps-1')
+    expect((await call('POST', '/product-stocks', { items: [] })).status).toBe(201)
+    expect(await history('ps-1')).toEqual(before)
+    expect((await call('POST', '/product-stocks', { items: 'p-1' })).status).toBe(400)
+  })
+
   it('finds the product in the other studios and stores', async () => {
     const found = (await call('GET', '/product-stocks/ps-1/search')).body.items
     expect(found.map((s: { studio: { name: string } }) => s.studio.name)).toEqual([
