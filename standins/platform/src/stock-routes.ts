@@ -284,7 +284,7 @@ interface OrderLine {
 const price = (p: Entity) => num(p.defaultPrice ?? p.price)
 
 /** A delivery order checked against the source's stock now; refused whole when a line is wrong. */
-function order(ctx: RouteContext) {
+function order(ctx: RouteContext, emptyTaken = false) {
   const target = ownStudio(ctx)
   const body = objectBody(ctx.body)
   const source = ctx.store.find(STUDIOS, String(body.fromStudioId ?? ''))
@@ -293,7 +293,7 @@ function order(ctx: RouteContext) {
   const day = body.expectedDeliveryDate
   if (typeof day !== 'string' || !/^\d{4}-\d{2}-\d{2}$/.test(day) || Number.isNaN(Date.parse(day)))
     throw bad('Az expectedDeliveryDate dátum kell legyen (ÉÉÉÉ-HH-NN).')
-  if (!Array.isArray(body.items) || body.items.length === 0)
+  if (!Array.isArray(body.items) || (body.items.length === 0 && !emptyTaken))
     throw bad('A tételek (items) listája nem lehet üres.')
   const seen = new Set<string>()
   const lines: OrderLine[] = body.items.map((entry: unknown, i: number) => {
@@ -338,8 +338,9 @@ function deliveryNoteRoutes(p: Platform): void {
     return { body: pageOf(newestFirst(rows), query) }
   })
 
+  // The order dialog validates after every change of its items, the removal of the last one too.
   p.route('POST', `/${NOTES}/validate`, (ctx) => {
-    const o = order(ctx)
+    const o = order(ctx, true)
     return {
       status: 201,
       body: {

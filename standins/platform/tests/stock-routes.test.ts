@@ -159,6 +159,14 @@ describe('delivery notes', () => {
     expect((await call('POST', '/product-delivery-notes', body)).status).toBe(400)
   })
 
+  it('validates an order left without items, as the dialog asks after removing the last one', async () => {
+    const res = await call('POST', '/product-delivery-notes/validate', { ...order, items: [] })
+    expect(res.status).toBe(201)
+    expect(res.body).toEqual({ items: [], note: { subtotal: 0 } })
+    const notes = (await call('GET', '/product-delivery-notes?all=true')).body.items
+    expect(notes).toHaveLength(3)
+  })
+
   it('cancels only a created note and lists the studio’s notes unless all are asked for', async () => {
     const mine = (await call('GET', '/product-delivery-notes')).body.items
     const all = (await call('GET', '/product-delivery-notes?all=true')).body.items
