@@ -134,9 +134,17 @@ describe('customers', () => {
   })
 
   it('corrects points with a whole number only, and keeps the correction as history', async () => {
-    for (const points of [0, 1.5, '10', null]) {
+    for (const points of [1.5, '10', true]) {
       expect((await call('POST', '/loyalty/u-1/points/correction', { points })).status).toBe(400)
     }
+    const before = (await call('GET', '/loyalty/u-1/points/history')).body.items
+    // The untouched dialog sends 0, an emptied field null: both taken, correcting nothing.
+    for (const points of [0, null]) {
+      const taken = await call('POST', '/loyalty/u-1/points/correction', { points })
+      expect(taken.status).toBe(201)
+      expect(taken.body).toEqual({ balance: 100 })
+    }
+    expect((await call('GET', '/loyalty/u-1/points/history')).body.items).toEqual(before)
     const done = await call('POST', '/loyalty/u-1/points/correction', { points: -15 })
     expect(done.body).toEqual({ balance: 85 })
     const history = (await call('GET', '/loyalty/u-1/points/history')).body.items
@@ -157,6 +165,19 @@ describe('customers', () => {
     expect((await call('POST', '/users/u-3/admin-settings', bad)).status).toBe(400)
     const good = { discountPercentage: 10, pointEarnRate: 0.01 }
     expect((await call('POST', '/users/u-3/admin-settings', good)).status).toBe(201)
+    // A field emptied in the dialog keeps the stored value.
+    const emptied = await call('POST', '/users/u-3/admin-settings', {
+      discountPercentage: null,
+      pointEarnRate: 0.02,
+    })
+    expect(emptied.status).toBe(201)
+    expect(emptied.body).toMatchObject({ discountPercentage: 10, pointEarnRate: 0.02 })
+    const bothEmpty = { discountPercentage: '', pointEarnRate: null }
+    expect((await call('POST', '/users/u-3/admin-settings', bothEmpty)).status).toBe(201)
+    expect((await call('GET', '/users/u-3')).body).toMatchObject({
+      discountPercentage: 10,
+      pointEarnRate: 0.02,
+    })
   })
 
   it('revokes a reseller once; reminds and resets the password of a customer with e-mail', async () => {
