@@ -136,15 +136,21 @@ export function registerCustomerRoutes(p: Platform): void {
 
   p.route('POST', `/${USERS}/:id/admin-settings`, (ctx) => {
     const body = objectBody(ctx.body)
+    // The dialog sends both fields as typed; one left empty keeps what the customer has.
+    const given = (key: string) => body[key] !== undefined && body[key] !== null && body[key] !== ''
     const discount = body.discountPercentage
     const rate = body.pointEarnRate
-    if (typeof discount !== 'number' || !(discount >= 0 && discount <= 100)) {
+    if (
+      given('discountPercentage') &&
+      (typeof discount !== 'number' || !(discount >= 0 && discount <= 100))
+    ) {
       throw bad('A discountPercentage 0 és 100 közötti szám kell legyen.')
     }
-    if (typeof rate !== 'number' || !(rate >= 0))
+    if (given('pointEarnRate') && (typeof rate !== 'number' || !(rate >= 0)))
       throw bad('A pointEarnRate legalább 0 kell legyen.')
     const user = customer(ctx)
-    Object.assign(user, { discountPercentage: discount, pointEarnRate: rate })
+    if (given('discountPercentage')) user.discountPercentage = discount
+    if (given('pointEarnRate')) user.pointEarnRate = rate
     return { status: 201, body: user }
   })
 
@@ -159,10 +165,12 @@ export function registerCustomerRoutes(p: Platform): void {
 
   p.route('POST', '/loyalty/:userId/points/correction', (ctx) => {
     const points = objectBody(ctx.body).points
-    if (typeof points !== 'number' || !Number.isInteger(points) || points === 0) {
-      throw bad('A pontszám 0-tól eltérő egész szám kell legyen.')
+    if (points !== null && (typeof points !== 'number' || !Number.isInteger(points))) {
+      throw bad('A pontszám egész szám kell legyen.')
     }
     const user = customer(ctx, ctx.params.userId)
+    // The dialog starts at 0 and sends null for an empty field; neither corrects anything.
+    if (points === null || points === 0) return { status: 201, body: { balance: user.balance } }
     user.balance = (Number(user.balance) || 0) + points
     ctx.store.create(POINTS, {
       id: randomUUID(),

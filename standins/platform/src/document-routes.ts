@@ -81,7 +81,11 @@ export function registerDocumentRoutes(p: Platform): void {
       throw bad(`A typeId nem a(z) ${kind} egyik dokumentumtípusa.`)
     const owner = store.find(OWNERS[kind]!, text(b.entityId))
     if (!owner) throw bad(`Az entityId nem egy ${kind} azonosítója.`)
-    const expiresAt = text(b.expiresAt)
+    // A timestamp may come as text or as milliseconds since the epoch.
+    const expiresAt =
+      typeof b.expiresAt === 'number' && Number.isFinite(b.expiresAt)
+        ? new Date(b.expiresAt).toISOString()
+        : text(b.expiresAt)
     if (Number.isNaN(Date.parse(expiresAt))) throw bad('Az expiresAt időpont kell legyen.')
     const { content: _content, ...shownMedia } = media
     const document = store.create('documents', {

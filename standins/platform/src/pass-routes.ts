@@ -4,7 +4,7 @@
 // another of the same customer.
 import { randomUUID } from 'node:crypto'
 import type { Platform, RouteContext } from './platform-types.ts'
-import { pageOf, type Entity } from './store.ts'
+import { errorBody, HttpError, pageOf, type Entity } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
 
 const PASSES = 'passes'
@@ -161,15 +161,16 @@ export function registerPassRoutes(p: Platform): void {
   p.route('POST', `/${PASSES}/:id/change-type`, (ctx) => {
     const body = objectBody(ctx.body ?? {})
     const target = pass(ctx)
-    if (body.passTypeId !== undefined) {
-      if (!isSet(body.passTypeId)) throw bad('A passTypeId nem egy bérlettípus azonosítója.')
+    // Both fields of the form are optional: a cleared one (or a price the pass never had)
+    // leaves what the pass holds.
+    if (isSet(body.passTypeId)) {
       const type = ctx.store.find('pass-types', String(body.passTypeId))
       if (!type) throw bad('A passTypeId nem egy bérlettípus azonosítója.')
       const { id, name, type: kind, originalSeconds, mergeable } = type
       target.passTypeId = id
       target.passType = { id, name, type: kind, originalSeconds, mergeable }
     }
-    if (body.price !== undefined) {
+    if (isSet(body.price)) {
       if (typeof body.price !== 'number' || !(body.price >= 0)) {
         throw bad('Az ár legalább 0 kell legyen.')
       }
@@ -190,7 +191,7 @@ export function registerPassRoutes(p: Platform): void {
   p.route('DELETE', `/${PASSES}/:id/block`, (ctx) => {
     noBody(ctx.body)
     const target = pass(ctx)
-    if (target.status === 'blocked') throw bad('A bérlet már blokkolva van.')
+    // The block button stays on the details of a blocked pass; blocking it again keeps it so.
     target.status = 'blocked'
     target.isUsable = false
     target.updatedAt = nowIso(ctx)
@@ -209,7 +210,8 @@ export function registerPassRoutes(p: Platform): void {
     const source = pass(ctx)
     const target = mergeTarget(ctx, source)
     const errors = mergeErrors(source)
-    if (errors.length > 0) throw bad(errors.join(', '))
+    if (errors.length > 0)
+      throw new HttpError(400, errorBody(400, ['Nincs átvihető egyenleg.'], errors.join(',')))
     const moved = balance(source)
     target.currentBalance = balance(target) + moved
     source.currentBalance = 0

@@ -199,8 +199,8 @@ export function variantValues(body: Values, ctx: RouteContext): Values {
 export function connectionValues(body: Values, ctx: RouteContext): Values {
   const own = ctx.store.get(PRODUCTS, ctx.params.pid!)
   const other = isSet(body.productId) ? ctx.store.find(PRODUCTS, String(body.productId)) : undefined
+  // The form offers every product, the one it hangs off too, and such a link is stored as well.
   if (!other) throw bad('A productId nem egy termék azonosítója.')
-  if (String(other.id) === String(own.id)) throw bad('Egy termék nem kapcsolható önmagához.')
   const ref = (p: Entity) => ({ id: p.id, name: p.name ?? null })
   return { product1: ref(own), product2: ref(other) }
 }

@@ -42,11 +42,19 @@ function searched(rows: Entity[], q: ListQuery): Entity[] {
   })
 }
 
+const STATUS_TEXTS: Record<string, string> = {
+  accepted: 'már elfogadva',
+  rejected: 'már elutasítva',
+  revoked: 'már visszavonva',
+}
+
 function pending(ctx: RouteContext): Entity {
   noBody(ctx.body)
   const request = ctx.store.get(REQUESTS, ctx.params.id!)
-  if (request.status !== 'pending')
-    throw bad(`A kérelem ${String(request.status)} állapotú, nem függőben lévő.`)
+  if (request.status !== 'pending') {
+    const state = STATUS_TEXTS[String(request.status)] ?? 'nem folyamatban'
+    throw bad(`A kérelem ${state}, csak folyamatban lévő kérelem bírálható el.`)
+  }
   return request
 }
 

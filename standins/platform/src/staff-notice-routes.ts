@@ -180,7 +180,8 @@ export function registerStaffNoticeRoutes(p: Platform): void {
   p.route('POST', `/${GOALS}/:id/activate`, (ctx) => {
     noBody(ctx.body)
     const goal = ctx.store.get(GOALS, ctx.params.id!)
-    if (goal.status === 'active') throw bad('A cél már aktív.')
+    // The details offer activation whatever the status; an active goal stays as it is.
+    if (goal.status === 'active') return { status: 201, body: goal }
     goal.status = 'active'
     goal.updatedAt = new Date().toISOString()
     return { status: 201, body: goal }

@@ -132,8 +132,8 @@ function stockRoutes(p: Platform): void {
   p.route('POST', `/${STOCKS}`, (ctx) => {
     const studio = ownStudio(ctx)
     const items = objectBody(ctx.body).items
-    if (!Array.isArray(items) || items.length === 0)
-      throw bad('A tételek (items) listája nem lehet üres.')
+    // The bulk screen's send button works on an empty list as well; that books nothing.
+    if (!Array.isArray(items)) throw bad('A tételeket (items) listában kell megadni.')
     const seen = new Set<string>()
     const lines = items.map((entry: unknown, i: number) => {
       const e = objectBody(entry)
@@ -186,9 +186,11 @@ function stockRoutes(p: Platform): void {
     return { status: 201, body: stock }
   })
 
+  // The stock-in and correction dialogs start at 0 and send what stands in the field, 0 too,
+  // which is booked as a change of nothing.
   p.route('POST', `/${STOCKS}/:id/stock-in`, (ctx) => {
     const stock = ctx.store.get(STOCKS, ctx.params.id!)
-    const amount = whole(objectBody(ctx.body).amount, 'amount', 1)
+    const amount = whole(objectBody(ctx.body).amount, 'amount', 0)
     return { status: 201, body: bookStockChange(ctx, stock, 'stock_in', amount) }
   })
 
@@ -196,7 +198,6 @@ function stockRoutes(p: Platform): void {
     const stock = ctx.store.get(STOCKS, ctx.params.id!)
     const body = objectBody(ctx.body)
     const amount = whole(body.amount, 'amount', Number.MIN_SAFE_INTEGER)
-    if (amount === 0) throw bad('Az összeg nem lehet 0.')
     const orderId = body.orderId
     if (orderId !== null && orderId !== undefined && typeof orderId !== 'string')
       throw bad('Az orderId szöveg vagy null lehet.')
@@ -283,7 +284,7 @@ interface OrderLine {
 const price = (p: Entity) => num(p.defaultPrice ?? p.price)
 
 /** A delivery order checked against the source's stock now; refused whole when a line is wrong. */
-function order(ctx: RouteContext) {
+function order(ctx: RouteContext, emptyTaken = false) {
   const target = ownStudio(ctx)
   const body = objectBody(ctx.body)
   const source = ctx.store.find(STUDIOS, String(body.fromStudioId ?? ''))
@@ -292,7 +293,7 @@ function order(ctx: RouteContext) {
   const day = body.expectedDeliveryDate
   if (typeof day !== 'string' || !/^\d{4}-\d{2}-\d{2}$/.test(day) || Number.isNaN(Date.parse(day)))
     throw bad('Az expectedDeliveryDate dátum kell legyen (ÉÉÉÉ-HH-NN).')
-  if (!Array.isArray(body.items) || body.items.length === 0)
+  if (!Array.isArray(body.items) || (body.items.length === 0 && !emptyTaken))
     throw bad('A tételek (items) listája nem lehet üres.')
   const seen = new Set<string>()
   const lines: OrderLine[] = body.items.map((entry: unknown, i: number) => {
@@ -337,8 +338,9 @@ function deliveryNoteRoutes(p: Platform): void {
     return { body: pageOf(newestFirst(rows), query) }
   })
 
+  // The order dialog validates after every change of its items, the removal of the last one too.
   p.route('POST', `/${NOTES}/validate`, (ctx) => {
-    const o = order(ctx)
+    const o = order(ctx, true)
     return {
       status: 201,
       body: {

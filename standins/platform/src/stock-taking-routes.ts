@@ -107,8 +107,12 @@ function bookCorrections(
   return booked
 }
 
+/**
+ * The counting screen posts its whole list after every load, a closed one too; the closed
+ * count is what the closing booked, so such a save is taken and changes nothing.
+ */
 function saveLines(ctx: RouteContext, collection: string, key: string) {
-  const t = open(ctx)
+  const t = taking(ctx)
   const list = objectBody(ctx.body)[key]
   if (!Array.isArray(list)) throw bad(`A(z) ${key} mezőt listában kell megadni.`)
   const lines = linesOf(ctx.store, collection, t.id)
@@ -122,6 +126,7 @@ function saveLines(ctx: RouteContext, collection: string, key: string) {
     if (typeof row.checked !== 'boolean') throw bad('A checked értéke true vagy false lehet.')
     return { line, count: row.count, checked: row.checked }
   })
+  if (t.status !== 'open') return { status: 201, body: {} }
   for (const { line, count, checked } of changes) {
     line.count = count
     line.checked = checked

@@ -102,3 +102,19 @@ describe('expiring documents', () => {
     expect(ids.indexOf('doc-2')).toBeLessThan(ids.indexOf('x-soon'))
   })
 })
+
+describe('document uploads', () => {
+  const upload = { mediaId: 'm-doc-1', typeId: 'dt-1', target: 'employee', entityId: 'e-2' }
+  it.each([
+    ['as text', '2027-03-15T00:00:00.000Z'],
+    ['as milliseconds', Date.parse('2027-03-15T00:00:00.000Z')],
+  ])('takes the expiry timestamp %s', async (_how, expiresAt) => {
+    const res = await call('POST', '/documents', { ...upload, expiresAt })
+    expect(res.status).toBe(201)
+    expect(res.body).toMatchObject({ expiresAt: '2027-03-15T00:00:00.000Z', status: 'active' })
+  })
+
+  it.each([['tegnap'], [null], [true]])('refuses %j as the expiry', async (expiresAt) => {
+    expect((await call('POST', '/documents', { ...upload, expiresAt })).status).toBe(400)
+  })
+})

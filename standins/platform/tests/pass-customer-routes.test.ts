@@ -69,15 +69,25 @@ describe('passes', () => {
     expect(typed.body).toMatchObject({ passType: { id: 'pt-4', type: 'occasion' }, price: 100 })
     expect((await call('POST', '/passes/p1/change-type', { passTypeId: 'pt-x' })).status).toBe(400)
     expect((await call('POST', '/passes/p1/change-type', { price: -1 })).status).toBe(400)
+    // The form's two fields are optional; a cleared one leaves the pass as it is.
+    for (const body of [
+      { passTypeId: null, price: null },
+      { passTypeId: '', price: '' },
+    ]) {
+      const kept = await call('POST', '/passes/p1/change-type', body)
+      expect(kept.status).toBe(201)
+      expect(kept.body).toMatchObject({ passType: { id: 'pt-4' }, price: 100 })
+    }
   })
 
-  it('reminds an owner with an e-mail address; the block happens once', async () => {
+  it('reminds an owner with an e-mail address; a blocked pass can be blocked again', async () => {
     expect((await call('POST', '/passes/p1/remind')).status).toBe(201)
     expect((await call('POST', '/passes/p1/remind', { a: 1 })).status).toBe(400)
     expect((await call('DELETE', '/passes/p2/block')).body).toMatchObject({ status: 'blocked' })
-    expect((await call('DELETE', '/passes/p2/block')).body.message).toEqual([
-      'A bérlet már blokkolva van.',
-    ])
+    // The details keep their block button for a blocked pass.
+    const again = await call('DELETE', '/passes/p2/block')
+    expect(again.status).toBe(200)
+    expect(again.body).toMatchObject({ status: 'blocked', isUsable: false })
   })
 
   it('merges into the same customer’s mergeable passes only, when there is balance to give', async () => {
@@ -89,7 +99,12 @@ describe('passes', () => {
     expect((await call('POST', '/passes/p3/merge', { toPassId: 'p1' })).body).toEqual({
       errors: ['no_mergeable_balance'],
     })
-    expect((await call('POST', '/passes/p3/merge/process', { toPassId: 'p1' })).status).toBe(400)
+    const refused = await call('POST', '/passes/p3/merge/process', { toPassId: 'p1' })
+    expect(refused.status).toBe(400)
+    expect(refused.body).toMatchObject({
+      message: ['Nincs átvihető egyenleg.'],
+      code: 'no_mergeable_balance',
+    })
     expect((await call('POST', '/passes/p1/merge', { toPassId: 'p2' })).body).toEqual({
       errors: [],
     })
@@ -119,9 +134,17 @@ describe('customers', () => {
   })
 
   it('corrects points with a whole number only, and keeps the correction as history', async () => {
-    for (const points of [0, 1.5, '10', null]) {
+    for (const points of [1.5, '10', true]) {
       expect((await call('POST', '/loyalty/u-1/points/correction', { points })).status).toBe(400)
     }
+    const before = (await call('GET', '/loyalty/u-1/points/history')).body.items
+    // The untouched dialog sends 0, an emptied field null: both taken, correcting nothing.
+    for (const points of [0, null]) {
+      const taken = await call('POST', '/loyalty/u-1/points/correction', { points })
+      expect(taken.status).toBe(201)
+      expect(taken.body).toEqual({ balance: 100 })
+    }
+    expect((await call('GET', '/loyalty/u-1/points/history')).body.items).toEqual(before)
     const done = await call('POST', '/loyalty/u-1/points/correction', { points: -15 })
     expect(done.body).toEqual({ balance: 85 })
     const history = (await call('GET', '/loyalty/u-1/points/history')).body.items
@@ -142,6 +165,19 @@ describe('customers', () => {
     expect((await call('POST', '/users/u-3/admin-settings', bad)).status).toBe(400)
     const good = { discountPercentage: 10, pointEarnRate: 0.01 }
     expect((await call('POST', '/users/u-3/admin-settings', good)).status).toBe(201)
+    // A field emptied in the dialog keeps the stored value.
+    const emptied = await call('POST', '/users/u-3/admin-settings', {
+      discountPercentage: null,
+      pointEarnRate: 0.02,
+    })
+    expect(emptied.status).toBe(201)
+    expect(emptied.body).toMatchObject({ discountPercentage: 10, pointEarnRate: 0.02 })
+    const bothEmpty = { discountPercentage: '', pointEarnRate: null }
+    expect((await call('POST', '/users/u-3/admin-settings', bothEmpty)).status).toBe(201)
+    expect((await call('GET', '/users/u-3')).body).toMatchObject({
+      discountPercentage: 10,
+      pointEarnRate: 0.02,
+    })
   })
 
   it('revokes a reseller once; reminds and resets the password of a customer with e-mail', async () => {

@@ -240,8 +240,12 @@ describe('lists under a product or category', () => {
       product1: { id: 'p-1', name: 'Napozókrém 200 ml' },
       product2: { id: 'p-3', name: 'Ásványvíz 0,5 l' },
     })
-    for (const productId of [undefined, 'nope', 'p-1'])
+    for (const productId of [undefined, 'nope'])
       expect((await call('POST', '/products/p-1/connections', { productId })).status).toBe(400)
+    // The form's product select offers the product itself too.
+    const own = await call('POST', '/products/p-1/connections', { productId: 'p-1', id: 'p-1' })
+    expect(own.status).toBe(201)
+    expect(own.body).toMatchObject({ product1: { id: 'p-1' }, product2: { id: 'p-1' } })
     expect((await call('DELETE', `/products/p-1/connections/${made.body.id}`)).status).toBe(200)
   })
 

@@ -18,7 +18,7 @@ describe('staff presences, notices and goals', () => {
     expect((await call('GET', '/employee-presences/nope/cleaned-devices')).status).toBe(404)
   })
 
-  it('creates a goal from timestamps only, and activates it once, without a body', async () => {
+  it('creates a goal from timestamps only, and activates it without a body', async () => {
     const goal = {
       name: 'Cél',
       type: 'min_daily_sessions',
@@ -41,8 +41,15 @@ describe('staff presences, notices and goals', () => {
     expect(made.status).toBe(201)
     const path = `/employee-goals/${made.body.id}/activate`
     expect((await call('POST', path, { now: true })).status).toBe(400)
-    expect((await call('POST', path)).body.status).toBe('active')
-    expect((await call('POST', path)).status).toBe(400)
+    const active = await call('POST', path)
+    expect(active.body.status).toBe('active')
+    // The details keep offering activation; a second one leaves the goal as it was.
+    const again = await call('POST', path)
+    expect(again.status).toBe(201)
+    expect(again.body).toEqual(active.body)
+    expect((await call('POST', `/employee-goals/${made.body.id}`, { name: 'Más' })).status).toBe(
+      400,
+    )
   })
 
   it('sets a notice cover only to stored media', async () => {

@@ -26,9 +26,26 @@ describe('stock records', () => {
   })
 
   it.each([
-    ['/product-stocks/ps-2/stock-in', { amount: 0 }],
+    ['/product-stocks/ps-2/stock-in', { amount: 0 }, 'stock_in'],
+    ['/product-stocks/ps-2/correction', { amount: 0, orderId: null }, 'correction'],
+  ])(
+    'takes %s with %j as the untouched dialog sends it, changing nothing',
+    async (path, body, type) => {
+      const before = await stock('ps-2')
+      expect((await call('POST', path, body)).status).toBe(201)
+      expect(await stock('ps-2')).toMatchObject({ available: before.available })
+      expect((await history('ps-2'))[0]).toMatchObject({
+        type,
+        amount: 0,
+        newAmount: before.available,
+      })
+    },
+  )
+
+  it.each([
+    ['/product-stocks/ps-2/stock-in', { amount: -1 }],
     ['/product-stocks/ps-2/stock-in', { amount: 2.5 }],
-    ['/product-stocks/ps-2/correction', { amount: 0, orderId: null }],
+    ['/product-stocks/ps-2/correction', { amount: null, orderId: null }],
     ['/product-stocks/ps-2/correction', { amount: 1, orderId: 5 }],
     ['/product-stocks/ps-2/limits', { minimumStock: -1 }],
     ['/product-stocks', { items: [{ productId: 'p-1', amount: -5 }] }],
@@ -61,6 +78,13 @@ describe('stock records', () => {
     expect((await call('GET', '/products/p-st-1/stock')).body).toMatchObject({ available: 3 })
     expect((await call('GET', '/products/p-1/stock')).body).toMatchObject({ available: 12 })
     expect(await history('ps-1')).toHaveLength(2)
+  })
+
+  it('takes an empty bulk list, as the bulk screen sends it with no entry, and books nothing', async () => {
+    const before = await history('ps-1')
+    expect((await call('POST', '/product-stocks', { items: [] })).status).toBe(201)
+    expect(await history('ps-1')).toEqual(before)
+    expect((await call('POST', '/product-stocks', { items: 'p-1' })).status).toBe(400)
   })
 
   it('finds the product in the other studios and stores', async () => {
@@ -133,6 +157,14 @@ describe('delivery notes', () => {
     ['a date-time as the wished day', { ...order, expectedDeliveryDate: '2026-03-20T00:00:00Z' }],
   ])('refuses an order from %s', async (_name, body) => {
     expect((await call('POST', '/product-delivery-notes', body)).status).toBe(400)
+  })
+
+  it('validates an order left without items, as the dialog asks after removing the last one', async () => {
+    const res = await call('POST', '/product-delivery-notes/validate', { ...order, items: [] })
+    expect(res.status).toBe(201)
+    expect(res.body).toEqual({ items: [], note: { subtotal: 0 } })
+    const notes = (await call('GET', '/product-delivery-notes?all=true')).body.items
+    expect(notes).toHaveLength(3)
   })
 
   it('cancels only a created note and lists the studio’s notes unless all are asked for', async () => {

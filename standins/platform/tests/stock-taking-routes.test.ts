@@ -41,3 +41,26 @@ describe('closing a stock taking', () => {
     expect((await history('p-st-3'))[0]).toMatchObject({ type: 'stock_taking', amount: -3 })
   })
 })
+
+describe('saving the lines of a closed stock taking', () => {
+  it('takes the list the screen posts after loading it and keeps the closed counts', async () => {
+    await call('POST', `${T}/products`, {
+      products: [
+        { id: 'stp-1', count: 1, checked: true },
+        { id: 'stp-2', count: 4, checked: true },
+      ],
+    })
+    expect((await call('POST', `${T}/finalize`)).status).toBe(201)
+    const closed = (await call('GET', `${T}/products`)).body as Array<Record<string, unknown>>
+
+    for (const [key, lines] of [
+      ['products', [{ id: 'stp-1', count: 9, checked: false }]],
+      ['categories', []],
+    ] as const) {
+      expect((await call('POST', `${T}/${key}`, { [key]: lines })).status).toBe(201)
+    }
+    expect((await call('GET', `${T}/products`)).body).toEqual(closed)
+    // The shape is still checked on a closed one.
+    expect((await call('POST', `${T}/products`, { products: 'stp-1' })).status).toBe(400)
+  })
+})

@@ -66,7 +66,9 @@ describe('reseller requests', () => {
     expect((await call('GET', '/users/u-3')).body.reseller).toBe(reseller)
     // Decided is decided: neither verb moves it again.
     for (const again of ['accept', 'reject']) {
-      expect((await call('POST', `/reseller-requests/rq-1/${again}`)).status).toBe(400)
+      const refused = await call('POST', `/reseller-requests/rq-1/${again}`)
+      expect(refused.status).toBe(400)
+      expect(refused.body.message[0]).toMatch(/^A kérelem már (elfogadva|elutasítva), /)
     }
     expect((await call('POST', '/reseller-requests/none/accept')).status).toBe(404)
   })
