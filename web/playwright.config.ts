@@ -1,4 +1,5 @@
 import { defineConfig } from '@playwright/test'
+import { STUDIO_TIME_ZONE } from './e2e/support/studio-zone'
 import { CHROMIUM_FLAGS, TEST_CHROMIUM_PATH } from './e2e/support/chromium'
 
 export default defineConfig({
@@ -18,6 +19,7 @@ export default defineConfig({
   outputDir: 'test-results',
   use: {
     browserName: 'chromium',
+    timezoneId: STUDIO_TIME_ZONE,
     headless: true,
     launchOptions: {
       executablePath: TEST_CHROMIUM_PATH,

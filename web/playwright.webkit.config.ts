@@ -1,4 +1,6 @@
 import { defineConfig } from '@playwright/test'
+// The stations' calendar is the studios' own (the zone is set for every process it starts).
+import './e2e/support/studio-zone'
 
 // The browser tests that run in the program's own engine, WebKitGTK, through its WebDriver
 // (see e2e/support/webkit.ts); they need a display (xvfb-run). Same build, same stand-in.

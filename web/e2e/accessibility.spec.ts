@@ -157,12 +157,15 @@ test('the kiosk: its welcome, its items with a bed in every status, and its cart
 
   await goToRoute(page, '/kiosk/items')
   const beds = page.getByTestId('kiosk-bed')
+  // A screen that is leaving fades out while the next comes in: each is checked alone.
+  await expect(welcome).toHaveCount(0, STARTED)
   await expectAccessible(page, 'kiosk items', () =>
     expect(beds).toHaveCount(BEDS_IN_EVERY_STATUS, STARTED),
   )
 
   await goToRoute(page, '/kiosk/cart')
   const cart = page.getByTestId('kiosk-cart')
+  await expect(beds).toHaveCount(0, STARTED)
   await expectAccessible(page, 'kiosk cart', () => expect(cart).toBeVisible(STARTED))
 })
 
