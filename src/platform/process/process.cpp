@@ -743,19 +743,6 @@ void kill_started(const Spawned& s) {
     }
 }
 
-// The length of the text without a UTF-8 sequence that a cut left unfinished at its end.
-std::size_t whole_utf8_prefix(std::string_view text) {
-    for (std::size_t back = 1; back <= std::min<std::size_t>(4, text.size()); ++back) {
-        const auto lead = static_cast<unsigned char>(text[text.size() - back]);
-        if ((lead & 0xC0) == 0x80) {
-            continue;
-        }
-        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-        return length > back ? text.size() - back : text.size();
-    }
-    return text.size();
-}
-
 // Splits a byte stream into lines: LF ends a line, one CR right before it goes with it. A line
 // longer than the limit keeps its beginning; the rest is counted, not held, and the line says
 // so at its end.
@@ -928,6 +915,18 @@ std::optional<ExitStatus> Child::try_wait() { return impl_->poll_exit(false); }
 ExitStatus Child::wait() { return *impl_->poll_exit(true); }
 
 void Child::kill_tree() { kill_started(impl_->started); }
+
+std::size_t whole_utf8_prefix(std::string_view text) {
+    for (std::size_t back = 1; back <= std::min<std::size_t>(4, text.size()); ++back) {
+        const auto lead = static_cast<unsigned char>(text[text.size() - back]);
+        if ((lead & 0xC0) == 0x80) {
+            continue;
+        }
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        return length > back ? text.size() - back : text.size();
+    }
+    return text.size();
+}
 
 std::string omitted_notice(std::size_t bytes) {
     return "[… további " + std::to_string(bytes) + " bájt kihagyva]";

@@ -30,12 +30,32 @@ std::chrono::milliseconds limit_for(RunKind kind, const DockerOptions& o) {
     return kind == RunKind::quick ? o.quick_limit : o.slow_limit;
 }
 
-[[noreturn]] void fail_timeout(const std::vector<std::string>& args,
-                               std::chrono::milliseconds limit) {
+std::string run_name(const std::vector<std::string>& args) {
     std::string what = "docker";
     if (!args.empty()) what += " " + args.front();
-    throw CommandError(what + " did not finish within " + detail::describe_limit(limit) +
+    return what;
+}
+
+[[noreturn]] void fail_timeout(const std::vector<std::string>& args,
+                               std::chrono::milliseconds limit) {
+    throw CommandError(run_name(args) + " did not finish within " + detail::describe_limit(limit) +
                        " and was stopped");
+}
+
+// An answer cut short would be read as a whole one (a shorter list, broken JSON): refused.
+[[noreturn]] void fail_oversized(const std::vector<std::string>& args, std::size_t keep) {
+    throw CommandError(run_name(args) + " printed more than " + detail::describe_size(keep) +
+                       " and its output was not used");
+}
+
+// The tool's error text; where some of it was let go, the kept part says so at its end.
+std::string error_text(std::string_view err, std::size_t dropped) {
+    std::string text = utf8_lossy(err);
+    if (dropped > 0) {
+        text += (text.empty() || text.back() == '\n' ? "" : "\n") +
+                platform::omitted_notice(dropped) + "\n";
+    }
+    return text;
 }
 
 // Lines of tool output: cut at LF, a CR before the LF dropped, blank lines skipped.
@@ -103,6 +123,15 @@ std::string describe_limit(std::chrono::milliseconds limit) {
     if (limit.count() % 1000 == 0) return std::to_string(limit.count() / 1000) + " s";
     return std::to_string(limit.count()) + " ms";
 }
+
+std::string describe_size(std::size_t bytes) {
+    constexpr std::size_t kKiB = 1024;
+    if (bytes >= kKiB * kKiB && bytes % (kKiB * kKiB) == 0) {
+        return std::to_string(bytes / (kKiB * kKiB)) + " MiB";
+    }
+    if (bytes >= kKiB && bytes % kKiB == 0) return std::to_string(bytes / kKiB) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
 }  // namespace detail
 
 DockerOptions default_options() {
@@ -124,14 +153,15 @@ std::string run_docker(const std::vector<std::string>& args, RunKind kind,
             spec.program = candidate;
             spec.args = args;
             spec.env_set = env;
-            r = platform::run(spec, limit);
+            r = platform::run(spec, limit, options.output_keep);
         } catch (const platform::SpawnError&) {
             continue;
         } catch (const std::system_error&) {
             continue;
         }
         if (r.timed_out) fail_timeout(args, limit);
-        if (!r.status.success()) throw CommandError(utf8_lossy(r.err));
+        if (!r.status.success()) throw CommandError(error_text(r.err, r.err_dropped));
+        if (r.out_dropped > 0) fail_oversized(args, options.output_keep);
         if (const auto bad = validate_utf8(r.out)) {
             throw CommandError("UTF-8 error: " + describe(*bad));
         }
@@ -373,7 +403,7 @@ OrderedJson docker_registry_login(const std::string& registry, const std::string
     for (const auto& candidate : options.candidates) {
         std::optional<detail::PipedResult> r;
         try {
-            r = detail::run_with_input(candidate, args, password, limit);
+            r = detail::run_with_input(candidate, args, password, limit, options.output_keep);
         } catch (const detail::TimedOut&) {
             fail_timeout(args, limit);
         } catch (const std::system_error& e) {
@@ -381,9 +411,9 @@ OrderedJson docker_registry_login(const std::string& registry, const std::string
         }
         if (!r) continue;
         if (r->exited && r->exit_code == 0) return nullptr;
-        const std::string err(trim_unicode(utf8_lossy(r->err)));
+        const std::string err(trim_unicode(error_text(r->err, r->err_dropped)));
         if (!err.empty()) throw CommandError(err);
-        throw CommandError(std::string(trim_unicode(utf8_lossy(r->out))));
+        throw CommandError(std::string(trim_unicode(error_text(r->out, r->out_dropped))));
     }
     throw CommandError("docker not found");
 }

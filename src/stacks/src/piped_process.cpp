@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "internal.hpp"
 #include "orv/platform/process.hpp"
@@ -61,8 +63,8 @@ ssize_t write_quiet(int fd, const char* data, std::size_t len) {
 
 std::optional<PipedResult> run_with_input(const std::filesystem::path& program,
                                           const std::vector<std::string>& args,
-                                          const std::string& input,
-                                          std::chrono::milliseconds limit) {
+                                          const std::string& input, std::chrono::milliseconds limit,
+                                          std::size_t keep) {
     Fd in_r, in_w, out_r, out_w, err_r, err_w;
     make_pipe(in_r, in_w);
     make_pipe(out_r, out_w);
@@ -149,9 +151,13 @@ std::optional<PipedResult> run_with_input(const std::filesystem::path& program,
             }
             Fd& src = fds[k].fd == out_r.fd ? out_r : err_r;
             std::string& sink = fds[k].fd == out_r.fd ? result.out : result.err;
+            std::size_t& dropped = fds[k].fd == out_r.fd ? result.out_dropped : result.err_dropped;
             const ssize_t r = ::read(src.fd, buf, sizeof buf);
             if (r > 0) {
-                sink.append(buf, static_cast<std::size_t>(r));
+                const auto room = keep - std::min(keep, sink.size());
+                const auto kept = std::min(room, static_cast<std::size_t>(r));
+                sink.append(buf, kept);
+                dropped += static_cast<std::size_t>(r) - kept;
             } else if (r == 0) {
                 src.reset();
             } else if (errno != EINTR && errno != EAGAIN) {
@@ -160,6 +166,13 @@ std::optional<PipedResult> run_with_input(const std::filesystem::path& program,
                 throw std::system_error(e, std::generic_category());
             }
         }
+    }
+    for (auto [sink, dropped] : {std::pair{&result.out, &result.out_dropped},
+                                 std::pair{&result.err, &result.err_dropped}}) {
+        if (*dropped == 0) continue;
+        const auto whole = platform::whole_utf8_prefix(*sink);
+        *dropped += sink->size() - whole;
+        sink->resize(whole);
     }
     int status = 0;
     for (;;) {

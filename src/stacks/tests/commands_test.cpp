@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "docker_fixture.hpp"
+#include "orv/platform/process.hpp"
 
 namespace orv::stacks {
 namespace {
@@ -128,6 +129,31 @@ TEST_F(StackCommands, EveryRunHasATimeLimitAndIsStopped) {
     EXPECT_EQ(rejected([&] { docker_registry_login("r", "u", "p", options_); }),
               "docker login did not finish within 300 ms and was stopped");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+// A run that prints without end is read to its end (no full pipe stalls it) while only the
+// kept size is held; a cut answer is never parsed, a cut error text says what it left out.
+TEST_F(StackCommands, OutputBeyondTheKeptSizeIsNotHeld) {
+    options_.output_keep = 1024;
+    const std::string flood(200 * 1024, 'x');
+    // "é" is two bytes: after one "a", the cut falls inside one, which goes with the rest.
+    std::string accents = "a";
+    for (int i = 0; i < 1025; ++i) accents += "\xC3\xA9";
+    const std::string accents_kept = accents.substr(0, 1023);
+    set_state({{"faults",
+                {fault({"stack"}, 0, flood), fault({"inspect", "fits"}, 0, std::string(1024, 'i')),
+                 fault({"inspect", "loud"}, 1, flood, std::string(3000, 'e')),
+                 fault({"swarm"}, 1, "", accents), fault({"login"}, 1, "", flood)}}});
+
+    EXPECT_EQ(rejected([&] { get_docker_stacks(options_); }),
+              "docker stack printed more than 1 KiB and its output was not used");
+    EXPECT_EQ(inspect_container("fits", options_), OrderedJson(std::string(1024, 'i')));
+    EXPECT_EQ(rejected([&] { inspect_container("loud", options_); }),
+              std::string(1024, 'e') + "\n" + platform::omitted_notice(3000 - 1024) + "\n");
+    EXPECT_EQ(rejected([&] { enable_swarm_mode(options_); }),
+              accents_kept + "\n" + platform::omitted_notice(accents.size() - 1023) + "\n");
+    EXPECT_EQ(rejected([&] { docker_registry_login("r", "u", "p", options_); }),
+              std::string(1024, 'x') + "\n" + platform::omitted_notice(flood.size() - 1024));
 }
 
 TEST_F(StackCommands, RegistryLoginSendsThePasswordOnStandardInput) {

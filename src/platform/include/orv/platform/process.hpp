@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orv::platform {
@@ -53,6 +54,9 @@ inline constexpr std::size_t kOutputLineLimit = 16 * 1024;
 
 // The words that stand where output was left out: "[… további N bájt kihagyva]".
 std::string omitted_notice(std::size_t bytes);
+
+// The length of the text without a UTF-8 sequence that a cut left unfinished at its end.
+std::size_t whole_utf8_prefix(std::string_view text);
 
 // Thrown when the program cannot be started at all (not found, not executable).
 class SpawnError : public std::runtime_error {

@@ -38,6 +38,9 @@ struct DockerOptions {
     // Runs that may download images or wait for services to converge: pull, stack deploy,
     // service update.
     std::chrono::milliseconds slow_limit = 30min;
+    // What one run's standard output and standard error each hold at most. The tool's answers
+    // are far smaller; a run that goes on printing is read to its end without holding it all.
+    std::size_t output_keep = 8 * 1024 * 1024;
     // The network rebuild's waits: attempts and the pause between two of them.
     int rebuild_attempts = 60;
     std::chrono::milliseconds rebuild_pause = 1s;
