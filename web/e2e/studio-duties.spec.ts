@@ -221,3 +221,40 @@ test('a duty template is made with its switches and job types, and its row opens
   const [updated] = await posts(standin, '/duties/templates/dt-1')
   expect(updated!.body).toMatchObject({ jobTypeIds: ['jt-2'], jobTypeId: 'jt-3', reworkable: true })
 })
+
+test('a template’s job types are chosen in the look-up: a pick is added and marked, a badge removes its own', async ({
+  page,
+  standin,
+  useStandinHosts,
+}) => {
+  await useStandinHosts(page)
+  await startRootStation(page, standin, 'admin')
+  await goToRoute(page, '/root/employees/duty-templates')
+  const list = page.getByTestId('duty-template-list')
+  await list
+    .getByTestId('data-table-row')
+    .filter({ hasText: 'Gépek' })
+    .getByTestId('duty-template-edit')
+    .click()
+  const lookup = page.getByRole('dialog').getByTestId('lookup-jobTypeIds')
+  await expect(lookup.getByRole('button', { name: 'Takarító' })).toBeVisible()
+
+  await lookup.getByRole('combobox').click()
+  await page.getByPlaceholder('Keresés', { exact: true }).fill('Recep')
+  const option = page.getByRole('option', { name: 'Recepciós' })
+  await option.click()
+  await expect(lookup.getByRole('button', { name: 'Recepciós' })).toBeVisible()
+  await expect(option.locator('svg')).toHaveClass(/opacity-100/)
+  // A second pick of the same type adds nothing.
+  await option.click()
+  await expect(lookup.getByRole('button', { name: 'Recepciós' })).toHaveCount(1)
+  await page.keyboard.press('Escape')
+  await expect(page.getByRole('option')).toHaveCount(0)
+
+  await lookup.getByRole('button', { name: 'Takarító' }).click()
+  await expect(lookup.getByRole('button', { name: 'Takarító' })).toHaveCount(0)
+  await page.getByRole('dialog').getByRole('button', { name: 'Rögzítés' }).click()
+  await expect(page.getByRole('dialog')).toHaveCount(0)
+  const [updated] = await posts(standin, '/duties/templates/dt-1')
+  expect(updated!.body).toMatchObject({ jobTypeIds: ['jt-1'] })
+})
