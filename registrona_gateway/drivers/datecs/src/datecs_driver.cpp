@@ -24,10 +24,7 @@ constexpr const char* kKeepIn = "kezelői megerősítéssel zárva";
 constexpr const char* kPrintedBox = "☐ A bizonylat kinyomtatódott (jóváhagyás)";
 
 double number_option(const Json& o, const char* key, double def) {
-    auto it = o.find(key);
-    if (it == o.end() || it->is_null()) return def;
-    if (!it->is_number()) throw std::invalid_argument(std::string("Datecs: option ") + key);
-    return it->get<double>();
+    return regbody::number_option(o, key, def, "Datecs");
 }
 
 std::string text_option(const Json& o, const char* key, const std::string& def) {

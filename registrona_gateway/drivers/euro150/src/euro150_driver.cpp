@@ -47,9 +47,7 @@ std::string text_of(const Json& obj, const char* key) {
 }
 
 double number_option(const Json& o, const char* key, double def) {
-    if (!has_value(o, key)) return def;
-    if (!o[key].is_number()) throw std::invalid_argument(std::string("Euro-150: option ") + key);
-    return o[key].get<double>();
+    return regbody::number_option(o, key, def, "Euro-150");
 }
 
 std::vector<std::string> split_tabs(const std::string& s) {

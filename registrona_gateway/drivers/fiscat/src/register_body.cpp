@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 #include "rg/vat.hpp"
 
@@ -11,6 +12,15 @@ bool has_value(const Json& obj, std::string_view key) {
     if (!obj.is_object()) return false;
     auto it = obj.find(key);
     return it != obj.end() && !it->is_null();
+}
+
+double number_option(const Json& options, const char* key, double def, std::string_view driver) {
+    if (!has_value(options, key)) return def;
+    const Json& value = options[key];
+    if (!value.is_number()) {
+        throw std::invalid_argument(std::string(driver) + ": option " + key);
+    }
+    return value.get<double>();
 }
 
 std::string number_text(const Json& v) {

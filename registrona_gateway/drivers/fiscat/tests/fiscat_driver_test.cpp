@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "drivertest/driver_test_support.hpp"
 #include "drivertest/engine_harness.hpp"
 #include "fakereg/fake_register.hpp"
 #include "fakereg/fiscat_emulator.hpp"
 #include "rg/mock_transport.hpp"
+#include "rg/register_body.hpp"
 
 namespace {
 
@@ -137,6 +141,34 @@ TEST(FiscatDriverUnit, CapabilitiesAndLimits) {
     EXPECT_EQ(l.charset, "utf8");
     EXPECT_TRUE(l.prints_item_names);
     EXPECT_FALSE(l.max_item_amount || l.max_items_per_receipt);
+}
+
+// Every register driver reads its numeric options through one reader: absent or null keeps the
+// default, a number is taken, anything else refuses the device naming the driver and the key.
+TEST(FiscatDriverUnit, NumericOptionsTakeNumbersOnly) {
+    const int fallback = rg::FiscatOptions{}.open_retries;
+    for (const auto& [options, expected] :
+         std::vector<std::pair<Json, int>>{{Json::object(), fallback},
+                                           {Json{{"open_retries", nullptr}}, fallback},
+                                           {Json{{"open_retries", 5}}, 5},
+                                           {Json{{"open_retries", 2.0}}, 2}}) {
+        EXPECT_EQ(rg::FiscatOptions::from_json(options).open_retries, expected) << options;
+    }
+    for (const Json& bad : {Json("5"), Json(true), Json::array({5}), Json::object()}) {
+        try {
+            (void)rg::FiscatOptions::from_json(Json{{"open_retries", bad}});
+            ADD_FAILURE() << bad;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), "FISCAT: option open_retries") << bad;
+        }
+    }
+    try {
+        (void)rg::regbody::number_option(Json{{"read_timeout_s", "x"}}, "read_timeout_s", 1, "K10");
+        ADD_FAILURE();
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "K10: option read_timeout_s");
+    }
+    EXPECT_EQ(rg::regbody::number_option(Json::array(), "read_timeout_s", 1.5, "K10"), 1.5);
 }
 
 class FiscatOverLine : public ::testing::TestWithParam<LineKind> {};

@@ -15,10 +15,7 @@ const logging::Logger& log() {
 }
 
 double number_option(const Json& o, const char* key, double def) {
-    auto it = o.find(key);
-    if (it == o.end() || it->is_null()) return def;
-    if (!it->is_number()) throw std::invalid_argument(std::string("K10: option ") + key);
-    return it->get<double>();
+    return regbody::number_option(o, key, def, "K10");
 }
 
 constexpr const char* kPrintedBox = "☐ A nyugta kinyomtatódott (jóváhagyás)";

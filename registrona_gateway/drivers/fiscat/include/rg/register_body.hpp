@@ -20,6 +20,10 @@ std::string number_text(const Json& value);
 // The member as text (see number_text); empty when absent or null.
 std::string text_of(const Json& obj, std::string_view key);
 
+// A driver option that must be a number: `def` when absent or null, else its value; any other
+// type throws std::invalid_argument "<driver>: option <key>".
+double number_option(const Json& options, const char* key, double def, std::string_view driver);
+
 std::string join_fields(const std::vector<std::string>& fields);
 
 // The refusal of a request whose body cannot be built: INPUT_REJECTED,
