@@ -210,6 +210,21 @@ describe('registry', () => {
     ])
     expect(table).toContain('productVariantApiService product_variants Not implemented')
     expect(table).toContain('projectSpendingApiService project_spendings Method not implemented.')
+    // Reached only through their parent: each of their four paths fails with its own words.
+    for (const [key, refusal] of [
+      ['productVariantApiService', 'Not implemented'],
+      ['projectSpendingApiService', 'Method not implemented.'],
+    ] as const) {
+      const s = S[key]
+      for (const path of [
+        () => s.getAllUri(),
+        () => s.getCreateUri(),
+        () => s.getOneUri('v-1'),
+        () => s.getUpdateUri('v-1'),
+      ]) {
+        expect(path).toThrow(refusal)
+      }
+    }
     expect(table.at(-1)).toBe('mySalariesApiService salaries /my/salaries')
   })
 

@@ -542,6 +542,27 @@ export class DeviceMaintenanceApiService extends ApiService {
   }
 }
 
+/** A service reached only through its parent's paths: asking it for a path of its own fails. */
+class PathlessApiService extends ApiService {
+  private readonly refusal: string
+  constructor(name: string, refusal: string) {
+    super(name)
+    this.refusal = refusal
+  }
+  override getAllUri(): string {
+    throw new Error(this.refusal)
+  }
+  override getCreateUri(): string {
+    throw new Error(this.refusal)
+  }
+  override getOneUri(_id: Id): string {
+    throw new Error(this.refusal)
+  }
+  override getUpdateUri(_id: Id): string {
+    throw new Error(this.refusal)
+  }
+}
+
 class DisablingApiService extends ApiService {
   async disable(id: Id): Promise<unknown> {
     return thenRefresh(deleteBody(this.getOneUri(id)))
@@ -697,21 +718,9 @@ export class ProductCategoryApiService extends ApiService {
 }
 
 /** Variants are reached through their product; this service has no paths of its own. */
-export class ProductVariantApiService extends ApiService {
+export class ProductVariantApiService extends PathlessApiService {
   constructor() {
-    super('product_variants')
-  }
-  override getAllUri(): string {
-    throw new Error('Not implemented')
-  }
-  override getCreateUri(): string {
-    throw new Error('Not implemented')
-  }
-  override getOneUri(_id: Id): string {
-    throw new Error('Not implemented')
-  }
-  override getUpdateUri(_id: Id): string {
-    throw new Error('Not implemented')
+    super('product_variants', 'Not implemented')
   }
 }
 
@@ -844,21 +853,9 @@ export class ProjectApiService extends ApiService {
 }
 
 /** Spendings are reached through their project; this service has no paths of its own. */
-export class ProjectSpendingApiService extends ApiService {
+export class ProjectSpendingApiService extends PathlessApiService {
   constructor() {
-    super('project_spendings')
-  }
-  override getAllUri(): string {
-    throw new Error('Method not implemented.')
-  }
-  override getCreateUri(): string {
-    throw new Error('Method not implemented.')
-  }
-  override getOneUri(_id: Id): string {
-    throw new Error('Method not implemented.')
-  }
-  override getUpdateUri(_id: Id): string {
-    throw new Error('Method not implemented.')
+    super('project_spendings', 'Method not implemented.')
   }
   async getFor(project: Context): Promise<ListAnswer> {
     return postBody(`/projects/${seg(project?.id)}/spendings`)
