@@ -438,24 +438,22 @@ auto JobStore::write(std::string_view operation, F&& work) {
             db.run_kept("BEGIN IMMEDIATE");
             drop_written(db);
         }
+        // A step only marks its batch as written; the outer transaction's commit is what counts.
+        const auto commit = [&] {
+            db.run_kept(nested ? "RELEASE step" : "COMMIT");
+            if (nested) {
+                batch_wrote_ = true;
+            } else {
+                forget_written();
+                note_write(nullptr);
+            }
+        };
         if constexpr (std::is_void_v<decltype(work(db))>) {
             work(db);
-            db.run_kept(nested ? "RELEASE step" : "COMMIT");
-            if (nested) {
-                batch_wrote_ = true;
-            } else {
-                forget_written();
-                note_write(nullptr);
-            }
+            commit();
         } else {
             auto result = work(db);
-            db.run_kept(nested ? "RELEASE step" : "COMMIT");
-            if (nested) {
-                batch_wrote_ = true;
-            } else {
-                forget_written();
-                note_write(nullptr);
-            }
+            commit();
             return result;
         }
     } catch (...) {
