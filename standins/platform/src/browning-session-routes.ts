@@ -4,6 +4,7 @@
 import type { Platform, RouteContext } from './platform-types.ts'
 import type { Entity } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
+import { isSet } from './record-values.ts'
 
 const SESSIONS = 'browning-sessions'
 // Until it has ended a session may still move to another bed.
@@ -11,10 +12,6 @@ const MOVABLE = new Set(['created', 'queued', 'started', 'starting'])
 
 function session(ctx: RouteContext): Entity {
   return ctx.store.get(SESSIONS, ctx.params.id!)
-}
-
-function isSet(value: unknown): boolean {
-  return value !== undefined && value !== null && value !== ''
 }
 
 /** A customer's session not yet started and not paid with a pass can go back onto a pass. */

@@ -10,13 +10,10 @@ import type { Entity } from './store.ts'
 import { bad } from './request-checks.ts'
 import { CHECKOUTS, PAYMENTS } from './money-records.ts'
 import { completeSale } from './sale-completion.ts'
+import { isSet } from './record-values.ts'
 
 /** What a terminal reports of a card payment; PAID is the only paid one. */
 const TERMINAL_STATES = new Set(['PAID', 'FAILED', 'CANCELLED'])
-
-function isSet(value: unknown): boolean {
-  return value !== undefined && value !== null && value !== ''
-}
 
 function terminalPayment(p: Platform, paymentId: unknown, checkoutId: unknown): Entity {
   const all = p.store.all(PAYMENTS)

@@ -21,6 +21,7 @@ import {
 } from './money-records.ts'
 import { runTransactions } from './session-reports.ts'
 import { DAY, studioDay } from './studio-day.ts'
+import { isSet } from './record-values.ts'
 
 const MOVEMENTS = 'cash-movements'
 const SAFE_TRANSACTIONS = 'safe-transactions'
@@ -330,7 +331,7 @@ export function registerCashMovementRoute(p: Platform): void {
     if (comment === '') throw bad('A komment nem lehet üres.')
     const session = openSessionOf(ctx.store, studioOf(ctx))
     if (!session) throw bad('A stúdióban nincs nyitott kassza.')
-    if (isSetValue(body.cashRegisterId))
+    if (isSet(body.cashRegisterId))
       named(devicesOf(ctx, 'cash_register'), body.cashRegisterId, 'cashRegisterId')
     const movement = ctx.store.create(MOVEMENTS, {
       ...body,
@@ -346,8 +347,4 @@ export function registerCashMovementRoute(p: Platform): void {
     ctx.platform.fiscal.cashMovement(movement, session)
     return { status: 201, body: movement }
   })
-}
-
-function isSetValue(value: unknown): boolean {
-  return value !== undefined && value !== null && value !== ''
 }

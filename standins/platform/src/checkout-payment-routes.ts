@@ -14,6 +14,7 @@ import { openSessionOf, roundCash, tipOf } from './money-records.ts'
 import { checkRefund, isRefund } from './cash-refunds.ts'
 import { applyCardChange } from './card-deposits.ts'
 import { completeSale } from './sale-completion.ts'
+import { isSet } from './record-values.ts'
 
 const CHECKOUTS = 'checkouts'
 const PAYMENTS = 'checkout-payments'
@@ -46,10 +47,6 @@ function stamp(ctx: RouteContext, ...records: Entity[]): void {
 
 function isWhole(value: unknown, min: number): value is number {
   return typeof value === 'number' && Number.isInteger(value) && value >= min
-}
-
-function isSet(value: unknown): boolean {
-  return value !== undefined && value !== null && value !== ''
 }
 
 const forbidden = (message: string) => new HttpError(403, errorBody(403, message))

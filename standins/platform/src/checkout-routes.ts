@@ -14,6 +14,7 @@ import { commissionOf, commissionRate } from './session-reports.ts'
 import { applyCardChange, cardChange, type CardChange } from './card-deposits.ts'
 import { nextTicketNumber } from './bed-runs.ts'
 import { completeSale } from './sale-completion.ts'
+import { isSet } from './record-values.ts'
 
 const MODES = new Set(['card', 'cash', 'kiosk', 'nothing'])
 const COVERAGE = new Set(['pay_difference', 'consume_more_minutes'])
@@ -45,10 +46,6 @@ export interface Priced {
     discount: number
   }>
   card?: CardChange
-}
-
-function isSet(value: unknown): boolean {
-  return value !== undefined && value !== null && value !== ''
 }
 
 function list(body: Record<string, unknown>, key: string): Record<string, unknown>[] {

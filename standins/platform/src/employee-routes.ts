@@ -5,6 +5,7 @@ import type { Platform, RouteContext } from './platform-types.ts'
 import type { Entity, Store } from './store.ts'
 import { bad, objectBody } from './request-checks.ts'
 import { mediaRoute } from './product-routes.ts'
+import { isSet } from './record-values.ts'
 
 const EMPLOYEES = 'employees'
 const TYPES = new Set(['employee', 'manager', 'studio_manager', 'service', 'sales'])
@@ -14,7 +15,6 @@ const FLAGS = ['newbie', 'canCashoutSalary', 'randomPresenceCheckEnabled']
 
 type Values = Record<string, unknown>
 
-const isSet = (value: unknown) => value !== undefined && value !== null && value !== ''
 const named = (e: Entity) => ({ id: e.id, name: e.name ?? null })
 
 function ref(store: Store, collection: string, id: unknown, field: string): Entity | null {

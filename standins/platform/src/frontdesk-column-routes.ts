@@ -3,13 +3,12 @@
 // created but not finished yet.
 import type { Platform } from './platform-types.ts'
 import { pageOf, type Entity, type ListParams } from './store.ts'
+import { idOf } from './record-values.ts'
 
 const STOCKS = 'product-stocks'
 const CHECKOUTS = 'checkouts'
 
 const values = (wanted: string | string[]) => (Array.isArray(wanted) ? wanted : [wanted])
-const idOf = (ref: unknown) =>
-  typeof ref === 'object' && ref !== null ? String((ref as Entity).id ?? '') : ''
 
 const STOCK_PARAMS: ListParams = {
   productIds: (rows, wanted) => {

@@ -6,14 +6,11 @@ import { randomUUID } from 'node:crypto'
 import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, pageOf, type Entity } from './store.ts'
 import { bad, noBody, objectBody } from './request-checks.ts'
+import { isSet } from './record-values.ts'
 
 const PASSES = 'passes'
 const HISTORY = 'pass-history'
 const USES = 'pass-sessions'
-
-function isSet(value: unknown): boolean {
-  return value !== undefined && value !== null && value !== ''
-}
 
 function pass(ctx: RouteContext): Entity {
   return ctx.store.get(PASSES, ctx.params.id!)

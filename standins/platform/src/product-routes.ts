@@ -5,6 +5,7 @@
 import type { Platform, RouteContext } from './platform-types.ts'
 import { type Entity, type ListParams, type Store } from './store.ts'
 import { bad, objectBody } from './request-checks.ts'
+import { idOf, isSet, nowIso } from './record-values.ts'
 
 const PRODUCTS = 'products'
 const PACKAGING = 'product-packaging'
@@ -20,9 +21,6 @@ const MODES = new Set(['gross', 'net'])
 type Values = Record<string, unknown>
 
 const values = (wanted: string | string[]) => (Array.isArray(wanted) ? wanted : [wanted])
-const idOf = (ref: unknown) =>
-  typeof ref === 'object' && ref !== null ? String((ref as Entity).id ?? '') : ''
-const isSet = (value: unknown) => value !== undefined && value !== null && value !== ''
 
 function flag(name: string, wanted: string | string[]): boolean {
   const text = values(wanted)[0]
@@ -254,8 +252,6 @@ function attributePairs(body: unknown): Array<{ attributeId: string; value: stri
   })
 }
 
-const now = (ctx: RouteContext) => new Date(ctx.platform.now() * 1000).toISOString()
-
 /**
  * POST `{base}/{id}/media` with {`mediaId`}: the record's picture becomes that stored
  * media. The media must exist, so a failed upload can never leave a broken picture.
@@ -274,7 +270,7 @@ export function mediaRoute(
     if (!isSet(mediaId) || !ctx.store.find('media', String(mediaId)))
       throw bad('A mediaId nem egy feltöltött média azonosítója.')
     target[field] = { id: mediaId }
-    target.updatedAt = now(ctx)
+    target.updatedAt = nowIso(ctx)
     return { status: 201, body: target }
   })
 }
@@ -304,7 +300,7 @@ export function registerProductRoutes(p: Platform): void {
       stockTakingCategoryId,
       category: categoryRef(ctx.store, categoryId, 'categoryId'),
       stockTakingCategory: categoryRef(ctx.store, stockTakingCategoryId, 'stockTakingCategoryId'),
-      updatedAt: now(ctx),
+      updatedAt: nowIso(ctx),
     })
     return { status: 201, body: product }
   })
@@ -318,7 +314,7 @@ export function registerProductRoutes(p: Platform): void {
       !barcodes.every((c) => typeof c === 'string' && c.trim() !== '')
     )
       throw bad('A vonalkódokat (barcodes) kódok listájaként kell megadni.')
-    Object.assign(product, { barcodes: JSON.stringify(barcodes), updatedAt: now(ctx) })
+    Object.assign(product, { barcodes: JSON.stringify(barcodes), updatedAt: nowIso(ctx) })
     return { status: 201, body: product }
   })
   // The attributes of the product's category, and the values the product has of them.
@@ -353,14 +349,14 @@ export function registerProductRoutes(p: Platform): void {
       const kept = stored.find(
         (v) => v.productId === ctx.params.id && v.attributeId === attributeId,
       )
-      if (kept) Object.assign(kept, { value, updatedAt: now(ctx) })
+      if (kept) Object.assign(kept, { value, updatedAt: nowIso(ctx) })
       else ctx.store.create(ATTRIBUTE_VALUES, { productId: ctx.params.id, attributeId, value })
     }
     return { status: 201, body: pairs }
   })
   p.route('POST', `/${PRODUCTS}/:id/prices`, (ctx) => {
     const product = ctx.store.get(PRODUCTS, ctx.params.id!)
-    Object.assign(product, pricesOf(ctx.store, ctx.body), { updatedAt: now(ctx) })
+    Object.assign(product, pricesOf(ctx.store, ctx.body), { updatedAt: nowIso(ctx) })
     return { status: 201, body: product }
   })
 

@@ -6,6 +6,7 @@
 import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, pageOf, type Entity, type Store } from './store.ts'
 import { bad, objectBody } from './request-checks.ts'
+import { idOf, nowIso } from './record-values.ts'
 
 const STOCKS = 'product-stocks'
 const HISTORY = 'product-stock-history'
@@ -18,10 +19,7 @@ const CATEGORIES = 'product-categories'
 const CONFIG = 'stock-taking-config'
 const TAKING_TYPES = new Set(['quick', 'category', 'full'])
 
-const idOf = (ref: unknown) =>
-  typeof ref === 'object' && ref !== null ? String((ref as Entity).id ?? '') : ''
 const num = (value: unknown) => (Number.isFinite(Number(value)) ? Number(value) : 0)
-const now = (ctx: RouteContext) => new Date(ctx.platform.now() * 1000).toISOString()
 const studioHeader = (ctx: RouteContext) => ctx.headers['x-studio-id'] ?? ''
 
 function conflict(message: string): HttpError {
@@ -107,14 +105,14 @@ export function bookStockChange(
   orderId: string | null = null,
 ): Entity {
   stock.available = num(stock.available) + amount
-  stock.updatedAt = now(ctx)
+  stock.updatedAt = nowIso(ctx)
   return ctx.store.create(HISTORY, {
     productStockId: stock.id,
     type,
     amount,
     orderId,
     newAmount: stock.available,
-    createdAt: now(ctx),
+    createdAt: nowIso(ctx),
     createdBy: author(ctx),
     stock: { id: stock.id, product: stock.product ?? null, studio: stock.studio ?? null },
   })
@@ -182,7 +180,7 @@ function stockRoutes(p: Platform): void {
     const limits: Record<string, number> = {}
     for (const key of ['minimumStock', 'permanentStock'])
       if (body[key] !== undefined) limits[key] = whole(body[key], key, 0)
-    Object.assign(stock, limits, { updatedAt: now(ctx) })
+    Object.assign(stock, limits, { updatedAt: nowIso(ctx) })
     return { status: 201, body: stock }
   })
 
@@ -234,7 +232,7 @@ function stockTakingRoutes(p: Platform): void {
       type,
       status: 'open',
       deleteable: true,
-      createdAt: now(ctx),
+      createdAt: nowIso(ctx),
       finalizedAt: null,
       createdBy: author(ctx),
       studio: studioRef(studio),
@@ -362,7 +360,7 @@ function deliveryNoteRoutes(p: Platform): void {
       fromStudio: studioRef(o.source),
       toStudio: studioRef(o.target),
       expectedDeliveryDate: o.day,
-      createdAt: now(ctx),
+      createdAt: nowIso(ctx),
       subtotal: o.subtotal,
     })
     for (const l of o.lines) {
@@ -381,7 +379,7 @@ function deliveryNoteRoutes(p: Platform): void {
   p.route('POST', `/${NOTES}/:id/schedule`, (ctx) => {
     const deliveryDate = isoDate(objectBody(ctx.body).deliveryDate, 'deliveryDate')
     const note = noteStep(ctx, 'created', 'nem ütemezhető')
-    Object.assign(note, { status: 'scheduled', deliveryDate, updatedAt: now(ctx) })
+    Object.assign(note, { status: 'scheduled', deliveryDate, updatedAt: nowIso(ctx) })
     return { status: 201, body: note }
   })
 
@@ -405,7 +403,7 @@ function deliveryNoteRoutes(p: Platform): void {
       bookStockChange(ctx, to, 'delivery_note_in', m.amount)
       to.upcomingStock = Math.max(0, num(to.upcomingStock) - m.amount)
     }
-    Object.assign(note, { status: 'delivered', finalDeliveryDate, updatedAt: now(ctx) })
+    Object.assign(note, { status: 'delivered', finalDeliveryDate, updatedAt: nowIso(ctx) })
     return { status: 201, body: note }
   })
 
@@ -418,7 +416,7 @@ function deliveryNoteRoutes(p: Platform): void {
       const to = findStock(ctx.store, p.id, target.id)
       if (to) to.upcomingStock = Math.max(0, num(to.upcomingStock) - num(item.amount))
     }
-    Object.assign(note, { status: 'cancelled', updatedAt: now(ctx) })
+    Object.assign(note, { status: 'cancelled', updatedAt: nowIso(ctx) })
     return { body: note }
   })
 }

@@ -6,6 +6,7 @@ import type { Platform, RouteContext } from './platform-types.ts'
 import { errorBody, HttpError, pageOf, type Entity } from './store.ts'
 import { bad, objectBody } from './request-checks.ts'
 import { mediaRoute } from './product-routes.ts'
+import { nowIso } from './record-values.ts'
 
 /** The fields a write sets; the record's id is never one of them. */
 type Values = Record<string, unknown>
@@ -63,7 +64,6 @@ const REFERENCES: Partial<Record<FieldRule, { collection: string; as: string }>>
 }
 
 const isBlank = (value: unknown) => value === undefined || value === null || value === ''
-const now = (ctx: RouteContext) => new Date(ctx.platform.now() * 1000).toISOString()
 
 function notFound(what: string): HttpError {
   return new HttpError(404, errorBody(404, `Nem található: ${what}.`))
@@ -195,7 +195,7 @@ function registerSegment(p: Platform, segment: Segment): void {
   })
   p.route('POST', `${list}/:id`, (ctx) => {
     const entry = entryOf(ctx)
-    Object.assign(entry, entryValues(ctx, segment, false), { updatedAt: now(ctx) })
+    Object.assign(entry, entryValues(ctx, segment, false), { updatedAt: nowIso(ctx) })
     return { status: 201, body: shownEntry(ctx, segment, entry) }
   })
   p.route('DELETE', `${list}/:id`, (ctx) => {
@@ -226,7 +226,7 @@ export function registerStorefrontAdminRoutes(p: Platform): void {
   })
   p.route('POST', `/${STOREFRONTS}/:id`, (ctx) => {
     const storefront = storefrontOf(ctx)
-    Object.assign(storefront, storefrontValues(ctx, false), { updatedAt: now(ctx) })
+    Object.assign(storefront, storefrontValues(ctx, false), { updatedAt: nowIso(ctx) })
     return { status: 201, body: shownStorefront(ctx, storefront) }
   })
   // A storefront goes with its content.
