@@ -32,6 +32,20 @@ async function openBoard(page: Page, standin: Standin, useStandin: (page: Page) 
   await expect(page.getByTestId('duty-template-card')).toHaveCount(3, { timeout: 20000 })
 }
 
+/** The duty template list as an administrator of the whole company reaches it, loaded. */
+async function openTemplateList(
+  page: Page,
+  standin: Standin,
+  useStandin: (page: Page) => Promise<void>,
+) {
+  await useStandin(page)
+  await startRootStation(page, standin, 'admin')
+  await goToRoute(page, '/root/employees/duty-templates')
+  const list = page.getByTestId('duty-template-list')
+  await expect(list.getByTestId('data-table-row')).toHaveCount(3, { timeout: 20000 })
+  return list
+}
+
 /** Leaves the board and comes back, which drops what was not saved and loads it anew. */
 async function reopen(page: Page) {
   await goToRoute(page, '/settings')
@@ -180,11 +194,7 @@ test('a duty template is made with its switches and job types, and its row opens
   standin,
   useStandinHosts,
 }) => {
-  await useStandinHosts(page)
-  await startRootStation(page, standin, 'admin')
-  await goToRoute(page, '/root/employees/duty-templates')
-  const list = page.getByTestId('duty-template-list')
-  await expect(list.getByTestId('data-table-row')).toHaveCount(3, { timeout: 20000 })
+  const list = await openTemplateList(page, standin, useStandinHosts)
   await expect(list.getByTestId('page-header')).toContainText('Feladat sablonok')
   // The stored markup is rendered in the list; an empty description shows a dash.
   await expect(
@@ -227,10 +237,7 @@ test('a template’s job types are chosen in the look-up: a pick is added and ma
   standin,
   useStandinHosts,
 }) => {
-  await useStandinHosts(page)
-  await startRootStation(page, standin, 'admin')
-  await goToRoute(page, '/root/employees/duty-templates')
-  const list = page.getByTestId('duty-template-list')
+  const list = await openTemplateList(page, standin, useStandinHosts)
   await list
     .getByTestId('data-table-row')
     .filter({ hasText: 'Gépek' })
