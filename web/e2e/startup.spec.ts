@@ -167,6 +167,64 @@ test('a first start asks for the company id: a wrong one and a 500 show their te
   expect(lookup.headers['x-company-id']).toBe(DEMO_COMPANY.id)
 })
 
+/**
+ * The horizontal bands the studio list's box is divided into by its own edges and the lines
+ * drawn across it, each with whether any text stands in it: a band without text reads as an
+ * empty row.
+ */
+function studioListBands(box: Element) {
+  const outer = box.getBoundingClientRect()
+  const lines = new Set([Math.round(outer.top), Math.round(outer.bottom)])
+  for (const el of Array.from(box.querySelectorAll('*'))) {
+    const style = getComputedStyle(el)
+    const r = el.getBoundingClientRect()
+    if (r.width < outer.width / 2) continue
+    if (parseFloat(style.borderTopWidth) > 0) lines.add(Math.round(r.top))
+    if (parseFloat(style.borderBottomWidth) > 0) lines.add(Math.round(r.bottom))
+  }
+  const edges = [...lines].filter((y) => y >= outer.top - 1 && y <= outer.bottom + 1)
+  edges.sort((a, b) => a - b)
+  const texts: DOMRect[] = []
+  const walker = document.createTreeWalker(box, NodeFilter.SHOW_TEXT)
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (!node.textContent?.trim()) continue
+    const range = document.createRange()
+    range.selectNodeContents(node)
+    texts.push(range.getBoundingClientRect())
+  }
+  const bands: { from: number; to: number; text: boolean }[] = []
+  for (let i = 1; i < edges.length; i++) {
+    const [from, to] = [edges[i - 1]!, edges[i]!]
+    if (to - from < 4) continue
+    bands.push({ from, to, text: texts.some((t) => t.top >= from - 1 && t.bottom <= to + 1) })
+  }
+  return bands
+}
+
+test('the studio choice says once what it asks, and its list draws a row only for a studio', async ({
+  page,
+  standin,
+  useStandin,
+}) => {
+  await useStandin(page)
+  // A new station of the company: the local service asks which studio it serves.
+  await prepareStation(page, standin, { username: 'menedzser', company: DEMO_COMPANY })
+  await page.goto('/')
+  const card = page.getByTestId('startup-card')
+  await expect(page.getByTestId('startup-step-title')).toHaveText('Stúdió kiválasztása', {
+    timeout: 8000,
+  })
+  const rows = page.getByTestId('startup-studio-row')
+  await expect(rows).toHaveText([/Napfény Belváros/, /Napfény Buda/, /Napfény Debrecen/])
+  const sentence = 'Válaszd ki, melyik stúdióval konfiguráljuk az offline szervert.'
+  const text = (await card.innerText()).replace(/\s+/g, ' ')
+  expect(text.split(sentence)).toHaveLength(2)
+  const bands = await rows.first().locator('xpath=..').evaluate(studioListBands)
+  expect(bands.length).toBeGreaterThanOrEqual(1)
+  expect(bands.filter((band) => !band.text)).toEqual([])
+  await expect(card.locator('p, h2').filter({ hasText: /^\s*$/ })).toHaveCount(0)
+})
+
 test('a configure answer of 400 offers the studios (no INTERNAL_ ones); picking one configures again', async ({
   page,
   standin,
