@@ -1,6 +1,8 @@
 import type { Page } from '@playwright/test'
 import { expect, test } from './support/fixtures'
 import { DEMO_COMPANY, STARTED, askedPaths, prepareStation } from './startup-station'
+import { STARTUP_ANSWERS, VIEWPORT, openSettings } from './panel-station'
+import { STARTUP_PROGRESS as PROGRESS, changesOf, watchFrames } from './support/frame-watch'
 
 // These tests watch the start-up step by step, its pause before the local service included.
 test.use({ skipStartupPause: false })
@@ -253,7 +255,7 @@ test('a configure answer of 400 offers the studios (no INTERNAL_ ones); picking 
   expect(studios.query).toMatchObject({ page: '1', limit: '500' })
 })
 
-test('a kiosk shows its own shell throughout and lands on its welcome screen', async ({
+test('a kiosk shows the start-up card over its shell until the start-up ends, then its welcome screen', async ({
   page,
   standin,
   useStandin,
@@ -266,15 +268,15 @@ test('a kiosk shows its own shell throughout and lands on its welcome screen', a
     studio: STUDIO,
   })
   await page.goto('/')
+  // The shell loads and routes under the card, which names the step the start-up is at.
   await expect(page.locator('[data-station="kiosk"]')).toHaveCount(1)
-  await expect(page.getByTestId('startup-card')).toHaveCount(0)
-  await expect(page).toHaveURL(/\/kiosk\/welcome$/, { timeout: 8000 })
-  await expect(page.locator('body')).toHaveClass(/kiosk-mode/)
+  await expect(page.getByTestId('startup-step-title')).toHaveText('Offline szerver indítás')
   await expect(page.locator('html')).toHaveClass(/dark/)
-  // The kiosk shell shows its welcome screen at once; the start-up goes on behind it.
-  await expect
-    .poll(() => askedPaths(standin, 'lds'), STARTED)
-    .toContain('/offline/incoming/configure')
+  await expect(page).toHaveURL(/\/kiosk\/welcome$/, { timeout: 8000 })
+  await expect(page.getByTestId('kiosk-welcome-buttons')).toBeVisible()
+  expect(await askedPaths(standin, 'lds')).toContain('/offline/incoming/configure')
+  await expect(page.getByTestId('startup-card')).toHaveCount(0)
+  await expect(page.locator('body')).toHaveClass(/kiosk-mode/)
 })
 
 test('a gym entry station with a stored local environment starts against the cloud', async ({
@@ -327,4 +329,77 @@ test('the TV-screen window shows only the TV screen, even with a stored token', 
         .__ORVANTA_BRIDGE_FAKE__.calls,
   )
   expect(calls.map((c) => c.cmd)).not.toContain('plugin:updater|check')
+})
+
+/** Every script of the app fetched from now on comes this much later, as on a slow machine. */
+async function slowScripts(page: Page, ms: number) {
+  await page.route(/\/assets\/.+\.js$/, async (route) => {
+    await new Promise((resolve) => setTimeout(resolve, ms))
+    await route.continue().catch(() => undefined)
+  })
+}
+
+test.describe('from the start-up to the station there is no empty page', () => {
+  test.use({ viewport: VIEWPORT })
+
+  test('choosing a studio keeps the card up until the front desk is drawn', async ({
+    page,
+    standin,
+    useStandin,
+  }) => {
+    await useStandin(page)
+    await page.addInitScript(watchFrames, {
+      progress: PROGRESS,
+      // The front desk's screen, or its own spinner while it reads its beds.
+      screen: '[data-testid="working-area"] > *',
+    })
+    await prepareStation(page, standin, { username: 'menedzser', company: DEMO_COMPANY })
+    await page.goto('/')
+    const rows = page.getByTestId('startup-studio-row')
+    await expect(rows).toHaveCount(3, { timeout: 8000 })
+    await standin.control('POST', 'delay', { path: '/my/preferences/dark_mode', ms: 400 })
+    await slowScripts(page, 700)
+    await page.evaluate(() => (window.__frames.length = 0))
+    await rows.filter({ hasText: 'Napfény Buda' }).click()
+    await expect(page.getByTestId('machines-dashboard')).toBeVisible(STARTED)
+    await expect(page.getByTestId('startup-card')).toHaveCount(0)
+    await expect(page).toHaveURL(/\/machines$/)
+    expect(changesOf(await page.evaluate(() => window.__frames))).toEqual(['progress', 'screen'])
+  })
+
+  test('switching a station to kiosk shows progress until the welcome screen is drawn', async ({
+    page,
+    standin,
+    desktopBridge,
+  }) => {
+    await desktopBridge(page, { answers: STARTUP_ANSWERS })
+    await standin.control('POST', 'health', { configured: true })
+    await page.addInitScript(watchFrames, {
+      progress: PROGRESS,
+      screen: '[data-testid="kiosk-welcome"]',
+    })
+    // A logged-out staff station of the demo studio on the local service.
+    await page.addInitScript(
+      ({ lds, company, studio }) => {
+        if (sessionStorage.getItem('e2e-switch-prepared')) return
+        sessionStorage.setItem('e2e-switch-prepared', '1')
+        localStorage.setItem('kestrow_AppState_env', 'local-data-service')
+        localStorage.setItem('kestrow-local-instance-url', lds)
+        localStorage.setItem('kestrow_AppState_company', JSON.stringify(company))
+        localStorage.setItem('kestrow_AppState', JSON.stringify(studio))
+      },
+      { lds: standin.lds, company: DEMO_COMPANY, studio: STUDIO },
+    )
+    await page.goto('/')
+    await expect(page.getByTestId('minimal-header')).toBeVisible(STARTED)
+    await openSettings(page)
+    await slowScripts(page, 700)
+    const reloaded = page.waitForEvent('load')
+    await page.getByTestId('mode-kiosk').click()
+    await reloaded
+    await expect(page.getByTestId('kiosk-welcome')).toBeVisible(STARTED)
+    await expect(page.getByTestId('kiosk-welcome-buttons')).toBeVisible()
+    await expect(page.getByTestId('startup-card')).toHaveCount(0)
+    expect(changesOf(await page.evaluate(() => window.__frames))).toEqual(['progress', 'screen'])
+  })
 })
