@@ -1,6 +1,8 @@
 import type { Page } from '@playwright/test'
 import { expect, test } from './support/fixtures'
 import { DEMO_COMPANY, STARTED, askedPaths, prepareStation } from './startup-station'
+import { STARTUP_ANSWERS, VIEWPORT, openSettings } from './panel-station'
+import { STARTUP_PROGRESS as PROGRESS, changesOf, watchFrames } from './support/frame-watch'
 
 // These tests watch the start-up step by step, its pause before the local service included.
 test.use({ skipStartupPause: false })
@@ -167,6 +169,64 @@ test('a first start asks for the company id: a wrong one and a 500 show their te
   expect(lookup.headers['x-company-id']).toBe(DEMO_COMPANY.id)
 })
 
+/**
+ * The horizontal bands the studio list's box is divided into by its own edges and the lines
+ * drawn across it, each with whether any text stands in it: a band without text reads as an
+ * empty row.
+ */
+function studioListBands(box: Element) {
+  const outer = box.getBoundingClientRect()
+  const lines = new Set([Math.round(outer.top), Math.round(outer.bottom)])
+  for (const el of Array.from(box.querySelectorAll('*'))) {
+    const style = getComputedStyle(el)
+    const r = el.getBoundingClientRect()
+    if (r.width < outer.width / 2) continue
+    if (parseFloat(style.borderTopWidth) > 0) lines.add(Math.round(r.top))
+    if (parseFloat(style.borderBottomWidth) > 0) lines.add(Math.round(r.bottom))
+  }
+  const edges = [...lines].filter((y) => y >= outer.top - 1 && y <= outer.bottom + 1)
+  edges.sort((a, b) => a - b)
+  const texts: DOMRect[] = []
+  const walker = document.createTreeWalker(box, NodeFilter.SHOW_TEXT)
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (!node.textContent?.trim()) continue
+    const range = document.createRange()
+    range.selectNodeContents(node)
+    texts.push(range.getBoundingClientRect())
+  }
+  const bands: { from: number; to: number; text: boolean }[] = []
+  for (let i = 1; i < edges.length; i++) {
+    const [from, to] = [edges[i - 1]!, edges[i]!]
+    if (to - from < 4) continue
+    bands.push({ from, to, text: texts.some((t) => t.top >= from - 1 && t.bottom <= to + 1) })
+  }
+  return bands
+}
+
+test('the studio choice says once what it asks, and its list draws a row only for a studio', async ({
+  page,
+  standin,
+  useStandin,
+}) => {
+  await useStandin(page)
+  // A new station of the company: the local service asks which studio it serves.
+  await prepareStation(page, standin, { username: 'menedzser', company: DEMO_COMPANY })
+  await page.goto('/')
+  const card = page.getByTestId('startup-card')
+  await expect(page.getByTestId('startup-step-title')).toHaveText('Stúdió kiválasztása', {
+    timeout: 8000,
+  })
+  const rows = page.getByTestId('startup-studio-row')
+  await expect(rows).toHaveText([/Napfény Belváros/, /Napfény Buda/, /Napfény Debrecen/])
+  const sentence = 'Válaszd ki, melyik stúdióval konfiguráljuk az offline szervert.'
+  const text = (await card.innerText()).replace(/\s+/g, ' ')
+  expect(text.split(sentence)).toHaveLength(2)
+  const bands = await rows.first().locator('xpath=..').evaluate(studioListBands)
+  expect(bands.length).toBeGreaterThanOrEqual(1)
+  expect(bands.filter((band) => !band.text)).toEqual([])
+  await expect(card.locator('p, h2').filter({ hasText: /^\s*$/ })).toHaveCount(0)
+})
+
 test('a configure answer of 400 offers the studios (no INTERNAL_ ones); picking one configures again', async ({
   page,
   standin,
@@ -195,7 +255,7 @@ test('a configure answer of 400 offers the studios (no INTERNAL_ ones); picking 
   expect(studios.query).toMatchObject({ page: '1', limit: '500' })
 })
 
-test('a kiosk shows its own shell throughout and lands on its welcome screen', async ({
+test('a kiosk shows the start-up card over its shell until the start-up ends, then its welcome screen', async ({
   page,
   standin,
   useStandin,
@@ -208,15 +268,15 @@ test('a kiosk shows its own shell throughout and lands on its welcome screen', a
     studio: STUDIO,
   })
   await page.goto('/')
+  // The shell loads and routes under the card, which names the step the start-up is at.
   await expect(page.locator('[data-station="kiosk"]')).toHaveCount(1)
-  await expect(page.getByTestId('startup-card')).toHaveCount(0)
-  await expect(page).toHaveURL(/\/kiosk\/welcome$/, { timeout: 8000 })
-  await expect(page.locator('body')).toHaveClass(/kiosk-mode/)
+  await expect(page.getByTestId('startup-step-title')).toHaveText('Offline szerver indítás')
   await expect(page.locator('html')).toHaveClass(/dark/)
-  // The kiosk shell shows its welcome screen at once; the start-up goes on behind it.
-  await expect
-    .poll(() => askedPaths(standin, 'lds'), STARTED)
-    .toContain('/offline/incoming/configure')
+  await expect(page).toHaveURL(/\/kiosk\/welcome$/, { timeout: 8000 })
+  await expect(page.getByTestId('kiosk-welcome-buttons')).toBeVisible()
+  expect(await askedPaths(standin, 'lds')).toContain('/offline/incoming/configure')
+  await expect(page.getByTestId('startup-card')).toHaveCount(0)
+  await expect(page.locator('body')).toHaveClass(/kiosk-mode/)
 })
 
 test('a gym entry station with a stored local environment starts against the cloud', async ({
@@ -269,4 +329,77 @@ test('the TV-screen window shows only the TV screen, even with a stored token', 
         .__ORVANTA_BRIDGE_FAKE__.calls,
   )
   expect(calls.map((c) => c.cmd)).not.toContain('plugin:updater|check')
+})
+
+/** Every script of the app fetched from now on comes this much later, as on a slow machine. */
+async function slowScripts(page: Page, ms: number) {
+  await page.route(/\/assets\/.+\.js$/, async (route) => {
+    await new Promise((resolve) => setTimeout(resolve, ms))
+    await route.continue().catch(() => undefined)
+  })
+}
+
+test.describe('from the start-up to the station there is no empty page', () => {
+  test.use({ viewport: VIEWPORT })
+
+  test('choosing a studio keeps the card up until the front desk is drawn', async ({
+    page,
+    standin,
+    useStandin,
+  }) => {
+    await useStandin(page)
+    await page.addInitScript(watchFrames, {
+      progress: PROGRESS,
+      // The front desk's screen, or its own spinner while it reads its beds.
+      screen: '[data-testid="working-area"] > *',
+    })
+    await prepareStation(page, standin, { username: 'menedzser', company: DEMO_COMPANY })
+    await page.goto('/')
+    const rows = page.getByTestId('startup-studio-row')
+    await expect(rows).toHaveCount(3, { timeout: 8000 })
+    await standin.control('POST', 'delay', { path: '/my/preferences/dark_mode', ms: 400 })
+    await slowScripts(page, 700)
+    await page.evaluate(() => (window.__frames.length = 0))
+    await rows.filter({ hasText: 'Napfény Buda' }).click()
+    await expect(page.getByTestId('machines-dashboard')).toBeVisible(STARTED)
+    await expect(page.getByTestId('startup-card')).toHaveCount(0)
+    await expect(page).toHaveURL(/\/machines$/)
+    expect(changesOf(await page.evaluate(() => window.__frames))).toEqual(['progress', 'screen'])
+  })
+
+  test('switching a station to kiosk shows progress until the welcome screen is drawn', async ({
+    page,
+    standin,
+    desktopBridge,
+  }) => {
+    await desktopBridge(page, { answers: STARTUP_ANSWERS })
+    await standin.control('POST', 'health', { configured: true })
+    await page.addInitScript(watchFrames, {
+      progress: PROGRESS,
+      screen: '[data-testid="kiosk-welcome"]',
+    })
+    // A logged-out staff station of the demo studio on the local service.
+    await page.addInitScript(
+      ({ lds, company, studio }) => {
+        if (sessionStorage.getItem('e2e-switch-prepared')) return
+        sessionStorage.setItem('e2e-switch-prepared', '1')
+        localStorage.setItem('kestrow_AppState_env', 'local-data-service')
+        localStorage.setItem('kestrow-local-instance-url', lds)
+        localStorage.setItem('kestrow_AppState_company', JSON.stringify(company))
+        localStorage.setItem('kestrow_AppState', JSON.stringify(studio))
+      },
+      { lds: standin.lds, company: DEMO_COMPANY, studio: STUDIO },
+    )
+    await page.goto('/')
+    await expect(page.getByTestId('minimal-header')).toBeVisible(STARTED)
+    await openSettings(page)
+    await slowScripts(page, 700)
+    const reloaded = page.waitForEvent('load')
+    await page.getByTestId('mode-kiosk').click()
+    await reloaded
+    await expect(page.getByTestId('kiosk-welcome')).toBeVisible(STARTED)
+    await expect(page.getByTestId('kiosk-welcome-buttons')).toBeVisible()
+    await expect(page.getByTestId('startup-card')).toHaveCount(0)
+    expect(changesOf(await page.evaluate(() => window.__frames))).toEqual(['progress', 'screen'])
+  })
 })

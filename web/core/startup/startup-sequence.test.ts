@@ -55,6 +55,7 @@ function station(
     healthcheck?: () => Promise<unknown>
     configure?: () => Promise<unknown>
     desktop?: Partial<StartupDeps['desktop']>
+    replaceRoute?: (name: string) => Promise<void>
   } = {},
 ) {
   localStorage.clear()
@@ -109,6 +110,7 @@ function station(
     resetCheckoutState: async () => {},
     replaceRoute: async (name) => {
       routes.push(name)
+      await options.replaceRoute?.(name)
     },
     setColorMode: (mode) => colours.push(mode),
     logout: () => {
@@ -154,6 +156,29 @@ describe('start-up sequence', () => {
     expect(s.routes).toEqual(['machines'])
     expect(s.colours).toEqual(['light'])
   })
+
+  it.each([
+    { mode: 'kestrow' as const, route: 'machines', reached: true },
+    { mode: 'kiosk' as const, route: 'kiosk_welcome', reached: true },
+    { mode: 'kestrow' as const, route: 'machines', reached: false },
+  ])(
+    'a $mode station is landing from its activation until $route is reached (reached: $reached)',
+    async ({ mode, route, reached }) => {
+      const arrival = deferred<void>()
+      const s = station({ mode, env: 'st1', replaceRoute: () => arrival.promise })
+      const started = s.sequence.start()
+      await vi.advanceTimersByTimeAsync(LOCAL_DATA_SERVICE_DELAY_MS)
+      await settle()
+      expect(s.app.activated).toBe(true)
+      expect(s.routes).toEqual([route])
+      expect(s.sequence.view.landing).toBe(true)
+      if (reached) arrival.resolve()
+      else arrival.reject(new Error('the screen could not be loaded'))
+      await started
+      await settle()
+      expect(s.sequence.view.landing).toBe(false)
+    },
+  )
 
   it('refuses a second start while one runs, when activated, or without a token', async () => {
     const s = station()

@@ -53,6 +53,8 @@ export interface StartupView {
   studioListError: string
   generation: number
   running: boolean
+  /** Activated, and the station's landing route is still being reached (its screen loading). */
+  landing: boolean
 }
 
 export interface StartupDeps {
@@ -171,6 +173,7 @@ export class StartupSequence {
       studioListError: '',
       generation: 0,
       running: false,
+      landing: false,
     })
   }
 
@@ -521,30 +524,38 @@ export class StartupSequence {
     v.studioSelection = false
     v.stepTitleKey = ''
     v.stepDescriptionKey = ''
+    v.landing = true
     app.setActivated(true)
     v.running = false
     this.clearTimer()
     const body = document.body.classList
-    switch (app.mode) {
-      case 'kiosk':
-        this.deps.setColorMode('dark')
-        body.add('kiosk-mode')
-        body.remove('fitness-mode')
-        if (desktop.isDesktop()) {
-          await desktop.applyKioskDisplayMode().catch((failure: unknown) => {
-            console.warn('kiosk display mode not applied', failureText(failure))
-          })
-        }
-        await this.deps.replaceRoute('kiosk_welcome')
-        break
-      case 'fitness':
-        this.deps.setColorMode('dark')
-        body.remove('kiosk-mode')
-        body.add('fitness-mode')
-        break
-      default:
-        body.remove('kiosk-mode', 'fitness-mode')
-        await this.deps.replaceRoute(app.isRootStudio ? 'root_dashboard' : 'machines')
+    try {
+      switch (app.mode) {
+        case 'kiosk':
+          this.deps.setColorMode('dark')
+          body.add('kiosk-mode')
+          body.remove('fitness-mode')
+          if (desktop.isDesktop()) {
+            await desktop.applyKioskDisplayMode().catch((failure: unknown) => {
+              console.warn('kiosk display mode not applied', failureText(failure))
+            })
+          }
+          await this.deps.replaceRoute('kiosk_welcome')
+          break
+        case 'fitness':
+          this.deps.setColorMode('dark')
+          body.remove('kiosk-mode')
+          body.add('fitness-mode')
+          break
+        default:
+          body.remove('kiosk-mode', 'fitness-mode')
+          await this.deps.replaceRoute(app.isRootStudio ? 'root_dashboard' : 'machines')
+      }
+    } catch (failure) {
+      // The station is activated all the same; its shell shows the route it is on.
+      console.warn('landing route not reached', failureText(failure))
+    } finally {
+      v.landing = false
     }
   }
 }

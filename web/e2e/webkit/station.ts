@@ -30,7 +30,7 @@ export async function goToRoute(wk: WebKit, path: string) {
   }, path)
 }
 
-async function tokenOf(standin: Standin, username: string) {
+export async function tokenOf(standin: Standin, username: string) {
   const { access_token } = (await standin.control('POST', 'token', { username })) as {
     access_token: string
   }
