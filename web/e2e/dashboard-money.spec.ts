@@ -9,6 +9,7 @@ import {
   seededHistoryToday,
 } from './support/dashboard'
 import { startRootStation } from './startup-station'
+import { expectAccessible } from './support/accessibility'
 
 // Most of each test is the station's start-up, which a busy machine slows down; the e-mail
 // report's test then opens the filter twice and waits for two reports on top of it.
@@ -102,6 +103,16 @@ test.describe('commission, cash movement and e-mail reports', () => {
     // The table lies below the charts: it loads once it has been seen, as a user scrolls to it.
     const items = await revealPanel(page, 'email-items')
     await expect(items.getByTestId('report-pill').first()).toHaveText('Jelszó visszaállítás')
+    // A bar's tooltip reads in both modes: the chart library's own tooltip frame must
+    // not hand its black text to the app's dark ground.
+    const byType = await revealPanel(page, 'email-by-type')
+    const plot = (await byType.getByTestId('bar-chart-plot').boundingBox())!
+    await page.mouse.move(plot.x + plot.width / 3, plot.y + plot.height / 2)
+    await page.mouse.move(plot.x + plot.width / 2, plot.y + plot.height / 2, { steps: 5 })
+    const tooltip = page.getByTestId('chart-tooltip')
+    await expectAccessible(page, 'e-mail report with a bar’s tooltip', () =>
+      expect(tooltip).toBeVisible(),
+    )
     await expect
       .poll(async () => (await requestsTo(standin, '/dashboard/email-stats')).length)
       .toBe(1)

@@ -4,6 +4,7 @@
 import type { Page } from '@playwright/test'
 import { expect, test, type Standin } from './support/fixtures'
 import { DEMO_COMPANY } from './startup-station'
+import { expectAccessible } from './support/accessibility'
 import {
   SETTINGS_CODE,
   STARTED,
@@ -274,6 +275,7 @@ test('inside the desktop program a logged-in station keeps its mode, checks the 
   await expect(byId(page, 'studio-reload-success')).toHaveText(
     'A stúdió konfiguráció sikeresen frissült.',
   )
+  await expectAccessible(page, 'settings after a studio reload')
   await standin.control('POST', 'fail', {
     path: '/studio/current',
     status: 503,
@@ -399,6 +401,28 @@ test.describe('on a kiosk', () => {
       e.selectionEnd,
       document.activeElement === e,
     ])
+
+  test('inside the desktop program the network is rebuilt once confirmed, and the pane says so', async ({
+    page,
+    standin,
+    desktopBridge,
+  }) => {
+    await desktopBridge(page, {
+      answers: {
+        ...STARTUP_ANSWERS,
+        'plugin:dialog|ask': { result: true },
+        reconfigure_orvanta_network: { result: null },
+      },
+    })
+    await openKioskSettings(page, standin)
+    await showTab(page, 'network')
+    await byId(page, 'network-rebuild').click()
+    await expect(byId(page, 'network-success')).toHaveText(
+      'A network és a stackek újrakonfigurálása sikeresen befejeződött. Az adat-volume megmaradt.',
+    )
+    expect(await fakeCalls(page, 'reconfigure_orvanta_network')).toHaveLength(1)
+    await expectAccessible(page, 'kiosk settings after the network rebuild')
+  })
 
   test('the company group field is typed on the on-screen keyboard and Enter loads the studios', async ({
     page,

@@ -9,6 +9,7 @@ import type { Page } from '@playwright/test'
 import { expect, test, type Standin } from './support/fixtures'
 import { CHROMIUM_FLAGS, TEST_CHROMIUM_PATH } from './support/chromium'
 import { STARTED } from './startup-station'
+import { expectAccessible } from './support/accessibility'
 import { KIOSK_DEVICE, prepareKioskStation, type KioskStationOptions } from './kiosk-station'
 import { SETTINGS_CODE, showTab } from './panel-station'
 
@@ -333,6 +334,12 @@ test('a cleaner opens the cleaning mode by card, it survives a reload, and close
   await standin.control('DELETE', 'requests')
   await byId(page, 'kiosk-cleaning-button').click()
   await expect(byId(page, 'kiosk-cleaning-auth')).toContainText('Dolgozói QR kód beolvasása')
+  // A code that names nobody is refused in red on the dialog's dark card, whatever the
+  // page's colour mode.
+  await page.keyboard.type('""')
+  await page.keyboard.press('Enter')
+  await expect(byId(page, 'kiosk-cleaning-auth-error')).toBeVisible()
+  await expectAccessible(page, 'kiosk cleaning scan refused')
   await page.keyboard.type(JSON.stringify({ userId: 'u-7' }))
   await page.keyboard.press('Enter')
   await expect(byId(page, 'kiosk-cleaning-modal')).toContainText('Takarító mód lezárása')
@@ -349,7 +356,9 @@ test('a cleaner opens the cleaning mode by card, it survives a reload, and close
   await expect(byId(page, 'kiosk-welcome')).toBeVisible(STARTED)
   await byId(page, 'kiosk-welcome').click({ position: { x: 400, y: 500 } })
   await expect(byId(page, 'kiosk-cleaning-button')).toHaveText('Takarító mód lezárása')
-  await expect(byId(page, 'kiosk-cleaning-button')).toHaveClass(/bg-green-600/)
+  await expect(byId(page, 'kiosk-cleaning-button')).toHaveClass(/bg-green-700/)
+  // The button that ends the cleaning mode is green, its words white on it.
+  await expectAccessible(page, 'kiosk welcome card in cleaning mode')
 
   await byId(page, 'kiosk-cleaning-button').click()
   await page.keyboard.type('u-7')

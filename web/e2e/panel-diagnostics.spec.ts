@@ -405,7 +405,7 @@ test('the request log lists the latest requests live, newest first, with secrets
     `${standin.lds}/beacon-programmer/beacons`,
   )
   await expect(get.getByTestId('xhr-badge')).toHaveText('200')
-  await expect(get.getByTestId('xhr-badge')).toHaveClass(/bg-green-600/)
+  await expect(get.getByTestId('xhr-badge')).toHaveClass(/bg-green-700/)
   await expect(get.getByTestId('xhr-duration')).toHaveText(/^\d+ ms$/)
   await get.getByTestId('xhr-row').click()
   const getDetail = get.getByTestId('xhr-detail')

@@ -122,7 +122,7 @@ test('offline mode: without the container engine it offers the download and a re
     'sha256:9f86d081884c',
   ])
     await expect(api).toContainText(text)
-  await expect(api.getByText('running', { exact: true })).toHaveClass(/bg-green-600/)
+  await expect(api.getByText('running', { exact: true })).toHaveClass(/bg-green-700/)
   await expect(cards.nth(1).getByText('exited', { exact: true })).toHaveClass(/bg-red-600/)
   await expect(cards.nth(1)).toContainText('Portok—')
   await expect(cards.nth(1)).not.toContainText('sha256')

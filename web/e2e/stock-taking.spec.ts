@@ -1,6 +1,7 @@
 import type { Page } from '@playwright/test'
 import { expect, test, type Standin } from './support/fixtures'
 import { goToRoute, startStation } from './startup-station'
+import { expectAccessible } from './support/accessibility'
 
 const P = '/my/product-stock-takings'
 
@@ -118,6 +119,9 @@ test('the closing simulation shows the corrections and their net value; finalisi
   await expect(dialog).toContainText('Nettó eltérési érték:')
   await expect(dialog.getByTestId('simulation-net')).toHaveText(/^[-−]1\s?500\s?Ft$/)
   await expect(dialog.getByTestId('simulation-deficit')).toHaveText(/^[-−]3\s?000\s?Ft$/)
+  await expect(dialog.getByTestId('simulation-surplus')).toHaveText(/^1\s?500\s?Ft$/)
+  // The shortfall in red and the surplus in green both read on the dialog in either mode.
+  await expectAccessible(page, 'stock-taking simulation with a shortfall and a surplus')
   await page.getByTestId('simulation-finalize').click()
   await expect(page.getByTestId('stock-taking-simulation')).toHaveCount(0)
   expect(await posts(standin, `${P}/st1/finalize`)).toHaveLength(1)

@@ -1,4 +1,5 @@
 import { expect, test } from './support/fixtures'
+import { expectAccessible } from './support/accessibility'
 import { FIRMWARE_REPO_TOKEN as TOKEN, TOOL_PAGES } from './support/test-build'
 
 // The USB tools open from dialogs of other screens; the tests' build has a page
@@ -39,6 +40,8 @@ test('the installer selects the terminal plugged in while it watches and install
   await expect(install).toContainText('Telepítés…')
   await expect(page.getByTestId('terminal-usb-success')).toBeVisible()
   await expect(page.getByTestId('terminal-usb-error')).toHaveCount(0)
+  // The success line is read on the dialog's ground in both modes.
+  await expectAccessible(page, 'installer after an install')
 })
 
 test('the firmware tool detects the board, streams the log and names a failed step', async ({

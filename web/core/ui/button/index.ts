@@ -7,8 +7,13 @@ export const buttonVariants = cva(
   {
     variants: {
       variant: {
-        default: 'bg-primary text-primary-foreground hover:bg-primary/90',
-        destructive: 'bg-destructive text-destructive-foreground hover:bg-destructive/90',
+        // A hovered button moves its fill away from its text, never towards it: a fill
+        // let through to the ground would pale under white words and sink into the dark
+        // ground under dark ones.
+        default:
+          'bg-primary text-primary-foreground hover:bg-[color-mix(in_oklab,var(--color-primary)_85%,black)]',
+        destructive:
+          'bg-destructive text-destructive-foreground hover:bg-[color-mix(in_oklab,var(--color-destructive)_85%,black)] dark:hover:bg-[color-mix(in_oklab,var(--color-destructive)_85%,white)]',
         outline: 'border border-input bg-background hover:bg-accent hover:text-accent-foreground',
         secondary: 'bg-secondary text-secondary-foreground hover:bg-secondary/80',
         ghost: 'hover:bg-accent hover:text-accent-foreground',

@@ -43,23 +43,23 @@ export const JOB_DISPLAY_NAMES: Readonly<Record<string, string>> = {
 }
 
 export const HEALTH_COLOURS: Readonly<Record<string, string>> = {
-  healthy: 'bg-green-600 text-white',
-  warning: 'bg-amber-500 text-white',
+  healthy: 'bg-green-700 text-white',
+  warning: 'bg-amber-500 text-amber-950',
   error: 'bg-red-600 text-white',
   running: 'bg-blue-600 text-white',
-  unknown: 'bg-slate-400 text-white',
+  unknown: 'bg-slate-500 text-white',
 }
 
 export const RUN_STATUS_COLOURS: Readonly<Record<string, string>> = {
   running: 'bg-blue-600 text-white',
-  success: 'bg-green-600 text-white',
-  partial: 'bg-amber-500 text-white',
+  success: 'bg-green-700 text-white',
+  partial: 'bg-amber-500 text-amber-950',
   error: 'bg-red-600 text-white',
 }
 
 export const LEVEL_COLOURS: Readonly<Record<string, string>> = {
-  info: 'bg-slate-400 text-white',
-  warn: 'bg-amber-500 text-white',
+  info: 'bg-slate-500 text-white',
+  warn: 'bg-amber-500 text-amber-950',
   error: 'bg-red-600 text-white',
 }
 

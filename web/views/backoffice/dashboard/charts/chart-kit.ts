@@ -2,6 +2,10 @@
 // value labels of a bar chart sit, what a legend click does, what the tooltips
 // list, and what a cell of the dashboard table shows.
 
+import { contrastRatio, type Rgba } from '@/lib/contrast'
+
+export { contrastRatio, type Rgba }
+
 /** One chart row: its label under the chart's index field, one number per series. */
 export type ChartRow = Record<string, unknown>
 
@@ -212,8 +216,6 @@ export function placeBarLabel(
   return { x, y: negative ? bar.y + bar.height + half : bar.y - half, inside: false }
 }
 
-export type Rgba = [r: number, g: number, b: number, a: number]
-
 /** An `rgb()` or `rgba()` colour as the browser computes it; null for anything else. */
 export function parseRgb(colour: string): Rgba | null {
   const m = /^rgba?\(\s*([\d.]+)[\s,]+([\d.]+)[\s,]+([\d.]+)(?:[\s,/]+([\d.]+%?))?\s*\)$/.exec(
@@ -229,20 +231,6 @@ export function composite(fill: Rgba, ground: Rgba): Rgba {
   const a = Math.min(1, Math.max(0, fill[3]))
   const mix = (i: 0 | 1 | 2) => fill[i] * a + ground[i] * (1 - a)
   return [mix(0), mix(1), mix(2), 1]
-}
-
-function luminance([r, g, b]: Rgba): number {
-  const lin = (c: number) => {
-    const v = c / 255
-    return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4
-  }
-  return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b)
-}
-
-/** The WCAG contrast ratio of two opaque colours. */
-export function contrastRatio(a: Rgba, b: Rgba): number {
-  const [x, y] = [luminance(a), luminance(b)]
-  return (Math.max(x, y) + 0.05) / (Math.min(x, y) + 0.05)
 }
 
 export const LABEL_LIGHT = '#ffffff'
