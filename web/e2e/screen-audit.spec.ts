@@ -1,7 +1,8 @@
 import type { Page } from '@playwright/test'
-import { expect, test } from './support/fixtures'
+import { expect, test, type Standin } from './support/fixtures'
+import type { DesktopBridgeFakeOptions } from '../testing/desktop-bridge-fake'
 import { STUDIO_SETTINGS_SCREENS, expectScreenReadable, settled } from './support/screen-audit'
-import { STARTED, goToRoute, startRootStation, startStation } from './startup-station'
+import { STARTED, STUDIO, goToRoute, startRootStation, startStation } from './startup-station'
 import { prepareKioskStation } from './kiosk-station'
 import { DASHBOARD_VIEWS } from './support/dashboard'
 
@@ -11,6 +12,23 @@ import { DASHBOARD_VIEWS } from './support/dashboard'
 // library English shows. One logged-in page per station walks all its screens.
 
 test.describe.configure({ timeout: 240000 })
+
+/** The demo studio as the header's studio list hands it over, its address under its name. */
+const DEMO_STUDIO = { ...STUDIO, address: '1052 Budapest, Váci utca 10.' }
+
+/** The page as the program's window shows it: its register status lights in the header, all on. */
+async function inProgramWindow(
+  page: Page,
+  standin: Standin,
+  desktopBridge: (page: Page, options?: DesktopBridgeFakeOptions) => Promise<void>,
+) {
+  await desktopBridge(page, { answers: { is_tv_screen_open: { result: false } } })
+  await standin.control('POST', 'health', {
+    isLegacyPortAvailable: true,
+    numberOfLegacySockets: 3,
+    posSocketStatus: 'connected',
+  })
+}
 
 /** Every report panel of the dashboard view has shown its content or its error. */
 async function dashboardLoaded(page: Page) {
@@ -44,9 +62,12 @@ test.describe('the front desk', () => {
   test('the bed dashboard, the session opening, a sale to its cash step, the purchases and the closing', async ({
     page,
     standin,
+    desktopBridge,
   }) => {
     await page.setViewportSize({ width: 1366, height: 768 })
-    await startStation(page, standin, 'recepcio')
+    await inProgramWindow(page, standin, desktopBridge)
+    await startStation(page, standin, 'recepcio', DEMO_STUDIO)
+    await expect(page.getByTestId('legacy-status')).toContainText('Socket (3)', STARTED)
     await expect(page.getByTestId('bed-card')).toHaveCount(3, STARTED)
     const opening = page.getByTestId('start-cashier-session')
     await expect(opening).toBeVisible(STARTED)
@@ -204,10 +225,14 @@ test.describe('the back office', () => {
     page,
     standin,
     useStandin,
+    desktopBridge,
   }) => {
     await useStandin(page)
     await page.setViewportSize({ width: 1366, height: 768 })
-    await startStation(page, standin, 'admin')
+    // A manager's header in the program's window: the studio's message button beside the
+    // register status lights.
+    await inProgramWindow(page, standin, desktopBridge)
+    await startStation(page, standin, 'admin', DEMO_STUDIO)
     for (const [path, testid] of STUDIO_SETTINGS_SCREENS) {
       await goToRoute(page, path)
       const shown = page.getByTestId(testid).first()
