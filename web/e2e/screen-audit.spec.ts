@@ -1,8 +1,9 @@
 import type { Page } from '@playwright/test'
-import { expect, test } from './support/fixtures'
+import { expect, test, type Standin } from './support/fixtures'
+import type { DesktopBridgeFakeOptions } from '../testing/desktop-bridge-fake'
 import { STUDIO_SETTINGS_SCREENS, expectScreenReadable, settled } from './support/screen-audit'
-import { STARTED, goToRoute, startRootStation, startStation } from './startup-station'
-import { prepareKioskStation } from './kiosk-station'
+import { STARTED, STUDIO, goToRoute, startRootStation, startStation } from './startup-station'
+import { KIOSK_DEVICE, prepareKioskStation } from './kiosk-station'
 import { DASHBOARD_VIEWS } from './support/dashboard'
 
 // Each station's main screens as a user meets them, at the two common screen
@@ -11,6 +12,23 @@ import { DASHBOARD_VIEWS } from './support/dashboard'
 // library English shows. One logged-in page per station walks all its screens.
 
 test.describe.configure({ timeout: 240000 })
+
+/** The demo studio as the header's studio list hands it over, its address under its name. */
+const DEMO_STUDIO = { ...STUDIO, address: '1052 Budapest, Váci utca 10.' }
+
+/** The page as the program's window shows it: its register status lights in the header, all on. */
+async function inProgramWindow(
+  page: Page,
+  standin: Standin,
+  desktopBridge: (page: Page, options?: DesktopBridgeFakeOptions) => Promise<void>,
+) {
+  await desktopBridge(page, { answers: { is_tv_screen_open: { result: false } } })
+  await standin.control('POST', 'health', {
+    isLegacyPortAvailable: true,
+    numberOfLegacySockets: 3,
+    posSocketStatus: 'connected',
+  })
+}
 
 /** Every report panel of the dashboard view has shown its content or its error. */
 async function dashboardLoaded(page: Page) {
@@ -25,6 +43,28 @@ async function dashboardLoaded(page: Page) {
     await expect(page.getByTestId('report-panel-loading')).toHaveCount(0, { timeout: 2000 })
   }).toPass(STARTED)
   await page.evaluate(() => scrollTo(0, 0))
+}
+
+const CASH_DISCREPANCIES = {
+  items: [
+    ['2026-03-02T18:05:00.000Z', 's-1', 'Napfény Belváros', 'Balogh Réka', 1500, 0, -1500],
+    ['2026-03-02T19:40:00.000Z', 's-2', 'Napfény Buda', 'Szabó Márton', 0, 200, 200],
+    ['2026-03-03T18:10:00.000Z', 's-3', 'Napfény Debrecen', '', 350, 0, -350],
+  ].map(([date, studioId, studioName, employeeName, missing, surplus, total]) => ({
+    date,
+    studioId,
+    studioName,
+    employeeName,
+    missing,
+    surplus,
+    total,
+  })),
+  byStudio: [
+    { studioName: 'Napfény Belváros', total: -1500 },
+    { studioName: 'Napfény Buda', total: 200 },
+    { studioName: 'Napfény Debrecen', total: -350 },
+  ],
+  total: { missing: 1850, surplus: 200, total: -1650 },
 }
 
 async function chooseView(page: Page, label: string) {
@@ -44,9 +84,12 @@ test.describe('the front desk', () => {
   test('the bed dashboard, the session opening, a sale to its cash step, the purchases and the closing', async ({
     page,
     standin,
+    desktopBridge,
   }) => {
     await page.setViewportSize({ width: 1366, height: 768 })
-    await startStation(page, standin, 'recepcio')
+    await inProgramWindow(page, standin, desktopBridge)
+    await startStation(page, standin, 'recepcio', DEMO_STUDIO)
+    await expect(page.getByTestId('legacy-status')).toContainText('Socket (3)', STARTED)
     await expect(page.getByTestId('bed-card')).toHaveCount(3, STARTED)
     const opening = page.getByTestId('start-cashier-session')
     await expect(opening).toBeVisible(STARTED)
@@ -98,15 +141,36 @@ test.describe('the front desk', () => {
 })
 
 test.describe('the kiosk', () => {
-  test('its items and its cart', async ({ page, standin }) => {
+  test('its items, its cart and the tickets of a sale', async ({ page, standin }) => {
     await page.setViewportSize({ width: 1366, height: 768 })
-    await prepareKioskStation(page, standin)
+    // A logged-in customer with two beds in the cart, held by this kiosk as its items
+    // screen leaves them.
+    const held = [
+      { id: 'd-1', placeNumber: 1, minutePrice: 250, reserved: true, name: 'Szolárium 1' },
+      { id: 'd-2', placeNumber: 2, minutePrice: 250, reserved: true, name: 'Szolárium 2' },
+    ]
+    for (const bed of held) {
+      const reserved = await fetch(`${standin.api}/kiosk/devices/${bed.id}/reserve`, {
+        method: 'POST',
+        headers: {
+          'X-Device-Id': KIOSK_DEVICE,
+          'X-Device-Type': 'kiosk',
+          'X-Studio-Id': STUDIO.id,
+        },
+      })
+      expect(reserved.status).toBe(201)
+    }
+    await prepareKioskStation(page, standin, {
+      user: { id: 'u-1', fullName: 'Kovács Anna', email: 'anna@pelda.example' },
+      sessions: held.map((device) => ({ device, seconds: 360, parts: [] })),
+    })
     await page.goto('/kiosk/items')
     const beds = page.getByTestId('kiosk-bed')
     await expect(beds).toHaveCount(3, STARTED)
     await expectScreenReadable(page, 'kiosk items', () => expect(beds.first()).toBeVisible())
 
-    await beds.first().click()
+    // The one bed the cart does not hold yet.
+    await beds.last().click()
     const minutes = page.getByTestId('kiosk-time-selector')
     await expect(minutes).toBeVisible()
     await expectScreenReadable(page, 'kiosk minute picker', () => expect(minutes).toBeVisible())
@@ -119,6 +183,23 @@ test.describe('the kiosk', () => {
     // The items screen fades out while the cart comes in: only the cart is audited.
     await expect(beds).toHaveCount(0)
     await expectScreenReadable(page, 'kiosk cart', () => expect(cart).toBeVisible())
+
+    // The customer pays at the terminal; the screen that follows holds a ticket per bed.
+    await standin.control('POST', 'terminal-auto', { seconds: 1 })
+    await page.getByTestId('kiosk-pay-card').click()
+    const success = page.getByTestId('kiosk-success')
+    await expect(success).toBeVisible(STARTED)
+    await expect(success.getByTestId('kiosk-ticket')).toHaveCount(2)
+    // It goes back to the welcome screen by itself after 30 s: each window size is checked
+    // on a fresh visit, as the tickets stay until the next sale.
+    await expectScreenReadable(page, 'kiosk tickets', async () => {
+      if (await success.isVisible()) await success.getByTestId('kiosk-success-back').click()
+      await expect(page).toHaveURL(/\/kiosk\/welcome$/, STARTED)
+      // Screens change out-in: the tickets are gone before they come back.
+      await expect(success).toHaveCount(0, STARTED)
+      await goToRoute(page, '/kiosk/success')
+      await expect(success.getByTestId('kiosk-ticket')).toHaveCount(2, STARTED)
+    })
   })
 
   test('after the kiosk the staff interface comes back in the staff member’s own mode', async ({
@@ -168,6 +249,12 @@ test.describe('the back office', () => {
     await page.keyboard.press('Escape')
     await expect(badges).toHaveCount(0)
 
+    // A period with cash discrepancies, as most are: the store overview's table is filled.
+    await standin.control('POST', 'answer', {
+      path: '/dashboard/business-summary/cash-discrepancies',
+      method: 'GET',
+      body: CASH_DISCREPANCIES,
+    })
     for (const view of DASHBOARD_VIEWS) {
       await chooseView(page, view)
       await expectScreenReadable(page, `dashboard "${view}"`, () => dashboardLoaded(page))
@@ -204,10 +291,14 @@ test.describe('the back office', () => {
     page,
     standin,
     useStandin,
+    desktopBridge,
   }) => {
     await useStandin(page)
     await page.setViewportSize({ width: 1366, height: 768 })
-    await startStation(page, standin, 'admin')
+    // A manager's header in the program's window: the studio's message button beside the
+    // register status lights.
+    await inProgramWindow(page, standin, desktopBridge)
+    await startStation(page, standin, 'admin', DEMO_STUDIO)
     for (const [path, testid] of STUDIO_SETTINGS_SCREENS) {
       await goToRoute(page, path)
       const shown = page.getByTestId(testid).first()

@@ -105,6 +105,50 @@ function auditInPage(english: string[]): AuditFinding[] {
     findings.push({ kind: 'covered', what: describe(el), by: describe(hit) })
   }
 
+  // (a') What must be read or seen is not lain over by something floating (a bar, a button,
+  // a chip fixed to the window): a picture, or a text's line, at its centre.
+  const floatingOver = (el: Element, x: number, y: number) => {
+    const hit = document.elementFromPoint(x, y)
+    if (!hit || el.contains(hit) || hit.contains(el)) return null
+    const fixed = ((): Element | null => {
+      for (let a: Element | null = hit; a; a = a.parentElement)
+        if (getComputedStyle(a).position === 'fixed') return a
+      return null
+    })()
+    if (!fixed || fixed.contains(el)) return null
+    // A dialog, or a menu or list the user opened, lies over the page on purpose; a toast is
+    // gone in a moment.
+    if (
+      hit.closest(
+        '[aria-modal="true"], [role="dialog"], [role="menu"], [role="listbox"], [data-reka-popper-content-wrapper], [data-sonner-toaster], [data-testid="toast"]',
+      )
+    )
+      return null
+    const canScrollOn = scrollY + innerHeight < document.documentElement.scrollHeight - 1
+    if (canScrollOn && fixedAt(hit) === 'foot') return null
+    if (scrollY > 0 && fixedAt(hit) === 'top') return null
+    return hit
+  }
+  const readables = new Set<Element>()
+  for (const el of Array.from(document.querySelectorAll('img, canvas, svg[role="img"]')))
+    readables.add(el)
+  const textWalker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT)
+  for (let node = textWalker.nextNode(); node; node = textWalker.nextNode())
+    if ((node.textContent ?? '').trim() && node.parentElement) readables.add(node.parentElement)
+  for (const el of readables) {
+    if (el.closest('script, style, noscript, title, option') || !shown(el)) continue
+    // A control's own words are checked with the control above.
+    if (el.closest('button, a[href], [role="button"]')) continue
+    const own = el.getBoundingClientRect()
+    if (own.width < 4 || own.height < 4) continue
+    const box = visibleBox(el)
+    const cx = own.left + own.width / 2
+    const cy = own.top + own.height / 2
+    if (cx < box.left || cx > box.right || cy < box.top || cy > box.bottom) continue
+    const hit = floatingOver(el, cx, cy)
+    if (hit) findings.push({ kind: 'covered', what: describe(el), by: describe(hit) })
+  }
+
   // (b) and (c): every visible text.
   // Any CSS colour (the kit's are oklch) as RGBA, by painting it on a canvas.
   const paint = document.createElement('canvas').getContext('2d', { willReadFrequently: true })!

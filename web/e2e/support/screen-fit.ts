@@ -5,7 +5,7 @@
 // few lines that name and test an element are its own.
 
 export interface FitFinding {
-  kind: 'too-small' | 'cut-off' | 'out-of-window'
+  kind: 'too-small' | 'cut-off' | 'out-of-window' | 'squeezed'
   what: string
 }
 
@@ -133,6 +133,36 @@ export function fitInPage(least: number): FitFinding[] {
       findings.push({
         kind: 'cut-off',
         what: `${describe(el)} "${text.slice(0, 40)}" in ${Math.round(clip.width)}×${Math.round(clip.height)}`,
+      })
+  }
+
+  // (d) The bar fixed across the window's top holds one row: a label or status line in it
+  // that breaks onto a second line has been squeezed by its neighbours, and the bar's
+  // height leaves such lines a few pixels each.
+  const topBar = (el: Element): Element | null => {
+    for (let a: Element | null = el; a; a = a.parentElement)
+      if (getComputedStyle(a).position === 'fixed') {
+        const box = a.getBoundingClientRect()
+        return box.top <= 1 && box.width >= innerWidth * 0.9 && box.height <= 120 ? a : null
+      }
+    return null
+  }
+  const lines = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT)
+  for (let node = lines.nextNode(); node; node = lines.nextNode()) {
+    const text = (node.textContent ?? '').trim()
+    const el = node.parentElement
+    if (!text || !el || !shown(el) || !topBar(el)) continue
+    const range = document.createRange()
+    range.selectNodeContents(node)
+    const tops = new Set(
+      Array.from(range.getClientRects())
+        .filter((r) => r.width > 1 && r.height > 1)
+        .map((r) => Math.round(r.top)),
+    )
+    if (tops.size > 1)
+      findings.push({
+        kind: 'squeezed',
+        what: `"${text.slice(0, 40)}" on ${tops.size} lines`,
       })
   }
   return findings
