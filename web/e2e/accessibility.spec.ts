@@ -192,7 +192,30 @@ test('the back office: its dashboard, the product list and the shift editor', as
   )
 })
 
-test('a studio’s settings hub', async ({ page, standin, useStandin }) => {
+test('a studio’s settings hub and the staff member’s own schedule', async ({
+  page,
+  standin,
+  useStandin,
+}) => {
+  // The admin's own month: an accepted shift and a draft.
+  const today = new Date()
+  const shift = (id: string, day: number, status: string) => ({
+    id,
+    employeeId: 'e-3',
+    studioId: STUDIO.id,
+    year: today.getFullYear(),
+    month: today.getMonth() + 1,
+    day,
+    fromHours: 8,
+    fromMinutes: 0,
+    toHours: 14,
+    toMinutes: 0,
+    status,
+  })
+  await standin.control('POST', 'records', {
+    collection: 'shifts',
+    records: [shift('sh-a11y-1', 2, 'approved'), shift('sh-a11y-2', 3, 'draft')],
+  })
   await useStandin(page)
   await startStation(page, standin, 'admin')
   await goToRoute(page, '/settings')
@@ -201,6 +224,12 @@ test('a studio’s settings hub', async ({ page, standin, useStandin }) => {
     await expect(hub).toBeVisible(STARTED)
     await settled(page)
   })
+
+  await goToRoute(page, '/worktime-scheduler')
+  await expect(hub).toHaveCount(0, STARTED)
+  await expectAccessible(page, 'own schedule', () =>
+    expect(page.getByTestId('own-shift')).toHaveCount(2, STARTED),
+  )
 })
 
 test('the TV screen with a bed in every status', async ({
