@@ -143,7 +143,7 @@ test('the front desk: the login and the cash step by keyboard, the bed dashboard
   )
 })
 
-test('the kiosk: its welcome, its items with a bed in every status, and its cart', async ({
+test('the kiosk: its welcome and its problem report, its items with a bed in every status, and its cart', async ({
   page,
   standin,
 }) => {
@@ -154,6 +154,12 @@ test('the kiosk: its welcome, its items with a bed in every status, and its cart
   await page.goto('/kiosk/welcome')
   const welcome = page.getByTestId('kiosk-welcome')
   await expectAccessible(page, 'kiosk welcome', () => expect(welcome).toBeVisible(STARTED))
+  // A dialog over the welcome screen is checked as what a customer can reach meanwhile.
+  await page.getByTestId('kiosk-welcome-problem-report').click()
+  const report = page.getByTestId('kiosk-problem-dialog')
+  await expectAccessible(page, 'kiosk problem report', () => expect(report).toBeVisible())
+  await report.getByTestId('kiosk-incident-close').click()
+  await expect(report).toHaveCount(0)
 
   await goToRoute(page, '/kiosk/items')
   const beds = page.getByTestId('kiosk-bed')
