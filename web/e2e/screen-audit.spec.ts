@@ -98,10 +98,19 @@ test.describe('the front desk', () => {
 })
 
 test.describe('the kiosk', () => {
-  test('its items and its cart', async ({ page, standin }) => {
+  test('its problem report, its items and its cart', async ({ page, standin }) => {
     await page.setViewportSize({ width: 1366, height: 768 })
     await prepareKioskStation(page, standin)
-    await page.goto('/kiosk/items')
+    await page.goto('/kiosk/welcome')
+    // The report's fields show where to type before anything is typed.
+    await page.getByTestId('kiosk-welcome-problem-report').click(STARTED)
+    const report = page.getByTestId('kiosk-problem-dialog')
+    await expect(report).toBeVisible()
+    await expectScreenReadable(page, 'kiosk problem report', () => expect(report).toBeVisible())
+    await report.getByTestId('kiosk-incident-close').click()
+    await expect(report).toHaveCount(0)
+
+    await goToRoute(page, '/kiosk/items')
     const beds = page.getByTestId('kiosk-bed')
     await expect(beds).toHaveCount(3, STARTED)
     await expectScreenReadable(page, 'kiosk items', () => expect(beds.first()).toBeVisible())
