@@ -110,7 +110,10 @@ test.describe('the kiosk', () => {
     await report.getByTestId('kiosk-incident-close').click()
     await expect(report).toHaveCount(0)
 
+    // The walk's window sizes greet a customer on the welcome screen; the greeting lies
+    // over the next screen for a moment.
     await goToRoute(page, '/kiosk/items')
+    await expect(page.getByTestId('kiosk-greeting')).toHaveCount(0, STARTED)
     const beds = page.getByTestId('kiosk-bed')
     await expect(beds).toHaveCount(3, STARTED)
     await expectScreenReadable(page, 'kiosk items', () => expect(beds.first()).toBeVisible())
