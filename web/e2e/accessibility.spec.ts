@@ -143,7 +143,7 @@ test('the front desk: the login and the cash step by keyboard, the bed dashboard
   )
 })
 
-test('the kiosk: its welcome, its items with a bed in every status, and its cart', async ({
+test('the kiosk: its welcome and its problem report, its items with a bed in every status, and its cart', async ({
   page,
   standin,
 }) => {
@@ -154,6 +154,12 @@ test('the kiosk: its welcome, its items with a bed in every status, and its cart
   await page.goto('/kiosk/welcome')
   const welcome = page.getByTestId('kiosk-welcome')
   await expectAccessible(page, 'kiosk welcome', () => expect(welcome).toBeVisible(STARTED))
+  // A dialog over the welcome screen is checked as what a customer can reach meanwhile.
+  await page.getByTestId('kiosk-welcome-problem-report').click()
+  const report = page.getByTestId('kiosk-problem-dialog')
+  await expectAccessible(page, 'kiosk problem report', () => expect(report).toBeVisible())
+  await report.getByTestId('kiosk-incident-close').click()
+  await expect(report).toHaveCount(0)
 
   await goToRoute(page, '/kiosk/items')
   const beds = page.getByTestId('kiosk-bed')
@@ -192,7 +198,30 @@ test('the back office: its dashboard, the product list and the shift editor', as
   )
 })
 
-test('a studio’s settings hub', async ({ page, standin, useStandin }) => {
+test('a studio’s settings hub and the staff member’s own schedule', async ({
+  page,
+  standin,
+  useStandin,
+}) => {
+  // The admin's own month: an accepted shift and a draft.
+  const today = new Date()
+  const shift = (id: string, day: number, status: string) => ({
+    id,
+    employeeId: 'e-3',
+    studioId: STUDIO.id,
+    year: today.getFullYear(),
+    month: today.getMonth() + 1,
+    day,
+    fromHours: 8,
+    fromMinutes: 0,
+    toHours: 14,
+    toMinutes: 0,
+    status,
+  })
+  await standin.control('POST', 'records', {
+    collection: 'shifts',
+    records: [shift('sh-a11y-1', 2, 'approved'), shift('sh-a11y-2', 3, 'draft')],
+  })
   await useStandin(page)
   await startStation(page, standin, 'admin')
   await goToRoute(page, '/settings')
@@ -201,6 +230,12 @@ test('a studio’s settings hub', async ({ page, standin, useStandin }) => {
     await expect(hub).toBeVisible(STARTED)
     await settled(page)
   })
+
+  await goToRoute(page, '/worktime-scheduler')
+  await expect(hub).toHaveCount(0, STARTED)
+  await expectAccessible(page, 'own schedule', () =>
+    expect(page.getByTestId('own-shift')).toHaveCount(2, STARTED),
+  )
 })
 
 test('the TV screen with a bed in every status', async ({

@@ -309,6 +309,31 @@ test.describe('problem report', () => {
     expect(sent[0]!.status).toBe(201)
   })
 
+  test('while open it alone is in reach: the keyboard stays in it, and what lies behind is hidden', async ({
+    page,
+    standin,
+  }) => {
+    await openKiosk(page, standin, '/kiosk/welcome')
+    const opener = byId(page, 'kiosk-welcome-problem-report')
+    await opener.focus()
+    await page.keyboard.press('Enter')
+    const dialog = page.getByRole('dialog', { name: 'Probléma jelentése' })
+    await expect(dialog).toBeFocused()
+    // Behind the dialog the welcome screen is inert: out of the keyboard's and the
+    // assistive technology's reach.
+    expect(await opener.evaluate((el) => el.closest('[inert]') !== null)).toBe(true)
+    for (let press = 0; press < 12; press += 1) {
+      await page.keyboard.press('Tab')
+      expect(
+        await dialog.evaluate((el) => el.contains(document.activeElement)),
+        `Tab ${press + 1} stays in the dialog`,
+      ).toBe(true)
+    }
+    await byId(page, 'kiosk-incident-cancel').click()
+    await expect(dialog).toHaveCount(0)
+    await expect(opener).toBeFocused()
+  })
+
   test('a failure says so and keeps the values', async ({ page, standin }) => {
     await openKiosk(page, standin, '/kiosk/welcome')
     await standin.control('POST', 'fail', { path: '/kiosk/incidents', method: 'POST', times: 1 })

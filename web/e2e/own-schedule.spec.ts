@@ -62,14 +62,17 @@ test('the own month shows the shifts by status, accepts the drafts, and lays out
   await expect(items.first()).toContainText('Napfény Belváros')
   await expect(items.first()).toHaveAttribute('title', '1052 Budapest, Váci utca 10.')
   await expect(items.nth(1)).toContainText('14:00 - 20:00')
+  // A draft is yellow with dark words, an accepted shift green with white ones.
   await expect(items.nth(1)).toHaveCSS('background-color', 'rgb(234, 179, 8)')
-  await expect(items.first()).toHaveCSS('background-color', 'rgb(22, 163, 74)')
+  await expect(items.nth(1).locator('.font-medium')).toHaveCSS('color', 'rgb(66, 32, 6)')
+  await expect(items.first()).toHaveCSS('background-color', 'rgb(21, 128, 61)')
+  await expect(items.first().locator('.font-medium')).toHaveCSS('color', 'rgb(255, 255, 255)')
 
   await page.getByTestId('own-schedule-accept').click()
   await expect(page.getByTestId('own-schedule-accepted')).toHaveText('Minden műszakot elfogadtál.')
   const [accept] = await asked(standin, 'POST', '/shifts/my/accept')
   expect(accept!.query).toEqual({ year: String(YEAR), month: String(MONTH) })
-  await expect(items.nth(1)).toHaveCSS('background-color', 'rgb(22, 163, 74)')
+  await expect(items.nth(1)).toHaveCSS('background-color', 'rgb(21, 128, 61)')
 
   // 1 June 2025 is a Sunday: its first week holds six days of May.
   await chooseMonth(page, '2025', 'június')

@@ -141,6 +141,19 @@ test.describe('the front desk', () => {
 })
 
 test.describe('the kiosk', () => {
+  test('its problem report', async ({ page, standin }) => {
+    await page.setViewportSize({ width: 1366, height: 768 })
+    await prepareKioskStation(page, standin)
+    await page.goto('/kiosk/welcome')
+    // The report's fields show where to type before anything is typed.
+    await page.getByTestId('kiosk-welcome-problem-report').click(STARTED)
+    const report = page.getByTestId('kiosk-problem-dialog')
+    await expect(report).toBeVisible()
+    await expectScreenReadable(page, 'kiosk problem report', () => expect(report).toBeVisible())
+    await report.getByTestId('kiosk-incident-close').click()
+    await expect(report).toHaveCount(0)
+  })
+
   test('its items, its cart and the tickets of a sale', async ({ page, standin }) => {
     await page.setViewportSize({ width: 1366, height: 768 })
     // A logged-in customer with two beds in the cart, held by this kiosk as its items

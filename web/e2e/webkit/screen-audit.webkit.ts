@@ -62,8 +62,18 @@ test('the front desk: the session opening, the bed dashboard, a sale to its cash
   await expectReadable(wk, 'cashier-session closing', tid('close-cashier-session'))
 })
 
-test('the kiosk: its items and its cart', async ({ wk, standin }) => {
-  await startKiosk(wk, standin, '/kiosk/items')
+test('the kiosk: its problem report, its items and its cart', async ({ wk, standin }) => {
+  await startKiosk(wk, standin, '/kiosk/welcome')
+  await shown(wk, tid('kiosk-welcome-problem-report'))
+  await wk.$(tid('kiosk-welcome-problem-report')).click()
+  await expectReadable(wk, 'kiosk problem report', tid('kiosk-problem-dialog'))
+  await wk.$(tid('kiosk-incident-close')).click()
+  await wk.$(tid('kiosk-problem-dialog')).waitForExist({ reverse: true, timeout: STARTED.timeout })
+
+  // The walk's window sizes greet a customer on the welcome screen; the greeting lies over
+  // the next screen for a moment.
+  await goToRoute(wk, '/kiosk/items')
+  await wk.$(tid('kiosk-greeting')).waitForExist({ reverse: true, timeout: STARTED.timeout })
   await expect.poll(async () => (await wk.$$(tid('kiosk-bed'))).length, STARTED).toBe(3)
   await expectReadable(wk, 'kiosk items', tid('kiosk-bed'))
 

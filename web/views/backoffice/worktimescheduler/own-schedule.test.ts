@@ -1,13 +1,14 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest'
+import { contrastRatio, type Rgba } from '@/lib/contrast'
 import {
   acceptanceState,
   answer,
   answersPayload,
-  APPROVED_COLOUR,
+  APPROVED_COLOURS,
   calendarItems,
   dayAnswered,
-  DRAFT_COLOUR,
+  DRAFT_COLOURS,
   type AvailabilityAnswer,
   type OfferedShift,
 } from './own-schedule'
@@ -51,13 +52,27 @@ describe('the own schedule', () => {
       title: '8:05 - 14:00',
       studio: '<b>Buda</b>',
       tooltip: '1114 Budapest',
-      colour: DRAFT_COLOUR,
+      colours: DRAFT_COLOURS,
     })
     expect(approved).toMatchObject({
       start: '2025-12-24',
       title: '14:00 - 20:30',
-      colour: APPROVED_COLOUR,
+      colours: APPROVED_COLOURS,
     })
+  })
+
+  const rgb = (hex: string): Rgba => [
+    parseInt(hex.slice(1, 3), 16),
+    parseInt(hex.slice(3, 5), 16),
+    parseInt(hex.slice(5, 7), 16),
+    1,
+  ]
+  // The item carries its own ground, so one pair holds in both colour modes.
+  it.each([
+    ['a draft', DRAFT_COLOURS],
+    ['an accepted shift', APPROVED_COLOURS],
+  ])('%s is written 4.5:1 on its ground', (_case, { ground, words }) => {
+    expect(contrastRatio(rgb(words), rgb(ground))).toBeGreaterThanOrEqual(4.5)
   })
 
   it.each([

@@ -34,8 +34,16 @@ const two = (n: number) => String(n).padStart(2, '0')
 /** 8:00: the hour as it is, the minutes in two digits. */
 export const clockTime = (hours: number, minutes: number) => `${hours}:${two(minutes)}`
 
-export const DRAFT_COLOUR = '#eab308'
-export const APPROVED_COLOUR = '#16a34a'
+/** An item's ground and the colour of the words on it. */
+export interface ItemColours {
+  ground: string
+  words: string
+}
+
+// A draft stays yellow and a shift green, each with words that read 4.5:1 on it: white
+// would not on the yellow, nor on the lighter green.
+export const DRAFT_COLOURS: ItemColours = { ground: '#eab308', words: '#422006' }
+export const APPROVED_COLOURS: ItemColours = { ground: '#15803d', words: '#ffffff' }
 
 export interface CalendarItem {
   start: string
@@ -44,7 +52,7 @@ export interface CalendarItem {
   /** The studio's name, shown under the time as text. */
   studio: string
   tooltip: string
-  colour: string
+  colours: ItemColours
 }
 
 export function calendarItems(shifts: readonly OwnShift[]): CalendarItem[] {
@@ -54,7 +62,7 @@ export function calendarItems(shifts: readonly OwnShift[]): CalendarItem[] {
     title: `${clockTime(s.fromHours, s.fromMinutes)} - ${clockTime(s.toHours, s.toMinutes)}`,
     studio: s.studio?.name ?? '',
     tooltip: s.studio?.address ?? '',
-    colour: s.status === 'draft' ? DRAFT_COLOUR : APPROVED_COLOUR,
+    colours: s.status === 'draft' ? DRAFT_COLOURS : APPROVED_COLOURS,
   }))
 }
 
