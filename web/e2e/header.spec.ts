@@ -10,6 +10,7 @@ import {
   chooseLanguageByPointer,
   playwrightPointer,
   straightLine,
+  textsOf,
 } from './support/pointer-roads'
 import { SIZES } from './support/screen-audit'
 
@@ -310,8 +311,8 @@ test('in English the front desk shows no Hungarian word of its own', async ({
   await expect(page.getByTestId('bed-card')).toHaveCount(3, STARTED)
   await chooseLanguageByPointer(playwrightPointer(page), 'en', QUICK_HAND)
   await expect(page.locator('html')).toHaveAttribute('lang', 'en')
-  for (const part of FRONT_DESK_OWN_TEXTS)
-    for (const text of await page.getByTestId(part).allInnerTexts())
-      expect(text).not.toMatch(HUNGARIAN_WORDS)
+  const own = await page.evaluate(textsOf, FRONT_DESK_OWN_TEXTS)
+  expect(own.length).toBeGreaterThan(FRONT_DESK_OWN_TEXTS.length)
+  for (const text of own) expect(text).not.toMatch(HUNGARIAN_WORDS)
   await expect(page.getByTestId('bed-intensity').first()).toContainText('/5')
 })

@@ -111,11 +111,29 @@ export async function chooseLanguageByPointer(
 }
 
 /** Words of the Hungarian interface that once stayed on the English screens. */
-export const HUNGARIAN_WORDS = /Kassza|Menü|Segítség|erősség|[őű]/
+export const HUNGARIAN_WORDS = /Kassza|Menü|Segítség|erősség|Fejléc|[őű]/
 
 /**
- * The parts of the front desk whose texts are the interface's own: the header's menu bar,
- * the help button, the beds' badges and the "Menü" button (the studio's and the beds' names
- * are the studio's data, in its language).
+ * The parts of the front desk whose texts are the interface's own: the header (whose studio
+ * name, address and user name, the demo's data, hold none of those words), its menu bar, the
+ * help button, the beds' badges and the "Menü" button. The beds' names are the studio's data.
  */
-export const FRONT_DESK_OWN_TEXTS = ['menu-bar', 'support-widget', 'bed-intensity', 'more-menu']
+export const FRONT_DESK_OWN_TEXTS = [
+  'main-header',
+  'menu-bar',
+  'support-widget',
+  'bed-intensity',
+  'more-menu',
+]
+
+/** In the page: the texts of these parts, and the names and tooltips of what is in them. */
+export function textsOf(testIds: string[]): string[] {
+  const texts: string[] = []
+  for (const id of testIds)
+    for (const part of Array.from(document.querySelectorAll(`[data-testid="${id}"]`))) {
+      texts.push((part as HTMLElement).innerText)
+      for (const el of Array.from(part.querySelectorAll('[title], [aria-label]')))
+        texts.push(el.getAttribute('title') ?? '', el.getAttribute('aria-label') ?? '')
+    }
+  return texts.filter((text) => text !== '')
+}

@@ -5,6 +5,7 @@ import {
   QUICK_HAND,
   SLOW_HAND,
   chooseLanguageByPointer,
+  textsOf,
 } from '../support/pointer-roads'
 import { SIZES } from '../support/screen-audit'
 import { expect, resizeViewport, test, webkitPointer, type WebKit } from '../support/webkit'
@@ -27,14 +28,9 @@ for (const size of SIZES)
     await chooseLanguageByPointer(pointer, 'en', QUICK_HAND)
     await pageLanguage(wk).toBe('en')
     await expectText(wk, tid('menu-machines'), /Front desk/)
-    const own = (await wk.execute((ids: string[]) => {
-      const texts: string[] = []
-      for (const id of ids)
-        for (const el of Array.from(document.querySelectorAll(`[data-testid="${id}"]`)))
-          texts.push((el as HTMLElement).innerText)
-      return texts
-    }, FRONT_DESK_OWN_TEXTS)) as string[]
-    expect(own.length).toBeGreaterThan(0)
+    await expectText(wk, tid('bed-intensity'), /intensity/)
+    const own = await wk.execute(textsOf, FRONT_DESK_OWN_TEXTS)
+    expect(own.length).toBeGreaterThan(FRONT_DESK_OWN_TEXTS.length)
     for (const text of own) expect(text).not.toMatch(HUNGARIAN_WORDS)
 
     await chooseLanguageByPointer(pointer, 'hu', SLOW_HAND)
