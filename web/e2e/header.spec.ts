@@ -1,6 +1,18 @@
 import type { Page } from '@playwright/test'
 import { expect, test, type Standin } from './support/fixtures'
 import { DEMO_COMPANY, prepareStation } from './startup-station'
+import {
+  FRONT_DESK_OWN_TEXTS,
+  HUNGARIAN_WORDS,
+  DOWN_THE_MENU,
+  QUICK_HAND,
+  SLOW_HAND,
+  chooseLanguageByPointer,
+  playwrightPointer,
+  straightLine,
+  textsOf,
+} from './support/pointer-roads'
+import { SIZES } from './support/screen-audit'
 
 const STUDIO = {
   id: 's-1',
@@ -245,8 +257,49 @@ test('the profile menu starts the TV screen, and keeps colour mode but not langu
   expect(prefs.map((r) => r.body)).toContainEqual({ name: 'dark_mode', value: 'dark' })
 })
 
-/** Words of the Hungarian interface that once stayed on the English screens. */
-const HUNGARIAN_WORDS = /Kassza|Menü|Segítség|erősség|[őű]/
+// The profile menu sits at the window's right edge, so its language list opens to the left
+// of it: the hand leaves "Nyelv" towards that side and must find the list still there.
+test.describe('the language chosen by one click of the mouse', () => {
+  for (const size of SIZES)
+    test(`at ${size.width}×${size.height}: English by a quick hand, Magyar by a slow one, English by one going down the menu`, async ({
+      page,
+      standin,
+      useStandin,
+    }) => {
+      await page.setViewportSize(size)
+      await useStandin(page)
+      await openStation(page, standin, 'recepcio')
+      const pointer = playwrightPointer(page)
+      await chooseLanguageByPointer(pointer, 'en', QUICK_HAND)
+      await expect(page.locator('html')).toHaveAttribute('lang', 'en')
+      await expect(page.getByTestId('menu-machines')).toContainText('Front desk')
+      await chooseLanguageByPointer(pointer, 'hu', SLOW_HAND)
+      await expect(page.locator('html')).toHaveAttribute('lang', 'hu')
+      await expect(page.getByTestId('menu-machines')).toContainText('Kassza')
+      await chooseLanguageByPointer(pointer, 'en', DOWN_THE_MENU)
+      await expect(page.locator('html')).toHaveAttribute('lang', 'en')
+    })
+})
+
+test('a hand that goes on from "Nyelv" down to "Kijelentkezés" closes the language list', async ({
+  page,
+  standin,
+  useStandin,
+}) => {
+  await useStandin(page)
+  await openStation(page, standin, 'recepcio')
+  const pointer = playwrightPointer(page)
+  const avatar = await pointer.centreOf('profile-avatar')
+  await pointer.moveThrough([avatar])
+  await pointer.press()
+  const languages = await pointer.centreOf('language-menu')
+  await pointer.moveThrough(straightLine(avatar, languages, 4))
+  await expect(page.getByTestId('language-en')).toBeVisible()
+  const logout = await pointer.centreOf('logout')
+  await pointer.moveThrough(straightLine(languages, logout, 3))
+  await expect(page.getByTestId('language-en')).toBeHidden()
+  await expect(page.getByTestId('logout')).toHaveAttribute('data-highlighted', '')
+})
 
 test('in English the front desk shows no Hungarian word of its own', async ({
   page,
@@ -256,17 +309,10 @@ test('in English the front desk shows no Hungarian word of its own', async ({
   await useStandin(page)
   await openStation(page, standin, 'recepcio')
   await expect(page.getByTestId('bed-card')).toHaveCount(3, STARTED)
-  await pickFromSubmenu(page, 'language-menu', 1)
+  await chooseLanguageByPointer(playwrightPointer(page), 'en', QUICK_HAND)
   await expect(page.locator('html')).toHaveAttribute('lang', 'en')
-  // The interface's own texts: the header, its menu bar, the help button and the beds'
-  // badges (the studio's and the beds' names are the studio's data, in its language).
-  const own = [
-    page.getByTestId('menu-bar'),
-    page.getByTestId('support-widget'),
-    page.getByTestId('bed-intensity'),
-    page.getByTestId('more-menu'),
-  ]
-  for (const part of own)
-    for (const text of await part.allInnerTexts()) expect(text).not.toMatch(HUNGARIAN_WORDS)
+  const own = await page.evaluate(textsOf, FRONT_DESK_OWN_TEXTS)
+  expect(own.length).toBeGreaterThan(FRONT_DESK_OWN_TEXTS.length)
+  for (const text of own) expect(text).not.toMatch(HUNGARIAN_WORDS)
   await expect(page.getByTestId('bed-intensity').first()).toContainText('/5')
 })

@@ -7,6 +7,7 @@ import { createServer, type AddressInfo } from 'node:net'
 import { remote } from 'webdriverio'
 import { BAKED_HOSTS, expect, test as base, type Standin } from './fixtures'
 import type { AuditDriver, WindowSize } from './screen-audit'
+import { steadyCentre, type PointerDriver } from './pointer-roads'
 
 export const WEBKIT_DRIVER = process.env.ORV_WEBKIT_DRIVER ?? '/usr/bin/WebKitWebDriver'
 /** The engine's own browser, which the driver starts in automation mode. */
@@ -124,6 +125,36 @@ export function webkitDriver(wk: WebKit): AuditDriver {
   return {
     resize: (size) => resizeViewport(wk, size),
     run: (fn, arg) => wk.execute(fn as never, arg) as never,
+  }
+}
+
+/**
+ * The mouse, one WebDriver pointer move per point (the driver adds none between them). Each
+ * action is an input source of its own that starts at the window's corner: a press is given
+ * where the last move left the mouse.
+ */
+export function webkitPointer(wk: WebKit): PointerDriver {
+  const mouse = () => wk.action('pointer', { parameters: { pointerType: 'mouse' } })
+  let at = { x: 0, y: 0 }
+  return {
+    centreOf: async (testId) => {
+      await wk.$(`[data-testid="${testId}"]`).waitForDisplayed()
+      return wk.execute(steadyCentre, `[data-testid="${testId}"]`)
+    },
+    moveThrough: async (points) => {
+      let moves = mouse()
+      for (const { x, y } of points) {
+        at = { x: Math.round(x), y: Math.round(y) }
+        moves = moves.move({ ...at, duration: 0 })
+      }
+      await moves.perform()
+    },
+    press: () =>
+      mouse()
+        .move({ ...at, duration: 0 })
+        .down()
+        .up()
+        .perform(),
   }
 }
 
