@@ -1,4 +1,4 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { useAppState } from '@/core/stores/app-state'
 import { buildSettings } from './settings'
@@ -8,14 +8,10 @@ import { BarcodeHelper } from './barcode-helper'
 import { MediaHelper } from './media-helper'
 
 // Station time is Budapest: CET in winter, CEST from the last Sunday of March
-// (02:00 -> 03:00) to the last Sunday of October (03:00 -> 02:00).
-const savedTz = process.env.TZ
-beforeAll(() => {
-  process.env.TZ = 'Europe/Budapest'
-})
-afterAll(() => {
-  process.env.TZ = savedTz
-})
+// (02:00 -> 03:00) to the last Sunday of October (03:00 -> 02:00). Set before the tables
+// below are built, as some of their values are local times; the setup file gives the run
+// its own zone back after this file.
+vi.stubEnv('TZ', 'Europe/Budapest')
 beforeEach(() => {
   localStorage.clear()
   setActivePinia(createPinia())

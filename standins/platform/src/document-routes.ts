@@ -71,7 +71,7 @@ export function registerDocumentRoutes(p: Platform): void {
     }
   })
 
-  p.route('POST', '/documents', ({ store, body }) => {
+  p.route('POST', '/documents', ({ store, body, platform }) => {
     const b = objectBody(body)
     const kind = target(b.target)
     const media = store.find('media', text(b.mediaId))
@@ -92,7 +92,8 @@ export function registerDocumentRoutes(p: Platform): void {
       id: randomUUID(),
       target: kind,
       entityId: owner.id,
-      status: Date.parse(expiresAt) < Date.now() ? 'expired' : 'active',
+      // By the platform's clock, as the list of expiring documents counts.
+      status: Date.parse(expiresAt) < platform.now() * 1000 ? 'expired' : 'active',
       expiresAt: new Date(expiresAt).toISOString(),
       media: shownMedia,
       type: { id: type.id, name: type.name ?? null },

@@ -51,10 +51,14 @@ function ledger(now: number): Entity[] {
   ]
 }
 
-/** A time of the current month, so the salary screen’s default period holds the demo sessions. */
+/**
+ * A time of the studios' current month, so the salary screen's default period (the month
+ * of the station's time zone) holds the demo sessions also in the first hour of a month,
+ * when the month of UTC is still the last one.
+ */
 function monthDay(now: number, day: number, hour: number, minute = 0): string {
-  const d = new Date(now)
-  return new Date(Date.UTC(d.getUTCFullYear(), d.getUTCMonth(), day, hour, minute)).toISOString()
+  const [year, month] = studioDay(new Date(now).toISOString()).split('-').map(Number)
+  return new Date(Date.UTC(year!, month! - 1, day, hour, minute)).toISOString()
 }
 
 function seed(store: Store, now: number): void {

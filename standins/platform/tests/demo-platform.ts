@@ -81,10 +81,14 @@ export type Call = (
   extraHeaders?: Record<string, string>,
 ) => Promise<{ status: number; body: any }>
 
-/** `account` signs every call in as that seed account, as the station's logged-in user. */
+/**
+ * `account` signs every call in as that seed account, as the station's logged-in user.
+ * `now` gives the platform's clock (seconds since the epoch) instead of the wall clock's.
+ */
 export function useDemoPlatform(
   headers: Record<string, string> = {},
   account?: string,
+  now?: () => number,
 ): { call: Call } {
   let platform: Platform | undefined
   beforeAll(async () => {
@@ -92,6 +96,7 @@ export function useDemoPlatform(
       ports: { api: 0, lds: 0, stats: 0 },
       seed: demoSeed,
       requireAuth: false,
+      now,
     })
   })
   afterAll(() => platform?.stop())

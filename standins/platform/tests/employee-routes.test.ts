@@ -105,13 +105,23 @@ describe('expiring documents', () => {
 
 describe('document uploads', () => {
   const upload = { mediaId: 'm-doc-1', typeId: 'dt-1', target: 'employee', entityId: 'e-2' }
+  // In the coming year on whatever day the run is: a fixed day would expire under the test.
+  const nextYear = `${new Date().getUTCFullYear() + 1}-03-15T00:00:00.000Z`
   it.each([
-    ['as text', '2027-03-15T00:00:00.000Z'],
-    ['as milliseconds', Date.parse('2027-03-15T00:00:00.000Z')],
-  ])('takes the expiry timestamp %s', async (_how, expiresAt) => {
+    ['takes the expiry timestamp as text', nextYear, 0, 'active'],
+    ['takes the expiry timestamp as milliseconds', Date.parse(nextYear), 0, 'active'],
+    // The platform's clock, not the wall clock, says whether it has passed.
+    [
+      'marks an expiry the platform’s clock has passed expired',
+      nextYear,
+      2 * 366 * 86_400,
+      'expired',
+    ],
+  ])('%s', async (_case, expiresAt, advanceSeconds, status) => {
+    if (advanceSeconds) await call('POST', '/__control/clock', { advanceSeconds })
     const res = await call('POST', '/documents', { ...upload, expiresAt })
     expect(res.status).toBe(201)
-    expect(res.body).toMatchObject({ expiresAt: '2027-03-15T00:00:00.000Z', status: 'active' })
+    expect(res.body).toMatchObject({ expiresAt: nextYear, status })
   })
 
   it.each([['tegnap'], [null], [true]])('refuses %j as the expiry', async (expiresAt) => {

@@ -1,13 +1,17 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest'
+import { dayOf } from '../src/seed-history.ts'
 import { useDemoPlatform } from './demo-platform.ts'
 
-const { call } = useDemoPlatform()
+// The payout is booked on the platform's clock and looked up in the month the test reads
+// off it: one moment for both, so a run across the turn of a month finds it too.
+const NOW = Math.floor(Date.now() / 1000)
+const { call } = useDemoPlatform({}, undefined, () => NOW)
 
-const two = (n: number) => String(n).padStart(2, '0')
-const now = new Date()
-const month = `${now.getUTCFullYear()}-${two(now.getUTCMonth() + 1)}`
-const period = `from=${month}-01&to=${month}-28`
+/** The salary screen's default period: the studios' current month, first to last day. */
+const month = dayOf(NOW).slice(0, 7)
+const lastDay = new Date(Date.UTC(Number(month.slice(0, 4)), Number(month.slice(5)), 0))
+const period = `from=${month}-01&to=${lastDay.toISOString().slice(0, 10)}`
 
 describe('salaries', () => {
   it('reports the employee’s sessions of the period, each with its own lists', async () => {
@@ -34,7 +38,7 @@ describe('salaries', () => {
     const done = await call('POST', '/cash-flow/salaries/e-1/cashout', {
       amount: 10000,
       from: `${month}-01`,
-      to: `${month}-28`,
+      to: lastDay.toISOString().slice(0, 10),
     })
     expect(done.status).toBe(201)
     const history = await call('GET', `/cash-flow/salaries/users/a-1/cashouts?${period}`)

@@ -10,6 +10,7 @@ import {
   startGatewayPlatform,
   waitFor,
 } from './demo-platform.ts'
+import { dayOf } from '../src/seed-history.ts'
 
 // The money path of the demo studio: the front desk's requests as the screens
 // send them, signed in as the receptionist (a-1) who opened the session.
@@ -70,11 +71,21 @@ async function sell(fields: Record<string, unknown> = {}) {
 const documents = async () => (await call('GET', '/__control/fiscal-documents')).body as any[]
 
 describe('what the platform refuses', () => {
+  // The platform's clock stands still during a test and moves only when the test moves it:
+  // a shift lasts what the test says, not that plus the second the machine took to get
+  // there, and the studio's day of a sale is the day the test reads reports for, even when
+  // the run crosses midnight.
+  let clock = 0
   beforeAll(async () => {
-    platform = await startPlatform({ ports: { api: 0, lds: 0, stats: 0 }, seed: demoSeed })
+    platform = await startPlatform({
+      ports: { api: 0, lds: 0, stats: 0 },
+      seed: demoSeed,
+      now: () => clock,
+    })
   })
   afterAll(() => platform.stop())
   beforeEach(async () => {
+    clock = Math.floor(Date.now() / 1000)
     platform.reset()
     await openSession()
   })
@@ -358,10 +369,8 @@ describe('what the platform refuses', () => {
   it('shows only the sale in the back office reports of today, the history beside it for the week', async () => {
     const { checkout, payment } = await sell()
     await call('POST', `/checkouts/${checkout}/pay`, { paymentId: payment, paidAmount: 10000 })
-    const today = new Date().toLocaleDateString('en-CA', { timeZone: 'Europe/Budapest' })
-    const weekAgo = new Date(Date.now() - 7 * 86400_000).toLocaleDateString('en-CA', {
-      timeZone: 'Europe/Budapest',
-    })
+    const today = dayOf(clock)
+    const weekAgo = dayOf(clock - 7 * 86400)
     const period = `from=${today}&to=${today}`
     // The sale, not its tip: 7490 Ft of the 10 000 Ft paid.
     const revenue = (await call('GET', `/dashboard/business-summary/revenue?${period}`)).body

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { beforeEach, describe, expect, it } from 'vitest'
-import { studioDay } from '../src/cash-routes.ts'
+import { dayOf } from '../src/seed-history.ts'
 import { demoSeed, useDemoPlatform } from './demo-platform.ts'
 
 // What one shift sold, read back from every report over it: the receptionist
@@ -9,7 +9,10 @@ import { demoSeed, useDemoPlatform } from './demo-platform.ts'
 // minute) and a 100-minute pass, then one more lotion; 500 Ft goes out and
 // 10 000 Ft into the safe.
 
-const { call } = useDemoPlatform({ 'X-Studio-Id': 's-1' }, 'a-1')
+// The shift is booked and its reports read on one moment of the platform's clock: the day
+// they are asked for is the day the sales were booked on, also in a run that crosses midnight.
+const NOW = Math.floor(Date.now() / 1000)
+const { call } = useDemoPlatform({ 'X-Studio-Id': 's-1' }, 'a-1', () => NOW)
 
 const LOTION = 'Napozókrém 200 ml'
 const line = { discountPercentage: 0, discountComment: '' }
@@ -48,8 +51,8 @@ async function sell(body: unknown, total: number): Promise<string> {
   return id
 }
 
-const today = studioDay(new Date().toISOString())
-const weekAgo = studioDay(new Date(Date.now() - 7 * 86400_000).toISOString())
+const today = dayOf(NOW)
+const weekAgo = dayOf(NOW - 7 * 86400)
 // The last week: the seeded history and today's shift together.
 const period = `from=${weekAgo}&to=${today}`
 const seeded = demoSeed.dashboard as Record<string, any>
@@ -150,7 +153,7 @@ describe("a shift's report tables", () => {
           mode: 'cash',
           status: 'paid',
           amount: -TOTALS[0]! / 2,
-          paidAt: new Date().toISOString(),
+          paidAt: new Date(NOW * 1000).toISOString(),
         },
       ],
     })

@@ -34,7 +34,8 @@ describe('expiry date', () => {
   })
 
   it('the upload panel starts on a leap day, and a year on is 28 February', () => {
-    vi.useFakeTimers({ now: new Date('2024-02-29T12:00:00Z') })
+    // Noon of the station's own day: noon in UTC is already 1 March east of UTC+12.
+    vi.useFakeTimers({ now: new Date(2024, 1, 29, 12) })
     const start = localToday()
     expect(start.toString()).toBe('2024-02-29')
     expect(shiftYears(start, 1).toString()).toBe('2025-02-28')

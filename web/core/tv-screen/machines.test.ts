@@ -1,5 +1,5 @@
 // @vitest-environment node
-import { describe, expect, it } from 'vitest'
+import { afterEach, describe, expect, it, vi } from 'vitest'
 import {
   applyUpdate,
   buildPhases,
@@ -222,5 +222,21 @@ describe('studio and clock texts', () => {
       ]),
     ).toBe('2026. 03. 04.')
     expect(latestLampDate([{}])).toBe('')
+  })
+
+  describe('lamp dates in the time zone the screen runs in', () => {
+    afterEach(() => vi.unstubAllEnvs())
+    it.each([
+      // A day is that day on both sides of UTC.
+      ['America/Los_Angeles', ['2026-01-10', '2025-12-01'], '2026. 01. 10.'],
+      ['Pacific/Auckland', ['2026-01-10', '2025-12-01'], '2026. 01. 10.'],
+      ['Europe/Budapest', ['2026-01-10', '2025-12-01'], '2026. 01. 10.'],
+      // A time is the day it falls on there: late evening in UTC is the next day in Budapest.
+      ['Europe/Budapest', ['2026-01-10T23:30:00Z'], '2026. 01. 11.'],
+      ['America/Los_Angeles', ['2026-01-10T03:00:00Z'], '2026. 01. 09.'],
+    ])('in %s, %j show %s', (zone, dates, shown) => {
+      vi.stubEnv('TZ', zone)
+      expect(latestLampDate(dates.map((lampResetDate) => ({ lampResetDate })))).toBe(shown)
+    })
   })
 })

@@ -482,6 +482,17 @@ export function clockDate(now: Date): string {
   return `${now.getFullYear()}. ${MONTHS[now.getMonth()]} ${now.getDate()}., ${WEEKDAYS[now.getDay()]}`
 }
 
+const CALENDAR_DAY = /^(\d{4})-(\d{2})-(\d{2})$/
+
+/**
+ * A lamp date written as a day is that calendar day wherever the screen runs: read as
+ * midnight in UTC it would show the day before west of UTC. A time is the station's day of it.
+ */
+function lampTime(value: string | number): Date {
+  const day = typeof value === 'string' ? CALENDAR_DAY.exec(value) : null
+  return day ? new Date(Number(day[1]), Number(day[2]) - 1, Number(day[3])) : new Date(value)
+}
+
 /** The latest valid `lampResetDate` of the devices, as a Hungarian numeric date. */
 export function latestLampDate(devices: unknown[]): string {
   let latest: Date | undefined
@@ -493,7 +504,7 @@ export function latestLampDate(devices: unknown[]): string {
       : undefined
     const value = record?.lampResetDate
     if (!present(value)) continue
-    const date = new Date(value as string | number)
+    const date = lampTime(value as string | number)
     if (Number.isNaN(date.getTime())) continue
     if (!latest || date > latest) latest = date
   }

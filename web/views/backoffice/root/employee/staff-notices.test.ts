@@ -73,16 +73,17 @@ describe('the progress donut', () => {
 })
 
 describe('a new goal’s days', () => {
-  const zone = process.env.TZ
+  // Given back as the run had it: a zone put back by assignment becomes the text "undefined"
+  // (UTC) when the run had none, for every file this worker runs next.
   afterEach(() => {
-    process.env.TZ = zone
+    vi.unstubAllEnvs()
     vi.unstubAllGlobals()
   })
 
   it.each(['Europe/Budapest', 'America/Los_Angeles', 'Pacific/Kiritimati'])(
     'go as the chosen day at 00:00 UTC in %s',
     async (timeZone) => {
-      process.env.TZ = timeZone
+      vi.stubEnv('TZ', timeZone)
       setActivePinia(createPinia())
       const f = stubFetch({ status: 201, body: { id: 'g' } })
       const goals = apiServiceFactory.getService('employeeGoalApiService')
