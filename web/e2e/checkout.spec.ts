@@ -391,7 +391,7 @@ test.describe('customer and pass panels', () => {
     await search.getByRole('cell', { name: 'anna@pelda.example' }).click()
     await expect(search).toHaveCount(0)
     await expect(page.getByTestId('user-state-name')).toHaveText('Anna Kovács')
-    await expect(page.getByTestId('last-session-chips')).toContainText('Szolárium 1')
+    await expect(page.getByTestId('last-session-bed')).toHaveText('1 · Szolárium 1')
   })
 
   test('a pass sale without a customer asks for one, then opens the pass grid', async ({

@@ -46,7 +46,7 @@ export function registerBrowningSessionRoutes(p: Platform): void {
       throw bad(`${String(s.status ?? '?')} állapotú szolizás nem tehető át másik gépre.`)
     }
     s.deviceId = bed.id
-    s.device = { id: bed.id, name: bed.name }
+    s.device = { id: bed.id, name: bed.name, placeNumber: bed.placeNumber ?? null }
     s.updatedAt = new Date(ctx.platform.now() * 1000).toISOString()
     return { status: 201, body: s }
   })

@@ -25,6 +25,19 @@ describe('tanning sessions', () => {
     expect(Array.isArray(page.body.items.find((s: any) => s.id === 'bs-3').usages)).toBe(true)
   })
 
+  it("names each session's bed with the place number the bed list gives it", async () => {
+    const beds = seed.devices as { id: string; placeNumber?: number }[]
+    const places = new Map(beds.map((bed) => [bed.id, bed.placeNumber]))
+    const page = await call('GET', '/browning-sessions?page=1&limit=20&query=')
+    for (const session of page.body.items)
+      expect(session.device).toMatchObject({
+        id: session.deviceId,
+        placeNumber: places.get(session.deviceId),
+      })
+    const last = await call('GET', '/browning-sessions/last?userId=u-3')
+    expect(last.body.device).toMatchObject({ name: 'Szolárium 1', placeNumber: 1 })
+  })
+
   it.each([
     ['bs-1', true], // a customer's, cash-paid, not started
     ['bs-4', false], // paid with a pass
@@ -56,7 +69,7 @@ describe('tanning sessions', () => {
     const moved = await call('POST', '/browning-sessions/bs-7/change-device', { deviceId: 'd-2' })
     expect(moved).toMatchObject({
       status: 201,
-      body: { deviceId: 'd-2', device: { id: 'd-2', name: 'Szolárium 2' } },
+      body: { deviceId: 'd-2', device: { id: 'd-2', name: 'Szolárium 2', placeNumber: 2 } },
     })
     for (const [id, body] of [
       ['bs-7', {}],

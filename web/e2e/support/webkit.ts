@@ -106,19 +106,91 @@ async function startHostProxy(
 }
 
 /**
- * Gives the page exactly this viewport: the window is the viewport plus the browser's frame,
- * measured anew on each try, as the window manager takes a moment to apply a size.
+ * The page's media rules that do not style it as its viewport says: for each width or height
+ * condition of the page's own style sheets, one breakpoint class under it, tried on an element
+ * of its own, should apply exactly when `matchMedia` says its condition holds. WebKitGTK reports a new
+ * `innerWidth` (and `matchMedia` answers for it) at once after a resize, but goes on styling the
+ * page by the old size's media rules until a later rendering update, up to some 150 ms after: a
+ * check in between measures the wide layout in the narrow window.
+ */
+function staleMediaRules(): string[] {
+  const unescaped = (name: string) =>
+    name
+      .replace(/\\([0-9a-f]{1,6}) ?/gi, (_, hex: string) => String.fromCodePoint(parseInt(hex, 16)))
+      .replace(/\\(.)/g, '$1')
+  // What a bare element computes for the properties tried: a breakpoint class that sets another
+  // value has applied when its element no longer computes this.
+  const BARE: Record<string, string> = {
+    display: 'block',
+    'grid-template-columns': 'none',
+    'flex-direction': 'row',
+  }
+  const probes = new Map<string, { className: string; property: string }>()
+  const visit = (rules: CSSRuleList, condition: string | null) => {
+    for (const rule of Array.from(rules)) {
+      if (rule instanceof CSSMediaRule) {
+        const viewport = /width|height/.test(rule.conditionText)
+        visit(rule.cssRules, viewport ? rule.conditionText : condition)
+        continue
+      }
+      if (rule instanceof CSSStyleRule && condition !== null && !probes.has(condition)) {
+        // A breakpoint's own class (`xl:flex`), set nowhere else.
+        const single = /^\.((?:\\[0-9a-f]{1,6} ?|\\.|[\w-])+)$/i.exec(rule.selectorText)
+        const property = Object.keys(BARE).find((name) => {
+          const value = rule.style.getPropertyValue(name)
+          return value !== '' && value !== BARE[name] && !value.startsWith('inline')
+        })
+        const name = single?.[1]
+        if (name?.includes('\\:') && property)
+          probes.set(condition, { className: unescaped(name), property })
+      }
+      if ('cssRules' in rule) visit((rule as CSSGroupingRule).cssRules, condition)
+    }
+  }
+  for (const sheet of Array.from(document.styleSheets)) {
+    try {
+      visit(sheet.cssRules, null)
+    } catch {
+      // A sheet of another origin cannot be read, and holds none of the app's rules.
+    }
+  }
+  const holder = document.createElement('div')
+  holder.style.display = 'block'
+  document.body.appendChild(holder)
+  try {
+    return [...probes]
+      .filter(([condition, { className, property }]) => {
+        const probe = document.createElement('div')
+        probe.className = className
+        holder.appendChild(probe)
+        const applied = getComputedStyle(probe).getPropertyValue(property) !== BARE[property]
+        return applied !== matchMedia(condition).matches
+      })
+      .map(([condition, { className }]) => `${className} under ${condition}`)
+  } finally {
+    holder.remove()
+  }
+}
+
+/**
+ * Gives the page exactly this viewport, and waits until its styles follow it (see
+ * `staleMediaRules`): the window is the viewport plus the browser's frame, measured anew on
+ * each try, as the window manager takes a moment to apply a size.
  */
 export async function resizeViewport(wk: WebKit, size: WindowSize) {
-  const inner = () =>
+  const viewport = () =>
     wk.execute(() => [innerWidth, innerHeight] as [number, number]) as Promise<[number, number]>
   await expect(async () => {
-    const [w, h] = await inner()
-    if (w === size.width && h === size.height) return
-    const outer = await wk.getWindowSize()
-    await wk.setWindowSize(outer.width - w + size.width, outer.height - h + size.height)
-    await expect.poll(inner, { timeout: 2000 }).toEqual([size.width, size.height])
+    const [w, h] = await viewport()
+    if (w !== size.width || h !== size.height) {
+      const outer = await wk.getWindowSize()
+      await wk.setWindowSize(outer.width - w + size.width, outer.height - h + size.height)
+      await expect.poll(viewport, { timeout: 2000 }).toEqual([size.width, size.height])
+    }
   }).toPass({ timeout: 15_000 })
+  await expect
+    .poll(() => wk.execute(staleMediaRules), { timeout: 5000, intervals: [25, 50, 100] })
+    .toEqual([])
 }
 
 export function webkitDriver(wk: WebKit): AuditDriver {

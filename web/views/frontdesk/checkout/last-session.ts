@@ -31,7 +31,7 @@ export function strengthText(intensity: unknown): string {
 
 export interface LastSessionView {
   studio: string
-  placeNumber: string
+  /** The bed's place number and name, " · " between them only when both are known. */
   bed: string
   when: string
   strength: string
@@ -41,10 +41,10 @@ export interface LastSessionView {
 export function lastSessionView(session: Loose): LastSessionView {
   const device = child(session, 'device')
   const place = device?.placeNumber
+  const placeText = place === undefined || place === null ? '' : String(place).trim()
   return {
     studio: lastSessionStudio(session),
-    placeNumber: place === undefined || place === null ? '' : String(place),
-    bed: text(device?.name),
+    bed: [placeText, text(device?.name).trim()].filter((part) => part !== '').join(' · '),
     when: DataTableUtils.daysAgo(session?.createdAt as string | undefined),
     strength: strengthText(device?.intensity),
     duration: DataTableUtils.remainingTimeFormatter(Number(session?.seconds) || 0),

@@ -7,7 +7,7 @@ import type { CartPass } from '@/core/stores/cart-entries'
 import UserState from './UserState.vue'
 import PassState from './PassState.vue'
 import { loadLastSession } from './checkout-requests'
-import { lastSessionStudio, strengthText } from './last-session'
+import { lastSessionStudio, lastSessionView, strengthText } from './last-session'
 
 vi.mock('./checkout-requests', () => ({ loadLastSession: vi.fn() }))
 const lastSession = vi.mocked(loadLastSession)
@@ -85,6 +85,35 @@ describe('the customer panel', () => {
     expect(wrapper.get('[data-testid="last-session-chips"]').text()).toContain(
       'Nem található korábbi szolizás.',
     )
+  })
+
+  // A bed without its place number (or a session without its bed's name) leaves no
+  // separator behind, in the wide chips nor in the narrow list.
+  it.each([
+    ['place number and name', '3 · Szolárium 3', { placeNumber: 3, name: 'Szolárium 3' }],
+    ['place number 0', '0 · Szolárium 0', { placeNumber: 0, name: 'Szolárium 0' }],
+    ['no place number', 'Szolárium 3', { name: 'Szolárium 3' }],
+    ['an empty place number', 'Szolárium 3', { placeNumber: null, name: 'Szolárium 3' }],
+    ['no name', '3', { placeNumber: 3 }],
+  ])('the bed with %s reads "%s"', async (_name, bed, device) => {
+    const session = { createdAt: new Date().toISOString(), seconds: 300, device }
+    expect(lastSessionView(session).bed).toBe(bed)
+    lastSession.mockResolvedValueOnce(session)
+    const wrapper = mount(UserState, { props: { user: CUSTOMER }, global, attachTo: document.body })
+    await flushPromises()
+    expect(wrapper.get('[data-testid="last-session-bed"]').text()).toBe(bed)
+    await wrapper.get('[data-testid="last-session-button"]').trigger('click')
+    await flushPromises()
+    expect(document.querySelector('[data-testid="last-session-list-bed"]')?.textContent).toBe(bed)
+    wrapper.unmount()
+  })
+
+  it('shows no bed chip for a session without its bed', async () => {
+    lastSession.mockResolvedValueOnce({ createdAt: new Date().toISOString(), seconds: 300 })
+    const wrapper = mount(UserState, { props: { user: CUSTOMER }, global })
+    await flushPromises()
+    expect(wrapper.find('[data-testid="last-session-bed"]').exists()).toBe(false)
+    expect(wrapper.get('[data-testid="last-session-chips"]').text()).not.toContain('·')
   })
 
   it('takes the customer off without opening the details; the row opens them', async () => {
