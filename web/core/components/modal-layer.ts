@@ -1,5 +1,6 @@
-// A kiosk dialog lies over the whole screen; while it is shown, what it covers is
-// out of reach for a screen reader and the keyboard alike, as with the staff dialogs.
+// An overlay drawn by hand (the kiosk's dialogs, the settings code pad, the front desk's
+// minute dial) lies over the whole screen; while it is shown, what it covers is out of
+// reach for a screen reader and the keyboard alike, as with the dialogs of the kit.
 // `aria-modal` alone leaves that to the assistive technology, and several ignore it.
 import { onBeforeUnmount, watch, type Ref } from 'vue'
 import { suppressOthers, type Undo } from 'aria-hidden'
