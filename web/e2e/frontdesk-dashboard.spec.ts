@@ -1,5 +1,6 @@
 import type { Page } from '@playwright/test'
 import { expect, test, type Standin } from './support/fixtures'
+import { expectHoldsTheFocus } from './support/accessibility'
 import { TOOL_PAGES } from './support/test-build'
 import { DEMO_COMPANY, prepareStation, startStation, STUDIO } from './startup-station'
 
@@ -159,6 +160,26 @@ test.describe('live bed cards', () => {
     await page.getByTestId('delete-action-confirm').click()
     await expect(toast(page, 'Vészleállítási parancs kiadva')).toBeVisible()
     await expect(dialog).toHaveCount(0)
+  })
+})
+
+test.describe('the minute dial', () => {
+  test('alone is in reach while open, and its cross gives the bed grid back', async ({
+    page,
+    standin,
+    useStandin,
+  }) => {
+    await openCashierSession(standin)
+    await useStandin(page)
+    await startDashboard(page, standin)
+    await card(page, 'd-1').click()
+    const dial = page.getByRole('dialog', { name: 'Szoláriumidő: 1. gép' })
+    await expectHoldsTheFocus(page, dial, card(page, 'd-2'))
+    await page.getByTestId('time-selector-close').focus()
+    await page.keyboard.press('Enter')
+    await expect(dial).toHaveCount(0)
+    expect(await card(page, 'd-2').evaluate((el) => el.closest('[inert]') !== null)).toBe(false)
+    expect(await reserveRequests(standin)).toEqual([])
   })
 })
 

@@ -9,7 +9,7 @@ import type { Page } from '@playwright/test'
 import { expect, test, type Standin } from './support/fixtures'
 import { CHROMIUM_FLAGS, TEST_CHROMIUM_PATH } from './support/chromium'
 import { STARTED } from './startup-station'
-import { expectAccessible } from './support/accessibility'
+import { expectAccessible, expectHoldsTheFocus } from './support/accessibility'
 import { KIOSK_DEVICE, prepareKioskStation, type KioskStationOptions } from './kiosk-station'
 import { SETTINGS_CODE, showTab } from './panel-station'
 
@@ -188,6 +188,21 @@ test('the request log shows the PIN as [REDACTED]', async ({ page, standin }) =>
   const detail = logins.first().getByTestId('xhr-detail')
   await expect(detail).toContainText('"pinCode": "[REDACTED]"')
   await expect(detail).not.toContainText('1234')
+})
+
+test('the settings code pad alone is in reach while open, and Escape gives the screen back', async ({
+  page,
+  standin,
+}) => {
+  await openKiosk(page, standin, '/kiosk/welcome')
+  const x = KIOSK_VIEWPORT.width - 5
+  for (let i = 0; i < 5; i++) await page.mouse.click(x, 100)
+  const pad = page.getByRole('dialog', { name: 'Környezeti beállítások' })
+  const welcome = byId(page, 'kiosk-welcome')
+  await expectHoldsTheFocus(page, pad, welcome)
+  await page.keyboard.press('Escape')
+  await expect(pad).toHaveCount(0)
+  expect(await welcome.evaluate((el) => el.closest('[inert]') !== null)).toBe(false)
 })
 
 test('"Nem múltam el 18 éves" returns to the resting welcome screen with an empty cart', async ({

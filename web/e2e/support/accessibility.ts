@@ -118,3 +118,26 @@ export async function tabTo(page: Page, testId: string) {
   }
   throw new Error(`the keyboard never reaches ${testId}`)
 }
+
+/**
+ * While `dialog` is open it alone is in the keyboard's and the screen reader's reach:
+ * it has the focus, `behind` is inert, and Tab and Shift+Tab go round its controls
+ * (more presses than it has controls) without leaving it.
+ */
+export async function expectHoldsTheFocus(page: Page, dialog: Locator, behind: Locator) {
+  await expect(dialog).toBeFocused()
+  expect(
+    await behind.evaluate((el) => el.closest('[inert]') !== null),
+    'what lies behind is inert',
+  ).toBe(true)
+  const presses = (await dialog.locator(CONTROLS).count()) + 2
+  for (const key of ['Tab', 'Shift+Tab']) {
+    for (let press = 0; press < presses; press += 1) {
+      await page.keyboard.press(key)
+      expect(
+        await dialog.evaluate((el) => el.contains(document.activeElement)),
+        `${key} ${press + 1} stays in the dialog`,
+      ).toBe(true)
+    }
+  }
+}

@@ -1,5 +1,6 @@
-// A kiosk dialog lies over the whole screen; while it is shown, what it covers is
-// out of reach for a screen reader and the keyboard alike, as with the staff dialogs.
+// An overlay drawn by hand (the kiosk's dialogs, the settings code pad, the front desk's
+// minute dial) lies over the whole screen; while it is shown, what it covers is out of
+// reach for a screen reader and the keyboard alike, as with the dialogs of the kit.
 // `aria-modal` alone leaves that to the assistive technology, and several ignore it.
 import { onBeforeUnmount, watch, type Ref } from 'vue'
 import { suppressOthers, type Undo } from 'aria-hidden'
@@ -34,16 +35,36 @@ function wrapTab(event: KeyboardEvent) {
  * While `layer` is in the page, everything else under the body is made inert (hidden
  * from assistive technology where the engine has no `inert`). The focus moves to the
  * layer's dialog (`[role=dialog]` or `[role=alertdialog]`, which needs a `tabindex`),
- * Tab goes round the layer's controls, and the focus goes back to where it was once the
- * layer is gone.
+ * Tab goes round the layer's controls, a focus dropped to the body comes back to the
+ * dialog, and the focus goes back to where it was once the layer is gone.
  */
 export function useModalLayer(layer: Readonly<Ref<HTMLElement | null | undefined>>) {
   let undo: Undo | undefined
   let before: HTMLElement | null = null
   let held: HTMLElement | null = null
 
+  const focusDialog = (el: HTMLElement) =>
+    (el.querySelector<HTMLElement>('[role="dialog"], [role="alertdialog"]') ?? el).focus({
+      preventScroll: true,
+    })
+
+  // A press on what the layer covers (inert now) or on its backdrop drops the focus to
+  // the body, and so can the press that opened the layer, when the layer opens before the
+  // browser has handled that press. The keyboard would then start behind the layer.
+  // Once the browser is done with the press, the focus comes back to the dialog.
+  function keepFocus(event: FocusEvent) {
+    if (event.relatedTarget !== null) return
+    const el = held
+    setTimeout(() => {
+      if (el === null || held !== el || !el.isConnected) return
+      const at = document.activeElement
+      if (at === null || at === document.body) focusDialog(el)
+    })
+  }
+
   function release() {
     held?.removeEventListener('keydown', wrapTab)
+    held?.removeEventListener('focusout', keepFocus)
     held = null
     undo?.()
     undo = undefined
@@ -61,9 +82,8 @@ export function useModalLayer(layer: Readonly<Ref<HTMLElement | null | undefined
       undo = suppressOthers(el)
       held = el
       el.addEventListener('keydown', wrapTab)
-      if (el.contains(document.activeElement)) return
-      const dialog = el.querySelector<HTMLElement>('[role="dialog"], [role="alertdialog"]')
-      ;(dialog ?? el).focus({ preventScroll: true })
+      el.addEventListener('focusout', keepFocus)
+      if (!el.contains(document.activeElement)) focusDialog(el)
     },
     { flush: 'post', immediate: true },
   )
