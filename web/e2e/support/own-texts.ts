@@ -149,8 +149,8 @@ function hungarianInPage({ own, accentedEnglish, seed }: Check): string[] {
     el.checkVisibility({ opacityProperty: true, visibilityProperty: true }) &&
     !el.closest('[aria-hidden="true"], [inert]')
   const squeeze = (text: string) => text.replace(/\s+/g, ' ').trim()
-  // The demo data in a text is taken out before it is looked at: "Szolárium 1 ({n} perc)"
-  // is read as " ({n} perc)".
+  // The studio's data in a text is taken out before it is looked at: a bed's badge
+  // "Szolárium 1 · 12 min" is read as "· 12 min".
   const ours = (text: string) => {
     let rest = squeeze(text)
     for (const name of seed) if (rest.includes(name)) rest = rest.split(name).join(' ')
