@@ -2,6 +2,7 @@ import type { Page } from '@playwright/test'
 import { expect, test, type Standin } from './support/fixtures'
 import type { DesktopBridgeFakeOptions } from '../testing/desktop-bridge-fake'
 import { STUDIO_SETTINGS_SCREENS, expectScreenReadable, settled } from './support/screen-audit'
+import { chooseEnglishOnce, expectNoHungarianInEnglish } from './support/own-texts'
 import { STARTED, STUDIO, goToRoute, startRootStation, startStation } from './startup-station'
 import { KIOSK_DEVICE, prepareKioskStation } from './kiosk-station'
 import { DASHBOARD_VIEWS } from './support/dashboard'
@@ -9,7 +10,8 @@ import { DASHBOARD_VIEWS } from './support/dashboard'
 // Each station's main screens as a user meets them, at the two common screen
 // sizes and in both colour modes: nothing a user must press is covered, every
 // text has a colour that stands out from its ground, and no message key or
-// library English shows. One logged-in page per station walks all its screens.
+// library English shows; then once in English, where no Hungarian of the
+// interface's own may be left. One logged-in page per station walks all its screens.
 
 test.describe.configure({ timeout: 240000 })
 
@@ -67,6 +69,16 @@ const CASH_DISCREPANCIES = {
   total: { missing: 1850, surplus: 200, total: -1650 },
 }
 
+/** One screen audited as it is, then looked at in English. */
+async function expectScreenSound(
+  page: Page,
+  screen: string,
+  ready: () => Promise<void> = async () => {},
+) {
+  await expectScreenReadable(page, screen, ready)
+  await expectNoHungarianInEnglish(page, screen)
+}
+
 async function chooseView(page: Page, label: string) {
   const dialog = page.getByTestId('modal')
   await page.getByTestId('dashboard-fab-button').click()
@@ -93,7 +105,8 @@ test.describe('the front desk', () => {
     await expect(page.getByTestId('bed-card')).toHaveCount(3, STARTED)
     const opening = page.getByTestId('start-cashier-session')
     await expect(opening).toBeVisible(STARTED)
-    await expectScreenReadable(page, 'cashier-session opening', () => expect(opening).toBeVisible())
+    await chooseEnglishOnce(page, 'profile menu')
+    await expectScreenSound(page, 'cashier-session opening', () => expect(opening).toBeVisible())
 
     await opening
       .getByTestId('cash-register-counter-d-cr-1')
@@ -106,23 +119,23 @@ test.describe('the front desk', () => {
     await opening.getByTestId('open-session').click()
     const column = page.getByTestId('checkout-column')
     await expect(column).toBeVisible(STARTED)
-    await expectScreenReadable(page, 'bed dashboard', () => expect(column).toBeVisible())
+    await expectScreenSound(page, 'bed dashboard', () => expect(column).toBeVisible())
 
     await page.getByTestId('checkout-items-add').click()
     const card = page.locator('[data-testid="product-card"][data-product-id="p-1"]')
-    await expectScreenReadable(page, 'product grid', () => expect(card).toBeVisible())
+    await expectScreenSound(page, 'product grid', () => expect(card).toBeVisible())
     await card.hover()
     await expect(card.getByTestId('product-stock')).toHaveText('12 elérhető')
     await card.click()
     await page.getByTestId('checkout-open').click()
     const overview = page.getByTestId('checkout-overview')
     await expect(overview).toBeVisible()
-    await expectScreenReadable(page, 'checkout drawer', () => expect(overview).toBeVisible())
+    await expectScreenSound(page, 'checkout drawer', () => expect(overview).toBeVisible())
 
     await page.getByTestId('payment-button').filter({ hasText: 'készpénz' }).first().click()
     const cash = page.getByTestId('pay-with-cash').first()
     await expect(cash).toBeVisible()
-    await expectScreenReadable(page, 'cash step', () => expect(cash).toBeVisible())
+    await expectScreenSound(page, 'cash step', () => expect(cash).toBeVisible())
     await cash.getByTestId('cash-add-5000').click()
     await page.getByTestId('cash-finish').click()
     await page.getByTestId('fulfill-finish').click()
@@ -131,12 +144,12 @@ test.describe('the front desk', () => {
     await goToRoute(page, '/checkout')
     const rows = page.getByTestId('data-table-row')
     await expect(rows.first()).toBeVisible(STARTED)
-    await expectScreenReadable(page, 'purchase list', () => expect(rows.first()).toBeVisible())
+    await expectScreenSound(page, 'purchase list', () => expect(rows.first()).toBeVisible())
 
     await goToRoute(page, '/cashier-session/close')
     const closing = page.getByTestId('close-cashier-session')
     await expect(closing).toBeVisible(STARTED)
-    await expectScreenReadable(page, 'cashier-session closing', () => expect(closing).toBeVisible())
+    await expectScreenSound(page, 'cashier-session closing', () => expect(closing).toBeVisible())
   })
 })
 
@@ -145,11 +158,12 @@ test.describe('the kiosk', () => {
     await page.setViewportSize({ width: 1366, height: 768 })
     await prepareKioskStation(page, standin)
     await page.goto('/kiosk/welcome')
+    await chooseEnglishOnce(page, 'flags')
     // The report's fields show where to type before anything is typed.
     await page.getByTestId('kiosk-welcome-problem-report').click(STARTED)
     const report = page.getByTestId('kiosk-problem-dialog')
     await expect(report).toBeVisible()
-    await expectScreenReadable(page, 'kiosk problem report', () => expect(report).toBeVisible())
+    await expectScreenSound(page, 'kiosk problem report', () => expect(report).toBeVisible())
     await report.getByTestId('kiosk-incident-close').click()
     await expect(report).toHaveCount(0)
   })
@@ -180,13 +194,14 @@ test.describe('the kiosk', () => {
     await page.goto('/kiosk/items')
     const beds = page.getByTestId('kiosk-bed')
     await expect(beds).toHaveCount(3, STARTED)
-    await expectScreenReadable(page, 'kiosk items', () => expect(beds.first()).toBeVisible())
+    await chooseEnglishOnce(page, 'flags')
+    await expectScreenSound(page, 'kiosk items', () => expect(beds.first()).toBeVisible())
 
     // The one bed the cart does not hold yet.
     await beds.last().click()
     const minutes = page.getByTestId('kiosk-time-selector')
     await expect(minutes).toBeVisible()
-    await expectScreenReadable(page, 'kiosk minute picker', () => expect(minutes).toBeVisible())
+    await expectScreenSound(page, 'kiosk minute picker', () => expect(minutes).toBeVisible())
     await minutes.getByTestId('kiosk-time-selector-close').click()
     await expect(minutes).toHaveCount(0)
 
@@ -195,7 +210,7 @@ test.describe('the kiosk', () => {
     await expect(cart).toBeVisible(STARTED)
     // The items screen fades out while the cart comes in: only the cart is audited.
     await expect(beds).toHaveCount(0)
-    await expectScreenReadable(page, 'kiosk cart', () => expect(cart).toBeVisible())
+    await expectScreenSound(page, 'kiosk cart', () => expect(cart).toBeVisible())
 
     // The customer pays at the terminal; the screen that follows holds a ticket per bed.
     await standin.control('POST', 'terminal-auto', { seconds: 1 })
@@ -205,7 +220,7 @@ test.describe('the kiosk', () => {
     await expect(success.getByTestId('kiosk-ticket')).toHaveCount(2)
     // It goes back to the welcome screen by itself after 30 s: each window size is checked
     // on a fresh visit, as the tickets stay until the next sale.
-    await expectScreenReadable(page, 'kiosk tickets', async () => {
+    await expectScreenSound(page, 'kiosk tickets', async () => {
       if (await success.isVisible()) await success.getByTestId('kiosk-success-back').click()
       await expect(page).toHaveURL(/\/kiosk\/welcome$/, STARTED)
       // Screens change out-in: the tickets are gone before they come back.
@@ -255,10 +270,11 @@ test.describe('the back office', () => {
   test('the profile menu and every dashboard view', async ({ page, standin }) => {
     await page.setViewportSize({ width: 1366, height: 768 })
     await startRootStation(page, standin, 'admin')
+    await chooseEnglishOnce(page, 'profile menu')
     await page.getByTestId('profile-avatar').click()
     const badges = page.getByTestId('role-badge')
     await expect(badges).toContainText(['adminisztrátor', 'alkalmazásbeállítások'])
-    await expectScreenReadable(page, 'profile menu', () => expect(badges.first()).toBeVisible())
+    await expectScreenSound(page, 'profile menu', () => expect(badges.first()).toBeVisible())
     await page.keyboard.press('Escape')
     await expect(badges).toHaveCount(0)
 
@@ -270,22 +286,23 @@ test.describe('the back office', () => {
     })
     for (const view of DASHBOARD_VIEWS) {
       await chooseView(page, view)
-      await expectScreenReadable(page, `dashboard "${view}"`, () => dashboardLoaded(page))
+      await expectScreenSound(page, `dashboard "${view}"`, () => dashboardLoaded(page))
     }
   })
 
   test('the product list, the shift editor and the employees menu', async ({ page, standin }) => {
     await page.setViewportSize({ width: 1366, height: 768 })
     await startRootStation(page, standin, 'admin')
+    await chooseEnglishOnce(page, 'profile menu')
     await goToRoute(page, '/root/products/list')
     const rows = page.getByTestId('data-table-row')
     await expect(rows.first()).toBeVisible(STARTED)
-    await expectScreenReadable(page, 'product list', () => expect(rows.first()).toBeVisible())
+    await expectScreenSound(page, 'product list', () => expect(rows.first()).toBeVisible())
 
     await goToRoute(page, '/root/employees/worktime2')
     const saved = page.getByTestId('worktime-save-state')
     await expect(saved).toContainText('Automatikusan mentve.', STARTED)
-    await expectScreenReadable(page, 'shift editor', () => expect(saved).toBeVisible())
+    await expectScreenSound(page, 'shift editor', () => expect(saved).toBeVisible())
 
     await goToRoute(page, '/root/employees')
     const menu = page.getByTestId('working-area')
@@ -297,7 +314,7 @@ test.describe('the back office', () => {
     await expect(menu).toContainText(
       'A heartbeat üzenetek alapján rögzített üzleti jelenlétek listája.',
     )
-    await expectScreenReadable(page, 'employees menu')
+    await expectScreenSound(page, 'employees menu')
   })
 
   test('a studio’s settings hub and its screens under the floating help button', async ({
@@ -312,12 +329,13 @@ test.describe('the back office', () => {
     // register status lights.
     await inProgramWindow(page, standin, desktopBridge)
     await startStation(page, standin, 'admin', DEMO_STUDIO)
+    await chooseEnglishOnce(page, 'profile menu')
     for (const [path, testid] of STUDIO_SETTINGS_SCREENS) {
       await goToRoute(page, path)
       const shown = page.getByTestId(testid).first()
       await expect(shown).toBeVisible(STARTED)
       await settled(page)
-      await expectScreenReadable(page, path, () => expect(shown).toBeVisible())
+      await expectScreenSound(page, path, () => expect(shown).toBeVisible())
     }
   })
 })

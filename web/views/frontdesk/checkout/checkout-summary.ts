@@ -95,10 +95,10 @@ export interface PaymentButton {
   choice: PaymentChoice
   posId?: Id
   cashRegisterId?: Id
-  /** A message key, or a text already made. */
-  labelKey?: string
-  text?: string
-  /** The cash register's name, after the translated label in brackets. */
+  labelKey: string
+  /** What the label's placeholders stand for (a terminal's name). */
+  labelParams?: Record<string, string>
+  /** The cash register's name or the terminal's AP, after the translated label in brackets. */
   suffix?: string
   outlined: boolean
 }
@@ -113,11 +113,6 @@ export interface PaymentButtonInput {
 
 export const MANUAL_TERMINAL_KEY = 'auto.views.backoffice.checkout.view.checkoutsummary.584'
 
-export function terminalLabel(terminal: Terminal): string {
-  const ap = idText(terminal.ap)
-  return `Fizetés ezzel: ${idText(terminal.name)}${ap === '' ? '' : ` (${ap})`}`
-}
-
 export function paymentButtons(input: PaymentButtonInput): PaymentButton[] {
   if (input.total === 0)
     return [
@@ -130,13 +125,18 @@ export function paymentButtons(input: PaymentButtonInput): PaymentButton[] {
     ]
   if (input.total < 0)
     return [{ key: 'back', choice: 'back', labelKey: 'order.paymentMethod.back', outlined: false }]
-  const buttons: PaymentButton[] = input.terminals.map((terminal) => ({
-    key: `pos-${idText(terminal.id)}`,
-    choice: 'card',
-    posId: terminal.id,
-    text: terminalLabel(terminal),
-    outlined: false,
-  }))
+  const buttons: PaymentButton[] = input.terminals.map((terminal) => {
+    const ap = idText(terminal.ap)
+    return {
+      key: `pos-${idText(terminal.id)}`,
+      choice: 'card',
+      posId: terminal.id,
+      labelKey: 'order.paymentMethod.terminal',
+      labelParams: { name: idText(terminal.name) },
+      ...(ap === '' ? {} : { suffix: ap }),
+      outlined: false,
+    }
+  })
   if (input.manualCardPayment)
     buttons.push({ key: 'manual', choice: 'card', labelKey: MANUAL_TERMINAL_KEY, outlined: false })
   for (const register of input.cashRegisters) {

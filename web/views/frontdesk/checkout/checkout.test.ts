@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia } from 'pinia'
 import { reactive } from 'vue'
-import { i18n } from '@/core/i18n'
+import { i18n, type Language } from '@/core/i18n'
 import { DataTableUtils } from '@/lib/data-table-utils'
 import { apiErrorMessage, ApiFailure } from '@/services/api-client'
 import { CashierGateCode } from '@/services/cashier-gate'
@@ -72,10 +72,12 @@ describe('payment buttons', () => {
     manualCardPayment: false,
     hasCustomer: true,
   }
-  const shown = (input: Partial<PaymentButtonInput>) =>
+  // What the button reads in a language, as the summary writes it.
+  const shown = (input: Partial<PaymentButtonInput>, language: Language = 'hu') =>
     paymentButtons({ ...base, ...input }).map((b) => [
       b.choice,
-      b.text ?? b.labelKey,
+      i18n.global.t(b.labelKey, b.labelParams ?? {}, { locale: language }) +
+        (b.suffix !== undefined ? ` (${b.suffix})` : ''),
       b.posId ?? b.cashRegisterId,
     ])
 
@@ -86,30 +88,37 @@ describe('payment buttons', () => {
       [
         ['card', 'Fizetés ezzel: Pult (A12)', 't-1'],
         ['card', 'Fizetés ezzel: Hátsó', 't-2'],
-        ['cash', 'order.paymentMethod.cash', 'cr-1'],
-        ['kiosk', 'order.paymentMethod.kiosk', undefined],
+        ['cash', 'Fizetés készpénzzel (Recepció kassza)', 'cr-1'],
+        ['kiosk', 'Fizetés a Kiosk-nál', undefined],
       ],
     ],
     [
       'manual card payment and no kiosk for a guest',
       { terminals: [], manualCardPayment: true, hasCustomer: false },
       [
-        ['card', 'auto.views.backoffice.checkout.view.checkoutsummary.584', undefined],
-        ['cash', 'order.paymentMethod.cash', 'cr-1'],
+        [
+          'card',
+          i18n.global.t('auto.views.backoffice.checkout.view.checkoutsummary.584'),
+          undefined,
+        ],
+        ['cash', 'Fizetés készpénzzel (Recepció kassza)', 'cr-1'],
       ],
     ],
-    [
-      'exactly 0: only finalising',
-      { total: 0 },
-      [['nothing', 'order.paymentMethod.nothing', undefined]],
-    ],
+    ['exactly 0: only finalising', { total: 0 }, [['nothing', 'Véglegesítés', undefined]]],
     [
       'below 0: only money back',
       { total: -500 },
-      [['back', 'order.paymentMethod.back', undefined]],
+      [['back', 'Visszafizetés készpénzben', undefined]],
     ],
   ])('%s', (_name, input, expected) => {
     expect(shown(input)).toEqual(expected)
+  })
+
+  it('names a terminal in the language shown', () => {
+    expect(shown({ cashRegisters: [], hasCustomer: false }, 'en')).toEqual([
+      ['card', 'Pay with Pult (A12)', 't-1'],
+      ['card', 'Pay with Hátsó', 't-2'],
+    ])
   })
 
   it.each([

@@ -214,12 +214,12 @@ type EmailStatus = 'count' | 'processed' | 'queued' | 'failed'
 export function emailStatusColumns(t: Translate): { key: EmailStatus; label: string }[] {
   return [
     { key: 'count', label: t('auto.views.backoffice.cashiersession.transactionlistview.552') },
-    { key: 'processed', label: 'Sikeres' },
+    { key: 'processed', label: t('dashboardMoney.emailStatus.processed') },
     {
       key: 'queued',
       label: t('auto.views.backoffice.dashboard.email.stats.emailstatsbytypechart.817'),
     },
-    { key: 'failed', label: 'Sikertelen' },
+    { key: 'failed', label: t('dashboardMoney.emailStatus.failed') },
   ]
 }
 
