@@ -84,6 +84,8 @@ test('the kiosk: its problem report, its items and its cart', async ({ wk, stand
 
   await goToRoute(wk, '/kiosk/cart')
   await shown(wk, tid('kiosk-cart'))
+  // The items screen fades out while the cart comes in: only the cart is audited.
+  await wk.$(tid('kiosk-bed')).waitForExist({ reverse: true, timeout: STARTED.timeout })
   await expectReadable(wk, 'kiosk cart', tid('kiosk-cart'))
 })
 
