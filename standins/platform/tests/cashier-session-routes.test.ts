@@ -235,3 +235,42 @@ describe("the open session's duties", () => {
     expect((await review('ok')).status).toBe(400)
   })
 })
+
+describe("today's salary of a closed session", () => {
+  const clock = async (advanceSeconds: number) =>
+    (await call('POST', '/__control/clock', { advanceSeconds })).body.now as number
+
+  /** Moves the platform's clock on to the next Saturday, 9:00 UTC (10:00 or 11:00 in Budapest). */
+  async function toSaturday() {
+    const now = await clock(0)
+    const day = new Date(now * 1000)
+    const saturday = Date.UTC(
+      day.getUTCFullYear(),
+      day.getUTCMonth(),
+      day.getUTCDate() + ((6 - day.getUTCDay() + 7) % 7 || 7),
+      9,
+    )
+    await clock(saturday / 1000 - now)
+  }
+
+  // Réka (a-1) earns 2200 Ft an hour. The salary screen counts each session's
+  // whole minutes, the hours to one decimal, at the hourly rate alone; the close
+  // pays the same figure.
+  it.each<[string, boolean, number, number]>([
+    ['eight hours', false, 8 * 3600, 8 * 2200],
+    ['440 minutes and 29 seconds: 7.3 hours', false, 440 * 60 + 29, 7.3 * 2200],
+    ['29 minutes and 31 seconds: half an hour', false, 29 * 60 + 31, 0.5 * 2200],
+    ['2 minutes and 29 seconds: nothing yet', false, 2 * 60 + 29, 0],
+    ['three hours on a Saturday', true, 3 * 3600, 3 * 2200],
+  ])('%s', async (_, weekend, seconds, amount) => {
+    if (weekend) await toSaturday()
+    const opened = await call('POST', '/cashier-sessions', {
+      balances: counts(1000, 2000),
+      force: false,
+    })
+    await clock(seconds)
+    await call('POST', '/cashier-sessions/end', { balances: counts(1000, 2000), force: false })
+    const { salary } = (await call('GET', `/cashier-sessions/${opened.body.id}/today-salary`)).body
+    expect(salary.amount).toBe(Math.round(amount))
+  })
+})
