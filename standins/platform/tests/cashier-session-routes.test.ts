@@ -2,6 +2,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { startPlatform, type Platform } from '../src/server.ts'
 import { bearer, sendJson, demoSeed as seed } from './demo-platform.ts'
+import { dayOf } from '../src/seed-history.ts'
 
 let platform: Platform
 let api = ''
@@ -272,5 +273,23 @@ describe("today's salary of a closed session", () => {
     await call('POST', '/cashier-sessions/end', { balances: counts(1000, 2000), force: false })
     const { salary } = (await call('GET', `/cashier-sessions/${opened.body.id}/today-salary`)).body
     expect(salary.amount).toBe(Math.round(amount))
+  })
+})
+
+describe('payouts booked while the clock is moved on', () => {
+  it('are listed in the salary history of the month they were made in, whoever made them', async () => {
+    const { now } = (await call('POST', '/__control/clock', { advanceSeconds: 62 * 86400 })).body
+    const month = dayOf(now).slice(0, 7)
+    const period = `from=${month}-01&to=${month}-31`
+    expect((await call('POST', '/my/salaries/cashout', { amount: 3000 })).status).toBe(201)
+    const paid = await call('POST', '/cash-flow/salaries/e-1/cashout', {
+      amount: 10000,
+      from: `${month}-01`,
+      to: `${month}-28`,
+    })
+    expect(paid.status).toBe(201)
+    const history = await call('GET', `/cash-flow/salaries/users/a-1/cashouts?${period}`)
+    const amounts = history.body.map((c: { amount: number }) => c.amount)
+    expect(amounts.sort((a: number, b: number) => a - b)).toEqual([3000, 10000])
   })
 })
