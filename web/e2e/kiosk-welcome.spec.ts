@@ -8,7 +8,7 @@ import { join } from 'node:path'
 import type { Page } from '@playwright/test'
 import { expect, test, type Standin } from './support/fixtures'
 import { CHROMIUM_FLAGS, TEST_CHROMIUM_PATH } from './support/chromium'
-import { STARTED } from './startup-station'
+import { STARTED, goToRoute } from './startup-station'
 import { expectAccessible, expectHoldsTheFocus } from './support/accessibility'
 import { KIOSK_DEVICE, prepareKioskStation, type KioskStationOptions } from './kiosk-station'
 import { SETTINGS_CODE, showTab } from './panel-station'
@@ -257,6 +257,46 @@ test('someone in front of the camera is greeted and the login card opens', async
   expect(
     await page.evaluate(() => (window as unknown as Record<string, unknown>).__greetingSeen),
   ).toBe(true)
+})
+
+/** A new window size, once the page has seen it. */
+async function resize(page: Page, width: number) {
+  await page.setViewportSize({ ...KIOSK_VIEWPORT, width })
+  await page.waitForFunction((w) => innerWidth === w, width)
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => done(null))))
+}
+
+test("the greeting stays off the welcome screen's dialogs and leaves with the welcome screen", async ({
+  page,
+  standin,
+}) => {
+  await openKiosk(page, standin, '/kiosk/welcome')
+  await page.evaluate(() => {
+    const seen = window as unknown as Record<string, unknown>
+    new MutationObserver(() => {
+      const greeting = document.querySelector('[data-testid="kiosk-greeting"]')
+      if (greeting && document.querySelector('[data-testid="kiosk-problem-dialog"]'))
+        seen.__greetingOverDialog = true
+      if (greeting && document.querySelector('[data-testid="kiosk-items"]'))
+        seen.__greetingOverItems = true
+    }).observe(document, { childList: true, subtree: true })
+  })
+  const flag = (name: string) =>
+    page.evaluate((n) => (window as unknown as Record<string, unknown>)[n] === true, name)
+
+  await byId(page, 'kiosk-welcome-problem-report').click()
+  await expect(byId(page, 'kiosk-problem-dialog')).toBeVisible()
+  await resize(page, KIOSK_VIEWPORT.width - 80)
+  expect(await flag('__greetingOverDialog')).toBe(false)
+  await byId(page, 'kiosk-incident-close').click()
+  await expect(byId(page, 'kiosk-problem-dialog')).toHaveCount(0)
+
+  await resize(page, KIOSK_VIEWPORT.width)
+  await expect(byId(page, 'kiosk-greeting')).toContainText('Üdvözlünk!')
+  await goToRoute(page, '/kiosk/items')
+  await expect(byId(page, 'kiosk-items')).toBeVisible(STARTED)
+  expect(await flag('__greetingOverItems')).toBe(false)
+  await expect(byId(page, 'kiosk-greeting')).toHaveCount(0)
 })
 
 test('an unreachable local data service shows the out-of-service overlay', async ({

@@ -37,7 +37,7 @@ function atTerminal(p: Platform, payment: Entity): boolean {
 /**
  * When the payment reached the terminal: when it was made, or when it was last sent
  * again (after a decline, or switched to card). A time past the platform's clock is
- * no sending of this clock's (the store stamps records by the wall clock).
+ * no sending of this clock's.
  */
 function reachedTerminal(payment: Entity, now: number): number {
   const times = [payment.createdAt, payment.updatedAt]

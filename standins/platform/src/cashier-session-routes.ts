@@ -188,28 +188,23 @@ function reportOf(ctx: RouteContext, script: Script, session: Entity, report: Re
   return reportRows(sessionLines(ctx.store, session), report, g)
 }
 
-const WEEKEND = new Set(['Sat', 'Sun'])
-
 /**
- * Today's salary of a session, from its records: the hours it ran at the
- * cashier's hourly rate (the weekend rate on a Saturday or Sunday), the
- * commission its sales earned, and the shortage its close found unless it was
- * paid in; what may still be taken out is that, less what was paid out already.
+ * Today's salary of a session, from its records, by the rule the back office's
+ * salary screen pays by, so that the close and the month's settlement agree:
+ * the session's whole minutes (to the nearest), the hours to one decimal, at
+ * the cashier's hourly rate; the commission its sales earned, and the shortage
+ * its close found unless it was paid in; what may still be taken out is that,
+ * less what was paid out already.
  */
 function salaryOf(ctx: RouteContext, session: Entity) {
   const start = Date.parse(String(session.startedAt ?? ''))
   const end = session.endedAt ? Date.parse(String(session.endedAt)) : ctx.platform.now() * 1000
-  const hours = Number.isFinite(start) && end > start ? (end - start) / 3_600_000 : 0
+  const minutes = Number.isFinite(start) && end > start ? Math.round((end - start) / 60_000) : 0
+  const hours = Math.round((minutes / 60) * 10) / 10
   const employee = ctx.store
     .all('employees')
     .find((e) => String(e.accountId ?? '') === startedBy(session))
-  const day = Number.isFinite(start)
-    ? new Date(start).toLocaleDateString('en-GB', { weekday: 'short', timeZone: 'Europe/Budapest' })
-    : ''
-  const rate = amountOf(
-    WEEKEND.has(day) ? (employee?.weekendHourlyRate ?? employee?.hourlyRate) : employee?.hourlyRate,
-  )
-  const amount = Math.round(hours * rate)
+  const amount = Math.round(hours * amountOf(employee?.hourlyRate))
   const commission = sessionCommission(ctx.store, session)
   const deficit =
     session.deficitPaidIn === true ? 0 : Math.max(0, -amountOf(session.endDifference ?? 0))

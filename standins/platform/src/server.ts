@@ -270,7 +270,7 @@ export class Platform implements PlatformServices {
     }
     this.requireAuth = this.options.requireAuth
     this.baseNow = options.now ?? (() => Math.floor(Date.now() / 1000))
-    this.store = new Store(this.seed)
+    this.store = new Store(this.seed, () => this.now() * 1000)
     const gateway: GatewayLink = options.gateway
       ? new RemoteGateway(options.gateway.url, options.gateway.token)
       : new FiscalGateway(options.gatewayBinary)

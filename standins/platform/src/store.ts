@@ -157,7 +157,14 @@ export class Store {
   private collections = new Map<string, Entity[]>()
   private singletons = new Map<string, unknown>()
 
-  constructor(seed: Seed = {}) {
+  /**
+   * `clock` answers milliseconds since the epoch: the platform's own clock, which
+   * tests move on, so a record's stamps and the money records beside it tell one time.
+   */
+  constructor(
+    seed: Seed = {},
+    private readonly clock: () => number = Date.now,
+  ) {
     this.load(seed)
   }
 
@@ -212,7 +219,7 @@ export class Store {
     if (this.find(collection, String(id))) {
       throw new HttpError(409, errorBody(409, `A rekord már létezik: ${collection} ${id}.`))
     }
-    const now = new Date().toISOString()
+    const now = new Date(this.clock()).toISOString()
     const entity: Entity = { createdAt: now, updatedAt: now, ...(body as object), id }
     this.all(collection).push(entity)
     return entity
@@ -223,7 +230,7 @@ export class Store {
       throw new HttpError(400, errorBody(400, ['A kérés törzse JSON objektum kell legyen.']))
     }
     const entity = this.get(collection, id)
-    Object.assign(entity, body, { id: entity.id, updatedAt: new Date().toISOString() })
+    Object.assign(entity, body, { id: entity.id, updatedAt: new Date(this.clock()).toISOString() })
     return entity
   }
 

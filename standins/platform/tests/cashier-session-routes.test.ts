@@ -2,6 +2,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { startPlatform, type Platform } from '../src/server.ts'
 import { bearer, sendJson, demoSeed as seed } from './demo-platform.ts'
+import { dayOf } from '../src/seed-history.ts'
 
 let platform: Platform
 let api = ''
@@ -233,5 +234,62 @@ describe("the open session's duties", () => {
     expect((await review('maybe')).status).toBe(400)
     expect((await review('ok')).body).toMatchObject({ status: 'reviewed', reviewStatus: 'ok' })
     expect((await review('ok')).status).toBe(400)
+  })
+})
+
+describe("today's salary of a closed session", () => {
+  const clock = async (advanceSeconds: number) =>
+    (await call('POST', '/__control/clock', { advanceSeconds })).body.now as number
+
+  /** Moves the platform's clock on to the next Saturday, 9:00 UTC (10:00 or 11:00 in Budapest). */
+  async function toSaturday() {
+    const now = await clock(0)
+    const day = new Date(now * 1000)
+    const saturday = Date.UTC(
+      day.getUTCFullYear(),
+      day.getUTCMonth(),
+      day.getUTCDate() + ((6 - day.getUTCDay() + 7) % 7 || 7),
+      9,
+    )
+    await clock(saturday / 1000 - now)
+  }
+
+  // Réka (a-1) earns 2200 Ft an hour. The salary screen counts each session's
+  // whole minutes, the hours to one decimal, at the hourly rate alone; the close
+  // pays the same figure.
+  it.each<[string, boolean, number, number]>([
+    ['eight hours', false, 8 * 3600, 8 * 2200],
+    ['440 minutes and 29 seconds: 7.3 hours', false, 440 * 60 + 29, 7.3 * 2200],
+    ['29 minutes and 31 seconds: half an hour', false, 29 * 60 + 31, 0.5 * 2200],
+    ['2 minutes and 29 seconds: nothing yet', false, 2 * 60 + 29, 0],
+    ['three hours on a Saturday', true, 3 * 3600, 3 * 2200],
+  ])('%s', async (_, weekend, seconds, amount) => {
+    if (weekend) await toSaturday()
+    const opened = await call('POST', '/cashier-sessions', {
+      balances: counts(1000, 2000),
+      force: false,
+    })
+    await clock(seconds)
+    await call('POST', '/cashier-sessions/end', { balances: counts(1000, 2000), force: false })
+    const { salary } = (await call('GET', `/cashier-sessions/${opened.body.id}/today-salary`)).body
+    expect(salary.amount).toBe(Math.round(amount))
+  })
+})
+
+describe('payouts booked while the clock is moved on', () => {
+  it('are listed in the salary history of the month they were made in, whoever made them', async () => {
+    const { now } = (await call('POST', '/__control/clock', { advanceSeconds: 62 * 86400 })).body
+    const month = dayOf(now).slice(0, 7)
+    const period = `from=${month}-01&to=${month}-31`
+    expect((await call('POST', '/my/salaries/cashout', { amount: 3000 })).status).toBe(201)
+    const paid = await call('POST', '/cash-flow/salaries/e-1/cashout', {
+      amount: 10000,
+      from: `${month}-01`,
+      to: `${month}-28`,
+    })
+    expect(paid.status).toBe(201)
+    const history = await call('GET', `/cash-flow/salaries/users/a-1/cashouts?${period}`)
+    const amounts = history.body.map((c: { amount: number }) => c.amount)
+    expect(amounts.sort((a: number, b: number) => a - b)).toEqual([3000, 10000])
   })
 })

@@ -352,8 +352,8 @@ describe('what the platform refuses', () => {
     const { salary, remainingAmount } = (
       await call('GET', `/cashier-sessions/${closed.body.id}/today-salary`)
     ).body
-    // Eight hours at Réka's rate: 2200 Ft an hour, 2600 Ft at the weekend.
-    expect([8 * 2200, 8 * 2600]).toContain(salary.amount)
+    // Eight hours at Réka's hourly rate of 2200 Ft, on any day of the week.
+    expect(salary.amount).toBe(8 * 2200)
     expect(salary).toMatchObject({ commission, deficit: 100 })
     expect(remainingAmount).toBe(salary.amount + commission - 100)
     // The second register holds 2000 Ft: it cannot pay that out.

@@ -2,11 +2,19 @@
 // minute dial) lies over the whole screen; while it is shown, what it covers is out of
 // reach for a screen reader and the keyboard alike, as with the dialogs of the kit.
 // `aria-modal` alone leaves that to the assistive technology, and several ignore it.
-import { onBeforeUnmount, watch, type Ref } from 'vue'
+import { onBeforeUnmount, ref, watch, type Ref } from 'vue'
 import { suppressOthers, type Undo } from 'aria-hidden'
 
 const TABBABLE =
   'button, a[href], input:not([type="hidden"]), select, textarea, [tabindex]:not([tabindex="-1"])'
+
+// The shell keeps its own layers (the greeting) off an open dialog.
+const layersShown = ref(0)
+
+/** Whether a kiosk dialog is on the screen. */
+export function modalLayerShown(): boolean {
+  return layersShown.value > 0
+}
 
 /** Tab past the layer's last control comes back to its first, and Shift+Tab the other way. */
 function wrapTab(event: KeyboardEvent) {
@@ -63,6 +71,7 @@ export function useModalLayer(layer: Readonly<Ref<HTMLElement | null | undefined
   }
 
   function release() {
+    if (held) layersShown.value -= 1
     held?.removeEventListener('keydown', wrapTab)
     held?.removeEventListener('focusout', keepFocus)
     held = null
@@ -81,6 +90,7 @@ export function useModalLayer(layer: Readonly<Ref<HTMLElement | null | undefined
       before = active instanceof HTMLElement && !el.contains(active) ? active : null
       undo = suppressOthers(el)
       held = el
+      layersShown.value += 1
       el.addEventListener('keydown', wrapTab)
       el.addEventListener('focusout', keepFocus)
       if (!el.contains(document.activeElement)) focusDialog(el)

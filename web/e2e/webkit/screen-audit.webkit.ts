@@ -70,10 +70,7 @@ test('the kiosk: its problem report, its items and its cart', async ({ wk, stand
   await wk.$(tid('kiosk-incident-close')).click()
   await wk.$(tid('kiosk-problem-dialog')).waitForExist({ reverse: true, timeout: STARTED.timeout })
 
-  // The walk's window sizes greet a customer on the welcome screen; the greeting lies over
-  // the next screen for a moment.
   await goToRoute(wk, '/kiosk/items')
-  await wk.$(tid('kiosk-greeting')).waitForExist({ reverse: true, timeout: STARTED.timeout })
   await expect.poll(async () => (await wk.$$(tid('kiosk-bed'))).length, STARTED).toBe(3)
   await expectReadable(wk, 'kiosk items', tid('kiosk-bed'))
 
