@@ -11,7 +11,7 @@ const TABBABLE =
 // The shell keeps its own layers (the greeting) off an open dialog.
 const layersShown = ref(0)
 
-/** Whether a kiosk dialog is on the screen. */
+/** Whether an overlay of this kind is on the screen. */
 export function modalLayerShown(): boolean {
   return layersShown.value > 0
 }
