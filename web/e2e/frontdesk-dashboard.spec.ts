@@ -1,4 +1,4 @@
-import type { Page } from '@playwright/test'
+import type { Locator, Page } from '@playwright/test'
 import { expect, test, type Standin } from './support/fixtures'
 import { expectHoldsTheFocus } from './support/accessibility'
 import { TOOL_PAGES } from './support/test-build'
@@ -180,6 +180,70 @@ test.describe('the minute dial', () => {
     await expect(dial).toHaveCount(0)
     expect(await card(page, 'd-2').evaluate((el) => el.closest('[inert]') !== null)).toBe(false)
     expect(await reserveRequests(standin)).toEqual([])
+  })
+})
+
+test.describe('a bed by keyboard', () => {
+  /** Presses Tab until `target` has the focus, as far as a keyboard user would go. */
+  async function tabTo(page: Page, target: Locator) {
+    for (let press = 0; press < 80; press += 1) {
+      if (await target.evaluate((el) => el === document.activeElement)) return
+      await page.keyboard.press('Tab')
+    }
+    await expect(target).toBeFocused()
+  }
+  const bedButton = (page: Page, id: string) => card(page, id).getByTestId('bed-choose')
+
+  test('Tab reaches a bed, Enter or Space opens its minutes, and closing goes back to that bed', async ({
+    page,
+    standin,
+    useStandin,
+  }) => {
+    await openCashierSession(standin)
+    await useStandin(page)
+    await startDashboard(page, standin)
+    const cases = [
+      { bed: 'd-1', place: 1, open: 'Enter', close: 'Escape' },
+      { bed: 'd-2', place: 2, open: 'Space', close: 'its cross' },
+    ]
+    for (const { bed, place, open, close } of cases) {
+      const button = bedButton(page, bed)
+      await expect(button).toHaveAccessibleName(`${place}. gép`)
+      await tabTo(page, button)
+      await page.keyboard.press(open)
+      const dial = page.getByRole('dialog', { name: `Szoláriumidő: ${place}. gép` })
+      await expect(dial, `${open} opens bed ${place}`).toBeFocused()
+      await expect(card(page, bed)).toHaveAttribute('data-selected', 'true')
+      if (close === 'Escape') {
+        await page.keyboard.press('Escape')
+      } else {
+        await tabTo(page, page.getByTestId('time-selector-close'))
+        await page.keyboard.press('Enter')
+      }
+      await expect(dial, `${close} closes it`).toHaveCount(0)
+      await expect(button, `after ${close} the focus is on bed ${place} again`).toBeFocused()
+    }
+    expect(await reserveRequests(standin)).toEqual([])
+    expect(await reserveRequests(standin, 'd-2')).toEqual([])
+  })
+
+  test('the emergency stop stands beside the bed, not inside its button', async ({
+    page,
+    standin,
+    useStandin,
+  }) => {
+    await openCashierSession(standin)
+    await useStandin(page)
+    await startDashboard(page, standin)
+    await pushStatus(standin, { status: 'browning', remaining: 600, elapsed: 0 })
+    const stop = card(page, 'd-1').getByTestId('bed-emergency-stop')
+    await expect(stop).toBeVisible()
+    expect(await stop.evaluate((el) => el.parentElement?.closest('button') ?? null)).toBeNull()
+    await tabTo(page, stop)
+    await page.keyboard.press('Tab')
+    await expect(bedButton(page, 'd-1')).toBeFocused()
+    await page.keyboard.press('Enter')
+    await expect(page.getByRole('dialog', { name: 'Szoláriumidő: 1. gép' })).toBeFocused()
   })
 })
 

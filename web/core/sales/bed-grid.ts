@@ -124,6 +124,24 @@ export function isReservedElsewhere(bed: Bed, sessions: readonly SessionEntry[])
   return bed.reserved === true && !isInCart(bed, sessions)
 }
 
+/**
+ * What choosing a bed on the dashboard does: open the minute dial, say the bed is
+ * already in the cart, or nothing (a bed that cannot take a customer now, or no
+ * open cashier session to sell it in).
+ */
+export type BedChoice = 'dial' | 'in-cart' | 'none'
+
+export function bedChoice(
+  bed: Bed,
+  sessions: readonly SessionEntry[],
+  cashierSessionOpen: boolean,
+): BedChoice {
+  if (!cashierSessionOpen) return 'none'
+  if (!cardLook(bed.status).opensDial) return 'none'
+  if (isReservedElsewhere(bed, sessions)) return 'none'
+  return isInCart(bed, sessions) ? 'in-cart' : 'dial'
+}
+
 // ---- card look by state ----
 
 export type CardCentre = 'label' | 'strip' | 'cleaning'

@@ -78,11 +78,20 @@ describe.each([
     expect(document.activeElement).toBe(last)
   })
 
-  it('closed with its cross, gives the grid and the focus back', async () => {
+  const closeButton = () =>
+    document.querySelector<HTMLElement>('[data-testid="time-selector-close"]')!
+  const minuteButton = () =>
+    document.querySelector<HTMLElement>('[data-testid="time-selector-minute"]')!
+  const escape = (on: HTMLElement) =>
+    on.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }))
+  it.each([
+    ['its cross', () => closeButton().click()],
+    ['Escape on the dial', () => escape(dial())],
+    ['Escape on a minute', () => escape(minuteButton())],
+  ])('closed with %s, gives the grid and the focus back', async (_how, close) => {
     await openDial(large)
-    const close = document.querySelector<HTMLElement>('[data-testid="time-selector-close"]')!
-    close.focus()
-    close.click()
+    closeButton().focus()
+    close()
     await settle()
     expect(chosen.value).toBeNull()
     expect(outOfReach(behind())).toBe(false)

@@ -4,6 +4,7 @@ import { createPinia, setActivePinia } from 'pinia'
 import { createCatalogues } from '@/core/i18n'
 import { useAppState } from '@/core/stores/app-state'
 import { useCheckoutState } from '@/core/stores/checkout-state'
+import { accessibleName } from '@/testing/modal-probe'
 
 const requests = vi.hoisted(() => ({
   loadBeds: vi.fn(),
@@ -49,8 +50,9 @@ afterEach(() => {
   vi.useRealTimers()
 })
 
-async function mountDashboard() {
+async function mountDashboard(props: { singleLines?: boolean } = {}) {
   const wrapper = mount(MachinesDashboard, {
+    props,
     global: { plugins: [createCatalogues()] },
     attachTo: document.body,
   })
@@ -132,5 +134,63 @@ describe('MachinesDashboard', () => {
     expect(stream.close).toHaveBeenCalled()
     expect(reservations.unreserveDevice).not.toHaveBeenCalled()
     expect(useCheckoutState().sessions).toHaveLength(1)
+  })
+})
+
+describe('the bed number, the keyboard’s way to choose a bed', () => {
+  const OPEN_SESSION = { id: 'cs-1', startedBy: { userId: 'a-1' } }
+  const numberOf = (id: string) =>
+    card(id).querySelector<HTMLElement>('button[data-testid="bed-choose"]')
+
+  it('is a button named after the bed, with its state, that opens the dial as the card does', async () => {
+    requests.loadBeds.mockResolvedValue([{ ...BEDS[0], status: 'browning' }, BEDS[1]])
+    await mountDashboard()
+    const number = numberOf('d-1')!
+    expect(number.getAttribute('aria-label')).toBe('1. gép')
+    const described = document.getElementById(number.getAttribute('aria-describedby')!)
+    expect(described?.textContent?.trim()).toBe('Barnítás folyamatban')
+    number.click()
+    await flushPromises()
+    expect(dialOpen()).toBe(true)
+    expect(accessibleName(document.querySelector('[role="dialog"]')!)).toBe('Szoláriumidő: 1. gép')
+  })
+
+  it.each([
+    ['ready', { status: 'ready' }, OPEN_SESSION, null],
+    ['offline', { status: 'offline' }, OPEN_SESSION, null],
+    ['in error', { status: 'error' }, OPEN_SESSION, null],
+    ['waiting for cleaning', { status: 'cleaning' }, OPEN_SESSION, 'true'],
+    ['disabled', { status: 'disabled' }, OPEN_SESSION, 'true'],
+    ['reserved by another purchase', { reserved: true }, OPEN_SESSION, 'true'],
+    ['ready with no cashier session open', { status: 'ready' }, {}, 'true'],
+  ])(
+    'of a bed %s is marked unavailable only when a press does nothing',
+    async (_n, bed, session, unavailable) => {
+      requests.loadBeds.mockResolvedValue([{ ...BEDS[0], ...bed }])
+      requests.loadOpenCashierSession.mockResolvedValue(session)
+      await mountDashboard()
+      expect(numberOf('d-1')!.getAttribute('aria-disabled')).toBe(unavailable)
+      numberOf('d-1')!.click()
+      await flushPromises()
+      expect(dialOpen()).toBe(unavailable === null)
+    },
+  )
+
+  it('of a bed in the cart stays available: a press says it is there already', async () => {
+    localStorage.setItem(
+      'kestrow_CheckoutState_sessions_s-1',
+      JSON.stringify([{ device: { id: 'd-1', reserved: true }, seconds: 600, parts: [] }]),
+    )
+    requests.loadBeds.mockResolvedValue([{ ...BEDS[0], reserved: true }])
+    await mountDashboard()
+    expect(numberOf('d-1')!.getAttribute('aria-disabled')).toBeNull()
+  })
+
+  it('is no button on the read-only wall of beds', async () => {
+    await mountDashboard({ singleLines: true })
+    expect(numberOf('d-1')).toBeNull()
+    expect(card('d-1').querySelector('[data-testid="bed-place-number"]')?.textContent?.trim()).toBe(
+      '1',
+    )
   })
 })
