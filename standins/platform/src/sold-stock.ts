@@ -1,8 +1,8 @@
 // A product sold leaves its studio's stock when the purchase is paid, and a storno
-// of the paid purchase puts it back. The sale is no booking of the stock screens:
-// their history lists arrivals, corrections, takings and deliveries, while what was
-// sold is read from the purchase's own lines. A studio that never held the product
-// gets its record at the sale, below zero (sold to order).
+// of the paid purchase puts it back. A sale writes no line in the stock history,
+// whose screens name arrivals, corrections, takings and deliveries only: what was sold
+// is read from the purchase's own lines. A studio that never held the product gets
+// its record at the sale, below zero (sold to order).
 import type { Entity, Store } from './store.ts'
 import { amountOf } from './money-records.ts'
 import { idOf } from './record-values.ts'
