@@ -100,6 +100,32 @@ test('a wrong password keeps the user on the form with the typed values', async 
   expect(await storedToken(page)).toBeNull()
 })
 
+test('a warm start after the back end restarted goes straight to the studio: the login it issued still holds', async ({
+  page,
+  standin,
+  useStandin,
+  useStandinHosts,
+}) => {
+  await useStandin(page)
+  await useStandinHosts(page)
+  await storeCompany(page, { id: 's-1', name: 'Napfény Belváros' })
+  await page.goto('/')
+  await logIn(page, 'recepcio')
+  await expect(page.getByTestId('machines-dashboard')).toBeVisible(STARTED)
+  const token = await storedToken(page)
+
+  // The whole demo starts again: the stand-in first, then the window on its stored login.
+  await standin.restart()
+  await page.reload()
+  await expect(page.getByTestId('machines-dashboard')).toBeVisible(STARTED)
+  await expect(page.getByTestId('header-user')).toHaveText('Réka Balogh')
+  await expect(page.getByTestId('startup-failure')).toHaveCount(0)
+  expect(await storedToken(page)).toBe(token)
+  const profiles = (await standin.requests()).filter((r) => r.path === '/profile')
+  expect(profiles.length).toBeGreaterThan(0)
+  expect(profiles.every((r) => r.status === 200)).toBe(true)
+})
+
 test('an expired token stays in force until logout; the next login gets a fresh one', async ({
   page,
   standin,

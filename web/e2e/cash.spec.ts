@@ -226,11 +226,15 @@ test('a cash movement is recorded; once the session changed hands the gate stops
     await form.getByLabel('Komment').fill(comment)
   }
   await fill('váltópénz')
+  // The register look-up offers the studio's tills, and nothing that holds no cash.
+  await form.getByTestId('lookup-cashRegisterId').getByRole('combobox').click()
+  await expect(page.getByRole('option')).toHaveText(['Recepció kassza', 'Második kassza'])
+  await page.getByRole('option', { name: 'Második kassza' }).click()
   await page.getByTestId('modal-form-submit').click()
   await expect(toast(page, 'Sikeres rögzítés')).toBeVisible()
   await expect(form).toHaveCount(0)
   expect(await posts(standin, '/cash-flow/cash')).toEqual([
-    { type: 'in', amount: 1000, comment: 'váltópénz' },
+    { cashRegisterId: 'd-cr-2', type: 'in', amount: 1000, comment: 'váltópénz' },
   ])
 
   // A comment under five characters is stopped at the field.

@@ -1,6 +1,6 @@
 import type { Page } from '@playwright/test'
 import { expect, followedCheckout, test, type Standin } from './support/fixtures'
-import { startStation, STUDIO } from './startup-station'
+import { goToRoute, startStation, STUDIO } from './startup-station'
 
 // The bed dashboard's catalogue and checkout column in the app, against the
 // stand-in: how a customer is identified, what goes into the cart, and a sale
@@ -16,20 +16,20 @@ const OWN_SESSION = {
 const toast = (page: Page, text: string) => page.getByTestId('toast').filter({ hasText: text })
 const productCard = (page: Page, id: string) =>
   page.locator(`[data-testid="product-card"][data-product-id="${id}"]`)
-const stored = (page: Page, field: string) =>
+const stored = (page: Page, field: string, studioId = STUDIO.id) =>
   page.evaluate(
     (key) => JSON.parse(localStorage.getItem(key) ?? 'null') as unknown,
-    `kestrow_CheckoutState_${field}_${STUDIO.id}`,
+    `kestrow_CheckoutState_${field}_${studioId}`,
   )
 const storedPassIds = async (page: Page) =>
   ((await stored(page, 'passes')) as Array<{ id: string }> | null)?.map((p) => p.id) ?? []
 
-async function openDashboard(page: Page, standin: Standin) {
+async function openDashboard(page: Page, standin: Standin, studio: typeof STUDIO = STUDIO) {
   await standin.control('POST', 'records', {
     collection: 'cashier-sessions',
-    records: [OWN_SESSION],
+    records: [{ ...OWN_SESSION, studioId: studio.id }],
   })
-  await startStation(page, standin, 'recepcio')
+  await startStation(page, standin, 'recepcio', studio)
   await expect(page.getByTestId('checkout-column')).toBeVisible()
   await expect(page.getByTestId('user-shift-badge')).toContainText('Kasszás: Réka Balogh')
 }
@@ -246,6 +246,50 @@ test.describe('a sale', () => {
     expect(posts.some((p) => /^\/checkouts\/[^/]+\/pay$/.test(p))).toBe(true)
     expect(posts.some((p) => /^\/checkouts\/[^/]+\/fulfill$/.test(p))).toBe(true)
   })
+
+  for (const [studio, before] of [
+    [STUDIO, 12],
+    [{ id: 's-2', name: 'Napfény Buda' }, 8],
+  ] as const) {
+    test(`in ${studio.name} two lotions sold in cash leave the shelf: the next visit shows ${before - 2} in stock`, async ({
+      page,
+      standin,
+    }) => {
+      await openDashboard(page, standin, studio)
+      await openProducts(page)
+      const card = productCard(page, 'p-1')
+      await card.hover()
+      await expect(card.getByTestId('product-stock')).toHaveText(`${before} elérhető`)
+      await card.click()
+      await expect(card).toHaveAttribute('data-in-cart', 'true')
+      await card.click()
+      await expect
+        .poll(async () =>
+          ((await stored(page, 'cart', studio.id)) as Array<{ quantity: number }>).map(
+            (l) => l.quantity,
+          ),
+        )
+        .toEqual([2])
+      await page.getByTestId('checkout-open').click()
+      await expect(page.getByTestId('total-final')).toContainText(/9\s?980\sFt/)
+      await page.getByTestId('payment-button').filter({ hasText: 'készpénz' }).first().click()
+      const cash = page.getByTestId('pay-with-cash').first()
+      await cash.getByTestId('cash-add-10000').click()
+      await page.getByTestId('cash-finish').click()
+      await page.getByTestId('fulfill-finish').click()
+      await expect(page.getByTestId('bed-grid')).toBeVisible()
+
+      // The grid keeps what it looked up while it is open; the next visit asks again.
+      await goToRoute(page, '/browning-sessions')
+      await expect(page.getByTestId('bed-grid')).toHaveCount(0)
+      await goToRoute(page, '/machines')
+      await openProducts(page)
+      await productCard(page, 'p-1').hover()
+      await expect(productCard(page, 'p-1').getByTestId('product-stock')).toHaveText(
+        `${before - 2} elérhető`,
+      )
+    })
+  }
 
   test('a card sale: the terminal wait, the recording with one pay however slow, then "Sikeres fizetés" with its check, then the hand-over', async ({
     page,

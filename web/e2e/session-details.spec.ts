@@ -189,6 +189,40 @@ test('a session’s details: balances, a green +300 Ft difference and every duty
   await expect(duties).toContainText('elvégzésre vár')
 })
 
+test('the studio’s closed shifts of its history show every till counted at opening and closing, and what they sold', async ({
+  page,
+  standin,
+  useStandin,
+}) => {
+  await useStandin(page)
+  await startStation(page, standin, 'recepcio')
+  await goToRoute(page, '/cashier-sessions')
+  const rows = page.getByTestId('data-table-row')
+  await expect(rows).toHaveCount(2)
+  for (const row of await rows.all()) {
+    await expect(row).toContainText(/Második kassza: 2000\sFt → 2000\sFt/)
+    await expect(row).toContainText(/Recepció kassza: 1000\sFt → 1000\sFt/)
+    await expect(row).not.toContainText('?')
+  }
+  // The earlier shift sold for 4500 Ft in cash and 4990 Ft by card: the list and its
+  // details say the same.
+  const first = rows.filter({ hasText: /Kártya: 4990\sFt/ })
+  await expect(first).toContainText(/Készpénz: 4500\sFt/)
+  await expect(first).toContainText(/9490\sFt/)
+  await first.click()
+  const details = page.getByTestId('cashier-session-details')
+  await expect(
+    details.getByTestId('details-tile-sales').getByTestId('details-tile-value'),
+  ).toHaveText(/^9490\sFt$/)
+  await expect(
+    details.getByTestId('details-tile-card').getByTestId('details-tile-value'),
+  ).toHaveText(/^4990\sFt$/)
+  await expect(details.getByTestId('details-balances-end')).toContainText('Második kassza')
+  await expect(
+    details.getByTestId('cashier-session-checkouts').getByTestId('data-table-row'),
+  ).toHaveCount(2)
+})
+
 test('company-wide with no studio picked the list asks without X-Studio-Id', async ({
   page,
   standin,

@@ -60,6 +60,32 @@ test.describe('the store overview', () => {
     await expect(table.locator('tbody tr')).toHaveCount(2)
   })
 
+  test('with Napfény Belváros chosen every panel speaks of that studio alone', async ({
+    page,
+    standin,
+  }) => {
+    await openStoreOverview(page, standin, 1280)
+    const revenue = await revealPanel(page, 'revenue')
+    await expect(revenue.getByTestId('revenue-studio-count')).toHaveText('3 üzlet')
+
+    await page.getByTestId('dashboard-fab-button').click()
+    const filter = page.getByTestId('modal')
+    await filter.getByTestId('studio-selector').click()
+    await page.getByRole('option', { name: 'Napfény Belváros' }).click()
+    await filter.getByTestId('modal-close').click()
+    await expect(page.getByTestId('dashboard-fab-label')).toContainText('Napfény Belváros')
+
+    await expect(revenue.getByTestId('revenue-studio-count')).toHaveText('1 üzlet')
+    await expect(revenue.getByTestId('report-card-value')).toHaveText(await pageMoney(page, 412500))
+    const balances = await revealPanel(page, 'cash-register-balances')
+    await expect(balances.getByTestId('balance-studio')).toHaveCount(1)
+    for (const report of PANELS) {
+      const panel = await revealPanel(page, report)
+      await expect(panel).not.toContainText('Napfény Buda')
+      await expect(panel).not.toContainText('Napfény Debrecen')
+    }
+  })
+
   test('no revenue shows zero studios and the empty texts, and no total row', async ({
     page,
     standin,

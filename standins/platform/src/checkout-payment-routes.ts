@@ -14,6 +14,7 @@ import { openSessionOf, roundCash, tipOf } from './money-records.ts'
 import { checkRefund, isRefund } from './cash-refunds.ts'
 import { applyCardChange } from './card-deposits.ts'
 import { completeSale } from './sale-completion.ts'
+import { returnSoldStock } from './sold-stock.ts'
 import { isSet } from './record-values.ts'
 
 const CHECKOUTS = 'checkouts'
@@ -190,6 +191,8 @@ export function registerCheckoutPaymentRoutes(p: Platform): void {
     target.status = 'storno'
     for (const payment of payments(ctx, String(target.id)))
       payment.status = wasPaid && String(payment.status) === 'paid' ? 'refunded' : 'cancelled'
+    if (wasPaid)
+      returnSoldStock(ctx.store, target, new Date(ctx.platform.now() * 1000).toISOString())
     stamp(ctx, target)
     return { status: 201, body: target }
   })

@@ -23,6 +23,7 @@ import {
   sessionView,
 } from './money-records.ts'
 import { PERIOD_REPORTS, type Live, type Period } from './period-reports.ts'
+import { scopeToStudio } from './studio-scope.ts'
 
 /** Which query keys a report takes: the period and studio, the period only, or nothing. */
 type Filters = 'period-and-studio' | 'period' | 'none'
@@ -327,10 +328,17 @@ export function registerDashboardRoutes(p: Platform): void {
       const seeded = history
         ? ctx.store.singleton<Record<string, unknown>>('dashboard')?.[path]
         : undefined
-      const body = structuredClone(seeded ?? report.empty)
+      const studio = typeof ctx.query.studio === 'string' ? ctx.query.studio : undefined
+      // Asked for one studio, the history is that studio's alone.
+      const body =
+        seeded !== undefined && studio !== undefined
+          ? scopeToStudio(structuredClone(seeded), report.empty, {
+              id: studio,
+              name: studioName(ctx.store, studio),
+            })
+          : structuredClone(seeded ?? report.empty)
       const live = LIVE[path]
       if (!live) return { body }
-      const studio = typeof ctx.query.studio === 'string' ? ctx.query.studio : undefined
       const period = { from: String(ctx.query.from), to: String(ctx.query.to), studio }
       return { body: live(ctx.store, body, period) }
     })

@@ -9,6 +9,8 @@
 //   --auto-terminal S the simulated card terminal answers a card payment by itself
 //                    S seconds after it reached the terminal (the demo run); without
 //                    it only POST /__control/terminal answers
+//   --state-dir DIR  keeps the logins it issued in DIR, so a restart keeps them until
+//                    they expire (the demo run); without it they end with the process
 // ORV_GATEWAY_BINARY names the cash-register gateway program that the fiscal
 // endpoints relay to; the stand-in starts it on first use and stops it with itself.
 // ORV_GATEWAY_URL instead names a gateway that another program runs (the demo: the
@@ -72,6 +74,7 @@ const platform = await startPlatform({
   requireAuth: !args.includes('--no-auth'),
   gatewayBinary: process.env.ORV_GATEWAY_BINARY || undefined,
   autoTerminalSeconds,
+  stateDir: option('--state-dir'),
   gateway: gatewayUrl
     ? {
         url: gatewayUrl.replace(/\/+$/, ''),

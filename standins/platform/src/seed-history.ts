@@ -9,6 +9,8 @@ import { studioDay } from './studio-day.ts'
 /** The collections whose days are the studios' recent history. */
 export const HISTORY = [
   'cashier-sessions',
+  'cashier-session-checkouts',
+  'cashier-session-cash-in-out',
   'safe-transactions',
   'recent-cash-checkouts',
   'cash-register-transactions',

@@ -8,6 +8,7 @@ import { createServer, type IncomingMessage, type Server, type ServerResponse } 
 import type { AddressInfo } from 'node:net'
 import { randomUUID } from 'node:crypto'
 import { TokenMinter, type TokenClaims } from './jwt.ts'
+import { IssuedLogins } from './issued-logins.ts'
 import { errorBody, HttpError, Store, type Entity, type ListQuery, type Seed } from './store.ts'
 import { bad, objectBody } from './request-checks.ts'
 import { addStationScreenRoutes } from './station-screens.ts'
@@ -61,6 +62,11 @@ export interface PlatformOptions {
    * demo run); without it only the test control answers.
    */
   autoTerminalSeconds?: number
+  /**
+   * A folder that keeps the logins the identity server issued across restarts (the
+   * demo's); without it they live as long as the process.
+   */
+  stateDir?: string
 }
 
 export interface RecordedRequest {
@@ -236,7 +242,10 @@ export class Platform implements PlatformServices {
   /** The fiscal documents of paid purchases, sent to the gateway. */
   readonly fiscal: FiscalDocuments
   private readonly options: Required<
-    Omit<PlatformOptions, 'ports' | 'now' | 'gatewayBinary' | 'gateway' | 'autoTerminalSeconds'>
+    Omit<
+      PlatformOptions,
+      'ports' | 'now' | 'gatewayBinary' | 'gateway' | 'autoTerminalSeconds' | 'stateDir'
+    >
   > & {
     ports: Record<PortName, number>
   }
@@ -246,6 +255,7 @@ export class Platform implements PlatformServices {
   private sse = new Set<SseClient>()
   private hanging = new Set<ServerResponse>()
   private minter = new TokenMinter()
+  private readonly logins: IssuedLogins | undefined
   private clockOffset = 0
   private readonly baseNow: () => number
   private requireAuth: boolean
@@ -270,6 +280,7 @@ export class Platform implements PlatformServices {
     }
     this.requireAuth = this.options.requireAuth
     this.baseNow = options.now ?? (() => Math.floor(Date.now() / 1000))
+    this.logins = options.stateDir ? new IssuedLogins(options.stateDir, this.now()) : undefined
     this.store = new Store(this.seed, () => this.now() * 1000)
     const gateway: GatewayLink = options.gateway
       ? new RemoteGateway(options.gateway.url, options.gateway.token)
@@ -400,15 +411,18 @@ export class Platform implements PlatformServices {
 
   mintToken(account: Entity): string {
     const iat = this.now()
-    return this.minter.mint({
+    const exp = iat + this.options.tokenLifetimeSeconds
+    const token = this.minter.mint({
       sub: String(account.id),
       preferred_username: String(account.username ?? ''),
       realm_access: { roles: Array.isArray(account.roles) ? (account.roles as string[]) : [] },
       iat,
-      exp: iat + this.options.tokenLifetimeSeconds,
+      exp,
       iss: `${this.url('api')}/realms/kelbrandt`,
       azp: this.options.clientId,
     })
+    this.logins?.remember(token, exp, iat)
+    return token
   }
 
   async start(): Promise<void> {
@@ -482,7 +496,10 @@ export class Platform implements PlatformServices {
     if (!auth) return null
     const match = /^Bearer\s+(.+)$/i.exec(auth)
     if (!match) return 'invalid'
-    return this.minter.verify(match[1]!, this.now()) ?? 'invalid'
+    const token = match[1]!
+    return (
+      this.minter.verify(token, this.now()) ?? this.logins?.claimsOf(token, this.now()) ?? 'invalid'
+    )
   }
 
   private async handle(port: PortName, req: IncomingMessage, res: ServerResponse): Promise<void> {

@@ -287,14 +287,16 @@ export function registerServiceRoutes(p: Platform): void {
   registerFrontdeskDashboardRoutes(p)
   registerFrontdeskColumnRoutes(p)
   registerKioskSaleRoutes(p)
-  // The studio's registers (every studio's for the back office's company-wide view).
+  // The studio's tills (every studio's for the back office's company-wide view). A fiscal
+  // register prints receipts and holds no cash, so it is no till: the screens offer every
+  // record of this list as a register to book cash to.
   p.route('GET', '/devices/cash-registers', ({ store, headers }) => {
     const studio = headers['x-studio-id'] ?? ''
     const own = store.find('studios', studio) !== undefined
     return {
       body: store
         .all('devices')
-        .filter((d) => /cash_register/i.test(String(d.type ?? '')))
+        .filter((d) => d.type === 'cash_register')
         .filter((d) => !own || String(d.studioId ?? '') === studio),
     }
   })

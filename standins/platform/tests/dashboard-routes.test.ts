@@ -20,7 +20,7 @@ beforeEach(() => platform.reset())
 
 describe('dashboard reports', () => {
   it('answers the seeded report, and every other report its empty value', async () => {
-    const revenue = await get(`/dashboard/business-summary/revenue?${PERIOD}&studio=s-1`)
+    const revenue = await get(`/dashboard/business-summary/revenue?${PERIOD}`)
     expect(revenue.status).toBe(200)
     expect(revenue.body.total).toBe(897700)
     expect(revenue.body.items).toHaveLength(3)
@@ -31,6 +31,54 @@ describe('dashboard reports', () => {
       // The registers' balances are the records' own figure, not the seed's (see the money path).
       if (path === 'business-summary/cash-register-balances') continue
       expect([path, got.status, got.body]).toEqual([path, 200, seeded[path] ?? report.empty])
+    }
+  })
+
+  it.each([
+    [
+      'business-summary/revenue',
+      { items: [{ studioId: 's-2', studioName: 'Napfény Buda', value: 286900 }], total: 286900 },
+    ],
+    [
+      'business-summary/cash-discrepancies',
+      {
+        byStudio: [{ studioName: 'Napfény Buda', total: 200 }],
+        total: { missing: 0, surplus: 200, total: 200 },
+      },
+    ],
+    [
+      'business-summary/cash-movements',
+      {
+        byStudio: [{ studioName: 'Napfény Buda', cashIn: 0, cashOut: 150000 }],
+        total: { cashIn: 0, cashOut: 150000 },
+      },
+    ],
+    ['cash-movements', { byStudio: [{ studioName: 'Napfény Buda', total: 90000 }], total: 90000 }],
+    [
+      'business-summary/terminal-transactions',
+      { terminalCount: 1, transactionCount: 1, paidAmount: 0, originalAmount: 5000 },
+    ],
+    // Rows of days and employees name no studio: none of them is the studio's own history.
+    ['daily-overview/sales-chart', []],
+    ['daily-overview/sales-summary', { total: 0, cash: 0, card: 0 }],
+    ['business-summary/device-usage-by-employee', { items: [], total: { totalRevenue: 0 } }],
+    ['commission-summary', { items: [], byEmployee: [], total: 0 }],
+  ])('asked for Napfény Buda, %s holds that studio’s rows and their sums', async (path, want) => {
+    const got = await get(`/dashboard/${path}?${PERIOD}&studio=s-2`)
+    expect(got.status).toBe(200)
+    expect(got.body).toMatchObject(want)
+    for (const row of [got.body.items ?? [], got.body.byStudio ?? [], got.body].flat())
+      if (row && typeof row === 'object' && 'studioName' in row)
+        expect(row.studioName).toBe('Napfény Buda')
+  })
+
+  it('asked for one studio, the studio list of every report names that studio alone', async () => {
+    for (const [path, report] of Object.entries(DASHBOARD_REPORTS)) {
+      if (report.filters === 'none' || report.filters === 'period') continue
+      const got = await get(`/dashboard/${path}?${PERIOD}&studio=s-1`)
+      expect([path, got.status]).toEqual([path, 200])
+      const names = JSON.stringify(got.body).match(/Napfény (Buda|Debrecen)/g)
+      expect([path, names]).toEqual([path, null])
     }
   })
 

@@ -46,6 +46,14 @@ describe('device list', () => {
     )
   })
 
+  it('lists as cash registers the tills only: no fiscal register, safe or terminal', async () => {
+    const ids = async (studio: string) =>
+      (await get('/devices/cash-registers', studio)).body.map((d: any) => d.id)
+    expect(await ids('s-1')).toEqual(['d-cr-1', 'd-cr-2'])
+    expect(await ids('s-2')).toEqual(['d-cr-3'])
+    expect(await ids('root')).toEqual(['d-cr-1', 'd-cr-2', 'd-cr-3'])
+  })
+
   it('syncs fiscal registers: the listed ones and one new, the same on a second sync', async () => {
     const first = await call('POST', '/devices/fiscal-cash-registers/sync')
     const second = await call('POST', '/devices/fiscal-cash-registers/sync')

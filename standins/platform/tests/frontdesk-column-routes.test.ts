@@ -9,7 +9,8 @@ const records = (collection: string, list: unknown[]) =>
 describe('the front desk column', () => {
   it.each([
     ['one product of the studio', 'productIds[]=p-1&studioId=s-1', ['ps-1']],
-    ['a product without stock there', 'productIds[]=p-1&studioId=s-2', []],
+    ['a product without stock there', 'productIds[]=p-4&studioId=s-2', []],
+    ['the same product in another studio', 'productIds[]=p-1&studioId=s-2', ['ps-2-p1']],
     ['several products', 'productIds[]=p-2&productIds[]=p-4&studioId=s-1', ['ps-2', 'ps-4']],
   ])('stocks: %s', async (_name, query, wanted) => {
     const answer = await call('GET', `/product-stocks?${query}`)

@@ -316,7 +316,9 @@ describe("the back office's reports of the period", () => {
 
   it('leaves out another studio and the money moved on other days', async () => {
     const other = (await call('GET', `/dashboard/cash-movements?${period}&studio=s-2`)).body
-    expect(other.total).toBe(seeded['cash-movements'].total)
+    // That studio's own history only: none of this shift's money.
+    const buda = seeded['cash-movements'].byStudio.find((s: any) => s.studioName === 'Napfény Buda')
+    expect(other.total).toBe(buda.total)
     const before = (
       await call('GET', '/dashboard/daily-overview/product-sales?from=2026-01-01&to=2026-01-02')
     ).body

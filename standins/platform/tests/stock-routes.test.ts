@@ -90,6 +90,7 @@ describe('stock records', () => {
   it('finds the product in the other studios and stores', async () => {
     const found = (await call('GET', '/product-stocks/ps-1/search')).body.items
     expect(found.map((s: { studio: { name: string } }) => s.studio.name)).toEqual([
+      'Napfény Buda',
       'Napfény Debrecen',
       'INTERNAL_MAIN_STORE',
       'INTERNAL_RESELLER_STORE',

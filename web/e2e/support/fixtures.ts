@@ -1,3 +1,6 @@
+import { mkdtempSync, rmSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
 import { test as base, expect, type Page } from '@playwright/test'
 import {
   installDesktopBridgeFake,
@@ -26,6 +29,11 @@ export interface Standin {
   /** Calls the stand-in's test control API (reset, fail, hang, delay, events, requests, ...). */
   control(method: string, path: string, body?: unknown): Promise<unknown>
   requests(): Promise<RecordedRequest[]>
+  /**
+   * Stops the stand-in and starts it again on the same ports and state folder, as a second
+   * demo run does: its records start afresh from the seed, the logins it issued hold.
+   */
+  restart(): Promise<void>
 }
 
 export interface WorkerFixtures {
@@ -114,7 +122,10 @@ export const test = base.extend<Fixtures, WorkerFixtures>({
   },
   workerStandin: [
     async ({}, use) => {
-      const { ports, stop } = await startStandin()
+      const stateDir = mkdtempSync(join(tmpdir(), 'orv-e2e-standin-'))
+      const first = await startStandin({ stateDir })
+      const ports = first.ports
+      let stop = first.stop
       const api = `http://127.0.0.1:${ports.api}`
       const control = async (method: string, path: string, body?: unknown) => {
         const res = await fetch(`${api}/__control/${path}`, {
@@ -132,8 +143,13 @@ export const test = base.extend<Fixtures, WorkerFixtures>({
         stats: `http://127.0.0.1:${ports.stats}`,
         control,
         requests: async () => (await control('GET', 'requests')) as RecordedRequest[],
+        restart: async () => {
+          await stop()
+          stop = (await startStandin({ ports, stateDir })).stop
+        },
       })
       await stop()
+      rmSync(stateDir, { recursive: true, force: true })
     },
     { scope: 'worker' },
   ],

@@ -12,19 +12,27 @@ export interface StandinPorts {
 
 const WEB = fileURLToPath(new URL('../..', import.meta.url))
 
-export async function startStandin(): Promise<{ ports: StandinPorts; stop: () => Promise<void> }> {
+/**
+ * `ports` starts it on those ports (a restart where the pages already point), else on free
+ * ones; `stateDir` is the folder that keeps its logins across restarts, as the demo's does.
+ */
+export async function startStandin(
+  options: { ports?: StandinPorts; stateDir?: string } = {},
+): Promise<{ ports: StandinPorts; stop: () => Promise<void> }> {
+  const port = (name: keyof StandinPorts) => String(options.ports?.[name] ?? 0)
   const child: ChildProcess = spawn(
     `${WEB}node_modules/.bin/tsx`,
     // The specs name the seed's own days, so its history keeps them.
     [
       '../standins/platform/src/main.ts',
       '--api-port',
-      '0',
+      port('api'),
       '--lds-port',
-      '0',
+      port('lds'),
       '--stats-port',
-      '0',
+      port('stats'),
       '--dates-as-written',
+      ...(options.stateDir ? ['--state-dir', options.stateDir] : []),
     ],
     { cwd: WEB, stdio: ['ignore', 'pipe', 'inherit'] },
   )
