@@ -1424,7 +1424,11 @@ asio::awaitable<JobRecord> JobEngine::cancel_async(std::string job_id) {
 // outbox together with where the files ended after them: so a year's pending lines that reached
 // the journal are the lines of its file past that end, in order, and only that part is read. A
 // line is matched by its place there, never by a look-alike written earlier (a retry failing
-// again within the same second writes the same line twice).
+// again within the same second writes the same line twice). A year without an end (the store
+// of an older gateway keeps none) is matched against its file's last lines: pending lines that
+// reached a file are its last lines, the first of them in order. Where that leaves a doubt (the
+// file's end looks like the pending lines' start), the lines count as written: the job held
+// behind them then waits for the operator instead of running a second time.
 void JobEngine::reconcile_journal() {
     const std::vector<OutboxLine> pending = store_.outbox_pending();
     if (pending.empty()) return;
@@ -1439,17 +1443,36 @@ void JobEngine::reconcile_journal() {
     const std::string now = now_local_iso(options_.clock);
     for (const auto& [year, lines] : by_year) {
         auto end = known.find(year);
-        const Journal::Tail tail = journal_.lines_from(year, end == known.end() ? 0 : end->second);
-        ends[year] = tail.end;
-        std::size_t next = 0;
-        for (const OutboxLine* line : lines) {
-            seqs.push_back(line->seq);
-            auto found = std::find(tail.lines.begin() + static_cast<std::ptrdiff_t>(next),
-                                   tail.lines.end(), line->text);
-            if (found != tail.lines.end()) {
+        // Which of the year's pending lines the file has.
+        std::vector<bool> reached(lines.size(), false);
+        if (end != known.end()) {
+            const Journal::Tail tail = journal_.lines_from(year, end->second);
+            ends[year] = tail.end;
+            std::size_t next = 0;
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                auto found = std::find(tail.lines.begin() + static_cast<std::ptrdiff_t>(next),
+                                       tail.lines.end(), lines[i]->text);
+                if (found == tail.lines.end()) continue;
                 next = static_cast<std::size_t>(found - tail.lines.begin()) + 1;
-                continue;
+                reached[i] = true;
             }
+        } else {
+            const Journal::Tail tail = journal_.last_lines(year, lines.size());
+            ends[year] = tail.end;
+            for (std::size_t m = tail.lines.size(); m > 0; --m) {
+                const std::size_t from = tail.lines.size() - m;
+                bool same = true;
+                for (std::size_t i = 0; i < m && same; ++i)
+                    same = tail.lines[from + i] == lines[i]->text;
+                if (!same) continue;
+                std::fill(reached.begin(), reached.begin() + static_cast<std::ptrdiff_t>(m), true);
+                break;
+            }
+        }
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const OutboxLine* line = lines[i];
+            seqs.push_back(line->seq);
+            if (reached[i]) continue;
             Json entry = line->entry;
             if (!entry["data"].is_object()) entry["data"] = Json::object();
             entry["data"]["recovered_at"] = now;
