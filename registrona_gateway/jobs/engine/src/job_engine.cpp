@@ -1,6 +1,7 @@
 #include "rg/job_engine.hpp"
 
 #include <algorithm>
+#include <array>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -97,6 +98,81 @@ auto offload(asio::thread_pool& pool, asio::any_io_executor loop, F f,
 }
 
 }  // namespace
+
+// One reading thread per lane, each taking its reads in the order asked. A read is a function
+// that runs the call and posts its result to the loop.
+class JobEngine::Readers {
+  public:
+    Readers(std::size_t open_bounded, std::size_t open_whole)
+        : lanes_{Lane{open_bounded}, Lane{open_whole}} {
+        for (Lane& lane : lanes_) lane.thread = std::thread([&lane] { run(lane); });
+    }
+    ~Readers() {
+        for (Lane& lane : lanes_) {
+            {
+                std::lock_guard<std::mutex> lock(lane.lock);
+                lane.stop = true;
+            }
+            lane.wake.notify_all();
+        }
+        for (Lane& lane : lanes_) lane.thread.join();
+    }
+    Readers(const Readers&) = delete;
+    Readers& operator=(const Readers&) = delete;
+
+    template <class Fn>
+    void post(ReadLane which, Fn fn) {
+        Lane& lane = lanes_[static_cast<std::size_t>(which)];
+        auto task = std::make_shared<Fn>(std::move(fn));
+        {
+            std::lock_guard<std::mutex> lock(lane.lock);
+            lane.tasks.push_back([task] { (*task)(); });
+        }
+        lane.wake.notify_one();
+    }
+
+    std::shared_ptr<ReadTicket> open(ReadLane which) {
+        Lane& lane = lanes_[static_cast<std::size_t>(which)];
+        if (lane.open->fetch_add(1) >= lane.max_open) {
+            --*lane.open;
+            return nullptr;
+        }
+        return std::make_shared<ReadTicket>(lane.open);
+    }
+
+  private:
+    struct Lane {
+        explicit Lane(std::size_t max) : max_open(std::max<std::size_t>(1, max)) {}
+        Lane(Lane&& other) noexcept : max_open(other.max_open) {}
+        std::size_t max_open;
+        std::shared_ptr<std::atomic<std::size_t>> open =
+            std::make_shared<std::atomic<std::size_t>>(0);
+        std::mutex lock;
+        std::condition_variable wake;
+        std::deque<std::function<void()>> tasks;
+        bool stop = false;
+        std::thread thread;
+    };
+
+    // Runs what is asked until told to stop, and what was asked before that: every awaiting
+    // request gets its answer.
+    static void run(Lane& lane) {
+        logging::name_this_thread("rg-reader");
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock<std::mutex> lock(lane.lock);
+                lane.wake.wait(lock, [&] { return lane.stop || !lane.tasks.empty(); });
+                if (lane.tasks.empty()) return;
+                task = std::move(lane.tasks.front());
+                lane.tasks.pop_front();
+            }
+            task();
+        }
+    }
+
+    std::array<Lane, 2> lanes_;
+};
 
 // A first-come, first-served lock for one device. A waiter is a timer that never expires by
 // itself; unlock hands the lock over by cancelling the first waiter's timer.
@@ -647,13 +723,13 @@ JobEngine::JobEngine(asio::any_io_executor loop, JobStore& store, Journal& journ
     std::size_t threads = options_.worker_threads;
     if (threads == 0) threads = std::max<std::size_t>(2, order_.size() + 1);
     workers_ = std::make_unique<asio::thread_pool>(threads);
-    readers_ = std::make_unique<asio::thread_pool>(1);
+    readers_ = std::make_unique<Readers>(options_.open_bounded_reads, options_.open_whole_reads);
     writer_ = std::make_unique<Writer>(store_, journal_, loop_, options_);
 }
 
 JobEngine::~JobEngine() {
     shutdown();
-    readers_->join();
+    readers_.reset();
     workers_->join();
 }
 
@@ -749,9 +825,35 @@ asio::awaitable<std::optional<JobRecord>> JobEngine::read_job(std::string job_id
 
 std::optional<Json> JobEngine::journal_fault() const { return writer_->fault(); }
 
-asio::awaitable<std::string> JobEngine::read_aside(const std::function<std::string()>& read) {
-    return offload(*readers_, loop_, read, "rg-reader");
+asio::awaitable<std::string> JobEngine::read_aside(const std::function<std::string()>& read,
+                                                   ReadLane lane, std::function<bool()> gone) {
+    auto run = [read, gone = std::move(gone)] {
+        if (gone && gone()) throw ReadAbandoned("the client left before its read ran");
+        return read();
+    };
+    return asio::async_initiate<const asio::use_awaitable_t<>&,
+                                void(std::exception_ptr, std::string)>(
+        [this, lane, run = std::move(run)](auto handler) mutable {
+            auto guard = asio::make_work_guard(loop_);
+            readers_->post(lane, [run = std::move(run), handler = std::move(handler),
+                                  guard = std::move(guard), loop = loop_]() mutable {
+                std::exception_ptr error;
+                std::string result;
+                try {
+                    result = run();
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                asio::post(loop, [handler = std::move(handler), error, result = std::move(result),
+                                  guard = std::move(guard)]() mutable {
+                    std::move(handler)(error, std::move(result));
+                });
+            });
+        },
+        asio::use_awaitable);
 }
+
+std::shared_ptr<ReadTicket> JobEngine::open_read(ReadLane lane) { return readers_->open(lane); }
 
 void JobEngine::emit_event(const Json& event) {
     auto listeners = listeners_;

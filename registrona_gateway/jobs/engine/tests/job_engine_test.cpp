@@ -1323,4 +1323,60 @@ TEST(RgJobEngine, AReadAsideHoldsNeitherTheLoopNorAJob) {
     EXPECT_EQ(*got, "read");
 }
 
+// While whole-journal reads hold their thread, a read with a limit or days answers; the reads
+// of clients that left are dropped unrun; and the open reads of a lane are bounded.
+TEST(RgJobEngine, BoundedReadsNeverWaitBehindWholeReads) {
+    auto d = std::make_shared<ScriptedDriver>("d1");
+    Harness h({d}, {}, [](EngineOptions& o, StoreOptions&) { o.open_whole_reads = 2; });
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    std::vector<std::string> answers;
+    int abandoned = 0;
+    std::atomic<int> ran{0};
+    auto ask = [&](std::function<std::string()> read, ReadLane lane,
+                   std::function<bool()> gone = {}) {
+        asio::co_spawn(h.io, h.engine->read_aside(read, lane, std::move(gone)),
+                       [&](std::exception_ptr e, std::string s) {
+                           if (!e) {
+                               answers.push_back(std::move(s));
+                               return;
+                           }
+                           try {
+                               std::rethrow_exception(e);
+                           } catch (const ReadAbandoned&) {
+                               ++abandoned;
+                           }
+                       });
+    };
+    ask(
+        [gate] {
+            gate.wait();
+            return std::string("whole");
+        },
+        ReadLane::whole);
+    for (int i = 0; i < 30; ++i)
+        ask(
+            [&] {
+                ++ran;
+                return std::string("left");
+            },
+            ReadLane::whole, [] { return true; });
+    ask([] { return std::string("newest"); }, ReadLane::bounded);
+    h.run_until([&] { return !answers.empty(); });
+    EXPECT_EQ(answers, Strings{"newest"});
+
+    auto first = h.engine->open_read(ReadLane::whole);
+    auto second = h.engine->open_read(ReadLane::whole);
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(h.engine->open_read(ReadLane::whole));
+    EXPECT_TRUE(h.engine->open_read(ReadLane::bounded));
+    second.reset();
+    EXPECT_TRUE(h.engine->open_read(ReadLane::whole));
+
+    release.set_value();
+    h.run_until([&] { return answers.size() == 2 && abandoned == 30; });
+    EXPECT_EQ(answers, (Strings{"newest", "whole"}));
+    EXPECT_EQ(ran, 0);
+}
+
 }  // namespace
