@@ -920,6 +920,13 @@ TEST(GatewayProcess, EveryAnswerMatchesTheContractItServes) {
     answer(V::post, job + "/cancel", cancel, "", 200);
     answer(V::post, job + "/cancel", cancel, "", 409);
     answer(V::post, job + "/cancel", "/v1/jobs/nope/cancel", "", 404);
+    answer(V::post, job + "/cancel", cancel, big, 413);
+    // The cap is on bodies larger than 1 MiB: one of exactly 1 MiB is taken.
+    std::string exact = receipt("k-exact");
+    exact.append(1024 * 1024 - exact.size(), ' ');
+    answer(V::post, device + "/receipts", "/v1/devices/default/receipts", exact, 202);
+    const Json meta = doc["components"]["schemas"]["ReceiptRequest"]["properties"]["meta"];
+    EXPECT_NE(meta.value("description", "").find("16384"), std::string::npos) << meta;
 
     answer(V::get, "/v1/journal", "/v1/journal?order=asc&limit=5", "", 200);
     answer(V::get, "/v1/journal", "/v1/journal?limit=0", "", 422);

@@ -440,7 +440,7 @@ class JobEngine::Writer {
             return it->second.line;
         };
         try {
-            JobStore::Batch batch(store_, sync);
+            JobStore::Batch batch(store_, sync, tasks.size());
             for (Task* t : tasks) {
                 try {
                     Lines lines(store_, journal_, t->trace, pending_line);
