@@ -37,11 +37,6 @@ class ConflictError : public ValidationError {
     using ValidationError::ValidationError;
 };
 
-// A long read was not taken: as many as the engine reads at once of its kind are open.
-class ReadsBusy : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
 // A long read was dropped before it ran: the client that asked for it has gone.
 class ReadAbandoned : public std::runtime_error {
   public:
@@ -96,7 +91,7 @@ struct EngineOptions {
     // first to the longest.
     std::chrono::milliseconds retry_first{50};
     std::chrono::milliseconds retry_longest{2000};
-    // Long reads open at once, by lane; one more is refused (ReadsBusy) until one ends.
+    // Long reads open at once, by lane (see open_read).
     std::size_t open_bounded_reads = 32;
     std::size_t open_whole_reads = 4;
 };
