@@ -203,8 +203,13 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
             try {
                 next = co_await answer.more();
             } catch (const std::exception& e) {
-                error_log().warning("answer cut short: " + std::string(e.what()),
-                                    Json{{"path", std::string(req.target())}});
+                // A client that left is no fault of the gateway's.
+                const Json where{{"path", std::string(req.target())}};
+                if (peer_left(st))
+                    error_log().debug("answer cut short, the client left: " +
+                                      std::string(e.what()));
+                else
+                    error_log().warning("answer cut short: " + std::string(e.what()), where);
                 co_return false;
             }
             if (!next) break;
