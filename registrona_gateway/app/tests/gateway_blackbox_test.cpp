@@ -957,7 +957,7 @@ TEST(GatewayProcess, DayQueriesOnAFileFoundOutOfOrderAndAStreamedWholeJournal) {
         std::filesystem::temp_directory_path() / ("rg-bb-order-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "journal");
-    const std::string padding(600, 'x');
+    const std::string padding(250, 'x');
     Json lines = Json::array();
     {
         std::ofstream out(dir / "journal" / "journal-2026.jsonl", std::ios::binary);

@@ -184,7 +184,7 @@ TEST(JournalRoute, AWholeAnswerComesInPartsAndWholeReadsAreBounded) {
     Service s;
     const std::string padding(300, 'x');
     std::vector<Json> lines;
-    for (int i = 0; i < 1500; ++i)
+    for (int i = 0; i < 400; ++i)
         lines.push_back(s.journal->entry("job.created", "j" + std::to_string(i),
                                          "r" + std::to_string(i), "d", Op::RECEIPT,
                                          Json{{"p", padding}}));

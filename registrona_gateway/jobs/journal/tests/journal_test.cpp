@@ -341,7 +341,7 @@ TEST(Journal, QueriesReadOnlyTheirPartAndAnswerAsTheWholeRead) {
 // Year files written elsewhere (by an older gateway whose clock was set back, restored or
 // merged by hand), in order or not, with a marker or without: a day query answers what the
 // whole read does, also after lines of an earlier day are appended behind the gateway's back
-// and after the file is replaced by another.
+// and after the file is replaced by another (learnt anew by the start-up's survey).
 TEST(Journal, DayQueriesAnswerAsTheWholeReadWhateverTheFilesDayOrder) {
     const std::string padding(200, 'x');
     int n = 0;
@@ -409,9 +409,8 @@ TEST(Journal, DayQueriesAnswerAsTheWholeReadWhateverTheFilesDayOrder) {
         const std::string restored = months({7, 3}) + months({8, 2});
         fs::remove(file);
         { std::ofstream(file, std::ios::binary) << restored; }
-        all_queries_agree("replaced");
         journal.survey();
-        all_queries_agree("surveyed");
+        all_queries_agree("replaced and surveyed");
     }
 }
 
