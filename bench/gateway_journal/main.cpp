@@ -210,8 +210,8 @@ struct Column {
     double fill_s = -1, journal_mb = 0, newest_ms = 0, day_ms = 0, restart_ms = 0, rss_mb = 0,
            receipt_idle_ms = 0, receipt_busy_ms = 0;
     std::size_t day_entries = 0;
-    double whole_mb = 0, whole_s = 0, whole_peak_mb = 0, whole_kept_mb = 0, unread_mb = 0,
-           newest10_alone_ms = 0, newest10_abandoned_ms = 0, newest10_unread_ms = 0;
+    double first_day_ms = 0, whole_mb = 0, whole_s = 0, whole_peak_mb = 0, whole_kept_mb = 0,
+           unread_mb = 0, newest10_alone_ms = 0, newest10_abandoned_ms = 0, newest10_unread_ms = 0;
 };
 
 // A connection that sends `target` (GET, with the bench token) and closes after the answer.
@@ -331,6 +331,14 @@ Column measure(const fs::path& base, long n) {
         }
         return median(v);
     };
+    // A day right after the start, while the start-up may still be learning the files' day
+    // order (the query then waits for that file to be learnt).
+    {
+        const std::string day = local_day(rg::TimePoint::clock::now() - std::chrono::hours(48));
+        const auto t = Steady::now();
+        drain(port, "/v1/journal?from=" + day + "&to=" + day);
+        c.first_day_ms = ms_since(t);
+    }
     // The whole journal, first thing after the start: the memory it takes while it is made
     // and sent, and what the gateway keeps of it afterwards.
     {
@@ -459,6 +467,9 @@ int main(int argc, char** argv) {
     row(
         "receipt to DONE during queries, median ms",
         [](const Column& c) { return c.receipt_busy_ms; }, "%14.1f");
+    row(
+        "one day's entries right after the start, ms",
+        [](const Column& c) { return c.first_day_ms; }, "%14.1f");
     row(
         "whole journal answer, MB", [](const Column& c) { return c.whole_mb; }, "%14.0f");
     row(
