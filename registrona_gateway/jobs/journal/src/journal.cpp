@@ -609,8 +609,8 @@ std::map<int, std::int64_t> Journal::write_lines(const std::vector<Line>& lines)
 }
 
 // Called under the append lock, before `days` are written to the file open at `fd`: a file
-// that gets a day earlier than one it holds is marked, so that no query takes its days to be
-// in order.
+// that gets a day earlier than one it holds is marked, for whoever looks at the folder (the
+// queries learn the order from the lines themselves).
 void Journal::keep_day_order(const fs::path& path, int fd,
                              const std::vector<std::string_view>& days) {
     auto known = last_day_.find(path);
