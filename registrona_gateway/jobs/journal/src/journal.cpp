@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 #include "rg/json_read.hpp"
 
@@ -822,7 +823,10 @@ Journal::Tail Journal::last_lines(int year, std::size_t count) const {
     ReadFile file(path);
     tail.end = file.size();
     if (count == 0) return tail;
+    bool last = true;
     file.backward(0, file.size(), [&](std::string_view raw, off_t) {
+        // What follows the last line feed is no whole line: torn by a power cut.
+        if (std::exchange(last, false)) return true;
         std::string_view line = trim(raw);
         if (!line.empty()) tail.lines.emplace_back(line);
         return tail.lines.size() < count;

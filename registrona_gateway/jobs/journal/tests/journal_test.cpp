@@ -173,6 +173,34 @@ TEST(Journal, TornAndUnreadableLinesAreSkippedAndNextLineStartsClean) {
     EXPECT_NE(text.find("\"kind\": \"job.cr\n{\"ts\""), std::string::npos);
 }
 
+// The file's last whole lines, for matching what a crash may have left at its end: a line torn
+// by a power cut is none of them.
+TEST(Journal, LastLinesAreTheWholeOnesAtTheFilesEnd) {
+    TempDir dir;
+    ManualClock clock;
+    clock.set(utc(2026, 7, 28, 12, 0, 0));
+    rg::Journal journal(dir.path(), clock.clock());
+    for (const char* ref : {"one", "two", "three"})
+        journal.append("job.created", "j", ref, "d", Op::RECEIPT);
+    auto refs_of = [](const rg::Journal::Tail& tail) {
+        std::vector<std::string> out;
+        for (const auto& line : tail.lines) out.push_back(Json::parse(line)["ref"]);
+        return out;
+    };
+    EXPECT_EQ(refs_of(journal.last_lines(2026, 2)), (std::vector<std::string>{"two", "three"}));
+    EXPECT_EQ(refs_of(journal.last_lines(2026, 9)),
+              (std::vector<std::string>{"one", "two", "three"}));
+    {
+        std::ofstream out(dir.path() / "journal-2026.jsonl", std::ios::app | std::ios::binary);
+        out << R"({"ts": "2026-07-28T14:00:00+02:00", "kind": "job.cr)";
+    }
+    const rg::Journal::Tail tail = journal.last_lines(2026, 2);
+    EXPECT_EQ(refs_of(tail), (std::vector<std::string>{"two", "three"}));
+    EXPECT_EQ(tail.end,
+              static_cast<std::int64_t>(fs::file_size(dir.path() / "journal-2026.jsonl")));
+    EXPECT_TRUE(journal.last_lines(2027, 2).lines.empty());
+}
+
 TEST(Journal, WriteFailureReachesTheCallerAndBadDataIsRefused) {
     TempDir dir;
     ManualClock clock;

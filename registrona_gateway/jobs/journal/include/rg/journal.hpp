@@ -102,7 +102,8 @@ class Journal {
         std::int64_t end = 0;
     };
     Tail lines_from(int year, std::int64_t from) const;
-    // The last `count` such lines of a year's file, in file order, and the file's size.
+    // The last `count` such lines of a year's file that end with their line feed (a torn last
+    // line is left out), in file order, and the file's size.
     Tail last_lines(int year, std::size_t count) const;
 
     // Fault point for tests: called before every write; what it throws fails the write as a
