@@ -396,7 +396,7 @@ std::uint64_t print_before(const ReadFile& file, off_t end) {
             return true;
         },
         PROBE_CHUNK);
-    // The last line ends with a line feed within [from, end); keep the form fixed either way.
+    // The same bytes at the same place give the same print.
     return fingerprint(bytes) ^ static_cast<std::uint64_t>(end);
 }
 
