@@ -1,8 +1,13 @@
 // Usage: bench_gateway_journal [folder] [receipts ...]   (default: a temp folder; 10000 100000
 // 1000000). Each size gets a folder of its own, filled once (kept for the next run) by a child
 // process through the job store's and the journal's own code; then a gateway is started on it
-// in another child, as `serve` starts it, and measured through its REST API.
+// in another child, as `serve` starts it, and measured through its REST API: among others the
+// memory a whole-journal answer takes and keeps, and the newest ten entries while whole reads
+// are asked for by clients that leave at once or never read.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -205,7 +210,57 @@ struct Column {
     double fill_s = -1, journal_mb = 0, newest_ms = 0, day_ms = 0, restart_ms = 0, rss_mb = 0,
            receipt_idle_ms = 0, receipt_busy_ms = 0;
     std::size_t day_entries = 0;
+    double first_day_ms = 0, whole_mb = 0, whole_s = 0, whole_peak_mb = 0, whole_kept_mb = 0,
+           unread_mb = 0, newest10_alone_ms = 0, newest10_abandoned_ms = 0, newest10_unread_ms = 0;
 };
+
+// A connection that sends `target` (GET, with the bench token) and closes after the answer.
+int send_request(unsigned short port, const std::string& target) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) die("socket");
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) die("connect");
+    const std::string req = "GET " + target +
+                            " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer bench\r\n"
+                            "Connection: close\r\n\r\n";
+    if (::send(fd, req.data(), req.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(req.size()))
+        die("send");
+    return fd;
+}
+
+// Reads the answer to `target` through and keeps none of it: the bytes it took.
+std::size_t drain(unsigned short port, const std::string& target) {
+    const int fd = send_request(port, target);
+    std::vector<char> buf(1 << 16);
+    std::size_t total = 0;
+    for (;;) {
+        const ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
+        if (n <= 0) break;
+        total += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return total;
+}
+
+// The gateway's resident memory at its highest while `work` runs, sampled every millisecond.
+template <class Work>
+long peak_rss_kib(pid_t pid, Work work) {
+    std::atomic<bool> done{false};
+    std::atomic<long> peak{rss_kib(pid)};
+    std::thread sampler([&] {
+        while (!done) {
+            peak = std::max(peak.load(), rss_kib(pid));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    work();
+    done = true;
+    sampler.join();
+    return std::max(peak.load(), rss_kib(pid));
+}
 
 std::size_t entries_in(const std::string& body) {
     std::size_t n = 0;
@@ -276,6 +331,56 @@ Column measure(const fs::path& base, long n) {
         }
         return median(v);
     };
+    // A day right after the start, while the start-up may still be learning the files' day
+    // order (the query then waits for that file to be learnt).
+    {
+        const std::string day = local_day(rg::TimePoint::clock::now() - std::chrono::hours(48));
+        const auto t = Steady::now();
+        drain(port, "/v1/journal?from=" + day + "&to=" + day);
+        c.first_day_ms = ms_since(t);
+    }
+    // The whole journal, first thing after the start: the memory it takes while it is made
+    // and sent, and what the gateway keeps of it afterwards.
+    {
+        const long before = rss_kib(gw);
+        std::size_t bytes = 0;
+        const auto t = Steady::now();
+        const long peak = peak_rss_kib(gw, [&] { bytes = drain(port, "/v1/journal?order=asc"); });
+        c.whole_s = ms_since(t) / 1000;
+        c.whole_mb = static_cast<double>(bytes) / 1e6;
+        c.whole_peak_mb = static_cast<double>(peak - before) / 1024;
+        c.whole_kept_mb = static_cast<double>(rss_kib(gw) - before) / 1024;
+    }
+    // The newest ten: alone, while 30 clients ask for the whole journal and hang up at once,
+    // and while 8 ask for it and never read.
+    const std::string newest10 = "/v1/journal?limit=10";
+    {
+        std::vector<double> v;
+        for (int i = 0; i < 5; ++i) {
+            const auto t = Steady::now();
+            drain(port, newest10);
+            v.push_back(ms_since(t));
+        }
+        c.newest10_alone_ms = median(v);
+    }
+    {
+        for (int i = 0; i < 30; ++i) ::close(send_request(port, "/v1/journal"));
+        const auto t = Steady::now();
+        drain(port, newest10);
+        c.newest10_abandoned_ms = ms_since(t);
+    }
+    {
+        const long before = rss_kib(gw);
+        std::vector<int> unread;
+        for (int i = 0; i < 8; ++i) unread.push_back(send_request(port, "/v1/journal"));
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const auto t = Steady::now();
+        drain(port, newest10);
+        c.newest10_unread_ms = ms_since(t);
+        c.unread_mb = static_cast<double>(rss_kib(gw) - before) / 1024;
+        for (int fd : unread) ::close(fd);
+    }
+
     const std::string newest = "/v1/journal?order=desc&limit=500";
     const std::string one_day = "/v1/journal?from=" + day + "&to=" + day;
     std::size_t newest_entries = 0;
@@ -362,5 +467,30 @@ int main(int argc, char** argv) {
     row(
         "receipt to DONE during queries, median ms",
         [](const Column& c) { return c.receipt_busy_ms; }, "%14.1f");
+    row(
+        "one day's entries right after the start, ms",
+        [](const Column& c) { return c.first_day_ms; }, "%14.1f");
+    row(
+        "whole journal answer, MB", [](const Column& c) { return c.whole_mb; }, "%14.0f");
+    row(
+        "whole journal answer, s", [](const Column& c) { return c.whole_s; }, "%14.1f");
+    row(
+        "  gateway memory at its peak meanwhile, +MB",
+        [](const Column& c) { return c.whole_peak_mb; }, "%14.1f");
+    row(
+        "  gateway memory kept afterwards, +MB", [](const Column& c) { return c.whole_kept_mb; },
+        "%14.1f");
+    row(
+        "newest 10 entries alone, median ms", [](const Column& c) { return c.newest10_alone_ms; },
+        "%14.1f");
+    row(
+        "  after 30 whole reads asked and left, ms",
+        [](const Column& c) { return c.newest10_abandoned_ms; }, "%14.1f");
+    row(
+        "  while 8 whole reads go unread, ms", [](const Column& c) { return c.newest10_unread_ms; },
+        "%14.1f");
+    row(
+        "  memory of the 8 unread whole reads, +MB", [](const Column& c) { return c.unread_mb; },
+        "%14.1f");
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <cerrno>
@@ -400,8 +401,29 @@ std::string text_or_empty(const Json& table, const char* key) {
 
 }  // namespace
 
+namespace {
+
+// Learns the journal files' day order on the whole-journal reading lane, so that the first day
+// query after a start finds it known; reads with a limit or days never wait for it.
+asio::awaitable<void> survey_journal(JobEngine& engine) {
+    const Journal& journal = engine.journal();
+    const std::function<std::string()> survey = [&journal] {
+        journal.survey();
+        return std::string();
+    };
+    try {
+        co_await engine.read_aside(survey, ReadLane::whole);
+    } catch (const std::exception& e) {
+        // Each day query learns what it needs itself then.
+        log().warning(std::string("journal.survey failed: ") + e.what());
+    }
+}
+
+}  // namespace
+
 asio::awaitable<void> App::startup_sequence() {
     engine_->startup_recovery();
+    asio::co_spawn(io_, survey_journal(*engine_), asio::detached);
     // Each read and probe goes through the engine, so its blocking exchange runs on a worker
     // thread under the device's lock; the results are written here, on the event loop.
     for (const auto& driver : engine_->drivers()) {

@@ -920,6 +920,13 @@ TEST(GatewayProcess, EveryAnswerMatchesTheContractItServes) {
     answer(V::post, job + "/cancel", cancel, "", 200);
     answer(V::post, job + "/cancel", cancel, "", 409);
     answer(V::post, job + "/cancel", "/v1/jobs/nope/cancel", "", 404);
+    answer(V::post, job + "/cancel", cancel, big, 413);
+    // The cap is on bodies larger than 1 MiB: one of exactly 1 MiB is taken.
+    std::string exact = receipt("k-exact");
+    exact.append(1024 * 1024 - exact.size(), ' ');
+    answer(V::post, device + "/receipts", "/v1/devices/default/receipts", exact, 202);
+    const Json meta = doc["components"]["schemas"]["ReceiptRequest"]["properties"]["meta"];
+    EXPECT_NE(meta.value("description", "").find("16384"), std::string::npos) << meta;
 
     answer(V::get, "/v1/journal", "/v1/journal?order=asc&limit=5", "", 200);
     answer(V::get, "/v1/journal", "/v1/journal?limit=0", "", 422);
@@ -937,6 +944,70 @@ TEST(GatewayProcess, EveryAnswerMatchesTheContractItServes) {
     for (auto p = doc["paths"].begin(); p != doc["paths"].end(); ++p)
         for (auto o = p->begin(); o != p->end(); ++o) documented.insert({p.key(), o.key()});
     EXPECT_EQ(called, documented);
+    gw.stop(SIGKILL);
+    std::filesystem::remove_all(dir);
+}
+
+// A year file another gateway left with its days out of order and no marker (its clock was set
+// back, or it was restored): over REST a day query answers every line of the day, the whole
+// journal comes in chunks as the same array, and a client that leaves in the middle of it
+// leaves the gateway serving.
+TEST(GatewayProcess, DayQueriesOnAFileFoundOutOfOrderAndAStreamedWholeJournal) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("rg-bb-order-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "journal");
+    const std::string padding(250, 'x');
+    Json lines = Json::array();
+    {
+        std::ofstream out(dir / "journal" / "journal-2026.jsonl", std::ios::binary);
+        int n = 0;
+        for (const char* day : {"2026-03-05", "2026-07-15", "2026-02-10", "2026-08-20"})
+            for (int i = 0; i < 300; ++i, ++n) {
+                char ts[40];
+                std::snprintf(ts, sizeof ts, "%sT%02d:%02d:00+01:00", day, 8 + i / 60, i % 60);
+                Json e = Json::object();
+                e["ts"] = ts;
+                e["kind"] = "job.created";
+                e["job_id"] = "j" + std::to_string(n);
+                e["ref"] = "r" + std::to_string(n);
+                e["device_id"] = "d";
+                e["op"] = "receipt";
+                e["data"] = Json{{"p", padding}};
+                out << rg::dump_spaced(e) << "\n";
+                lines.push_back(e);
+            }
+    }
+    Gateway gw(dir);
+    for (const char* day : {"2026-03-05", "2026-07-15", "2026-02-10", "2026-08-20"}) {
+        Json want = Json::array();
+        for (const Json& e : lines)
+            if (e["ts"].get<std::string>().starts_with(day)) want.push_back(e);
+        const Reply r =
+            get(gw.port, std::string("/v1/journal?order=asc&from=") + day + "&to=" + day);
+        ASSERT_EQ(r.status, 200u) << r.body.substr(0, 300);
+        EXPECT_EQ(r.json(), want) << day;
+    }
+    const Reply whole = get(gw.port, "/v1/journal?order=asc");
+    EXPECT_TRUE(whole.raw.chunked());
+    EXPECT_EQ(whole.body, lines.dump());
+
+    // Leaves after the first bytes of a whole answer.
+    {
+        asio::io_context io;
+        tcp::socket s(io);
+        s.connect({asio::ip::make_address("127.0.0.1"), gw.port});
+        const std::string req =
+            "GET /v1/journal HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + kToken + "\r\n\r\n";
+        asio::write(s, asio::buffer(req));
+        std::array<char, 4096> buf;
+        beast::error_code ec;
+        s.read_some(asio::buffer(buf), ec);
+        s.set_option(asio::socket_base::linger(true, 0));
+        s.close();
+    }
+    EXPECT_EQ(get(gw.port, "/v1/health").status, 200u);
+    EXPECT_EQ(get(gw.port, "/v1/journal?limit=1").json(), Json::array({lines.back()}));
     gw.stop(SIGKILL);
     std::filesystem::remove_all(dir);
 }

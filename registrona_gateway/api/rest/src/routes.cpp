@@ -6,6 +6,12 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "docs_pages.hpp"
 #include "rg/api/records.hpp"
@@ -72,6 +78,12 @@ std::vector<std::string> split_path(std::string_view path) {
     return parts;
 }
 
+void give_back_memory() {
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+}
+
 // ---- The route table ------------------------------------------------------------------------
 
 struct Call {
@@ -82,6 +94,7 @@ struct Call {
     Driver* device = nullptr;
     Json body;                    // shaped body record
     Json query = Json::object();  // validated query values present in the request
+    std::function<bool()> gone;   // whether the client has left (never, when not known)
 };
 
 using Handler = std::function<asio::awaitable<Answer>(Call&)>;
@@ -188,6 +201,59 @@ asio::awaitable<Answer> submit(Call& c, Op op) {
                                                        submitted.job.state);
     co_return job_answer(job);
 }
+
+constexpr const char* kReadsBusy =
+    "Túl sok egyidejű journal-lekérdezés; próbálja újra egy másodperc múlva";
+
+// The answer of a journal query, made a part at a time on the reading thread: the same bytes
+// as the whole array written at once. Used by one part at a time, never two at once.
+struct JournalStream {
+    // Of this size or a line more: small enough that a part costs little memory and time,
+    // large enough that a long answer is not a flood of tiny chunks.
+    static constexpr std::size_t kPart = 64 * 1024;
+    // After an answer this long the freed heap is given back to the system: the allocator
+    // would otherwise keep it for the process.
+    static constexpr std::size_t kTrimAfter = 16 * 1024 * 1024;
+
+    explicit JournalStream(const Journal& journal) : journal(journal) {}
+
+    const Journal& journal;
+    std::optional<std::string> from, to;
+    std::optional<std::size_t> limit;
+    bool newest_first = true;
+    std::shared_ptr<ReadTicket> ticket;
+    std::unique_ptr<JournalReader> reader;
+    std::size_t count = 0;
+    std::size_t sent = 0;
+    bool finished = false;
+    bool abandoned = false;
+
+    std::string next_part() {
+        std::string out;
+        if (!reader) {
+            out += '[';
+            if (!limit || *limit > 0) reader = journal.reader(from, to, newest_first);
+        }
+        bool more = reader != nullptr;
+        while (more && out.size() < kPart && !(limit && count >= *limit)) {
+            more = reader->read([&](Json&& e) {
+                if (count > 0) out += ',';
+                out += dump_compact(shape(records::journal_entry_out(), e));
+                ++count;
+                return out.size() < kPart && !(limit && count >= *limit);
+            });
+        }
+        if (!more || (limit && count >= *limit)) {
+            out += ']';
+            finished = true;
+            reader.reset();
+            ticket.reset();
+        }
+        sent += out.size();
+        if (finished && sent >= kTrimAfter) give_back_memory();
+        return out;
+    }
+};
 
 std::vector<Route> build_routes() {
     std::vector<Route> routes;
@@ -351,27 +417,53 @@ std::vector<Route> build_routes() {
                   query_field("to", Kind::Text, "Utolsó nap, ÉÉÉÉ-HH-NN"), order, limit},
         .responses = {{200, "Journal-sorok", list_ref(records::journal_entry_out())},
                       unauthorized,
-                      invalid},
+                      invalid,
+                      {503, "Túl sok egyidejű journal-lekérdezés (Retry-After)",
+                       ref(records::detail_out())}},
         .handler = [](Call& c) -> asio::awaitable<Answer> {
-            std::optional<std::string> from, to;
-            std::optional<std::size_t> lim;
-            if (c.query.contains("from")) from = c.query["from"].get<std::string>();
-            if (c.query.contains("to")) to = c.query["to"].get<std::string>();
-            if (c.query.contains("limit")) lim = c.query["limit"].get<std::size_t>();
-            const JournalOrder ord = c.query.value("order", std::string("desc")) == "asc"
-                                         ? JournalOrder::asc
-                                         : JournalOrder::desc;
-            // Read, shaped and written out aside: however much it reads, the loop goes on.
+            auto stream = std::make_shared<JournalStream>(c.ctx.engine->journal());
+            if (c.query.contains("from")) stream->from = c.query["from"].get<std::string>();
+            if (c.query.contains("to")) stream->to = c.query["to"].get<std::string>();
+            if (c.query.contains("limit")) stream->limit = c.query["limit"].get<std::size_t>();
+            stream->newest_first = c.query.value("order", std::string("desc")) != "asc";
+            // A read with a limit or days takes a bounded part of the journal: it never waits
+            // behind whole-journal reads.
+            const ReadLane lane =
+                stream->limit || stream->from || stream->to ? ReadLane::bounded : ReadLane::whole;
+            stream->ticket = c.ctx.engine->open_read(lane);
+            if (!stream->ticket) {
+                Answer busy = detail(503, kReadsBusy);
+                busy.headers.emplace_back("Retry-After", "1");
+                co_return busy;
+            }
+            // Read, shaped and written out aside, a part at a time: however much it reads, the
+            // loop goes on, other reads run between its parts, and its memory is a part's.
             // Named: GCC 12 destroys a temporary argument of a co_await twice.
-            const Journal& journal = c.ctx.engine->journal();
-            const std::function<std::string()> read = [&journal, from, to, ord, lim] {
-                return list_answer(
-                           query_journal(journal, from, to, ord, lim),
-                           [](const Json& e) { return shape(records::journal_entry_out(), e); })
-                    .body;
+            JobEngine* engine = c.ctx.engine;
+            const std::function<std::string()> part = [stream] { return stream->next_part(); };
+            const std::function<bool()> gone = c.gone;
+            std::string first;
+            try {
+                first = co_await engine->read_aside(part, lane, gone);
+            } catch (const ReadAbandoned&) {
+                first.clear();
+                stream->abandoned = true;
+            }
+            if (stream->abandoned) {
+                Answer dropped;
+                dropped.status = 499;
+                dropped.drop = true;
+                co_return dropped;
+            }
+            Answer answer{200, "application/json", std::move(first), {}};
+            if (stream->finished) co_return answer;
+            answer.more = [engine, stream, part, gone,
+                           lane]() -> asio::awaitable<std::optional<std::string>> {
+                if (stream->finished) co_return std::nullopt;
+                std::string next = co_await engine->read_aside(part, lane, gone);
+                co_return next;
             };
-            std::string body = co_await c.ctx.engine->read_aside(read);
-            co_return Answer{200, "application/json", std::move(body), {}};
+            co_return answer;
         }});
     routes.push_back(Route{
         .method = http::verb::post,
@@ -597,6 +689,7 @@ asio::awaitable<Answer> handle_request(ServiceContext& ctx, const HttpRequest& r
     }
 
     Call call{ctx, req, path, std::move(params)};
+    call.gone = client_gone;
 
     // 3. The device identifier.
     if (call.params.contains("device_id")) {
@@ -680,11 +773,13 @@ Json openapi_document(const ApiInfo& info) {
                 Json{{"required", true},
                      {"content", Json{{"application/json", Json{{"schema", ref(*r.body)}}}}}};
         }
-        // Beside the route's own answers, those of the server: the body cap on a route that
-        // reads a body, the header cap, and the plain-text answer of an unexpected failure.
+        // Beside the route's own answers, those of the server: the body cap (on every route,
+        // one that takes no body included: the server refuses a body too large before it
+        // knows the route), the header cap, and the plain-text answer of an unexpected failure.
         std::vector<ResponseDoc> answers = r.responses;
-        if (r.body)
-            answers.push_back({413, "A törzs nagyobb 1 MiB-nál", ref(records::detail_out())});
+        answers.push_back(
+            {413, "A törzs nagyobb 1 MiB-nál (1 048 576 bájtnál); pontosan 1 MiB még elfogadott",
+             ref(records::detail_out())});
         answers.push_back({431, "A kérés sora és fejlécei együtt nagyobbak 16 KiB-nál",
                            ref(records::detail_out())});
         Json responses = Json::object();

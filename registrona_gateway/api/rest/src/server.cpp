@@ -175,6 +175,51 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         co_await http::async_write(st.stream, res, use_tuple);
     }
 
+    // A body made while it is sent: chunk by chunk, each written before the next is asked
+    // for, so that the answer's memory is a chunk's whatever its size. False when the
+    // connection is to end (the client left, or the rest of the body could not be made).
+    asio::awaitable<bool> write_stream(SessionState& st, const HttpRequest& req, Answer answer,
+                                       bool keep_alive, const std::string& peer) {
+        http::response<http::empty_body> res{static_cast<http::status>(answer.status),
+                                             req.version()};
+        if (!answer.content_type.empty()) res.set(http::field::content_type, answer.content_type);
+        for (auto& [k, v] : answer.headers) res.set(k, v);
+        res.keep_alive(keep_alive);
+        res.chunked(true);
+        http::response_serializer<http::empty_body> head{res};
+        access_line(peer, &req, answer.status);
+        st.stream.expires_after(limits.read_timeout);
+        auto [ec, n] = co_await http::async_write_header(st.stream, head, use_tuple);
+        if (ec) co_return false;
+        std::string part = std::move(answer.body);
+        for (;;) {
+            if (!part.empty()) {
+                st.stream.expires_after(limits.read_timeout);
+                auto [wec, wn] = co_await asio::async_write(
+                    st.stream, http::make_chunk(asio::buffer(part)), use_tuple);
+                if (wec) co_return false;
+            }
+            std::optional<std::string> next;
+            try {
+                next = co_await answer.more();
+            } catch (const std::exception& e) {
+                // A client that left is no fault of the gateway's.
+                const Json where{{"path", std::string(req.target())}};
+                if (peer_left(st))
+                    error_log().debug("answer cut short, the client left: " +
+                                      std::string(e.what()));
+                else
+                    error_log().warning("answer cut short: " + std::string(e.what()), where);
+                co_return false;
+            }
+            if (!next) break;
+            part = std::move(*next);
+        }
+        st.stream.expires_after(limits.read_timeout);
+        auto [lec, ln] = co_await asio::async_write(st.stream, http::make_chunk_last(), use_tuple);
+        co_return !lec;
+    }
+
     // After a refusal that ends the connection: stop sending, then read what the client still
     // sends for a moment so that the answer is not lost to a reset.
     asio::awaitable<void> finish(SessionState& st) {
@@ -262,7 +307,13 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
                     break;
                 }
                 const bool keep = req.keep_alive() && !stopped;
-                co_await write_answer(*st, &req, std::move(answer), keep, peer);
+                if (answer.more) {
+                    const bool whole =
+                        co_await write_stream(*st, req, std::move(answer), keep, peer);
+                    if (!whole) break;
+                } else {
+                    co_await write_answer(*st, &req, std::move(answer), keep, peer);
+                }
                 if (!keep) {
                     beast::error_code ignored;
                     st->stream.socket().shutdown(tcp::socket::shutdown_send, ignored);

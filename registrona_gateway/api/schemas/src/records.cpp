@@ -380,7 +380,8 @@ const Record& health_out() {
          describe(when_present(object("journal")),
                   "Csak ha a journal nem írható: error, since, attempts, pending_lines"),
          describe(when_present(object("store")),
-                  "Csak ha a job-tár nem írható: error, since, failures")},
+                  "Csak ha a job-tár nem írható: error, since, failures (a hiba óta sikertelen "
+                  "írások száma, kérésenként)")},
         "Állapot; degraded, ha a journal vagy a job-tár nem írható."};
     return r;
 }
@@ -829,7 +830,15 @@ Json json_schema(const Field& f) {
         s = base;
     }
     s["title"] = f.name;
-    if (!f.description.empty()) s["description"] = f.description;
+    std::string description = f.description;
+    // JSON Schema has no keyword for the size of an object; the bound is told in words, with
+    // the refusal that passing it gets.
+    if (f.max_bytes) {
+        if (!description.empty()) description += " ";
+        description += "Tömör JSON-ként legfeljebb " + std::to_string(*f.max_bytes) +
+                       " bájt; a nagyobb 422-es json_too_large hibát kap.";
+    }
+    if (!description.empty()) s["description"] = description;
     if (!f.required && !f.omitted_when_absent) {
         // A null default on a field that cannot be null is no default: such a value is absent.
         Json def = shape_value(f, f.kind, f.default_value);

@@ -1,6 +1,7 @@
 #include "rg/job_engine.hpp"
 
 #include <algorithm>
+#include <array>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -97,6 +98,81 @@ auto offload(asio::thread_pool& pool, asio::any_io_executor loop, F f,
 }
 
 }  // namespace
+
+// One reading thread per lane, each taking its reads in the order asked. A read is a function
+// that runs the call and posts its result to the loop.
+class JobEngine::Readers {
+  public:
+    Readers(std::size_t open_bounded, std::size_t open_whole)
+        : lanes_{Lane{open_bounded}, Lane{open_whole}} {
+        for (Lane& lane : lanes_) lane.thread = std::thread([&lane] { run(lane); });
+    }
+    ~Readers() {
+        for (Lane& lane : lanes_) {
+            {
+                std::lock_guard<std::mutex> lock(lane.lock);
+                lane.stop = true;
+            }
+            lane.wake.notify_all();
+        }
+        for (Lane& lane : lanes_) lane.thread.join();
+    }
+    Readers(const Readers&) = delete;
+    Readers& operator=(const Readers&) = delete;
+
+    template <class Fn>
+    void post(ReadLane which, Fn fn) {
+        Lane& lane = lanes_[static_cast<std::size_t>(which)];
+        auto task = std::make_shared<Fn>(std::move(fn));
+        {
+            std::lock_guard<std::mutex> lock(lane.lock);
+            lane.tasks.push_back([task] { (*task)(); });
+        }
+        lane.wake.notify_one();
+    }
+
+    std::shared_ptr<ReadTicket> open(ReadLane which) {
+        Lane& lane = lanes_[static_cast<std::size_t>(which)];
+        if (lane.open->fetch_add(1) >= lane.max_open) {
+            --*lane.open;
+            return nullptr;
+        }
+        return std::make_shared<ReadTicket>(lane.open);
+    }
+
+  private:
+    struct Lane {
+        explicit Lane(std::size_t max) : max_open(std::max<std::size_t>(1, max)) {}
+        Lane(Lane&& other) noexcept : max_open(other.max_open) {}
+        std::size_t max_open;
+        std::shared_ptr<std::atomic<std::size_t>> open =
+            std::make_shared<std::atomic<std::size_t>>(0);
+        std::mutex lock;
+        std::condition_variable wake;
+        std::deque<std::function<void()>> tasks;
+        bool stop = false;
+        std::thread thread;
+    };
+
+    // Runs what is asked until told to stop, and what was asked before that: every awaiting
+    // request gets its answer.
+    static void run(Lane& lane) {
+        logging::name_this_thread("rg-reader");
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock<std::mutex> lock(lane.lock);
+                lane.wake.wait(lock, [&] { return lane.stop || !lane.tasks.empty(); });
+                if (lane.tasks.empty()) return;
+                task = std::move(lane.tasks.front());
+                lane.tasks.pop_front();
+            }
+            task();
+        }
+    }
+
+    std::array<Lane, 2> lanes_;
+};
 
 // A first-come, first-served lock for one device. A waiter is a timer that never expires by
 // itself; unlock hands the lock over by cancelling the first waiter's timer.
@@ -364,7 +440,7 @@ class JobEngine::Writer {
             return it->second.line;
         };
         try {
-            JobStore::Batch batch(store_, sync);
+            JobStore::Batch batch(store_, sync, tasks.size());
             for (Task* t : tasks) {
                 try {
                     Lines lines(store_, journal_, t->trace, pending_line);
@@ -647,13 +723,13 @@ JobEngine::JobEngine(asio::any_io_executor loop, JobStore& store, Journal& journ
     std::size_t threads = options_.worker_threads;
     if (threads == 0) threads = std::max<std::size_t>(2, order_.size() + 1);
     workers_ = std::make_unique<asio::thread_pool>(threads);
-    readers_ = std::make_unique<asio::thread_pool>(1);
+    readers_ = std::make_unique<Readers>(options_.open_bounded_reads, options_.open_whole_reads);
     writer_ = std::make_unique<Writer>(store_, journal_, loop_, options_);
 }
 
 JobEngine::~JobEngine() {
     shutdown();
-    readers_->join();
+    readers_.reset();
     workers_->join();
 }
 
@@ -749,9 +825,35 @@ asio::awaitable<std::optional<JobRecord>> JobEngine::read_job(std::string job_id
 
 std::optional<Json> JobEngine::journal_fault() const { return writer_->fault(); }
 
-asio::awaitable<std::string> JobEngine::read_aside(const std::function<std::string()>& read) {
-    return offload(*readers_, loop_, read, "rg-reader");
+asio::awaitable<std::string> JobEngine::read_aside(const std::function<std::string()>& read,
+                                                   ReadLane lane, std::function<bool()> gone) {
+    auto run = [read, gone = std::move(gone)] {
+        if (gone && gone()) throw ReadAbandoned("the client left before its read ran");
+        return read();
+    };
+    return asio::async_initiate<const asio::use_awaitable_t<>&,
+                                void(std::exception_ptr, std::string)>(
+        [this, lane, run = std::move(run)](auto handler) mutable {
+            auto guard = asio::make_work_guard(loop_);
+            readers_->post(lane, [run = std::move(run), handler = std::move(handler),
+                                  guard = std::move(guard), loop = loop_]() mutable {
+                std::exception_ptr error;
+                std::string result;
+                try {
+                    result = run();
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                asio::post(loop, [handler = std::move(handler), error, result = std::move(result),
+                                  guard = std::move(guard)]() mutable {
+                    std::move(handler)(error, std::move(result));
+                });
+            });
+        },
+        asio::use_awaitable);
 }
+
+std::shared_ptr<ReadTicket> JobEngine::open_read(ReadLane lane) { return readers_->open(lane); }
 
 void JobEngine::emit_event(const Json& event) {
     auto listeners = listeners_;
@@ -1424,7 +1526,11 @@ asio::awaitable<JobRecord> JobEngine::cancel_async(std::string job_id) {
 // outbox together with where the files ended after them: so a year's pending lines that reached
 // the journal are the lines of its file past that end, in order, and only that part is read. A
 // line is matched by its place there, never by a look-alike written earlier (a retry failing
-// again within the same second writes the same line twice).
+// again within the same second writes the same line twice). A year without an end (the store
+// of an older gateway keeps none) is matched against its file's last lines: pending lines that
+// reached a file are its last lines, the first of them in order. Where that leaves a doubt (the
+// file's end looks like the pending lines' start), the lines count as written: the job held
+// behind them then waits for the operator instead of running a second time.
 void JobEngine::reconcile_journal() {
     const std::vector<OutboxLine> pending = store_.outbox_pending();
     if (pending.empty()) return;
@@ -1439,17 +1545,36 @@ void JobEngine::reconcile_journal() {
     const std::string now = now_local_iso(options_.clock);
     for (const auto& [year, lines] : by_year) {
         auto end = known.find(year);
-        const Journal::Tail tail = journal_.lines_from(year, end == known.end() ? 0 : end->second);
-        ends[year] = tail.end;
-        std::size_t next = 0;
-        for (const OutboxLine* line : lines) {
-            seqs.push_back(line->seq);
-            auto found = std::find(tail.lines.begin() + static_cast<std::ptrdiff_t>(next),
-                                   tail.lines.end(), line->text);
-            if (found != tail.lines.end()) {
+        // Which of the year's pending lines the file has.
+        std::vector<bool> reached(lines.size(), false);
+        if (end != known.end()) {
+            const Journal::Tail tail = journal_.lines_from(year, end->second);
+            ends[year] = tail.end;
+            std::size_t next = 0;
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                auto found = std::find(tail.lines.begin() + static_cast<std::ptrdiff_t>(next),
+                                       tail.lines.end(), lines[i]->text);
+                if (found == tail.lines.end()) continue;
                 next = static_cast<std::size_t>(found - tail.lines.begin()) + 1;
-                continue;
+                reached[i] = true;
             }
+        } else {
+            const Journal::Tail tail = journal_.last_lines(year, lines.size());
+            ends[year] = tail.end;
+            for (std::size_t m = tail.lines.size(); m > 0; --m) {
+                const std::size_t from = tail.lines.size() - m;
+                bool same = true;
+                for (std::size_t i = 0; i < m && same; ++i)
+                    same = tail.lines[from + i] == lines[i]->text;
+                if (!same) continue;
+                std::fill(reached.begin(), reached.begin() + static_cast<std::ptrdiff_t>(m), true);
+                break;
+            }
+        }
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const OutboxLine* line = lines[i];
+            seqs.push_back(line->seq);
+            if (reached[i]) continue;
             Json entry = line->entry;
             if (!entry["data"].is_object()) entry["data"] = Json::object();
             entry["data"]["recovered_at"] = now;

@@ -1,6 +1,7 @@
 #include "rg/job_engine.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -1235,57 +1236,68 @@ TEST(RgJobEngine, ACrashWhileTheLineBeforeAStartIsOnItsWayQueuesTheJobAgain) {
 // A client retrying a failing register fails the receipt twice within one second: its two
 // FAILED lines are alike to the byte. The second is lost on its way to the journal while the
 // next job waits for it; the start writes it, and the next job, which never reached the
-// register, runs again.
+// register, runs again. The same on the first start after a crash of an older gateway, whose
+// store keeps no journal ends: the pending lines are matched against the file's end.
 TEST(RgJobEngine, ARepeatedLineLostInACrashIsWrittenNotTakenForItsTwin) {
-    fs::path dir;
-    std::string a, b;
-    {
+    for (const bool older_store : {false, true}) {
+        SCOPED_TRACE(older_store ? "store without journal ends" : "store with journal ends");
+        fs::path dir;
+        std::string a, b;
+        {
+            auto d = std::make_shared<ScriptedDriver>("d1");
+            std::promise<void> release_retry;
+            d->push({0, false, DriverOutcome::failed(ErrorCode::DEVICE_OFFLINE, "le")});
+            d->push({0, false, DriverOutcome::failed(ErrorCode::DEVICE_OFFLINE, "le"),
+                     release_retry.get_future().share()});
+            Harness h({d}, {}, [](EngineOptions& o, StoreOptions&) {
+                o.retry_first = 1ms;
+                o.retry_longest = 1ms;
+            });
+            h.owns = false;
+            dir = h.dir;
+            a = h.engine->submit("d1", Op::RECEIPT, receipt("a"), "a").job.job_id;
+            h.run_until([&] { return h.journal_of(a).size() == 2; });
+            h.engine->submit("d1", Op::RECEIPT, receipt("a"), "a");
+            h.run_until([&] { return d->calls() == 2; });
+            b = h.engine->submit("d1", Op::RECEIPT, receipt("b"), "b").job.job_id;
+            std::atomic<int> failures{0};
+            h.journal->set_fault([&] {
+                ++failures;
+                throw JournalError("journal: killed");
+            });
+            release_retry.set_value();
+            h.run_until([&] {
+                return h.store->state_of(b) == std::optional<JobState>(JobState::SENDING) &&
+                       failures >= 2;
+            });
+            EXPECT_EQ(d->calls(), 2);
+            // The process dies here.
+            h.engine->shutdown();
+            h.journal->set_fault(nullptr);
+        }
+        if (older_store) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open((dir / "gateway.db").c_str(), &db), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(db, "DELETE FROM journal_marks", nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            sqlite3_close(db);
+        }
         auto d = std::make_shared<ScriptedDriver>("d1");
-        std::promise<void> release_retry;
-        d->push({0, false, DriverOutcome::failed(ErrorCode::DEVICE_OFFLINE, "le")});
-        d->push({0, false, DriverOutcome::failed(ErrorCode::DEVICE_OFFLINE, "le"),
-                 release_retry.get_future().share()});
-        Harness h({d}, {}, [](EngineOptions& o, StoreOptions&) {
-            o.retry_first = 1ms;
-            o.retry_longest = 1ms;
-        });
-        h.owns = false;
-        dir = h.dir;
-        a = h.engine->submit("d1", Op::RECEIPT, receipt("a"), "a").job.job_id;
-        h.run_until([&] { return h.journal_of(a).size() == 2; });
-        h.engine->submit("d1", Op::RECEIPT, receipt("a"), "a");
-        h.run_until([&] { return d->calls() == 2; });
-        b = h.engine->submit("d1", Op::RECEIPT, receipt("b"), "b").job.job_id;
-        std::atomic<int> failures{0};
-        h.journal->set_fault([&] {
-            ++failures;
-            throw JournalError("journal: killed");
-        });
-        release_retry.set_value();
-        h.run_until([&] {
-            return h.store->state_of(b) == std::optional<JobState>(JobState::SENDING) &&
-                   failures >= 2;
-        });
-        EXPECT_EQ(d->calls(), 2);
-        // The process dies here.
-        h.engine->shutdown();
-        h.journal->set_fault(nullptr);
+        Harness again({d}, dir);
+        again.engine->startup_recovery();
+        EXPECT_EQ(again.journal_of(a),
+                  (Strings{"job.created", "job.state:FAILED", "job.retry", "job.state:FAILED"}));
+        EXPECT_EQ(again.job(a).state, JobState::FAILED);
+        EXPECT_EQ(again.job(b).state, JobState::QUEUED);
+        EXPECT_EQ(again.engine->resume_queued(), 1u);
+        again.drain();
+        EXPECT_EQ(d->calls(), 1);
+        EXPECT_EQ(again.journal_of(b), (Strings{"job.created", "job.state:DONE"}));
+        // A second start finds every line in place.
+        const std::size_t lines = again.journal->query().size();
+        again.engine->startup_recovery();
+        EXPECT_EQ(again.journal->query().size(), lines);
     }
-    auto d = std::make_shared<ScriptedDriver>("d1");
-    Harness again({d}, dir);
-    again.engine->startup_recovery();
-    EXPECT_EQ(again.journal_of(a),
-              (Strings{"job.created", "job.state:FAILED", "job.retry", "job.state:FAILED"}));
-    EXPECT_EQ(again.job(a).state, JobState::FAILED);
-    EXPECT_EQ(again.job(b).state, JobState::QUEUED);
-    EXPECT_EQ(again.engine->resume_queued(), 1u);
-    again.drain();
-    EXPECT_EQ(d->calls(), 1);
-    EXPECT_EQ(again.journal_of(b), (Strings{"job.created", "job.state:DONE"}));
-    // A second start finds every line in place.
-    const std::size_t lines = again.journal->query().size();
-    again.engine->startup_recovery();
-    EXPECT_EQ(again.journal->query().size(), lines);
 }
 
 // A long read (the journal's query) runs aside: while it reads, the loop takes a receipt to its
@@ -1309,6 +1321,62 @@ TEST(RgJobEngine, AReadAsideHoldsNeitherTheLoopNorAJob) {
     release.set_value();
     h.run_until([&] { return got.has_value(); });
     EXPECT_EQ(*got, "read");
+}
+
+// While whole-journal reads hold their thread, a read with a limit or days answers; the reads
+// of clients that left are dropped unrun; and the open reads of a lane are bounded.
+TEST(RgJobEngine, BoundedReadsNeverWaitBehindWholeReads) {
+    auto d = std::make_shared<ScriptedDriver>("d1");
+    Harness h({d}, {}, [](EngineOptions& o, StoreOptions&) { o.open_whole_reads = 2; });
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    std::vector<std::string> answers;
+    int abandoned = 0;
+    std::atomic<int> ran{0};
+    auto ask = [&](std::function<std::string()> read, ReadLane lane,
+                   std::function<bool()> gone = {}) {
+        asio::co_spawn(h.io, h.engine->read_aside(read, lane, std::move(gone)),
+                       [&](std::exception_ptr e, std::string s) {
+                           if (!e) {
+                               answers.push_back(std::move(s));
+                               return;
+                           }
+                           try {
+                               std::rethrow_exception(e);
+                           } catch (const ReadAbandoned&) {
+                               ++abandoned;
+                           }
+                       });
+    };
+    ask(
+        [gate] {
+            gate.wait();
+            return std::string("whole");
+        },
+        ReadLane::whole);
+    for (int i = 0; i < 30; ++i)
+        ask(
+            [&] {
+                ++ran;
+                return std::string("left");
+            },
+            ReadLane::whole, [] { return true; });
+    ask([] { return std::string("newest"); }, ReadLane::bounded);
+    h.run_until([&] { return !answers.empty(); });
+    EXPECT_EQ(answers, Strings{"newest"});
+
+    auto first = h.engine->open_read(ReadLane::whole);
+    auto second = h.engine->open_read(ReadLane::whole);
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(h.engine->open_read(ReadLane::whole));
+    EXPECT_TRUE(h.engine->open_read(ReadLane::bounded));
+    second.reset();
+    EXPECT_TRUE(h.engine->open_read(ReadLane::whole));
+
+    release.set_value();
+    h.run_until([&] { return answers.size() == 2 && abandoned == 30; });
+    EXPECT_EQ(answers, (Strings{"newest", "whole"}));
+    EXPECT_EQ(ran, 0);
 }
 
 }  // namespace

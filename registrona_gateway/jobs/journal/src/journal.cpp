@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 #include "rg/json_read.hpp"
 
@@ -245,14 +246,15 @@ std::optional<std::pair<off_t, std::string>> ReadFile::probe(off_t pos, off_t en
     return found;
 }
 
-// The part [first, last) of a file whose days are in order outside of which no line of the
-// range can start.
-std::pair<off_t, off_t> range_in(const ReadFile& file, const std::optional<std::string>& from,
+// The part [first, last) of the part [a, b) of a file, whose days are in order, outside of
+// which no line of the range can start. `b` is a line's start or the file's end.
+std::pair<off_t, off_t> range_in(const ReadFile& file, off_t a, off_t b,
+                                 const std::optional<std::string>& from,
                                  const std::optional<std::string>& to) {
-    off_t first = 0, last = file.size();
+    off_t first = a, last = b;
     if (from) {
         // Moves only to the start of a line of an earlier day: every line before it is earlier.
-        off_t lo = 0, hi = file.size();
+        off_t lo = a, hi = b;
         while (hi - lo > SEARCH_WINDOW) {
             const off_t mid = lo + (hi - lo) / 2;
             auto p = file.probe(mid, hi);
@@ -265,7 +267,7 @@ std::pair<off_t, off_t> range_in(const ReadFile& file, const std::optional<std::
     }
     if (to) {
         // Moves only to the start of a line of a later day, or past lines that are no entry.
-        off_t lo = first, hi = file.size();
+        off_t lo = first, hi = b;
         while (hi - lo > SEARCH_WINDOW) {
             const off_t mid = lo + (hi - lo) / 2;
             auto p = file.probe(mid, hi);
@@ -276,10 +278,41 @@ std::pair<off_t, off_t> range_in(const ReadFile& file, const std::optional<std::
             else
                 lo = mid;
         }
-        last = file.line_start_at(hi);
+        last = std::min(file.line_start_at(hi), b);
     }
     return {first, last};
 }
+
+// The day a line counts for when a file's day order is learnt. Our own lines begin with their
+// time stamp, so the day is read off the text; any other line is parsed. A torn line that
+// begins like an entry counts too: order is learnt over more lines than a query takes, which
+// keeps every entry inside the parts found for it.
+std::optional<std::string> day_for_order(std::string_view raw) {
+    constexpr std::string_view lead = "{\"ts\": \"";
+    if (raw.starts_with(lead) && raw.size() >= lead.size() + 10) {
+        const std::string_view day = raw.substr(lead.size(), 10);
+        if (day.find_first_of("\"\\") == std::string_view::npos) return std::string(day);
+    }
+    bool unreadable = false;
+    std::optional<Json> e = entry_of(raw, unreadable);
+    if (!e) return std::nullopt;
+    return day_of(*e);
+}
+
+// FNV-1a: enough to tell that the bytes before where a file was learnt up to changed.
+std::uint64_t fingerprint(std::string_view bytes) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+constexpr off_t FINGERPRINT_SPAN = 4096;
+// More runs of days in order than this, and a day query reads the file through: the runs would
+// cost more to keep than the reading saves.
+constexpr std::size_t MAX_RUNS = 1024;
 
 struct JournalFile {
     fs::path path;
@@ -306,8 +339,146 @@ std::optional<int> year_of_name(const std::string& name) {
 
 }  // namespace
 
+namespace {
+
+// A file as survey learnt it: the runs of lines whose days do not go down, through `end` (the
+// start of the line after the last one learnt), and what tells whether the file is still the
+// one learnt (device, inode and a fingerprint of the bytes before `end`).
+struct FileOrder {
+    struct Run {
+        off_t begin = 0, end = 0;
+        std::string first, last;
+    };
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t end = 0;
+    std::uint64_t print = 0;
+    bool scattered = false;
+    std::vector<Run> runs;
+
+    void add(std::string_view raw, off_t start) {
+        const off_t line_end = start + static_cast<off_t>(raw.size()) + 1;
+        std::optional<std::string> day = day_for_order(raw);
+        if (!day) {
+            if (!runs.empty()) runs.back().end = line_end;
+            return;
+        }
+        if (runs.empty() || *day < runs.back().last) {
+            if (runs.size() >= MAX_RUNS) {
+                scattered = true;
+                runs.clear();
+            }
+            if (!scattered) runs.push_back(Run{start, line_end, *day, *day});
+            return;
+        }
+        runs.back().end = line_end;
+        runs.back().last = std::move(*day);
+    }
+};
+
+}  // namespace
+
+struct Journal::DayOrder {
+    std::mutex lock;
+    std::map<fs::path, FileOrder> files;
+};
+
+namespace {
+
+std::uint64_t print_before(const ReadFile& file, off_t end) {
+    const off_t from = std::max<off_t>(0, end - FINGERPRINT_SPAN);
+    std::string bytes;
+    file.forward(
+        from, end,
+        [&](std::string_view line, off_t start) {
+            if (start > from) bytes += '\n';
+            bytes.append(line);
+            return true;
+        },
+        PROBE_CHUNK);
+    // The same bytes at the same place give the same print.
+    return fingerprint(bytes) ^ static_cast<std::uint64_t>(end);
+}
+
+// Brings what is known of `file` up to its last whole line: from where it was learnt up to
+// when it is still the file learnt, from its start otherwise.
+void learn(FileOrder& order, const ReadFile& file) {
+    struct stat st {};
+    const bool same = ::stat(file.path().c_str(), &st) == 0 && st.st_dev == order.dev &&
+                      st.st_ino == order.ino && order.end <= file.size() &&
+                      (order.end == 0 || print_before(file, order.end) == order.print);
+    if (!same) {
+        order = FileOrder{};
+        order.dev = st.st_dev;
+        order.ino = st.st_ino;
+    }
+    if (order.end == file.size()) return;
+    off_t last_whole = order.end;
+    file.forward(order.end, file.size(), [&](std::string_view raw, off_t start) {
+        const off_t line_end = start + static_cast<off_t>(raw.size()) + 1;
+        // A last line without its line feed may still be being written: learnt next time.
+        if (line_end > file.size()) return false;
+        order.add(raw, start);
+        last_whole = line_end;
+        return true;
+    });
+    if (last_whole != order.end) {
+        order.end = last_whole;
+        order.print = print_before(file, order.end);
+    }
+}
+
+}  // namespace
+
+std::vector<std::pair<off_t, off_t>> Journal::parts_of(const fs::path& path, off_t size,
+                                                       const std::optional<std::string>& from,
+                                                       const std::optional<std::string>& to) const {
+    std::vector<std::pair<off_t, off_t>> parts;
+    if (!from && !to) {
+        parts.emplace_back(0, size);
+        return parts;
+    }
+    ReadFile file(path);
+    FileOrder order;
+    {
+        std::lock_guard<std::mutex> lock(day_order_->lock);
+        FileOrder& known = day_order_->files[path];
+        learn(known, file);
+        order = known;
+    }
+    // Learnt on a later look than `file` took: what lies past this read's end is not its own.
+    const off_t end = std::min(order.end, size);
+    if (order.scattered) {
+        parts.emplace_back(0, size);
+        return parts;
+    }
+    for (const FileOrder::Run& run : order.runs) {
+        if (run.begin >= end) break;
+        if (from && run.last < *from) continue;
+        if (to && run.first > *to) continue;
+        auto part = range_in(file, run.begin, std::min(run.end, end), from, to);
+        if (part.first < part.second) parts.push_back(part);
+    }
+    // A last line not learnt yet is read as it is.
+    if (end < size) parts.emplace_back(end, size);
+    return parts;
+}
+
+void Journal::survey() const {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder_, ec)) {
+        if (!is_journal_file(entry)) continue;
+        ReadFile file(entry.path());
+        std::lock_guard<std::mutex> lock(day_order_->lock);
+        learn(day_order_->files[entry.path()], file);
+    }
+    if (ec) throw JournalError("journal folder " + folder_.string() + ": " + ec.message());
+}
+
 Journal::Journal(std::filesystem::path folder, Clock clock)
-    : folder_(std::move(folder)), clock_(std::move(clock)) {
+    : folder_(std::move(folder)),
+      clock_(std::move(clock)),
+      day_order_(std::make_unique<DayOrder>()) {
     fs::create_directories(folder_);
 }
 
@@ -439,8 +610,8 @@ std::map<int, std::int64_t> Journal::write_lines(const std::vector<Line>& lines)
 }
 
 // Called under the append lock, before `days` are written to the file open at `fd`: a file
-// that gets a day earlier than one it holds is marked, so that no query takes its days to be
-// in order.
+// that gets a day earlier than one it holds is marked, for whoever looks at the folder (the
+// queries learn the order from the lines themselves).
 void Journal::keep_day_order(const fs::path& path, int fd,
                              const std::vector<std::string_view>& days) {
     auto known = last_day_.find(path);
@@ -518,9 +689,31 @@ fs::path Journal::unordered_marker(const fs::path& file) const {
     return file.parent_path() / (file.filename().string() + ".unordered");
 }
 
-void Journal::scan(const std::optional<std::string>& date_from,
-                   const std::optional<std::string>& date_to, bool newest_first,
-                   const std::function<bool(Json&&)>& take) const {
+struct JournalReader::State {
+    const Journal* journal = nullptr;
+    std::optional<std::string> from, to;
+    bool newest_first = false;
+    std::vector<fs::path> files;  // in the order of reading
+    std::size_t next_file = 0;
+    std::unique_ptr<ReadFile> file;
+    std::vector<std::pair<off_t, off_t>> parts;  // of `file`, in the order of reading
+    std::size_t next_part = 0;
+    // What is left of the part being read.
+    off_t a = 0, b = 0;
+    bool in_part = false;
+};
+
+JournalReader::JournalReader(std::unique_ptr<State> state) : state_(std::move(state)) {}
+JournalReader::~JournalReader() = default;
+
+std::unique_ptr<JournalReader> Journal::reader(const std::optional<std::string>& date_from,
+                                               const std::optional<std::string>& date_to,
+                                               bool newest_first) const {
+    auto st = std::make_unique<JournalReader::State>();
+    st->journal = this;
+    st->from = date_from;
+    st->to = date_to;
+    st->newest_first = newest_first;
     std::vector<JournalFile> files;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder_, ec)) {
@@ -536,36 +729,64 @@ void Journal::scan(const std::optional<std::string>& date_from,
         return a.path.filename() < b.path.filename();
     });
     if (newest_first) std::reverse(files.begin(), files.end());
+    for (auto& f : files) st->files.push_back(std::move(f.path));
+    return std::unique_ptr<JournalReader>(new JournalReader(std::move(st)));
+}
 
-    for (const JournalFile& f : files) {
-        ReadFile file(f.path);
-        off_t first = 0, last = file.size();
-        std::error_code marker_ec;
-        if (f.year && (date_from || date_to) && !fs::exists(unordered_marker(f.path), marker_ec))
-            std::tie(first, last) = range_in(file, date_from, date_to);
-        bool more = true;
+bool JournalReader::read(const std::function<bool(Json&&)>& take) {
+    State& s = *state_;
+    for (;;) {
+        if (!s.in_part) {
+            if (s.file && s.next_part < s.parts.size()) {
+                std::tie(s.a, s.b) = s.parts[s.next_part++];
+                s.in_part = true;
+            } else if (s.next_file < s.files.size()) {
+                s.file = std::make_unique<ReadFile>(s.files[s.next_file++]);
+                s.parts = s.journal->parts_of(s.file->path(), s.file->size(), s.from, s.to);
+                if (s.newest_first) std::reverse(s.parts.begin(), s.parts.end());
+                s.next_part = 0;
+                continue;
+            } else {
+                s.file.reset();
+                return false;
+            }
+        }
+        bool stopped = false;
         auto each = [&](std::string_view raw, off_t start) {
             bool unreadable = false;
             std::optional<Json> entry = entry_of(raw, unreadable);
             if (!entry) {
                 if (unreadable) {
                     spdlog::warn("journal.line_skipped file={} offset={}: not a journal entry",
-                                 f.path.filename().string(), static_cast<long long>(start));
+                                 s.file->path().filename().string(), static_cast<long long>(start));
                 }
                 return true;
             }
             const std::string day = day_of(*entry);
-            if (date_from && day < *date_from) return true;
-            if (date_to && day > *date_to) return true;
-            more = take(std::move(*entry));
-            return more;
+            if (s.from && day < *s.from) return true;
+            if (s.to && day > *s.to) return true;
+            if (take(std::move(*entry))) return true;
+            // Goes on next time after this line (before it, newest first).
+            if (s.newest_first)
+                s.b = start;
+            else
+                s.a = std::min(s.b, start + static_cast<off_t>(raw.size()) + 1);
+            stopped = true;
+            return false;
         };
-        if (newest_first)
-            file.backward(first, last, each);
+        if (s.newest_first)
+            s.file->backward(s.a, s.b, each);
         else
-            file.forward(first, last, each);
-        if (!more) return;
+            s.file->forward(s.a, s.b, each);
+        if (stopped) return true;
+        s.in_part = false;
     }
+}
+
+void Journal::scan(const std::optional<std::string>& date_from,
+                   const std::optional<std::string>& date_to, bool newest_first,
+                   const std::function<bool(Json&&)>& take) const {
+    reader(date_from, date_to, newest_first)->read(take);
 }
 
 std::vector<Json> Journal::query(const std::optional<std::string>& date_from,
@@ -591,6 +812,26 @@ Journal::Tail Journal::lines_from(int year, std::int64_t from) const {
         if (!line.empty()) tail.lines.emplace_back(line);
         return true;
     });
+    return tail;
+}
+
+Journal::Tail Journal::last_lines(int year, std::size_t count) const {
+    Tail tail;
+    const fs::path path = file_for_year(year);
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return tail;
+    ReadFile file(path);
+    tail.end = file.size();
+    if (count == 0) return tail;
+    bool last = true;
+    file.backward(0, file.size(), [&](std::string_view raw, off_t) {
+        // What follows the last line feed is no whole line: torn by a power cut.
+        if (std::exchange(last, false)) return true;
+        std::string_view line = trim(raw);
+        if (!line.empty()) tail.lines.emplace_back(line);
+        return tail.lines.size() < count;
+    });
+    std::reverse(tail.lines.begin(), tail.lines.end());
     return tail;
 }
 

@@ -173,6 +173,34 @@ TEST(Journal, TornAndUnreadableLinesAreSkippedAndNextLineStartsClean) {
     EXPECT_NE(text.find("\"kind\": \"job.cr\n{\"ts\""), std::string::npos);
 }
 
+// The file's last whole lines, for matching what a crash may have left at its end: a line torn
+// by a power cut is none of them.
+TEST(Journal, LastLinesAreTheWholeOnesAtTheFilesEnd) {
+    TempDir dir;
+    ManualClock clock;
+    clock.set(utc(2026, 7, 28, 12, 0, 0));
+    rg::Journal journal(dir.path(), clock.clock());
+    for (const char* ref : {"one", "two", "three"})
+        journal.append("job.created", "j", ref, "d", Op::RECEIPT);
+    auto refs_of = [](const rg::Journal::Tail& tail) {
+        std::vector<std::string> out;
+        for (const auto& line : tail.lines) out.push_back(Json::parse(line)["ref"]);
+        return out;
+    };
+    EXPECT_EQ(refs_of(journal.last_lines(2026, 2)), (std::vector<std::string>{"two", "three"}));
+    EXPECT_EQ(refs_of(journal.last_lines(2026, 9)),
+              (std::vector<std::string>{"one", "two", "three"}));
+    {
+        std::ofstream out(dir.path() / "journal-2026.jsonl", std::ios::app | std::ios::binary);
+        out << R"({"ts": "2026-07-28T14:00:00+02:00", "kind": "job.cr)";
+    }
+    const rg::Journal::Tail tail = journal.last_lines(2026, 2);
+    EXPECT_EQ(refs_of(tail), (std::vector<std::string>{"two", "three"}));
+    EXPECT_EQ(tail.end,
+              static_cast<std::int64_t>(fs::file_size(dir.path() / "journal-2026.jsonl")));
+    EXPECT_TRUE(journal.last_lines(2027, 2).lines.empty());
+}
+
 TEST(Journal, WriteFailureReachesTheCallerAndBadDataIsRefused) {
     TempDir dir;
     ManualClock clock;
@@ -335,6 +363,82 @@ TEST(Journal, QueriesReadOnlyTheirPartAndAnswerAsTheWholeRead) {
             rg::query_journal(journal, c.from, c.to,
                               c.desc ? rg::JournalOrder::desc : rg::JournalOrder::asc, c.limit),
             by_definition(all, c.from, c.to, c.desc, c.limit));
+    }
+}
+
+// Year files written elsewhere (by an older gateway whose clock was set back, restored or
+// merged by hand), in order or not, with a marker or without: a day query answers what the
+// whole read does, also after lines of an earlier day are appended behind the gateway's back
+// and after the file is replaced by another (learnt anew by the start-up's survey).
+TEST(Journal, DayQueriesAnswerAsTheWholeReadWhateverTheFilesDayOrder) {
+    const std::string padding(200, 'x');
+    int n = 0;
+    // 30 lines on each of two days of each month: a file larger than a search window.
+    auto months = [&](const std::vector<int>& ms) {
+        std::string text;
+        for (int m : ms)
+            for (int d : {5, 15})
+                for (int i = 0; i < 30; ++i, ++n) {
+                    char ts[32];
+                    std::snprintf(ts, sizeof ts, "2026-%02d-%02dT%02d:%02d:00+01:00", m, d,
+                                  8 + i / 60, i % 60);
+                    text += std::string("{\"ts\": \"") + ts +
+                            "\", \"kind\": \"job.created\", \"job_id\": \"j" + std::to_string(n) +
+                            "\", \"ref\": \"r" + std::to_string(n) +
+                            "\", \"device_id\": \"d\", \"op\": \"receipt\", \"data\": {\"p\": \"" +
+                            padding + "\"}}\n";
+                }
+        return text;
+    };
+    using O = std::optional<std::string>;
+    const struct {
+        O from, to;
+        bool desc;
+        std::optional<std::size_t> limit;
+    } queries[] = {
+        {"2026-03-05", "2026-03-05", false, {}}, {"2026-07-15", "2026-07-15", true, {}},
+        {"2026-02-05", "2026-02-15", true, 10},  {"2026-08-15", "2026-08-15", false, {}},
+        {"2026-03-10", "2026-07-10", false, {}}, {"2026-01-01", "2026-12-31", true, 500},
+        {"2026-02-15", {}, false, {}},           {{}, "2026-03-05", true, {}},
+        {"2026-04-01", "2026-06-30", false, {}},
+    };
+    const struct {
+        const char* name;
+        std::vector<int> months;
+        bool marker;
+    } layouts[] = {
+        {"in order", {2, 3, 7, 8}, false},
+        {"out of order", {3, 7, 2, 8}, false},
+        {"out of order, marked", {3, 7, 2, 8}, true},
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        TempDir dir;
+        const fs::path file = dir.path() / "journal-2026.jsonl";
+        { std::ofstream(file, std::ios::binary) << months(layout.months); }
+        if (layout.marker) std::ofstream(dir.path() / "journal-2026.jsonl.unordered");
+        rg::Journal journal(dir.path());
+        auto all_queries_agree = [&](const char* step) {
+            SCOPED_TRACE(step);
+            const std::vector<Json> all = whole_read(dir.path());
+            for (const auto& q : queries) {
+                SCOPED_TRACE(q.from.value_or("-") + " .. " + q.to.value_or("-"));
+                EXPECT_EQ(rg::query_journal(journal, q.from, q.to,
+                                            q.desc ? rg::JournalOrder::desc : rg::JournalOrder::asc,
+                                            q.limit),
+                          by_definition(all, q.from, q.to, q.desc, q.limit));
+            }
+        };
+        all_queries_agree("as found");
+        // Another writer appends earlier days to the file the gateway has already learnt.
+        { std::ofstream(file, std::ios::app | std::ios::binary) << months({3, 2}); }
+        all_queries_agree("earlier days appended");
+        // Restored from elsewhere: another file under the same name.
+        const std::string restored = months({7, 3}) + months({8, 2});
+        fs::remove(file);
+        { std::ofstream(file, std::ios::binary) << restored; }
+        journal.survey();
+        all_queries_agree("replaced and surveyed");
     }
 }
 

@@ -377,7 +377,7 @@ JobStore::DbPtr JobStore::open_db() const {
 
 // A committed write ends a fault; a failed one starts or continues it. Only the database's
 // own failures count: a write refused for what it asked is the caller's matter.
-void JobStore::note_write(std::exception_ptr failure) {
+void JobStore::note_write(std::exception_ptr failure, std::size_t count) {
     std::string error;
     if (failure) {
         try {
@@ -396,7 +396,8 @@ void JobStore::note_write(std::exception_ptr failure) {
     const Json since =
         write_fault_ ? (*write_fault_)["since"] : Json(now_local_iso(options_.clock));
     const std::int64_t failures =
-        write_fault_ ? (*write_fault_)["failures"].get<std::int64_t>() + 1 : 1;
+        (write_fault_ ? (*write_fault_)["failures"].get<std::int64_t>() : std::int64_t{0}) +
+        static_cast<std::int64_t>(count);
     write_fault_ = Json{{"error", error}, {"since", since}, {"failures", failures}};
 }
 
@@ -416,6 +417,9 @@ template <class F>
 auto JobStore::write(std::string_view operation, F&& work) {
     std::unique_lock<std::recursive_mutex> lock(write_lock_);
     const bool nested = write_depth_ > 0;
+    // A write on its own, or a step of a batch, is a write that fails or not; one made inside
+    // another fails with it and is counted there.
+    const bool counted = !nested || (in_batch_ && write_depth_ == 1);
     if (!nested) write_owner_ = std::this_thread::get_id();
     ++write_depth_;
     struct Depth {
@@ -427,7 +431,7 @@ auto JobStore::write(std::string_view operation, F&& work) {
     try {
         if (options_.fault) options_.fault(operation);
     } catch (...) {
-        note_write(std::current_exception());
+        note_write(std::current_exception(), counted ? 1 : 0);
         throw;
     }
     Db& db = writer();
@@ -443,6 +447,7 @@ auto JobStore::write(std::string_view operation, F&& work) {
             db.run_kept(nested ? "RELEASE step" : "COMMIT");
             if (nested) {
                 batch_wrote_ = true;
+                if (counted) ++batch_steps_;
             } else {
                 forget_written();
                 note_write(nullptr);
@@ -464,7 +469,7 @@ auto JobStore::write(std::string_view operation, F&& work) {
             db.rollback();
             if (handled_error_broke_connection()) writer_.reset();
         }
-        note_write(std::current_exception());
+        note_write(std::current_exception(), counted ? 1 : 0);
         throw;
     }
 }
@@ -539,7 +544,7 @@ void JobStore::atomically(const std::function<void()>& work) {
     write("atomically", [&](Db&) { work(); });
 }
 
-JobStore::Batch::Batch(JobStore& store, bool sync)
+JobStore::Batch::Batch(JobStore& store, bool sync, std::size_t steps)
     : store_(store), lock_(store.write_lock_), sync_(sync) {
     if (store_.write_depth_ != 0) throw std::logic_error("job store: batch inside a write");
     store_.write_owner_ = std::this_thread::get_id();
@@ -552,6 +557,8 @@ JobStore::Batch::Batch(JobStore& store, bool sync)
         store_.drop_written(db);
         open_ = true;
         store_.batch_wrote_ = false;
+        store_.in_batch_ = true;
+        store_.batch_steps_ = 0;
     } catch (...) {
         store_.rows_.clear();
         if (store_.writer_) store_.writer_->rollback();
@@ -559,7 +566,7 @@ JobStore::Batch::Batch(JobStore& store, bool sync)
         if (handled_error_broke_connection()) store_.writer_.reset();
         --store_.write_depth_;
         store_.write_owner_ = std::thread::id();
-        store_.note_write(std::current_exception());
+        store_.note_write(std::current_exception(), std::max<std::size_t>(1, steps));
         throw;
     }
 }
@@ -582,14 +589,17 @@ void JobStore::Batch::commit() {
         store_.writer_->rollback();
         restore_sync();
         open_ = false;
+        store_.in_batch_ = false;
         if (connection_broken(e.sqlite_code())) store_.writer_.reset();
         --store_.write_depth_;
         store_.write_owner_ = std::thread::id();
-        store_.note_write(std::current_exception());
+        // Every step written so far is undone with it.
+        store_.note_write(std::current_exception(), std::max<std::size_t>(1, store_.batch_steps_));
         throw;
     }
     restore_sync();
     open_ = false;
+    store_.in_batch_ = false;
     store_.forget_written();
     // A batch whose every step failed wrote nothing: its empty commit ends no fault.
     if (store_.batch_wrote_) store_.note_write(nullptr);
@@ -599,6 +609,7 @@ void JobStore::Batch::commit() {
 
 JobStore::Batch::~Batch() {
     if (!open_) return;
+    store_.in_batch_ = false;
     store_.rows_.clear();
     if (store_.writer_) store_.writer_->rollback();
     restore_sync();

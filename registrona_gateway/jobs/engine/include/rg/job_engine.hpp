@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,28 @@ class NotFoundError : public ValidationError {
 class ConflictError : public ValidationError {
   public:
     using ValidationError::ValidationError;
+};
+
+// A long read was dropped before it ran: the client that asked for it has gone.
+class ReadAbandoned : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The two kinds of long read, each with a reading thread of its own, so that the reads that
+// take a bounded part of the journal (a limit or days) never wait behind whole-journal reads.
+enum class ReadLane { bounded, whole };
+
+// Held while a read of its lane is open (for a streamed answer, until its last part is out).
+class ReadTicket {
+  public:
+    explicit ReadTicket(std::shared_ptr<std::atomic<std::size_t>> open) : open_(std::move(open)) {}
+    ~ReadTicket() { --*open_; }
+    ReadTicket(const ReadTicket&) = delete;
+    ReadTicket& operator=(const ReadTicket&) = delete;
+
+  private:
+    std::shared_ptr<std::atomic<std::size_t>> open_;
 };
 
 // The public form of a job in answers and events: job_id, ref, device_id, op, state, result,
@@ -67,6 +91,9 @@ struct EngineOptions {
     // first to the longest.
     std::chrono::milliseconds retry_first{50};
     std::chrono::milliseconds retry_longest{2000};
+    // Long reads open at once, by lane (see open_read).
+    std::size_t open_bounded_reads = 32;
+    std::size_t open_whole_reads = 4;
 };
 
 // Turns requests into jobs and runs them on their device's driver, one job at a time per
@@ -106,10 +133,15 @@ class JobEngine {
     // shown (the job is given as it was before it).
     boost::asio::awaitable<std::optional<JobRecord>> read_job(std::string job_id);
 
-    // Runs a long read (the journal's query and the answer made of it) on the engine's reading
-    // thread and gives what it returns: no request, job or journal write waits for it, and a
-    // flood of such reads takes one processor at most.
-    boost::asio::awaitable<std::string> read_aside(const std::function<std::string()>& read);
+    // Runs a long read (the journal's query, or a part of the answer made of it) on the reading
+    // thread of its lane, in the order asked, and gives what it returns: no request, job or
+    // journal write waits for it, and a flood of such reads takes two processors at most. A read
+    // whose `gone` says its client left is dropped before it runs (ReadAbandoned).
+    boost::asio::awaitable<std::string> read_aside(const std::function<std::string()>& read,
+                                                   ReadLane lane = ReadLane::bounded,
+                                                   std::function<bool()> gone = {});
+    // A place for one more open read of the lane, or nullptr when all are taken.
+    std::shared_ptr<ReadTicket> open_read(ReadLane lane);
 
     // While journal lines cannot be written: {"error", "since", "attempts", "pending_lines"}.
     std::optional<Json> journal_fault() const;
@@ -160,6 +192,7 @@ class JobEngine {
     class Lines;
     class DeviceLock;
     class Writer;
+    class Readers;
     // A request in wait_stable: woken by the engine's announcements and by the poll.
     struct Waiter {
         explicit Waiter(boost::asio::any_io_executor ex) : timer(std::move(ex)) {}
@@ -248,7 +281,7 @@ class JobEngine {
     bool polling_ = false;
     std::shared_ptr<boost::asio::steady_timer> poll_timer_;  // ended with the last wait
     std::unique_ptr<boost::asio::thread_pool> workers_;
-    std::unique_ptr<boost::asio::thread_pool> readers_;
+    std::unique_ptr<Readers> readers_;
     std::unique_ptr<Writer> writer_;
 };
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -33,6 +34,28 @@ inline constexpr std::string_view CONFIRM = "confirm";
 class JournalError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
+};
+
+class Journal;
+
+// A query read a part at a time: each `read` goes on where the last one stopped, so that a long
+// answer can be sent while it is read and other reads can run between its parts. Holds one
+// open file at most.
+class JournalReader {
+  public:
+    ~JournalReader();
+    JournalReader(const JournalReader&) = delete;
+    JournalReader& operator=(const JournalReader&) = delete;
+
+    // Gives the next entries to `take` until it returns false (the entry it was given counts
+    // as taken) or the range ends. True while entries may follow, false once none is left.
+    bool read(const std::function<bool(Json&&)>& take);
+
+  private:
+    friend class Journal;
+    struct State;
+    explicit JournalReader(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
 };
 
 // The append-only fiscal shadow log: files `journal-YYYY.jsonl` in one folder, by the local
@@ -79,6 +102,9 @@ class Journal {
         std::int64_t end = 0;
     };
     Tail lines_from(int year, std::int64_t from) const;
+    // The last `count` such lines of a year's file that end with their line feed (a torn last
+    // line is left out), in file order, and the file's size.
+    Tail last_lines(int year, std::size_t count) const;
 
     // Fault point for tests: called before every write; what it throws fails the write as a
     // full disk would.
@@ -90,23 +116,42 @@ class Journal {
     std::vector<Json> query(const std::optional<std::string>& date_from = std::nullopt,
                             const std::optional<std::string>& date_to = std::nullopt) const;
     // The same entries one by one, oldest first or newest first, until `take` returns false.
-    // Only the files of the range's years are read, and of a file whose days are in order only
-    // the part that holds the range, from the end backwards for newest first: the cost follows
+    // Only the files of the range's years are read, and of each file only the parts that can
+    // hold the range (see survey), from the end backwards for newest first: the cost follows
     // what is taken, not the journal's size.
     void scan(const std::optional<std::string>& date_from,
               const std::optional<std::string>& date_to, bool newest_first,
               const std::function<bool(Json&&)>& take) const;
+    // The same as a reader that the caller drives part by part.
+    std::unique_ptr<JournalReader> reader(const std::optional<std::string>& date_from,
+                                          const std::optional<std::string>& date_to,
+                                          bool newest_first) const;
+
+    // Learns the day order of every journal file now (a read of each file through, once):
+    // where a file's days run in order, and where an earlier day follows a later one. A day
+    // query needs it and learns it itself otherwise; kept in memory and brought up to date
+    // with what was appended since, so that no file is trusted to be in order because it
+    // carries no marker.
+    void survey() const;
 
     const std::filesystem::path& folder() const { return folder_; }
 
     // The file that lines of the given local year go to.
     std::filesystem::path file_for_year(int year) const;
 
-    // The marker beside a year's file that says a line of an earlier day follows a later one in
-    // it (the clock was set back over midnight): such a file is always read whole.
+    // The marker beside a year's file that says this gateway appended a line of an earlier day
+    // after a later one (the clock was set back over midnight), for whoever looks at the
+    // folder. Queries do not rely on it: a file can hold days out of order without one.
     std::filesystem::path unordered_marker(const std::filesystem::path& file) const;
 
   private:
+    friend class JournalReader;
+    struct DayOrder;
+    // The parts [begin, end) of `file` outside of which no entry of the range lies, in file
+    // order.
+    std::vector<std::pair<off_t, off_t>> parts_of(const std::filesystem::path& file, off_t size,
+                                                  const std::optional<std::string>& from,
+                                                  const std::optional<std::string>& to) const;
     int file_for_append(const std::filesystem::path& path);
     off_t append_lines(const std::filesystem::path& path, std::string& text,
                        const std::vector<std::string_view>& days);
@@ -122,6 +167,8 @@ class Journal {
     int open_fd_ = -1;
     // The day of the last line of each file appended to, to notice a day out of order.
     std::map<std::filesystem::path, std::string> last_day_;
+    // What survey learnt of each file.
+    std::unique_ptr<DayOrder> day_order_;
 };
 
 enum class JournalOrder { asc, desc };

@@ -194,8 +194,10 @@ class JobStore : public CounterStore {
     const std::filesystem::path& path() const { return path_; }
 
     // The last write failed in the database or on the disk (full, I/O, read-only): {"error",
-    // "since", "failures"}, until a write commits again. A refusal of the request itself (no
-    // such job, a transition not allowed) is no fault of the store.
+    // "since", "failures"}, until a write commits again. `failures` counts the writes that
+    // failed since, each of a batch's steps as one (a batch that cannot commit fails them all). A
+    // refusal of the request itself (no such job, a transition not allowed) is no fault of the
+    // store.
     std::optional<Json> write_fault() const;
 
     // Runs `work` so that every write of this store it makes on this thread commits together
@@ -210,7 +212,8 @@ class JobStore : public CounterStore {
     // ones, never a later synced one). Only for changes a restart may lose.
     class Batch {
       public:
-        explicit Batch(JobStore& store, bool sync = true);
+        // `steps`: the writes the batch is opened for, which fail with it when it cannot open.
+        explicit Batch(JobStore& store, bool sync = true, std::size_t steps = 1);
         ~Batch();
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
@@ -277,8 +280,11 @@ class JobStore : public CounterStore {
     std::vector<std::int64_t> written_;  // outbox lines to delete with the next write
     JournalEnds written_ends_;           // and the journal's ends after them
     std::unordered_map<std::string, JobRecord> rows_;
-    void note_write(std::exception_ptr failure);
-    bool batch_wrote_ = false;  // a step of the open batch was written (under the write lock)
+    // `count`: the writes the failure fails.
+    void note_write(std::exception_ptr failure, std::size_t count = 1);
+    bool batch_wrote_ = false;     // a step of the open batch was written (under the write lock)
+    bool in_batch_ = false;        // a batch is open (under the write lock)
+    std::size_t batch_steps_ = 0;  // the steps of the open batch written so far
     mutable std::mutex fault_lock_;
     std::optional<Json> write_fault_;
     mutable std::mutex readers_lock_;

@@ -69,6 +69,10 @@ struct Answer {
     std::vector<std::pair<std::string, std::string>> headers;
     // Nobody is left to read it: the connection is closed without an answer.
     bool drop = false;
+    // A body sent as it is made: `body` is its first part, each call gives the next one until
+    // none is left. Sent chunked; a failure on the way ends the connection before the last
+    // chunk, so that the client sees the answer is not whole.
+    std::function<boost::asio::awaitable<std::optional<std::string>>()> more;
 };
 
 // Routes one parsed request (for tests and the server alike).
