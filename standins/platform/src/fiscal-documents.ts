@@ -59,6 +59,8 @@ const FINAL = new Set(['DONE', 'FAILED', 'CANCELLED'])
  */
 const DAY_OPENINGS_PER_DOCUMENT = 3
 const DAY_OPEN_REFS_TRIED = 20
+const WAITS_FOR_DAY =
+  'A pénztárgép napja a kasszazárással lezárult: a bizonylat a következő kasszanyitás napjára kerül.'
 
 /**
  * How a cash movement of the till reads on the register: money put in, taken out,
@@ -437,7 +439,8 @@ export class FiscalDocuments {
 
   /**
    * A session's day is not opened again once its close went to the register: a document
-   * of a closed session gets a day only within the day of the studio's open session.
+   * of a closed session (a wage paid out after the close, a storno asked for later) goes
+   * to the register within the day of the studio's next open session, and waits until then.
    */
   private dayMayOpen(doc: Entity): boolean {
     const session = this.store.find(SESSIONS, String(doc.cashierSessionId ?? ''))
@@ -467,6 +470,10 @@ export class FiscalDocuments {
     const ref = String(doc.ref)
     if (this.sending.has(ref)) return
     if (doc.kind === 'day_close' && !this.sessionThrough(doc)) return
+    if (doc.kind !== 'day_close' && !this.dayMayOpen(doc)) {
+      doc.lastError = WAITS_FOR_DAY
+      return
+    }
     this.sending.add(ref)
     try {
       doc.attempts = amountOf(doc.attempts) + 1

@@ -601,6 +601,44 @@ describe.skipIf(BINARY === '' && !process.env.CI)('the receipts on the real gate
     },
   )
 
+  it('prints a wage paid out after the close on the next day, which opens on the till with it', async () => {
+    expect((await printed(await paidSale())).jobState).toBe('DONE')
+    await call('POST', '/__control/clock', { advanceSeconds: 3600 })
+    const closed = await call('POST', '/cashier-sessions/end', {
+      balances: counts(1000 + 7490, 2000),
+      force: false,
+    })
+    expect(closed.status).toBe(201)
+    expect((await printed(`day-close-${closed.body.id}`)).jobState).toBe('DONE')
+    const paid = await call('POST', `/cashier-sessions/${closed.body.id}/today-salary/cashout`, {
+      cashRegisterId: 'd-cr-1',
+    })
+    expect(paid.status).toBe(201)
+    const wage = paid.body.amount as number
+    expect(wage).toBeGreaterThan(0)
+    // The register's day is closed: the payout waits for the next one instead of failing there.
+    await platform.fiscal.sendPending()
+    const waiting = (await documents()).find((d) => d.kind === 'cash_movement')
+    expect(waiting).toMatchObject({ state: 'pending', jobId: null })
+    expect(String(waiting.lastError)).toContain('következő kasszanyitás')
+
+    const next = await call('POST', '/cashier-sessions', {
+      balances: counts(1000 + 7490 - wage, 2000),
+      force: true,
+      fiscalDeviceId: 'd-fcr-1',
+    })
+    expect(next.status).toBe(201)
+    const doc = await printed(waiting.ref)
+    expect(doc).toMatchObject({ jobState: 'DONE', body: { direction: 'out', amount: wage } })
+    const journal = (await gw('/v1/journal?order=asc&limit=500')) as any[]
+    const created = journal.filter((e) => e.kind === 'job.created').map((e) => e.ref)
+    expect(created.indexOf(`day-open-${next.body.id}`)).toBeGreaterThan(-1)
+    expect(created.indexOf(`day-open-${next.body.id}`)).toBeLessThan(created.indexOf(waiting.ref))
+    // The day holds the counted float and the wage it is about to pay out.
+    const device = await gw('/v1/devices/MOCKACK4B1D')
+    expect(device.day_state).toMatchObject({ state: 'open', float_amount: 1000 + 7490 })
+  })
+
   it('leaves a receipt for the cashier when the register asks for its day to be opened by hand', async () => {
     await waitFor(
       () => gw('/v1/devices/MOCKACK4B1D'),
