@@ -158,13 +158,15 @@ test('a cash sale after the gateway was restarted mid-shift: its receipt DONE on
   standin,
   useStandin,
 }) => {
-  const gw = (await standin.control('POST', 'gateway')) as Gateway
+  let gw = (await standin.control('POST', 'gateway')) as Gateway
   await openShift(page, standin, useStandin)
   const device = () => gatewayGet<{ day_state: { state: string } }>(gw, '/v1/devices/MOCKACK4B1D')
   await expect.poll(async () => (await device()).day_state.state, LOADED).toBe('open')
   // Stopped and started as the environment settings dialog does it: the simulated register
   // comes back with its day closed, while the gateway's records still hold it open.
-  await standin.control('POST', 'gateway/restart')
+  const restarted = await standin.control('POST', 'gateway/restart')
+  expect(restarted, JSON.stringify(restarted)).toMatchObject({ url: expect.any(String) })
+  gw = restarted as Gateway
   expect((await device()).day_state.state).toBe('open')
 
   await fillCart(page)

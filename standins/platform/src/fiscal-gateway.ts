@@ -214,6 +214,9 @@ export class FiscalGateway implements GatewayLink {
   async restart(): Promise<void> {
     const running = await this.ensure()
     this.running = undefined
+    // Down while it restarts, as a stopped one: a request meanwhile must not start a fresh one.
+    this.held = true
+    this.killed = { port: running.port, token: running.token, dataDir: running.dataDir }
     const { child } = running
     if (child.exitCode === null && child.signalCode === null) {
       const exited = new Promise<void>((resolve) => child.once('exit', () => resolve()))
@@ -222,7 +225,6 @@ export class FiscalGateway implements GatewayLink {
       await exited
       clearTimeout(timer)
     }
-    this.killed = { port: running.port, token: running.token, dataDir: running.dataDir }
     this.held = false
     await this.ensure()
   }
