@@ -535,10 +535,17 @@ describe.skipIf(BINARY === '' && !process.env.CI)('the receipts on the real gate
     })
     return res.status
   }
-  /** The document once the job the gateway ran for it has ended. */
+  /**
+   * The document once the job the gateway ran for it has ended. Each reading drives the back
+   * end's own rounds of following the jobs and sending what waits, instead of waiting for them.
+   */
   const printed = async (ref: string) =>
     waitFor(
-      async () => (await documents()).find((d) => d.ref === ref),
+      async () => {
+        await platform.fiscal.follow()
+        await platform.fiscal.sendPending()
+        return (await documents()).find((d) => d.ref === ref)
+      },
       (d) => ['DONE', 'FAILED', 'CANCELLED'].includes(String(d?.jobState)),
     )
   const paidSale = async () => {
