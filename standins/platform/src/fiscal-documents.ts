@@ -307,11 +307,14 @@ export class FiscalDocuments {
    * Opens the fiscal day on the register the cashier session opened with, with the
    * float counted into the drawer: the register is ready before the first sale. One
    * the gateway could not be reached for is opened before the session's next document.
+   * It is sent even when the gateway holds a day open: that may be a day the register
+   * lost since (the gateway restarted, the session before it never closed), and a
+   * register whose day is open only refuses it.
    */
   dayOpen(session: Entity): void {
     const device = sessionDevice(session)
     if (device === '' || !this.gateway.configured) return
-    this.ensureDayOpen(device, session).catch(() => undefined)
+    this.ensureDayOpen(device, session, true).catch(() => undefined)
   }
 
   /**
@@ -513,10 +516,16 @@ export class FiscalDocuments {
       doc.dayOpenings = amountOf(doc.dayOpenings) + 1
   }
 
-  /** Opens the register's day unless the gateway knows it open; one opening at a time. */
-  private ensureDayOpen(gatewayDevice: string, session: Entity | undefined): Promise<void> {
+  /** Opens the register's day unless the gateway knows it open (or in any case); one at a time. */
+  private ensureDayOpen(
+    gatewayDevice: string,
+    session: Entity | undefined,
+    always = false,
+  ): Promise<void> {
     const before = this.opening.get(gatewayDevice) ?? Promise.resolve()
-    const next = before.catch(() => undefined).then(() => this.openDayNow(gatewayDevice, session))
+    const next = before
+      .catch(() => undefined)
+      .then(() => this.openDayNow(gatewayDevice, session, always))
     this.opening.set(gatewayDevice, next)
     const forget = () => {
       if (this.opening.get(gatewayDevice) === next) this.opening.delete(gatewayDevice)
@@ -525,12 +534,18 @@ export class FiscalDocuments {
     return next
   }
 
-  private async openDayNow(gatewayDevice: string, session: Entity | undefined): Promise<void> {
+  private async openDayNow(
+    gatewayDevice: string,
+    session: Entity | undefined,
+    always: boolean,
+  ): Promise<void> {
     const device = encodeURIComponent(gatewayDevice)
-    const answer = await this.gateway.request('GET', `/v1/devices/${device}`)
-    if (answer.status !== 200 || !isRecord(answer.body)) return
-    const day = isRecord(answer.body.day_state) ? answer.body.day_state : {}
-    if (day.state === 'open') return
+    if (!always) {
+      const answer = await this.gateway.request('GET', `/v1/devices/${device}`)
+      if (answer.status !== 200 || !isRecord(answer.body)) return
+      const day = isRecord(answer.body.day_state) ? answer.body.day_state : {}
+      if (day.state === 'open') return
+    }
     // The day opens on what the till holds now: the counted float at the session's start,
     // the float and the day's cash so far when the register lost its day mid-session. Cash
     // whose document is still to be printed is left out: the day's documents will add it.

@@ -608,6 +608,45 @@ describe.skipIf(BINARY === '' && !process.env.CI)('the receipts on the real gate
     },
   )
 
+  it('opens the day of a session that starts on a day the gateway still holds from before its restart', async () => {
+    await waitFor(
+      () => gw('/v1/devices/MOCKACK4B1D'),
+      (d) => d.day_state?.state === 'open',
+    )
+    // The demo ended with the session open; the next start restarts the gateway, and the
+    // platform knows no open session any more.
+    const before = platform.store.all('cashier-sessions').find((s) => !s.endedAt)!
+    before.endedAt = new Date().toISOString()
+    expect((await call('POST', '/__control/gateway/restart')).status).toBe(200)
+    gateway = await startedGateway(call)
+    expect((await gw('/v1/devices/MOCKACK4B1D')).day_state.state).toBe('open')
+
+    const next = await call('POST', '/cashier-sessions', {
+      balances: counts(1500, 2000),
+      force: true,
+      fiscalDeviceId: 'd-fcr-1',
+    })
+    expect(next.status).toBe(201)
+    // The first document is a cash movement, which the register would leave to the cashier.
+    const moved = await call('POST', '/cash-flow/cash', {
+      cashRegisterId: 'd-cr-1',
+      type: 'in',
+      amount: 500,
+      comment: 'Váltópénz',
+    })
+    expect(moved.status).toBe(201)
+    const doc = await printed(`cash-movement-${moved.body.id}`)
+    expect(doc.jobState).toBe('DONE')
+    const opening = (await journalOf(`day-open-${next.body.id}`)).map(
+      (e) => e.data?.state ?? e.kind,
+    )
+    expect(opening).toEqual(['job.created', 'DONE'])
+    expect((await gw('/v1/devices/MOCKACK4B1D')).day_state).toMatchObject({
+      state: 'open',
+      float_amount: 1500,
+    })
+  })
+
   it('prints a wage paid out after the close on the next day, which opens on the till with it', async () => {
     expect((await printed(await paidSale())).jobState).toBe('DONE')
     await call('POST', '/__control/clock', { advanceSeconds: 3600 })
