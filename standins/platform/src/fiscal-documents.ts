@@ -411,13 +411,15 @@ export class FiscalDocuments {
     for (const doc of this.store.all(DOCUMENTS)) {
       if (doc.state !== 'submitted' || typeof doc.jobId !== 'string') continue
       if (FINAL.has(String(doc.jobState ?? ''))) continue
+      const seen = doc.jobState
       let job: Json | null
       try {
         job = await this.job(doc.jobId)
       } catch {
         continue // not reachable now: read again on the next round
       }
-      if (!job) continue
+      // Sent again meanwhile (another round read it first): this reading is out of date.
+      if (!job || doc.state !== 'submitted' || doc.jobState !== seen) continue
       doc.jobState = job.state ?? null
       if (job.state === 'FAILED' && this.againOnOpenDay(doc, job)) {
         doc.state = 'pending'
