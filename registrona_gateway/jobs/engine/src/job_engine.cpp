@@ -1255,7 +1255,11 @@ JobEngine::DayChange JobEngine::store_day_state(const JobRecord& job) {
         // The register itself said its day is not open: it was reset, restarted closed, or
         // its day was closed on its own keypad. A day still recorded open would hide that from
         // every client that asks before it opens the day again.
-        if (!job.error || job.error->value("error", "") != to_string(ErrorCode::DAY_NOT_OPEN) ||
+        const Json* code = job.error && job.error->is_object() && job.error->contains("error")
+                               ? &job.error->at("error")
+                               : nullptr;
+        if (!code || !code->is_string() ||
+            code->get<std::string>() != to_string(ErrorCode::DAY_NOT_OPEN) ||
             store_.day_get(dev).state == "closed")
             return change;
         DayState ds = store_.day_set(dev, "closed");
