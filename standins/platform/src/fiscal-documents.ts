@@ -483,7 +483,7 @@ export class FiscalDocuments {
     try {
       doc.attempts = amountOf(doc.attempts) + 1
       const device = encodeURIComponent(String(doc.gatewayDeviceId))
-      if (doc.kind !== 'day_close' && this.dayMayOpen(doc)) await this.openDay(doc)
+      if (doc.kind !== 'day_close') await this.openDay(doc)
       const path = ROUTES[doc.kind as DocumentKind] ?? ROUTES.receipt
       const answer = await this.gateway.request('POST', `/v1/devices/${device}/${path}`, doc.body)
       if (answer.status >= 200 && answer.status < 300 && isRecord(answer.body)) {
