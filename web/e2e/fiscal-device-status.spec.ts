@@ -147,6 +147,43 @@ test('a receipt the register may have printed is marked failed with the trimmed 
   )
 })
 
+test('a register that refused a receipt for a closed day reads closed, whatever day the gateway opened', async ({
+  page,
+  standin,
+  useStandin,
+}) => {
+  const gw = await gatewayOf(standin)
+  const opened = await submit(gw, 'day/open', { ref: 'day-open-1', float_amount: 0 })
+  const confirmed = await fetch(`${gw.url}/v1/jobs/${opened.job_id}/confirm`, {
+    method: 'POST',
+    headers: { Authorization: `Bearer ${gw.token}`, 'Content-Type': 'application/json' },
+    body: JSON.stringify({ outcome: 'done' }),
+  })
+  expect(confirmed.status).toBe(200)
+  // The register's day was closed on its keypad: it refuses the next receipt.
+  const fault = await fetch(`${gw.url}/v1/devices/${BLIND}/faults`, {
+    method: 'POST',
+    headers: { Authorization: `Bearer ${gw.token}`, 'Content-Type': 'application/json' },
+    body: JSON.stringify({ error: 'DAY_NOT_OPEN' }),
+  })
+  expect(fault.status).toBe(204)
+  const refused = await submit(gw, 'receipts', {
+    ref: 'receipt-1',
+    items: [{ name: 'Szolárium 10 perc', gross_unit_price: 1500, vat_code: '27' }],
+    payments: [{ method: 'CARD' }],
+  })
+  expect(refused.state).toBe('FAILED')
+
+  await useStandin(page)
+  await openPanel(page, standin, SESSION)
+  await expect(page.getByTestId('fiscal-device-connection')).toHaveText('Kapcsolódva', LOADED)
+  await page.getByTestId('fiscal-device-tile').click()
+  await expect(page.getByTestId('fiscal-fact-dayState')).toContainText('closed')
+  await expect(
+    stateCard(page, refused.job_id).getByTestId('fiscal-entry-data').first(),
+  ).toContainText('A pénztárgépen nincs megnyitva a nap.')
+})
+
 test('a quick double "Elfogadás" sends one confirmation', async ({ page, standin, useStandin }) => {
   const { gw, receipt } = await panelWithReceipt(page, standin, useStandin)
   await page.getByTestId('fiscal-device-tile').click()

@@ -10,6 +10,7 @@ import {
   openCashStep,
   openShift,
   paidCheckout,
+  payInCash,
   SALE,
   SECOND,
 } from './support/sale-desk'
@@ -150,6 +151,45 @@ test('a cash sale with a tip: float, bed and product, the bed started, the recei
   await expect(row).toContainText(`Készpénz: ${await pageMoney(office, SALE)}`)
   await expect(row).toContainText(`Recepció kassza: ${await pageMoney(office, 1000)} → `)
   await office.context().close()
+})
+
+test('a cash sale after the gateway was restarted mid-shift: its receipt DONE once, on a day opened again', async ({
+  page,
+  standin,
+  useStandin,
+}) => {
+  let gw = (await standin.control('POST', 'gateway')) as Gateway
+  await openShift(page, standin, useStandin)
+  const device = () => gatewayGet<{ day_state: { state: string } }>(gw, '/v1/devices/MOCKACK4B1D')
+  await expect.poll(async () => (await device()).day_state.state, LOADED).toBe('open')
+  // Stopped and started as the environment settings dialog does it: the simulated register
+  // comes back with its day closed, while the gateway's records still hold it open.
+  const restarted = await standin.control('POST', 'gateway/restart')
+  expect(restarted, JSON.stringify(restarted)).toMatchObject({ url: expect.any(String) })
+  gw = restarted as Gateway
+  expect((await device()).day_state.state).toBe('open')
+
+  await fillCart(page)
+  await payInCash(page)
+  const ref = `checkout-${await paidCheckout(standin)}-receipt`
+  await expect.poll(() => journalStates(gw, ref), LOADED).toContain('DONE')
+  const states = await journalStates(gw, ref)
+  expect(states.filter((s) => s === 'job.created')).toHaveLength(1)
+  expect(states.filter((s) => s === 'DONE')).toHaveLength(1)
+  const opened = (await journalOf(gw)).filter(
+    (l) => l.op === 'day_open' && l.data?.state === 'DONE',
+  )
+  expect(opened).toHaveLength(2)
+
+  // The fiscal panel shows the receipt's job DONE, with nothing left for the cashier.
+  await page.getByTestId('fiscal-device-tile').click()
+  await expect(page.getByTestId('fiscal-device-connection')).toHaveText('Kapcsolódva', LOADED)
+  await page.getByTestId('fiscal-journal-refresh').click()
+  await expect(journalCards(page, ref).first().getByTestId('fiscal-entry-data')).toContainText(
+    'DONE',
+    LOADED,
+  )
+  await expect(journalCards(page, ref).getByTestId('fiscal-job-action')).toHaveCount(0)
 })
 
 test('a card sale confirmed by hand in a studio without a terminal, booked as card income of the shift', async ({

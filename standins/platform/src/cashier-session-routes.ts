@@ -319,6 +319,8 @@ export function registerCashierSessionRoutes(p: Platform): void {
       cashRegisterId,
       balance,
     }))
+    // The register is not left open overnight: its day closes with the session.
+    ctx.platform.fiscal.dayClose(session)
     return { status: 201, body: session }
   })
 

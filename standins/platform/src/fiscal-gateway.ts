@@ -64,6 +64,8 @@ export interface GatewayLink {
   hold(): Promise<void>
   /** Kills the gateway at once, as a crash would; the next start resumes its data. */
   kill(): Promise<void>
+  /** Stops the gateway as its supervisor does and starts it again on the same data. */
+  restart(): Promise<void>
   reset(): void
   stop(): Promise<void>
   request(method: string, path: string, body?: unknown): Promise<GatewayAnswer>
@@ -145,6 +147,10 @@ export class RemoteGateway implements GatewayLink {
     this.held = true
   }
 
+  async restart(): Promise<void> {
+    throw new GatewayUnreachable('the gateway belongs to the program that supervises it')
+  }
+
   reset(): void {
     this.held = false
   }
@@ -203,6 +209,24 @@ export class FiscalGateway implements GatewayLink {
       child.kill('SIGKILL')
       await exited
     }
+  }
+
+  async restart(): Promise<void> {
+    const running = await this.ensure()
+    this.running = undefined
+    // Down while it restarts, as a stopped one: a request meanwhile must not start a fresh one.
+    this.held = true
+    this.killed = { port: running.port, token: running.token, dataDir: running.dataDir }
+    const { child } = running
+    if (child.exitCode === null && child.signalCode === null) {
+      const exited = new Promise<void>((resolve) => child.once('exit', () => resolve()))
+      child.kill('SIGTERM')
+      const timer = setTimeout(() => child.kill('SIGKILL'), STOP_LIMIT_MS)
+      await exited
+      clearTimeout(timer)
+    }
+    this.held = false
+    await this.ensure()
   }
 
   /** Back to the state before first use; the next request starts a fresh gateway. */

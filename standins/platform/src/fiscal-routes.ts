@@ -210,6 +210,16 @@ export function registerFiscalRoutes(p: Platform, gateway: GatewayLink): void {
     await gateway.kill()
     return { status: 204 }
   })
+  // A restart as the supervisor does it (stop, start): same data, registers fresh.
+  p.controlRoute('POST', 'gateway/restart', async () => {
+    needGateway()
+    try {
+      await gateway.restart()
+    } catch (error) {
+      throw badGateway(error instanceof Error ? error.message : String(error))
+    }
+    return { body: await gateway.start() }
+  })
   // What the back end sent the gateway for the purchases, with each document's state.
   p.controlRoute('GET', 'fiscal-documents', () => ({ body: p.store.all(DOCUMENTS) }))
   p.onReset(() => gateway.reset())

@@ -527,6 +527,192 @@ describe.skipIf(BINARY === '' && !process.env.CI)('the receipts on the real gate
     expect(await job(doc.jobId)).toMatchObject({ op: 'receipt', state: 'DONE' })
   })
 
+  const gwPost = async (path: string, body: unknown) => {
+    const res = await fetch(gateway.url + path, {
+      method: 'POST',
+      headers: { Authorization: `Bearer ${gateway.token}`, 'Content-Type': 'application/json' },
+      body: JSON.stringify(body),
+    })
+    return res.status
+  }
+  /**
+   * The document once the job the gateway ran for it has ended. Each reading drives the back
+   * end's own rounds of following the jobs and sending what waits, instead of waiting for them.
+   */
+  const printed = async (ref: string) =>
+    waitFor(
+      async () => {
+        await platform.fiscal.follow()
+        await platform.fiscal.sendPending()
+        return (await documents()).find((d) => d.ref === ref)
+      },
+      (d) => ['DONE', 'FAILED', 'CANCELLED'].includes(String(d?.jobState)),
+    )
+  const paidSale = async () => {
+    const { checkout, payment } = await sell()
+    const paid = await call('POST', `/checkouts/${checkout}/pay`, {
+      paymentId: payment,
+      paidAmount: 7490,
+    })
+    expect(paid.status).toBe(201)
+    return `checkout-${checkout}-receipt`
+  }
+  const journalOf = async (ref: string) =>
+    ((await gw('/v1/journal?order=asc&limit=500')) as any[]).filter((e) => e.ref === ref)
+
+  // The simulated register starts every gateway process with its day closed, while the
+  // gateway's records still hold the day it opened before: the register's day was lost
+  // behind the gateway's back, as a reset register's or one closed on its keypad is.
+  it.each([
+    ['restarted by its supervisor', ['POST', '/__control/gateway/restart']],
+    ['started again after a crash', ['POST', '/__control/gateway/kill']],
+  ])(
+    'prints every receipt once when the gateway is %s between two sales, and closes the day with the session',
+    async (_case, [method, path]) => {
+      const first = await paidSale()
+      expect((await printed(first)).jobState).toBe('DONE')
+      expect((await call(method!, path!)).status).toBeLessThan(300)
+      gateway = await startedGateway(call)
+      // The gateway still believes the day it opened with the session.
+      expect((await gw('/v1/devices/MOCKACK4B1D')).day_state.state).toBe('open')
+
+      const second = await paidSale()
+      const doc = await printed(second)
+      expect(doc).toMatchObject({ state: 'submitted', jobState: 'DONE' })
+      expect(await gw(`/v1/jobs/${doc.jobId}`)).toMatchObject({ ref: second, state: 'DONE' })
+      for (const ref of [first, second]) {
+        const lines = await journalOf(ref)
+        expect(lines.filter((e) => e.kind === 'job.created')).toHaveLength(1)
+        expect(lines.filter((e) => e.data?.state === 'DONE')).toHaveLength(1)
+      }
+      const journal = (await gw('/v1/journal?limit=500')) as any[]
+      const opened = journal.filter((e) => e.op === 'day_open' && e.data?.state === 'DONE')
+      // Once with the session, once after the restart, on the float and the first sale's cash.
+      expect(opened).toHaveLength(2)
+      const device = await gw('/v1/devices/MOCKACK4B1D')
+      expect(device.day_state).toMatchObject({ state: 'open', float_amount: 1000 + 7490 })
+
+      const closed = await call('POST', '/cashier-sessions/end', {
+        balances: counts(1000 + 2 * 7490, 2000),
+        force: false,
+      })
+      expect(closed.status).toBe(201)
+      const close = await printed(`day-close-${closed.body.id}`)
+      expect(close).toMatchObject({ kind: 'day_close', jobState: 'DONE' })
+      expect((await gw('/v1/devices/MOCKACK4B1D')).day_state.state).toBe('closed')
+      expect(
+        ((await gw('/v1/journal?limit=500')) as any[]).filter(
+          (e) => e.op === 'day_close' && e.kind === 'job.created',
+        ),
+      ).toHaveLength(1)
+    },
+  )
+
+  it('opens the day of a session that starts on a day the gateway still holds from before its restart', async () => {
+    await waitFor(
+      () => gw('/v1/devices/MOCKACK4B1D'),
+      (d) => d.day_state?.state === 'open',
+    )
+    // The demo ended with the session open; the next start restarts the gateway, and the
+    // platform knows no open session any more.
+    const before = platform.store.all('cashier-sessions').find((s) => !s.endedAt)!
+    before.endedAt = new Date().toISOString()
+    expect((await call('POST', '/__control/gateway/restart')).status).toBe(200)
+    gateway = await startedGateway(call)
+    expect((await gw('/v1/devices/MOCKACK4B1D')).day_state.state).toBe('open')
+
+    const next = await call('POST', '/cashier-sessions', {
+      balances: counts(1500, 2000),
+      force: true,
+      fiscalDeviceId: 'd-fcr-1',
+    })
+    expect(next.status).toBe(201)
+    // The first document is a cash movement, which the register would leave to the cashier.
+    const moved = await call('POST', '/cash-flow/cash', {
+      cashRegisterId: 'd-cr-1',
+      type: 'in',
+      amount: 500,
+      comment: 'Váltópénz',
+    })
+    expect(moved.status).toBe(201)
+    const doc = await printed(`cash-movement-${moved.body.id}`)
+    expect(doc.jobState).toBe('DONE')
+    const opening = (await journalOf(`day-open-${next.body.id}`)).map(
+      (e) => e.data?.state ?? e.kind,
+    )
+    expect(opening).toEqual(['job.created', 'DONE'])
+    expect((await gw('/v1/devices/MOCKACK4B1D')).day_state).toMatchObject({
+      state: 'open',
+      float_amount: 1500,
+    })
+  })
+
+  it('prints a wage paid out after the close on the next day, which opens on the till with it', async () => {
+    expect((await printed(await paidSale())).jobState).toBe('DONE')
+    await call('POST', '/__control/clock', { advanceSeconds: 3600 })
+    const closed = await call('POST', '/cashier-sessions/end', {
+      balances: counts(1000 + 7490, 2000),
+      force: false,
+    })
+    expect(closed.status).toBe(201)
+    expect((await printed(`day-close-${closed.body.id}`)).jobState).toBe('DONE')
+    const paid = await call('POST', `/cashier-sessions/${closed.body.id}/today-salary/cashout`, {
+      cashRegisterId: 'd-cr-1',
+    })
+    expect(paid.status).toBe(201)
+    const wage = paid.body.amount as number
+    expect(wage).toBeGreaterThan(0)
+    // The register's day is closed: the payout waits for the next one instead of failing there.
+    await platform.fiscal.sendPending()
+    const waiting = (await documents()).find((d) => d.kind === 'cash_movement')
+    expect(waiting).toMatchObject({ state: 'pending', jobId: null })
+    expect(String(waiting.lastError)).toContain('következő kasszanyitás')
+
+    const next = await call('POST', '/cashier-sessions', {
+      balances: counts(1000 + 7490 - wage, 2000),
+      force: true,
+      fiscalDeviceId: 'd-fcr-1',
+    })
+    expect(next.status).toBe(201)
+    const doc = await printed(waiting.ref)
+    expect(doc).toMatchObject({ jobState: 'DONE', body: { direction: 'out', amount: wage } })
+    const journal = (await gw('/v1/journal?order=asc&limit=500')) as any[]
+    const created = journal.filter((e) => e.kind === 'job.created').map((e) => e.ref)
+    expect(created.indexOf(`day-open-${next.body.id}`)).toBeGreaterThan(-1)
+    expect(created.indexOf(`day-open-${next.body.id}`)).toBeLessThan(created.indexOf(waiting.ref))
+    // The day holds the counted float and the wage it is about to pay out.
+    const device = await gw('/v1/devices/MOCKACK4B1D')
+    expect(device.day_state).toMatchObject({ state: 'open', float_amount: 1000 + 7490 })
+  })
+
+  it('leaves a receipt for the cashier when the register asks for its day to be opened by hand', async () => {
+    await waitFor(
+      () => gw('/v1/devices/MOCKACK4B1D'),
+      (d) => d.day_state?.state === 'open',
+    )
+    expect(await gwPost('/v1/devices/MOCKACK4B1D/faults', { error: 'DAY_NOT_OPEN' })).toBe(204)
+    const ref = await paidSale()
+    const doc = await printed(ref)
+    const job = await gw(`/v1/jobs/${doc.jobId}`)
+    expect(job).toMatchObject({
+      state: 'FAILED',
+      error: { error: 'DAY_NOT_OPEN', operator_action: 'OPEN_DAY_ON_DEVICE' },
+    })
+    // Another round of the back end's sending and following changes nothing.
+    await platform.fiscal.sendPending()
+    await platform.fiscal.follow()
+    expect((await journalOf(ref)).map((e) => e.data?.state ?? e.kind)).toEqual([
+      'job.created',
+      'FAILED',
+    ])
+    const journal = (await gw('/v1/journal?limit=500')) as any[]
+    expect(journal.filter((e) => e.op === 'day_open' && e.kind === 'job.created')).toHaveLength(1)
+    // The cashier's panel reads the day the register has, not the one opened with the session.
+    const session = platform.store.all('cashier-sessions').find((s) => !s.endedAt)!
+    const status = await call('GET', `/cashier-sessions/${session.id}/fiscal-device-status`)
+    expect(status.body.gatewayDevice.day_state.state).toBe('closed')
+  })
+
   it('sends a receipt the gateway missed again with the same ref, once it is back', async () => {
     await call('DELETE', '/__control/gateway')
     const { checkout, payment } = await sell()

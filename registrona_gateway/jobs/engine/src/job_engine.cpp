@@ -1223,8 +1223,7 @@ asio::awaitable<void> JobEngine::run_job(std::string job_id, std::string job_dev
             auto apply = [this, job_id, outcome, hold](Lines& lines) {
                 Changes changes = hold ? store_hold(lines, job_id, kApplyFault)
                                        : store_outcome(lines, job_id, outcome);
-                if (!changes.jobs.empty() && changes.jobs.back().state == JobState::DONE)
-                    changes.day = store_day_state(changes.jobs.back());
+                if (!changes.jobs.empty()) changes.day = store_day_state(changes.jobs.back());
                 return changes;
             };
             // The lock goes to the next job once the store has the outcome; the events follow
@@ -1350,10 +1349,28 @@ void JobEngine::announce(const Changes& changes) {
     if (!changes.jobs.empty()) announce_day(changes.jobs.back(), changes.day);
 }
 
-// On the writer: the day state after a DONE job, and the event that tells of it.
+// On the writer: the day state after a job's end, and the event that tells of it.
 JobEngine::DayChange JobEngine::store_day_state(const JobRecord& job) {
     const std::string& dev = job.device_id;
     DayChange change;
+    if (job.state == JobState::FAILED) {
+        // The register itself said its day is not open: it was reset, restarted closed, or
+        // its day was closed on its own keypad. A day still recorded open would hide that from
+        // every client that asks before it opens the day again.
+        const Json* code = job.error && job.error->is_object() && job.error->contains("error")
+                               ? &job.error->at("error")
+                               : nullptr;
+        if (!code || !code->is_string() ||
+            code->get<std::string>() != to_string(ErrorCode::DAY_NOT_OPEN) ||
+            store_.day_get(dev).state == "closed")
+            return change;
+        DayState ds = store_.day_set(dev, "closed");
+        change.refused = true;
+        change.event =
+            Json{{"type", "day.update"}, {"device_id", dev}, {"day_state", ds.to_json()}};
+        return change;
+    }
+    if (job.state != JobState::DONE) return change;
     if (job.op == Op::RECEIPT) {
         if (store_.day_get(dev).state == "open") return change;
         DayState ds = store_.day_set(dev, "open", job.updated_at);
@@ -1382,6 +1399,8 @@ JobEngine::DayChange JobEngine::store_day_state(const JobRecord& job) {
 void JobEngine::announce_day(const JobRecord& job, const DayChange& change) {
     if (change.inferred)
         log().info("day.inferred_open", Json{{"device_id", job.device_id}, {"ref", job.ref}});
+    if (change.refused)
+        log().info("day.inferred_closed", Json{{"device_id", job.device_id}, {"ref", job.ref}});
     if (change.event) emit_event(*change.event);
 }
 

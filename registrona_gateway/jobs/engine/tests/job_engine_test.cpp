@@ -600,6 +600,54 @@ TEST(RgJobEngine, ConfirmWithoutNoteAndDayCloseNumbers) {
     EXPECT_EQ(h.store->day_get("d1").last_z_no, 12);  // no number given: the stored one stays
 }
 
+// A register that refuses for want of an open day proves the day is not open, whatever the
+// gateway last recorded: a register restarted closed (the simulator after a gateway restart), or
+// one whose day was closed on its own keypad.
+TEST(RgJobEngine, ARefusalForAClosedDayClosesTheRecordedDay) {
+    struct Case {
+        const char* name;
+        std::optional<ErrorCode> fault;  // injected; none: the closed simulator refuses by itself
+        Op op;
+        bool closes;
+    };
+    const std::vector<Case> cases = {
+        {"receipt on a register restarted closed", std::nullopt, Op::RECEIPT, true},
+        {"cash movement refused by the register", ErrorCode::DAY_NOT_OPEN, Op::CASH_MOVEMENT, true},
+        {"a time-out proves nothing", ErrorCode::TIMEOUT, Op::RECEIPT, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = sim("s1");
+        Harness h({s});
+        h.store->day_set("s1", "open", "2026-07-27T09:00:00+02:00", 5000, 7);
+        if (c.fault) {
+            s->execute(Op::DAY_OPEN, Json{{"float_amount", 0}}, {});
+            s->inject_fault(*c.fault);
+        }
+        Json body = c.op == Op::RECEIPT ? receipt("r1")
+                                        : Json{{"ref", "r1"}, {"direction", "in"}, {"amount", 500}};
+        auto r = h.engine->submit("s1", c.op, body, "r1");
+        h.drain();
+        ASSERT_EQ(h.job(r.job.job_id).state, JobState::FAILED);
+        if (!c.closes) {
+            EXPECT_EQ(h.store->day_get("s1").state, "open");
+            EXPECT_EQ(h.event_types(), (Strings{"job.update", "job.update", "job.update"}));
+            continue;
+        }
+        EXPECT_EQ(h.event_types(),
+                  (Strings{"job.update", "job.update", "job.update", "day.update"}));
+        EXPECT_EQ(dump_compact(h.events.back()),
+                  R"({"type":"day.update","device_id":"s1","day_state":{"state":"closed",)"
+                  R"("opened_at":null,"float_amount":null,"last_z_no":7}})");
+        // Refused again: the day is already recorded closed, so nothing more is told.
+        if (c.fault) s->inject_fault(*c.fault);
+        h.events.clear();
+        h.engine->submit("s1", c.op, body, "r2");
+        h.drain();
+        EXPECT_EQ(h.event_types(), (Strings{"job.update", "job.update", "job.update"}));
+    }
+}
+
 TEST(RgJobEngine, RecoveryAfterRestart) {
     fs::path dir;
     std::string sending, printing, q1, q2, other;

@@ -207,10 +207,12 @@ class JobEngine {
     struct DayChange {
         std::optional<Json> event;
         bool inferred = false;
+        bool refused = false;  // a register refused a job for want of an open day
     };
     // What a durable write changed, to be announced in order once it is on disk. The day state
-    // after a job that ended DONE is stored in the same write, so whoever learns of the job
-    // also finds the day it opened or closed.
+    // after a job that ended DONE, or that the register refused for want of an open day, is
+    // stored in the same write, so whoever learns of the job also finds the day it opened or
+    // closed, or the day it proved closed.
     struct Changes {
         std::vector<JobRecord> jobs;
         DayChange day;
