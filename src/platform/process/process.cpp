@@ -417,6 +417,17 @@ int look_after_children(pid_t self, pid_t held, bool may_reap_held, bool kill_th
     return remaining;
 }
 
+// Whether anything is still the watcher's child, a zombie included. A look through /proc sees
+// each process at another moment, so it can meet an orphan while the orphan's parent still
+// lives and that parent only once it is a zombie: the orphan has then come to the watcher
+// unseen. The kernel answers this at one moment instead: an orphan is the watcher's before its
+// dying parent turns zombie, and the zombie is the watcher's until it is reaped, so no child
+// at all means nothing of the tree is left.
+bool has_children() {
+    siginfo_t info{};
+    return ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT | __WALL) == 0 || errno != ECHILD;
+}
+
 void on_child_ended(int) {}
 
 // Closes every descriptor but standard input, output and error and the given ones.
@@ -535,12 +546,15 @@ void close_all_but(int* keep, int count) {
         if (ending) {
             ::kill(-child, SIGKILL);
         }
-        if (look_after_children(self, child, let_go, ending) == 0 && (let_go || ending)) {
+        if (look_after_children(self, child, let_go, ending) == 0 && (let_go || ending) &&
+            !has_children()) {
             ::_exit(0);
         }
         pollfd p{w.control, POLLIN, 0};
         const timespec tick{0, 20'000'000};
-        const bool timed = program_gone;
+        // While the tree is being ended, the next look comes soon: an orphan that reached the
+        // watcher unseen sends no signal until it ends by itself.
+        const bool timed = program_gone || ending;
         const int rc = ::ppoll(&p, program_gone ? 0 : 1, timed ? &tick : nullptr, &waiting);
         if (rc <= 0 || program_gone) {
             continue;
