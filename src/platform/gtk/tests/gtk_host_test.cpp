@@ -123,6 +123,10 @@ class GtkHostTest : public ::testing::Test {
                 r->reject("it failed: részletek");
                 return true;
             }
+            if (call.command == "held") {
+                held_.push_back(r);
+                return true;
+            }
             if (call.command == "later") {
                 std::thread([r] { r->resolve("from a worker"); }).detach();
                 return true;
@@ -184,6 +188,7 @@ class GtkHostTest : public ::testing::Test {
     std::unique_ptr<GtkHost> host_;
     std::set<std::string> loaded_;
     std::vector<PageCall> calls_;
+    std::vector<ResponderPtr> held_;
 };
 
 TEST_F(GtkHostTest, DeepRouteServesPageShellWithBridge) {
@@ -639,6 +644,34 @@ TEST_F(GtkHostTest, BadFrameworkArgumentsAreRejectedAndTheWindowLivesOn) {
                    "{value: false}); return await "
                    "window.__ORVANTA_BRIDGE__.invoke('plugin:window|is_fullscreen');"),
               false);
+}
+
+TEST_F(GtkHostTest, ReproLateAnswers) {
+    open("main", "/");
+    eval("main",
+         "const b = window.__ORVANTA_BRIDGE__; window.__late = [];"
+         "for (let i = 0; i < 20; ++i) b.invoke('held', {i}).then(v => window.__late.push(v),"
+         " e => window.__late.push('error: ' + e));"
+         "return null;");
+    ASSERT_TRUE(pump_until([&] { return held_.size() == 20; }));
+    const int secs = std::getenv("REPRO_SECS") ? std::atoi(std::getenv("REPRO_SECS")) : 15;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(secs);
+    if (std::getenv("REPRO_BUSY")) {
+        eval("main", "window.__echo = 0; window.__busy = setInterval(() =>"
+                     " window.__ORVANTA_BRIDGE__.invoke('echo', {}).then(() => ++window.__echo), 100);"
+                     " return null;");
+    }
+    pump_until([&] { return std::chrono::steady_clock::now() > until; }, std::chrono::seconds(secs + 5));
+    eval("main", "window.__echo = 0; window.__tick = setInterval(() =>"
+                 " window.__ORVANTA_BRIDGE__.invoke('echo', {}).then(() => ++window.__echo), 5);"
+                 " return null;");
+    pump_until([&] { return eval("main", "return window.__echo;") > 50; });
+    std::vector<std::thread> ts;
+    for (auto& r : held_) ts.emplace_back([r = std::move(r)]() mutable { r->resolve("late"); r.reset(); });
+    held_.clear();
+    for (auto& t : ts) t.detach();
+    ASSERT_TRUE(pump_until([&] { return eval("main", "return window.__late.length;") == 20; }));
+    EXPECT_EQ(eval("main", "return await window.__ORVANTA_BRIDGE__.invoke('echo', {a: 1});"), json({{"a", 1}}));
 }
 
 TEST_F(GtkHostTest, QuestionDialogAnswersThePage) {
