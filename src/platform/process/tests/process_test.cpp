@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 using namespace orv::platform;
@@ -65,6 +66,34 @@ TEST(Run, CapturesBothStreamsAndExitCode) {
 TEST(Run, StdinIsEmptyNotInherited) {
     RunResult r = run(sh("if read x; then echo got; else echo eof; fi"));
     EXPECT_EQ(r.out, "eof\n");
+}
+
+// Input reaches the child whole however large it is, beside output the child writes meanwhile;
+// a child that reads none of it ends as it likes and nobody is stopped by a closed pipe.
+TEST(Run, InputIsWrittenToTheChildAndClosed) {
+    const std::string big(3 << 20, 'x');
+    for (const auto& [line, input, out] :
+         std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"wc -c", big, std::to_string(big.size()) + "\n"},
+             {"cat", "s3cret \n", "s3cret \n"},
+             {"echo early; exec 0<&-; sleep 0.2", big, "early\n"},
+             {"cat", "", ""},
+         }) {
+        SCOPED_TRACE(line);
+        for (const bool watched : {true, false}) {
+            ProcessSpec spec = sh(line);
+            spec.input = input;
+            if (!watched) {
+                spec.parent_death_signal.reset();
+            }
+            const RunResult r = run(spec, 20s);
+            EXPECT_TRUE(r.status.success()) << r.err;
+            EXPECT_EQ(r.out, out);
+        }
+    }
+    ProcessSpec streamed = sh("cat");
+    streamed.input = "x";
+    EXPECT_THROW(Child::spawn(streamed), SpawnError);
 }
 
 TEST(Run, ArgumentsAreNeverResplit) {
