@@ -254,71 +254,120 @@ struct GtkHost::Impl {
 
     // --- page bridge ---------------------------------------------------------------------
 
+    // The answer to a page call. The engine lends the call's script context only while its
+    // signal runs: an answer given then is made in it. A later answer (a command that took
+    // long) holds nothing of the engine's but the reply, which is its to keep: on the window
+    // thread it asks the page's bridge world for a value, and makes the answer in that value's
+    // context while the engine's callback lends it. Holding the call's context instead would
+    // keep a script runtime alive that the engine has let go, to be torn down whenever the
+    // answer leaves, and the answer made in it would be read by the engine's current one.
     class ScriptResponder final : public Responder {
       public:
-        ScriptResponder(Impl* impl, WebKitScriptMessageReply* reply, JSCContext* js)
-            : impl_(impl), reply_(reply), js_(js) {
-            webkit_script_message_reply_ref(reply_);
-            g_object_ref(js_);
+        ScriptResponder(WebKitScriptMessageReply* reply, WebKitWebView* view)
+            : reply_(webkit_script_message_reply_ref(reply)), view_(new GWeakRef) {
+            g_weak_ref_init(view_, view);
         }
         ~ScriptResponder() override {
-            if (!done_.exchange(true)) {
-                finish(nlohmann::ordered_json{{"ok", false}, {"error", "no answer"}});
-            }
-            release();
+            answer(nlohmann::ordered_json{{"ok", false}, {"error", "no answer"}});
         }
         void resolve(const nlohmann::ordered_json& value) override {
-            if (!done_.exchange(true)) {
-                finish(nlohmann::ordered_json{{"ok", true}, {"value", value}});
-            }
+            answer(nlohmann::ordered_json{{"ok", true}, {"value", value}});
         }
         void reject(const std::string& text) override {
-            if (!done_.exchange(true)) {
-                finish(nlohmann::ordered_json{{"ok", false}, {"error", text}});
-            }
+            answer(nlohmann::ordered_json{{"ok", false}, {"error", text}});
         }
+        // On the window thread, while the engine's signal for this call runs.
+        void lend_context(JSCContext* js) { lent_ = js; }
 
       private:
-        void finish(const nlohmann::ordered_json& envelope) {
-            // The reply belongs to the window thread; hand it over with its own reference.
-            struct Task {
-                WebKitScriptMessageReply* reply;
-                JSCContext* js;
-                std::string text;
-            };
-            auto* task =
-                new Task{webkit_script_message_reply_ref(reply_), JSC_CONTEXT(g_object_ref(js_)),
+        struct Late {
+            WebKitScriptMessageReply* reply;
+            GWeakRef* view;
+            std::string text;
+        };
+
+        void answer(const nlohmann::ordered_json& envelope) {
+            if (done_.exchange(true)) {
+                return;
+            }
+            auto* late =
+                new Late{reply_, view_,
                          envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
-            g_main_context_invoke(
-                nullptr,
+            if (std::this_thread::get_id() == window_thread_ && lent_ != nullptr) {
+                reply_with(lent_, late);
+                return;
+            }
+            post_to_window_thread(late);
+        }
+
+        // The answer in the given context, at once; frees the task.
+        static void reply_with(JSCContext* js, Late* late) {
+            JSCValue* value = jsc_value_new_string(js, late->text.c_str());
+            webkit_script_message_reply_return_value(late->reply, value);
+            g_object_unref(value);
+            drop(late);
+        }
+        // No value can be made for a page that is gone; nobody reads the answer then.
+        static void reply_without_page(Late* late) {
+            webkit_script_message_reply_return_error_message(late->reply,
+                                                             "no answer: the page is gone");
+            drop(late);
+        }
+        static void drop(Late* late) {
+            webkit_script_message_reply_unref(late->reply);
+            g_weak_ref_clear(late->view);
+            delete late->view;
+            delete late;
+        }
+
+        // Queued even when the window thread is idle between iterations: the engine's objects
+        // are never touched from another thread.
+        static void post_to_window_thread(Late* late) {
+            GSource* source = g_idle_source_new();
+            g_source_set_priority(source, G_PRIORITY_DEFAULT);
+            g_source_set_callback(
+                source,
                 [](gpointer data) -> gboolean {
-                    auto* t = static_cast<Task*>(data);
-                    JSCValue* value = jsc_value_new_string(t->js, t->text.c_str());
-                    webkit_script_message_reply_return_value(t->reply, value);
-                    g_object_unref(value);
-                    g_object_unref(t->js);
-                    webkit_script_message_reply_unref(t->reply);
-                    delete t;
+                    answer_late(static_cast<Late*>(data));
                     return G_SOURCE_REMOVE;
                 },
-                task);
+                late, nullptr);
+            g_source_attach(source, nullptr);
+            g_source_unref(source);
         }
-        void release() {
-            auto* refs = new std::pair<WebKitScriptMessageReply*, JSCContext*>(reply_, js_);
-            g_main_context_invoke(
-                nullptr,
-                [](gpointer data) -> gboolean {
-                    auto* r = static_cast<std::pair<WebKitScriptMessageReply*, JSCContext*>*>(data);
-                    webkit_script_message_reply_unref(r->first);
-                    g_object_unref(r->second);
-                    delete r;
-                    return G_SOURCE_REMOVE;
+
+        static void answer_late(Late* late) {
+            auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(late->view));
+            if (view == nullptr) {
+                reply_without_page(late);
+                return;
+            }
+            webkit_web_view_call_async_javascript_function(
+                view, "return null;", -1, nullptr, kBridgeWorld, nullptr, nullptr,
+                [](GObject* source, GAsyncResult* result, gpointer data) {
+                    auto* late = static_cast<Late*>(data);
+                    GError* err = nullptr;
+                    JSCValue* lent = webkit_web_view_call_async_javascript_function_finish(
+                        WEBKIT_WEB_VIEW(source), result, &err);
+                    if (lent == nullptr) {
+                        spdlog::debug("late answer not delivered: {}", err ? err->message : "");
+                        if (err != nullptr) {
+                            g_error_free(err);
+                        }
+                        reply_without_page(late);
+                        return;
+                    }
+                    reply_with(jsc_value_get_context(lent), late);
+                    g_object_unref(lent);
                 },
-                refs);
+                late);
+            g_object_unref(view);
         }
-        Impl* impl_;
+
         WebKitScriptMessageReply* reply_;
-        JSCContext* js_;
+        GWeakRef* view_;
+        JSCContext* lent_ = nullptr;
+        const std::thread::id window_thread_ = std::this_thread::get_id();
         std::atomic<bool> done_{false};
     };
 
@@ -327,9 +376,14 @@ struct GtkHost::Impl {
         auto* ctx = static_cast<std::pair<Impl*, std::string>*>(user);
         Impl* impl = ctx->first;
         const std::string& label = ctx->second;
-        auto responder =
-            std::make_shared<ScriptResponder>(impl, reply, jsc_value_get_context(message));
         Window* w = impl->find(label);
+        auto responder = std::make_shared<ScriptResponder>(reply, w ? w->view : nullptr);
+        responder->lend_context(jsc_value_get_context(message));
+        // Whatever answers after this returns does so without the engine's context.
+        struct Unlend {
+            ScriptResponder* r;
+            ~Unlend() { r->lend_context(nullptr); }
+        } unlend{responder.get()};
         // Only the program's own pages reach the bridge, whatever page a window shows now.
         if (w == nullptr || w->external || !is_app_uri(webkit_web_view_get_uri(w->view))) {
             responder->reject("not allowed for this page");

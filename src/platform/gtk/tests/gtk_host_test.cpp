@@ -3,9 +3,11 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <jsc/jsc.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <webkit2/webkit2.h>
 
 #include <atomic>
 #include <chrono>
@@ -646,32 +648,84 @@ TEST_F(GtkHostTest, BadFrameworkArgumentsAreRejectedAndTheWindowLivesOn) {
               false);
 }
 
-TEST_F(GtkHostTest, ReproLateAnswers) {
+// The script contexts the engine lent to the page's calls (one with each call's message) that
+// are still alive.
+std::atomic<int> lent_contexts{0};
+std::atomic<int> lent_ever{0};
+
+gboolean count_lent_context(GSignalInvocationHint*, guint, const GValue* values, gpointer) {
+    JSCContext* js = jsc_value_get_context(JSC_VALUE(g_value_get_object(&values[1])));
+    if (g_object_get_data(G_OBJECT(js), "orv-counted") == nullptr) {
+        g_object_set_data(G_OBJECT(js), "orv-counted", GINT_TO_POINTER(1));
+        ++lent_contexts;
+        ++lent_ever;
+        g_object_weak_ref(
+            G_OBJECT(js), [](gpointer, GObject*) { --lent_contexts; }, nullptr);
+    }
+    return TRUE;
+}
+
+// Calls answered long after they came (a command whose tool hangs until its limit) keep
+// nothing of the engine's while they wait, and their answers reach the page whole while other
+// calls come and go; the window answers throughout, and an answer for a window that closed
+// meanwhile is let go.
+TEST_F(GtkHostTest, LateAnswersKeepNoScriptContextOfTheEngine) {
+    static const gulong hook = [] {
+        // Its signals exist once its class does.
+        g_type_class_ref(WEBKIT_TYPE_USER_CONTENT_MANAGER);
+        return g_signal_add_emission_hook(
+            g_signal_lookup("script-message-with-reply-received", WEBKIT_TYPE_USER_CONTENT_MANAGER),
+            0, count_lent_context, nullptr, nullptr);
+    }();
+    ASSERT_NE(hook, 0u);
     open("main", "/");
+    open("tv-screen", "/");
+    constexpr int kLate = 20;
     eval("main",
          "const b = window.__ORVANTA_BRIDGE__; window.__late = [];"
-         "for (let i = 0; i < 20; ++i) b.invoke('held', {i}).then(v => window.__late.push(v),"
-         " e => window.__late.push('error: ' + e));"
+         "for (let i = 0; i < " +
+             std::to_string(kLate) +
+             "; ++i) b.invoke('held', {i}).then(v => window.__late.push(v),"
+             " e => window.__late.push('error: ' + e));"
+             "return null;");
+    ASSERT_TRUE(pump_until([&] { return held_.size() == kLate; }));
+    eval("tv-screen", "window.__ORVANTA_BRIDGE__.invoke('held', {}); return null;");
+    ASSERT_TRUE(pump_until([&] { return held_.size() == kLate + 1; }));
+    ASSERT_GT(lent_ever, 0);
+    EXPECT_TRUE(pump_until([] { return lent_contexts == 0; }))
+        << lent_contexts << " script context(s) kept by waiting calls";
+
+    eval("main",
+         "window.__echoes = 0; window.__flood = setInterval(() =>"
+         " window.__ORVANTA_BRIDGE__.invoke('echo', {}).then(() => ++window.__echoes), 2);"
          "return null;");
-    ASSERT_TRUE(pump_until([&] { return held_.size() == 20; }));
-    const int secs = std::getenv("REPRO_SECS") ? std::atoi(std::getenv("REPRO_SECS")) : 15;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(secs);
-    if (std::getenv("REPRO_BUSY")) {
-        eval("main", "window.__echo = 0; window.__busy = setInterval(() =>"
-                     " window.__ORVANTA_BRIDGE__.invoke('echo', {}).then(() => ++window.__echo), 100);"
-                     " return null;");
+    host_->close_window("tv-screen");
+    auto answered = std::move(held_);
+    std::vector<std::thread> workers;
+    for (std::size_t i = 0; i < answered.size(); ++i) {
+        workers.emplace_back([r = std::move(answered[i]), i]() mutable {
+            r->resolve({{"i", i}, {"pad", std::string(64 * 1024, 'p')}});
+            r.reset();
+        });
     }
-    pump_until([&] { return std::chrono::steady_clock::now() > until; }, std::chrono::seconds(secs + 5));
-    eval("main", "window.__echo = 0; window.__tick = setInterval(() =>"
-                 " window.__ORVANTA_BRIDGE__.invoke('echo', {}).then(() => ++window.__echo), 5);"
-                 " return null;");
-    pump_until([&] { return eval("main", "return window.__echo;") > 50; });
-    std::vector<std::thread> ts;
-    for (auto& r : held_) ts.emplace_back([r = std::move(r)]() mutable { r->resolve("late"); r.reset(); });
-    held_.clear();
-    for (auto& t : ts) t.detach();
-    ASSERT_TRUE(pump_until([&] { return eval("main", "return window.__late.length;") == 20; }));
-    EXPECT_EQ(eval("main", "return await window.__ORVANTA_BRIDGE__.invoke('echo', {a: 1});"), json({{"a", 1}}));
+    for (auto& t : workers) {
+        t.join();
+    }
+    ASSERT_TRUE(pump_until([&] { return eval("main", "return window.__late.length;") == kLate; }));
+    EXPECT_EQ(eval("main",
+                   "return window.__late.filter((v, k) => typeof v === 'object' &&"
+                   " v.pad.length === 65536).map(v => v.i).sort((a, b) => a - b);"),
+              [] {
+                  json all = json::array();
+                  for (int i = 0; i < kLate; ++i) all.push_back(i);
+                  return all;
+              }());
+    const int before = eval("main", "return window.__echoes;").get<int>();
+    EXPECT_TRUE(pump_until([&] { return eval("main", "return window.__echoes;") > before + 20; }));
+    EXPECT_EQ(eval("main",
+                   "clearInterval(window.__flood);"
+                   "return await window.__ORVANTA_BRIDGE__.invoke('echo', {a: 1});"),
+              json({{"a", 1}}));
 }
 
 TEST_F(GtkHostTest, QuestionDialogAnswersThePage) {
