@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "orv/platform/framework_plugins.hpp"
+#include "orv/platform/testing/lent_contexts.hpp"
 #include "orv/standins/default_browser.hpp"
 #include "orv/standins/minisign_keys.hpp"
 #include "orv/standins/update_server.hpp"
@@ -648,36 +649,13 @@ TEST_F(GtkHostTest, BadFrameworkArgumentsAreRejectedAndTheWindowLivesOn) {
               false);
 }
 
-// The script contexts the engine lent to the page's calls (one with each call's message) that
-// are still alive.
-std::atomic<int> lent_contexts{0};
-std::atomic<int> lent_ever{0};
-
-gboolean count_lent_context(GSignalInvocationHint*, guint, const GValue* values, gpointer) {
-    JSCContext* js = jsc_value_get_context(JSC_VALUE(g_value_get_object(&values[1])));
-    if (g_object_get_data(G_OBJECT(js), "orv-counted") == nullptr) {
-        g_object_set_data(G_OBJECT(js), "orv-counted", GINT_TO_POINTER(1));
-        ++lent_contexts;
-        ++lent_ever;
-        g_object_weak_ref(
-            G_OBJECT(js), [](gpointer, GObject*) { --lent_contexts; }, nullptr);
-    }
-    return TRUE;
-}
-
 // Calls answered long after they came (a command whose tool hangs until its limit) keep
 // nothing of the engine's while they wait, and their answers reach the page whole while other
 // calls come and go; the window answers throughout, and an answer for a window that closed
 // meanwhile is let go.
 TEST_F(GtkHostTest, LateAnswersKeepNoScriptContextOfTheEngine) {
-    static const gulong hook = [] {
-        // Its signals exist once its class does.
-        g_type_class_ref(WEBKIT_TYPE_USER_CONTENT_MANAGER);
-        return g_signal_add_emission_hook(
-            g_signal_lookup("script-message-with-reply-received", WEBKIT_TYPE_USER_CONTENT_MANAGER),
-            0, count_lent_context, nullptr, nullptr);
-    }();
-    ASSERT_NE(hook, 0u);
+    using orv::platform::testing::LentContexts;
+    ASSERT_TRUE(LentContexts::watch());
     open("main", "/");
     open("tv-screen", "/");
     constexpr int kLate = 20;
@@ -691,9 +669,9 @@ TEST_F(GtkHostTest, LateAnswersKeepNoScriptContextOfTheEngine) {
     ASSERT_TRUE(pump_until([&] { return held_.size() == kLate; }));
     eval("tv-screen", "window.__ORVANTA_BRIDGE__.invoke('held', {}); return null;");
     ASSERT_TRUE(pump_until([&] { return held_.size() == kLate + 1; }));
-    ASSERT_GT(lent_ever, 0);
-    EXPECT_TRUE(pump_until([] { return lent_contexts == 0; }))
-        << lent_contexts << " script context(s) kept by waiting calls";
+    ASSERT_GT(LentContexts::ever(), 0);
+    EXPECT_TRUE(pump_until([] { return LentContexts::alive() == 0; }))
+        << LentContexts::alive() << " script context(s) kept by waiting calls";
 
     eval("main",
          "window.__echoes = 0; window.__flood = setInterval(() =>"
