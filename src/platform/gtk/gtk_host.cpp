@@ -524,7 +524,10 @@ struct GtkHost::Impl {
         }
         call.command = cmd;
         const auto bytes = msg.find("bytes");
-        call.bytes_payload = bytes != msg.end() && bytes->is_boolean() && bytes->get<bool>();
+        if (bytes != msg.end() && !bytes->is_boolean()) {
+            return false;
+        }
+        call.bytes_payload = bytes != msg.end() && bytes->get<bool>();
         const auto args = msg.find("args");
         call.args = call.bytes_payload  ? nlohmann::json()
                     : args != msg.end() ? std::move(*args)
