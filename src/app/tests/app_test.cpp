@@ -390,4 +390,38 @@ TEST_F(ProgramEnd, AKilledProgramTakesItsGatewayAlong) {
     EXPECT_TRUE(gateway_gone(gateway, kEndLimit));
 }
 
+// A program that stands still for a while (stopped, in a debugger, swapping) keeps its lock: a
+// start meanwhile says the program is busy and ends without a window or a gateway of its own,
+// and once the first goes on, the next start is handed over to it.
+TEST_F(ProgramEnd, AStoppedProgramKeepsItsLockAndALaterStartEnds) {
+    Program first(home_);
+    const pid_t gateway = start_with_gateway(first, "first.log");
+    ASSERT_GT(gateway, 0);
+    ASSERT_TRUE(eventually([&] {
+        return first.log().find("page loaded in main: orvanta://app/") != std::string::npos;
+    }));
+    ASSERT_EQ(::kill(pid_, SIGSTOP), 0);
+    Program second(home_);
+    const pid_t pid2 = second.start("second.log");
+    const auto code2 = wait_exit(pid2, kStartLimit);
+    ::kill(pid_, SIGCONT);
+    ASSERT_TRUE(code2.has_value()) << second.log();
+    EXPECT_EQ(*code2, 1) << second.log();
+    EXPECT_NE(second.log().find("too busy"), std::string::npos) << second.log();
+    EXPECT_EQ(gateways_under(home_), std::vector<pid_t>{gateway});
+
+    Program third(home_);
+    const pid_t pid3 = third.start("third.log");
+    const auto code3 = wait_exit(pid3, kStartLimit);
+    ASSERT_TRUE(code3.has_value());
+    EXPECT_EQ(*code3, 0) << third.log();
+    EXPECT_FALSE(wait_exit(pid_, 0s).has_value());
+    ASSERT_EQ(::kill(pid_, SIGTERM), 0);
+    const auto code = wait_exit(pid_, kEndLimit);
+    ASSERT_TRUE(code.has_value()) << first.log();
+    pid_ = -1;
+    EXPECT_EQ(*code, 0) << first.log();
+    EXPECT_TRUE(gateway_gone(gateway, kEndLimit));
+}
+
 }  // namespace

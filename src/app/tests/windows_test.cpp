@@ -2,6 +2,7 @@
 // dispatcher the program runs.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <vector>
 
 #include "desktop_fixture.hpp"
 #include "orv/lib/barcode.hpp"
@@ -16,6 +18,7 @@
 #include "orv/lib/runtime.hpp"
 #include "orv/payment_gateway/gateway.hpp"
 #include "orv/platform/gtk_host.hpp"
+#include "orv/platform/testing/lent_contexts.hpp"
 #include "orv/standins/default_browser.hpp"
 #include "orv/terminal_adb/installer.hpp"
 #include "page_bridge.hpp"
@@ -186,6 +189,79 @@ TEST_F(PageCommands, PageStartsWatchesAndStopsTheRealGateway) {
         page("return await window.__ORVANTA_BRIDGE__.invoke('stop_payment_gateway');");
     EXPECT_EQ(stopped["running"], false);
     EXPECT_EQ(stopped["pid"], nullptr);
+}
+
+// The processes of the docker stand-in that keep its state in `dir` and still run.
+std::vector<pid_t> docker_runs(const std::filesystem::path& dir) {
+    const std::string marker = "ORV_DOCKER_STANDIN_STATE=" + dir.string() + '\0';
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream comm(entry.path() / "comm");
+        std::string command;
+        std::ifstream env(entry.path() / "environ", std::ios::binary);
+        const std::string vars((std::istreambuf_iterator<char>(env)), {});
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto paren = line.rfind(')');
+        const bool ended =
+            paren == std::string::npos || paren + 2 >= line.size() || line[paren + 2] == 'Z';
+        if ((comm >> command) && command == "docker" && !ended &&
+            vars.find(marker) != std::string::npos) {
+            found.push_back(static_cast<pid_t>(std::stol(name)));
+        }
+    }
+    return found;
+}
+
+// Desktop commands whose container engine hangs are answered only when their tool ends (at
+// its time limit; here the test ends it), long after the page asked: while they wait, nothing
+// of the web engine's is kept for them, other calls come and go, and once the tool ends every
+// one of them is answered and the window goes on answering.
+TEST_F(PageCommands, CommandsOfAHangingEngineAnsweredLateLeaveTheWindowWorking) {
+    using platform::testing::LentContexts;
+    ASSERT_TRUE(LentContexts::watch());
+    const auto engine = tmp_ / "engine";
+    std::filesystem::create_directories(engine);
+    std::ofstream(engine / "state.json") << R"({"faults": [{"args": ["version"], "hang": true}]})";
+    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (std::string(ORV_DOCKER_STANDIN_DIR) + ":" + old_path).c_str(), 1);
+    ::setenv("ORV_DOCKER_STANDIN_STATE", engine.c_str(), 1);
+    constexpr int kCalls = 20;
+    page(
+        "const b = window.__ORVANTA_BRIDGE__; window.__late = [];"
+        "for (let i = 0; i < " +
+        std::to_string(kCalls) +
+        "; ++i) b.invoke('check_docker_available').then(v => window.__late.push(v),"
+        " e => window.__late.push('error: ' + e));"
+        "return null;");
+    const bool hanging =
+        pump_until([&] { return static_cast<int>(docker_runs(engine).size()) == kCalls; });
+    ::setenv("PATH", old_path.c_str(), 1);
+    ::unsetenv("ORV_DOCKER_STANDIN_STATE");
+    ASSERT_TRUE(hanging) << docker_runs(engine).size() << " of the engine's runs started";
+    EXPECT_GT(LentContexts::ever(), 0);
+    EXPECT_TRUE(pump_until([] { return LentContexts::alive() == 0; }))
+        << LentContexts::alive() << " script context(s) kept by waiting commands";
+    ASSERT_EQ(page("return window.__late.length;"), 0) << "the commands did not wait";
+
+    page(
+        "window.__others = 0; window.__flood = setInterval(() =>"
+        " window.__ORVANTA_BRIDGE__.invoke('get_platform').then(() => ++window.__others), 5);"
+        "return null;");
+    for (const pid_t pid : docker_runs(engine)) {
+        ::kill(pid, SIGKILL);
+    }
+    EXPECT_TRUE(pump_until([&] { return page("return window.__late.length;") == kCalls; }));
+    EXPECT_EQ(page("return window.__late.filter(v => v === false).length;"), kCalls)
+        << page("return window.__late;").dump();
+    const auto others = page("return window.__others;").get<int>();
+    EXPECT_TRUE(pump_until([&] { return page("return window.__others;") > others + 10; }));
+    EXPECT_EQ(page("clearInterval(window.__flood);"
+                   "return await window.__ORVANTA_BRIDGE__.invoke('get_platform');"),
+              "linux");
 }
 
 // Each window calls only its own commands: the TV screen's page gets what the TV screen uses

@@ -99,17 +99,26 @@ struct FrameworkPlugins::Impl : std::enable_shared_from_this<Impl> {
         return true;
     }
 
+    // The arguments and the folder are checked at once; the decoding and the write, as long as
+    // a file of tens of megabytes takes, go on beside the window thread.
     void write_file(const PageCall& call, const ResponderPtr& r) {
         const FrameworkArgs args(call);
         const std::string path = args.text("path");
-        const std::string data = args.text("data");
+        std::string data = args.text("data");
         const auto target = check_documents_scope(host.paths().documents_dir, path);
-        if (call.command == "fs|write_file") {
-            write_file_atomically(target, base64_decode(data));  // bytes travel as Base64
-        } else {
-            write_file_atomically(target, data);
-        }
-        r->resolve(nullptr);
+        const bool base64 = call.command == "fs|write_file";  // bytes travel as Base64
+        std::thread([target, data = std::move(data), base64, r] {
+            try {
+                if (base64) {
+                    write_file_atomically(target, base64_decode(data));
+                } else {
+                    write_file_atomically(target, data);
+                }
+                r->resolve(nullptr);
+            } catch (const std::exception& e) {
+                r->reject(e.what());
+            }
+        }).detach();
     }
 
     struct DialogCall {

@@ -8,8 +8,11 @@
 
 #include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -78,21 +81,22 @@ constexpr std::size_t kProgramCallLimit = 1024 * 1024;
 constexpr std::size_t kFrameworkCallLimit = 32 * 1024 * 1024;
 
 // A property of the call that is a text of at most `limit` bytes, measured before it is copied
-// out of the script engine; nullopt when it is longer, or is no text.
-std::optional<std::string> text_property_within(JSCValue* message, const char* name,
-                                                std::size_t limit) {
+// out of the script engine: its UTF-8 bytes, whole (a NUL is kept), or null when it is longer, or
+// is no text.
+std::shared_ptr<GBytes> text_bytes_within(JSCValue* message, const char* name, std::size_t limit) {
     JSCValue* v = jsc_value_object_get_property(message, name);
-    std::optional<std::string> out;
+    std::shared_ptr<GBytes> out;
     if (v != nullptr && jsc_value_is_string(v)) {
         // The engine knows a text's length without converting it: its UTF-16 units, never more
         // than the bytes of its UTF-8 form.
         JSCValue* length = jsc_value_object_get_property(v, "length");
         if (length != nullptr && jsc_value_to_double(length) <= static_cast<double>(limit)) {
-            char* text = jsc_value_to_string(v);
-            if (text != nullptr && std::strlen(text) <= limit) {
-                out = std::string(text);
+            if (GBytes* bytes = jsc_value_to_string_as_bytes(v)) {
+                out.reset(bytes, g_bytes_unref);
+                if (g_bytes_get_size(bytes) > limit) {
+                    out.reset();
+                }
             }
-            g_free(text);
         }
         if (length != nullptr) {
             g_object_unref(length);
@@ -102,6 +106,18 @@ std::optional<std::string> text_property_within(JSCValue* message, const char* n
         g_object_unref(v);
     }
     return out;
+}
+
+std::string_view view_of(const std::shared_ptr<GBytes>& bytes) {
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+    return {data != nullptr ? data : "", size};
+}
+
+std::optional<std::string> text_property_within(JSCValue* message, const char* name,
+                                                std::size_t limit) {
+    const auto bytes = text_bytes_within(message, name, limit);
+    return bytes ? std::optional<std::string>(view_of(bytes)) : std::nullopt;
 }
 
 std::string replace_label(std::string script, const std::string& label) {
@@ -169,8 +185,73 @@ std::string default_content_security_policy() {
     return content_security_policy(analytics_frame_origin());
 }
 
+namespace {
+
+// Runs the task on the window thread, queued even when that thread is between two iterations.
+void post_to_window_thread(std::function<void()> task) {
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(
+        source,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(task)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    g_source_attach(source, nullptr);
+    g_source_unref(source);
+}
+
+// One thread for the work taken off the window thread, in the order it came.
+class BesideThread {
+  public:
+    static BesideThread& instance() {
+        // Never destroyed: work may still be queued when the program ends.
+        static auto* thread = new BesideThread();
+        return *thread;
+    }
+    void post(std::function<void()> task) {
+        {
+            std::lock_guard lock(mu_);
+            queue_.push_back(std::move(task));
+        }
+        cv_.notify_one();
+    }
+
+  private:
+    BesideThread() {
+        std::thread([this] {
+            for (;;) {
+                std::function<void()> task;
+                {
+                    std::unique_lock lock(mu_);
+                    cv_.wait(lock, [&] { return !queue_.empty(); });
+                    task = std::move(queue_.front());
+                    queue_.pop_front();
+                }
+                try {
+                    task();
+                } catch (const std::exception& e) {
+                    spdlog::error("work beside the window thread failed: {}", e.what());
+                }
+            }
+        }).detach();
+    }
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::deque<std::function<void()>> queue_;
+};
+
+// Calls up to this size are read on the window thread at once; larger ones beside it.
+constexpr std::size_t kReadOnWindowThreadLimit = 256 * 1024;
+
+}  // namespace
+
 struct GtkHost::Impl {
     GtkHostOptions options;
+    // Gone with the host: work that comes back to the window thread later finds the host ended.
+    std::shared_ptr<void> alive = std::make_shared<int>(0);
     GtkHost* self = nullptr;
     std::thread::id window_thread;
     WebKitWebContext* context = nullptr;
@@ -254,71 +335,120 @@ struct GtkHost::Impl {
 
     // --- page bridge ---------------------------------------------------------------------
 
+    // The answer to a page call. The engine lends the call's script context only while its
+    // signal runs: an answer given then is made in it. A later answer (a command that took
+    // long) holds nothing of the engine's but the reply, which is its to keep: on the window
+    // thread it asks the page's bridge world for a value, and makes the answer in that value's
+    // context while the engine's callback lends it. Holding the call's context instead would
+    // keep a script runtime alive that the engine has let go, to be torn down whenever the
+    // answer leaves, and the answer made in it would be read by the engine's current one.
     class ScriptResponder final : public Responder {
       public:
-        ScriptResponder(Impl* impl, WebKitScriptMessageReply* reply, JSCContext* js)
-            : impl_(impl), reply_(reply), js_(js) {
-            webkit_script_message_reply_ref(reply_);
-            g_object_ref(js_);
+        ScriptResponder(WebKitScriptMessageReply* reply, WebKitWebView* view)
+            : reply_(webkit_script_message_reply_ref(reply)), view_(new GWeakRef) {
+            g_weak_ref_init(view_, view);
         }
         ~ScriptResponder() override {
-            if (!done_.exchange(true)) {
-                finish(nlohmann::ordered_json{{"ok", false}, {"error", "no answer"}});
-            }
-            release();
+            answer(nlohmann::ordered_json{{"ok", false}, {"error", "no answer"}});
         }
         void resolve(const nlohmann::ordered_json& value) override {
-            if (!done_.exchange(true)) {
-                finish(nlohmann::ordered_json{{"ok", true}, {"value", value}});
-            }
+            answer(nlohmann::ordered_json{{"ok", true}, {"value", value}});
         }
         void reject(const std::string& text) override {
-            if (!done_.exchange(true)) {
-                finish(nlohmann::ordered_json{{"ok", false}, {"error", text}});
-            }
+            answer(nlohmann::ordered_json{{"ok", false}, {"error", text}});
         }
+        // On the window thread, while the engine's signal for this call runs.
+        void lend_context(JSCContext* js) { lent_ = js; }
 
       private:
-        void finish(const nlohmann::ordered_json& envelope) {
-            // The reply belongs to the window thread; hand it over with its own reference.
-            struct Task {
-                WebKitScriptMessageReply* reply;
-                JSCContext* js;
-                std::string text;
-            };
-            auto* task =
-                new Task{webkit_script_message_reply_ref(reply_), JSC_CONTEXT(g_object_ref(js_)),
+        struct Late {
+            WebKitScriptMessageReply* reply;
+            GWeakRef* view;
+            std::string text;
+        };
+
+        void answer(const nlohmann::ordered_json& envelope) {
+            if (done_.exchange(true)) {
+                return;
+            }
+            auto* late =
+                new Late{reply_, view_,
                          envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
-            g_main_context_invoke(
-                nullptr,
+            if (std::this_thread::get_id() == window_thread_ && lent_ != nullptr) {
+                reply_with(lent_, late);
+                return;
+            }
+            post_to_window_thread(late);
+        }
+
+        // The answer in the given context, at once; frees the task.
+        static void reply_with(JSCContext* js, Late* late) {
+            JSCValue* value = jsc_value_new_string(js, late->text.c_str());
+            webkit_script_message_reply_return_value(late->reply, value);
+            g_object_unref(value);
+            drop(late);
+        }
+        // No value can be made for a page that is gone; nobody reads the answer then.
+        static void reply_without_page(Late* late) {
+            webkit_script_message_reply_return_error_message(late->reply,
+                                                             "no answer: the page is gone");
+            drop(late);
+        }
+        static void drop(Late* late) {
+            webkit_script_message_reply_unref(late->reply);
+            g_weak_ref_clear(late->view);
+            delete late->view;
+            delete late;
+        }
+
+        // Queued even when the window thread is idle between iterations: the engine's objects
+        // are never touched from another thread.
+        static void post_to_window_thread(Late* late) {
+            GSource* source = g_idle_source_new();
+            g_source_set_priority(source, G_PRIORITY_DEFAULT);
+            g_source_set_callback(
+                source,
                 [](gpointer data) -> gboolean {
-                    auto* t = static_cast<Task*>(data);
-                    JSCValue* value = jsc_value_new_string(t->js, t->text.c_str());
-                    webkit_script_message_reply_return_value(t->reply, value);
-                    g_object_unref(value);
-                    g_object_unref(t->js);
-                    webkit_script_message_reply_unref(t->reply);
-                    delete t;
+                    answer_late(static_cast<Late*>(data));
                     return G_SOURCE_REMOVE;
                 },
-                task);
+                late, nullptr);
+            g_source_attach(source, nullptr);
+            g_source_unref(source);
         }
-        void release() {
-            auto* refs = new std::pair<WebKitScriptMessageReply*, JSCContext*>(reply_, js_);
-            g_main_context_invoke(
-                nullptr,
-                [](gpointer data) -> gboolean {
-                    auto* r = static_cast<std::pair<WebKitScriptMessageReply*, JSCContext*>*>(data);
-                    webkit_script_message_reply_unref(r->first);
-                    g_object_unref(r->second);
-                    delete r;
-                    return G_SOURCE_REMOVE;
+
+        static void answer_late(Late* late) {
+            auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(late->view));
+            if (view == nullptr) {
+                reply_without_page(late);
+                return;
+            }
+            webkit_web_view_call_async_javascript_function(
+                view, "return null;", -1, nullptr, kBridgeWorld, nullptr, nullptr,
+                [](GObject* source, GAsyncResult* result, gpointer data) {
+                    auto* late = static_cast<Late*>(data);
+                    GError* err = nullptr;
+                    JSCValue* lent = webkit_web_view_call_async_javascript_function_finish(
+                        WEBKIT_WEB_VIEW(source), result, &err);
+                    if (lent == nullptr) {
+                        spdlog::debug("late answer not delivered: {}", err ? err->message : "");
+                        if (err != nullptr) {
+                            g_error_free(err);
+                        }
+                        reply_without_page(late);
+                        return;
+                    }
+                    reply_with(jsc_value_get_context(lent), late);
+                    g_object_unref(lent);
                 },
-                refs);
+                late);
+            g_object_unref(view);
         }
-        Impl* impl_;
+
         WebKitScriptMessageReply* reply_;
-        JSCContext* js_;
+        GWeakRef* view_;
+        JSCContext* lent_ = nullptr;
+        const std::thread::id window_thread_ = std::this_thread::get_id();
         std::atomic<bool> done_{false};
     };
 
@@ -327,9 +457,14 @@ struct GtkHost::Impl {
         auto* ctx = static_cast<std::pair<Impl*, std::string>*>(user);
         Impl* impl = ctx->first;
         const std::string& label = ctx->second;
-        auto responder =
-            std::make_shared<ScriptResponder>(impl, reply, jsc_value_get_context(message));
         Window* w = impl->find(label);
+        auto responder = std::make_shared<ScriptResponder>(reply, w ? w->view : nullptr);
+        responder->lend_context(jsc_value_get_context(message));
+        // Whatever answers after this returns does so without the engine's context.
+        struct Unlend {
+            ScriptResponder* r;
+            ~Unlend() { r->lend_context(nullptr); }
+        } unlend{responder.get()};
         // Only the program's own pages reach the bridge, whatever page a window shows now.
         if (w == nullptr || w->external || !is_app_uri(webkit_web_view_get_uri(w->view))) {
             responder->reject("not allowed for this page");
@@ -358,27 +493,74 @@ struct GtkHost::Impl {
             }
             const std::size_t limit =
                 cmd->starts_with("plugin:") ? kFrameworkCallLimit : kProgramCallLimit;
-            const auto json_text = text_property_within(message, "text", limit);
+            const auto json_text = text_bytes_within(message, "text", limit);
             if (!json_text) {
                 responder->reject("invalid call: larger than " + std::to_string(limit) + " bytes");
                 return TRUE;
             }
-            auto msg = nlohmann::json::parse(*json_text);
-            // The name it was measured by is the name it runs under.
-            if (!msg.is_object() || !msg.contains("cmd") || msg["cmd"] != *cmd) {
+            if (view_of(json_text).size() > kReadOnWindowThreadLimit) {
+                impl->read_beside(std::move(call), *cmd, json_text, responder);
+                return TRUE;
+            }
+            if (!read_call(call, *cmd, view_of(json_text))) {
                 responder->reject("invalid call");
                 return TRUE;
             }
-            call.command = msg["cmd"].get<std::string>();
-            call.bytes_payload = msg.value("bytes", false);
-            call.args =
-                call.bytes_payload ? nlohmann::json() : msg.value("args", nlohmann::json::object());
         } catch (const std::exception&) {
             responder->reject("invalid call");
             return TRUE;
         }
         impl->dispatch(std::move(call), responder);
         return TRUE;
+    }
+
+    // Fills the call from its JSON text; false when the text is no call of the name it was
+    // measured by.
+    static bool read_call(PageCall& call, const std::string& cmd, std::string_view json_text) {
+        auto msg = nlohmann::json::parse(json_text, nullptr, false);
+        // The name it was measured by is the name it runs under.
+        if (!msg.is_object() || !msg.contains("cmd") || msg["cmd"] != cmd) {
+            return false;
+        }
+        call.command = cmd;
+        const auto bytes = msg.find("bytes");
+        if (bytes != msg.end() && !bytes->is_boolean()) {
+            return false;
+        }
+        call.bytes_payload = bytes != msg.end() && bytes->get<bool>();
+        const auto args = msg.find("args");
+        call.args = call.bytes_payload  ? nlohmann::json()
+                    : args != msg.end() ? std::move(*args)
+                                        : nlohmann::json::object();
+        return true;
+    }
+
+    // A large call (a file the page saves) is read on a thread beside the window thread, which
+    // then routes it as it routes every call: the window thread only copies its text out of the
+    // engine, as it alone may.
+    void read_beside(PageCall call, std::string cmd, std::shared_ptr<GBytes> json_text,
+                     const ResponderPtr& responder) {
+        std::weak_ptr<void> host_alive = alive;
+        BesideThread::instance().post([this, host_alive, call = std::move(call),
+                                       cmd = std::move(cmd), json_text = std::move(json_text),
+                                       responder]() mutable {
+            const bool valid = read_call(call, cmd, view_of(json_text));
+            json_text.reset();
+            post_to_window_thread([this, host_alive, valid, call = std::move(call),
+                                   responder]() mutable {
+                if (host_alive.expired()) {
+                    return;  // the program is ending: the responder says there is no answer
+                }
+                Window* w = find(call.window_label);
+                if (w == nullptr || w->external || !is_app_uri(webkit_web_view_get_uri(w->view))) {
+                    responder->reject("not allowed for this page");
+                } else if (!valid) {
+                    responder->reject("invalid call");
+                } else {
+                    dispatch(std::move(call), responder);
+                }
+            });
+        });
     }
 
     // Nothing that goes wrong in a call may leave this callback: it would end the program.

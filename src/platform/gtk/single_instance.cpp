@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <poll.h>
+#include <signal.h>
 #include <spdlog/spdlog.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -168,6 +170,27 @@ HandOverResult hand_over(const sockaddr_un& addr, const SecondStart& mine,
         answer.append(buf, static_cast<std::size_t>(n));
     }
     return {answer.starts_with(kConfirmation) ? HandOver::confirmed : HandOver::silent, cred->pid};
+}
+
+// Whether the process runs (stopped counts: it may go on any moment) and is not only a zombie.
+bool process_alive(pid_t pid) {
+    if (pid <= 0) {
+        return false;
+    }
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (f == nullptr) {
+        return ::kill(pid, 0) == 0 || errno == EPERM;
+    }
+    char buf[512];
+    const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    const std::string_view stat(buf, n);
+    const auto paren = stat.rfind(')');
+    if (paren == std::string_view::npos || paren + 2 >= stat.size()) {
+        return true;  // unreadable: taken as alive, so nothing is taken from it
+    }
+    const char state = stat[paren + 2];
+    return state != 'Z' && state != 'X';
 }
 
 SecondStart parse_record(const std::string& line) {
@@ -503,6 +526,15 @@ std::unique_ptr<SingleInstance> SingleInstance::acquire(const std::string& ident
             std::this_thread::sleep_for(kBusyRetry);
             r = hand_over(addr, mine, answer_limit);
         }
+        // A holder that did not answer in time but lives is the running instance too, only
+        // held up (stopped, in a debugger, swapping): taking its place would leave two running,
+        // and the later one without the lock's owner's gateway.
+        if (r.outcome == HandOver::silent && process_alive(r.pid)) {
+            throw std::runtime_error(
+                "single-instance lock: the program already runs for this user (process " +
+                std::to_string(r.pid) + ") and is too busy to take this start (" + path.string() +
+                "); nothing was taken from it, start it again later");
+        }
         switch (r.outcome) {
             case HandOver::busy:
                 throw std::runtime_error(
@@ -527,8 +559,8 @@ std::unique_ptr<SingleInstance> SingleInstance::acquire(const std::string& ident
                 break;
             case HandOver::silent:
                 spdlog::warn(
-                    "single-instance lock: the process at {} (pid {}) does not answer as the "
-                    "program does; this start takes the lock",
+                    "single-instance lock: the process that listened at {} (pid {}) has ended; "
+                    "this start takes the lock",
                     path.string(), r.pid);
                 break;
         }

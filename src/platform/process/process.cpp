@@ -156,6 +156,7 @@ struct Watch {
 
 struct Spawned {
     pid_t pid = -1;
+    Fd in;  // the write end of the child's standard input, when it was given input
     Fd out;
     Fd err;
     Watch watch;  // set for a child started through a watcher
@@ -200,10 +201,14 @@ Prepared prepare(const ProcessSpec& spec) {
     return p;
 }
 
-Spawned spawn_posix(const ProcessSpec& spec, Prepared& p, Pipe& out, Pipe& err) {
+Spawned spawn_posix(const ProcessSpec& spec, Prepared& p, Pipe* in, Pipe& out, Pipe& err) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (in != nullptr) {
+        posix_spawn_file_actions_adddup2(&actions, in->read.get(), 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    }
     posix_spawn_file_actions_adddup2(&actions, out.write.get(), 1);
     posix_spawn_file_actions_adddup2(&actions, err.write.get(), 2);
     if (spec.cwd) {
@@ -234,7 +239,8 @@ Spawned spawn_posix(const ProcessSpec& spec, Prepared& p, Pipe& out, Pipe& err) 
     if (rc != 0) {
         throw SpawnError(p.program.string() + ": " + std::strerror(rc));
     }
-    return Spawned{pid, std::move(out.read), std::move(err.read)};
+    return Spawned{pid, in != nullptr ? std::move(in->write) : Fd(), std::move(out.read),
+                   std::move(err.read)};
 }
 
 // The kernel sends the parent-death signal when the *thread* that forked the child ends, not
@@ -307,6 +313,7 @@ constexpr int kGraceSeconds = 5;
 struct WatchSetup {
     int control = -1;  // the watcher's end of the socket to the program
     int status = -1;   // write end: the child's pid, then how it ended
+    int in = -1;       // the child's standard input; -1: empty
     int out = -1;
     int err = -1;
     int exec_error = -1;
@@ -417,6 +424,17 @@ int look_after_children(pid_t self, pid_t held, bool may_reap_held, bool kill_th
     return remaining;
 }
 
+// Whether anything is still the watcher's child, a zombie included. A look through /proc sees
+// each process at another moment, so it can meet an orphan while the orphan's parent still
+// lives and that parent only once it is a zombie: the orphan has then come to the watcher
+// unseen. The kernel answers this at one moment instead: an orphan is the watcher's before its
+// dying parent turns zombie, and the zombie is the watcher's until it is reaped, so no child
+// at all means nothing of the tree is left.
+bool has_children() {
+    siginfo_t info{};
+    return ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT | __WALL) == 0 || errno != ECHILD;
+}
+
 void on_child_ended(int) {}
 
 // Closes every descriptor but standard input, output and error and the given ones.
@@ -458,8 +476,8 @@ void close_all_but(int* keep, int count) {
     if (::getppid() != watcher) {
         ::_exit(127);
     }
-    const int null_fd = ::open("/dev/null", O_RDONLY);
-    if (null_fd < 0 || ::dup2(null_fd, 0) < 0 || ::dup2(w.out, 1) < 0 || ::dup2(w.err, 2) < 0) {
+    const int in_fd = w.in >= 0 ? w.in : ::open("/dev/null", O_RDONLY);
+    if (in_fd < 0 || ::dup2(in_fd, 0) < 0 || ::dup2(w.out, 1) < 0 || ::dup2(w.err, 2) < 0) {
         report_exec_failure(report, errno);
     }
     if (w.cwd != nullptr && ::chdir(w.cwd) != 0) {
@@ -472,8 +490,8 @@ void close_all_but(int* keep, int count) {
 [[noreturn]] void watch_tree(const WatchSetup& w) {
     const pid_t self = ::getpid();
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    int keep[] = {w.control, w.status, w.out, w.err, w.exec_error};
-    close_all_but(keep, 5);
+    int keep[] = {w.control, w.status, w.in, w.out, w.err, w.exec_error};
+    close_all_but(keep, 6);
     // The program's standard streams are not the watcher's to hold open.
     const int null_fd = ::open("/dev/null", O_RDWR);
     if (null_fd >= 0) {
@@ -509,6 +527,9 @@ void close_all_but(int* keep, int count) {
         start_child(w, self);
     }
     (void)!::write(w.status, &child, sizeof child);
+    if (w.in >= 0) {
+        ::close(w.in);
+    }
     ::close(w.out);
     ::close(w.err);
     ::close(w.exec_error);
@@ -535,12 +556,15 @@ void close_all_but(int* keep, int count) {
         if (ending) {
             ::kill(-child, SIGKILL);
         }
-        if (look_after_children(self, child, let_go, ending) == 0 && (let_go || ending)) {
+        if (look_after_children(self, child, let_go, ending) == 0 && (let_go || ending) &&
+            !has_children()) {
             ::_exit(0);
         }
         pollfd p{w.control, POLLIN, 0};
         const timespec tick{0, 20'000'000};
-        const bool timed = program_gone;
+        // While the tree is being ended, the next look comes soon: an orphan that reached the
+        // watcher unseen sends no signal until it ends by itself.
+        const bool timed = program_gone || ending;
         const int rc = ::ppoll(&p, program_gone ? 0 : 1, timed ? &tick : nullptr, &waiting);
         if (rc <= 0 || program_gone) {
             continue;
@@ -625,7 +649,7 @@ void let_go(Watch& watch) {
 
 // Through a watcher, for what posix_spawn cannot do: the parent-death signal is set in the
 // child itself, and the whole tree is looked after.
-Spawned spawn_forked(const ProcessSpec& spec, Prepared& p, Pipe& out, Pipe& err) {
+Spawned spawn_forked(const ProcessSpec& spec, Prepared& p, Pipe* in, Pipe& out, Pipe& err) {
     Pipe exec_error = make_pipe();  // close-on-exec: it reads end of file once exec succeeded
     Pipe status = make_pipe();
     int control[2];
@@ -639,6 +663,7 @@ Spawned spawn_forked(const ProcessSpec& spec, Prepared& p, Pipe& out, Pipe& err)
     WatchSetup setup;
     setup.control = theirs.get();
     setup.status = status.write.get();
+    setup.in = in != nullptr ? in->read.get() : -1;
     setup.out = out.write.get();
     setup.err = err.write.get();
     setup.exec_error = exec_error.write.get();
@@ -689,21 +714,26 @@ Spawned spawn_forked(const ProcessSpec& spec, Prepared& p, Pipe& out, Pipe& err)
             throw SpawnError(p.program.string() + ": " + std::strerror(failed > 0 ? code : ECHILD));
         }
         ::fcntl(status.read.get(), F_SETFL, O_NONBLOCK);
-        return Spawned{pid, std::move(out.read), std::move(err.read),
-                       Watch{std::move(ours), std::move(status.read)}};
+        return Spawned{pid, in != nullptr ? std::move(in->write) : Fd(), std::move(out.read),
+                       std::move(err.read), Watch{std::move(ours), std::move(status.read)}};
     });
 }
 
-// Starts the child in a new process group of its own, stdin on /dev/null, stdout and stderr on
-// fresh pipes.
+// Starts the child in a new process group of its own, stdout and stderr on fresh pipes, stdin
+// on /dev/null or, for a spec with input, on a pipe whose write end the caller gets.
 Spawned spawn_piped(const ProcessSpec& spec) {
     Prepared p = prepare(spec);
+    std::optional<Pipe> in;
+    if (spec.input) {
+        in = make_pipe();
+    }
+    Pipe* in_pipe = in ? &*in : nullptr;
     Pipe out = make_pipe();
     Pipe err = make_pipe();
     if (spec.parent_death_signal) {
-        return spawn_forked(spec, p, out, err);
+        return spawn_forked(spec, p, in_pipe, out, err);
     }
-    Spawned s = spawn_posix(spec, p, out, err);
+    Spawned s = spawn_posix(spec, p, in_pipe, out, err);
     note_child_group(s.pid);
     return s;
 }
@@ -807,6 +837,26 @@ class LineSplitter {
     bool ends_in_cr_ = false;
 };
 
+// A write to a pipe whose reader is gone fails with EPIPE here instead of raising SIGPIPE in
+// the program, whatever the program does with that signal.
+ssize_t write_without_sigpipe(int fd, std::string_view data) {
+    sigset_t pipe_set;
+    sigset_t old;
+    sigemptyset(&pipe_set);
+    sigaddset(&pipe_set, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipe_set, &old);
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    const int saved = errno;
+    if (n < 0 && saved == EPIPE && !sigismember(&old, SIGPIPE)) {
+        // The signal this write raised is pending on this thread: taken before it is unblocked.
+        const timespec none{0, 0};
+        ::sigtimedwait(&pipe_set, nullptr, &none);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = saved;
+    return n;
+}
+
 void read_lines_from(int fd, const std::function<void(std::string&&)>& on_line) {
     LineSplitter splitter;
     char buf[8192];
@@ -885,6 +935,9 @@ struct Child::Impl {
 Child::Child(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 std::unique_ptr<Child> Child::spawn(const ProcessSpec& spec) {
+    if (spec.input) {
+        throw SpawnError(spec.program.string() + ": a streamed child takes no input");
+    }
     auto impl = std::make_unique<Impl>();
     impl->started = spawn_piped(spec);
     return std::unique_ptr<Child>(new Child(std::move(impl)));
@@ -939,7 +992,17 @@ RunResult run(const ProcessSpec& spec, std::optional<std::chrono::milliseconds> 
     using Clock = std::chrono::steady_clock;
     auto deadline = limit ? std::optional(Clock::now() + *limit) : std::nullopt;
 
-    pollfd fds[2] = {{s.out.get(), POLLIN, 0}, {s.err.get(), POLLIN, 0}};
+    // The input goes in as the child takes it, beside the reading: a child that answers before
+    // it has read all of it never waits on us, nor we on it.
+    std::string_view input = spec.input ? std::string_view(*spec.input) : std::string_view();
+    if (s.in.get() >= 0) {
+        if (input.empty()) {
+            s.in.reset();
+        } else {
+            ::fcntl(s.in.get(), F_SETFL, O_NONBLOCK);
+        }
+    }
+    pollfd fds[3] = {{s.out.get(), POLLIN, 0}, {s.err.get(), POLLIN, 0}, {s.in.get(), POLLOUT, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
     std::size_t* dropped[2] = {&result.out_dropped, &result.err_dropped};
     const std::size_t kept_limit = keep.value_or(std::string().max_size());
@@ -953,7 +1016,8 @@ RunResult run(const ProcessSpec& spec, std::optional<std::chrono::milliseconds> 
                 std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
             timeout_ms = left.count() > 0 ? static_cast<int>(left.count()) : 0;
         }
-        int rc = ::poll(fds, 2, timeout_ms);
+        fds[2].fd = s.in.get();
+        int rc = ::poll(fds, 3, timeout_ms);
         if (rc < 0) {
             if (errno == EINTR) {
                 continue;
@@ -971,6 +1035,16 @@ RunResult run(const ProcessSpec& spec, std::optional<std::chrono::milliseconds> 
             result.timed_out = true;
             deadline = Clock::now() + std::chrono::seconds(2);
             continue;
+        }
+        if (fds[2].fd >= 0 && fds[2].revents != 0) {
+            const ssize_t n = write_without_sigpipe(s.in.get(), input);
+            if (n > 0) {
+                input.remove_prefix(static_cast<std::size_t>(n));
+            }
+            // Closed by the child (it reads no more) or all written: its exit tells the rest.
+            if (input.empty() || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+                s.in.reset();
+            }
         }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
@@ -995,6 +1069,7 @@ RunResult run(const ProcessSpec& spec, std::optional<std::chrono::milliseconds> 
             sinks[i]->resize(whole);
         }
     }
+    s.in.reset();
     result.status = finish(s);
     return result;
 }

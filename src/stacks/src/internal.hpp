@@ -20,11 +20,11 @@ struct PipedResult {
 
 enum class SpawnOutcome { started, not_started };
 
-// Starts program with args in a process group of its own, writes input to its standard input
-// and closes it, and collects both outputs, each up to `keep` bytes (cut where no UTF-8
-// sequence is split; the rest is read and counted). nullopt when the program cannot be started.
-// Throws std::system_error when collecting fails and TimedOut when the limit passes (the
-// group is killed first).
+// Starts program with args as every child starts (a process group of its own, ended with the
+// program), writes input to its standard input and closes it, and collects both outputs, each up
+// to `keep` bytes (cut where no UTF-8 sequence is split; the rest is read and counted). nullopt
+// when the program cannot be started. Throws TimedOut when the limit passes (its whole tree is
+// killed first).
 struct TimedOut {};
 std::optional<PipedResult> run_with_input(const std::filesystem::path& program,
                                           const std::vector<std::string>& args,

@@ -1,7 +1,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <thread>
 
 #include "docker_fixture.hpp"
 #include "orv/platform/process.hpp"
@@ -129,6 +134,58 @@ TEST_F(StackCommands, EveryRunHasATimeLimitAndIsStopped) {
     EXPECT_EQ(rejected([&] { docker_registry_login("r", "u", "p", options_); }),
               "docker login did not finish within 300 ms and was stopped");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+// A login that hangs is a child like every other: killed outright, the program takes it along.
+TEST_F(StackCommands, AHangingLoginEndsWithAKilledProgram) {
+    set_state({{"faults", {{{"args", {"login"}}, {"hang", true}}}}});
+    options_.quick_limit = std::chrono::minutes(5);
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        (void)rejected([&] { docker_registry_login("r", "u", "p", options_); });
+        ::_exit(0);
+    }
+    // The tool's processes are known by the engine state folder in their environment.
+    const std::string marker = "ORV_DOCKER_STANDIN_STATE=" + state_dir_.string();
+    const auto tools = [&] {
+        std::vector<pid_t> found;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::ifstream comm(entry.path() / "comm");
+            std::string command;
+            std::ifstream env(entry.path() / "environ", std::ios::binary);
+            const std::string vars((std::istreambuf_iterator<char>(env)), {});
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            std::getline(stat, line);
+            const auto paren = line.rfind(')');
+            const bool zombie =
+                paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'Z';
+            if ((comm >> command) && command == "docker" && !zombie &&
+                vars.find(marker + '\0') != std::string::npos) {
+                found.push_back(static_cast<pid_t>(std::stol(name)));
+            }
+        }
+        return found;
+    };
+    const auto within = [](std::chrono::seconds limit, const auto& pred) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!pred() && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return pred();
+    };
+    // The stand-in notes the call, then hangs.
+    const bool hanging = within(std::chrono::seconds(60), [&] { return calls().size() == 1; });
+    ::kill(program, SIGKILL);
+    ::waitpid(program, nullptr, 0);
+    ASSERT_TRUE(hanging);
+    std::vector<pid_t> left;
+    const bool gone = within(std::chrono::seconds(30), [&] { return (left = tools()).empty(); });
+    for (const pid_t pid : left) ::kill(pid, SIGKILL);
+    EXPECT_TRUE(gone) << "docker login outlived the program";
 }
 
 // A run that prints without end is read to its end (no full pipe stalls it) while only the

@@ -3,9 +3,11 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <jsc/jsc.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <webkit2/webkit2.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +16,7 @@
 #include <thread>
 
 #include "orv/platform/framework_plugins.hpp"
+#include "orv/platform/testing/lent_contexts.hpp"
 #include "orv/standins/default_browser.hpp"
 #include "orv/standins/minisign_keys.hpp"
 #include "orv/standins/update_server.hpp"
@@ -123,6 +126,10 @@ class GtkHostTest : public ::testing::Test {
                 r->reject("it failed: részletek");
                 return true;
             }
+            if (call.command == "held") {
+                held_.push_back(r);
+                return true;
+            }
             if (call.command == "later") {
                 std::thread([r] { r->resolve("from a worker"); }).detach();
                 return true;
@@ -184,6 +191,7 @@ class GtkHostTest : public ::testing::Test {
     std::unique_ptr<GtkHost> host_;
     std::set<std::string> loaded_;
     std::vector<PageCall> calls_;
+    std::vector<ResponderPtr> held_;
 };
 
 TEST_F(GtkHostTest, DeepRouteServesPageShellWithBridge) {
@@ -639,6 +647,63 @@ TEST_F(GtkHostTest, BadFrameworkArgumentsAreRejectedAndTheWindowLivesOn) {
                    "{value: false}); return await "
                    "window.__ORVANTA_BRIDGE__.invoke('plugin:window|is_fullscreen');"),
               false);
+}
+
+// Calls answered long after they came (a command whose tool hangs until its limit) keep
+// nothing of the engine's while they wait, and their answers reach the page whole while other
+// calls come and go; the window answers throughout, and an answer for a window that closed
+// meanwhile is let go.
+TEST_F(GtkHostTest, LateAnswersKeepNoScriptContextOfTheEngine) {
+    using orv::platform::testing::LentContexts;
+    ASSERT_TRUE(LentContexts::watch());
+    open("main", "/");
+    open("tv-screen", "/");
+    constexpr int kLate = 20;
+    eval("main",
+         "const b = window.__ORVANTA_BRIDGE__; window.__late = [];"
+         "for (let i = 0; i < " +
+             std::to_string(kLate) +
+             "; ++i) b.invoke('held', {i}).then(v => window.__late.push(v),"
+             " e => window.__late.push('error: ' + e));"
+             "return null;");
+    ASSERT_TRUE(pump_until([&] { return held_.size() == kLate; }));
+    eval("tv-screen", "window.__ORVANTA_BRIDGE__.invoke('held', {}); return null;");
+    ASSERT_TRUE(pump_until([&] { return held_.size() == kLate + 1; }));
+    ASSERT_GT(LentContexts::ever(), 0);
+    EXPECT_TRUE(pump_until([] { return LentContexts::alive() == 0; }))
+        << LentContexts::alive() << " script context(s) kept by waiting calls";
+
+    eval("main",
+         "window.__echoes = 0; window.__flood = setInterval(() =>"
+         " window.__ORVANTA_BRIDGE__.invoke('echo', {}).then(() => ++window.__echoes), 2);"
+         "return null;");
+    host_->close_window("tv-screen");
+    auto answered = std::move(held_);
+    std::vector<std::thread> workers;
+    for (std::size_t i = 0; i < answered.size(); ++i) {
+        workers.emplace_back([r = std::move(answered[i]), i]() mutable {
+            r->resolve({{"i", i}, {"pad", std::string(64 * 1024, 'p')}});
+            r.reset();
+        });
+    }
+    for (auto& t : workers) {
+        t.join();
+    }
+    ASSERT_TRUE(pump_until([&] { return eval("main", "return window.__late.length;") == kLate; }));
+    EXPECT_EQ(eval("main",
+                   "return window.__late.filter((v, k) => typeof v === 'object' &&"
+                   " v.pad.length === 65536).map(v => v.i).sort((a, b) => a - b);"),
+              [] {
+                  json all = json::array();
+                  for (int i = 0; i < kLate; ++i) all.push_back(i);
+                  return all;
+              }());
+    const int before = eval("main", "return window.__echoes;").get<int>();
+    EXPECT_TRUE(pump_until([&] { return eval("main", "return window.__echoes;") > before + 20; }));
+    EXPECT_EQ(eval("main",
+                   "clearInterval(window.__flood);"
+                   "return await window.__ORVANTA_BRIDGE__.invoke('echo', {a: 1});"),
+              json({{"a", 1}}));
 }
 
 TEST_F(GtkHostTest, QuestionDialogAnswersThePage) {

@@ -2,9 +2,11 @@
 
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -129,7 +131,18 @@ TEST_F(SingleInstanceLock, WhatIsNoInstanceDoesNotTakeTheStart) {
              return -1;
          }},
         {"a socket left by an instance that ended", [&] { return socket_at_lock(false); }},
-        {"a process that listens and never answers", [&] { return socket_at_lock(true); }},
+        {"a socket whose listening process has ended, held open by another",
+         [&] {
+             const int fd = socket_at_lock(false);
+             const pid_t listener = ::fork();
+             if (listener == 0) {
+                 ::_exit(::listen(fd, 8) == 0 ? 0 : 1);
+             }
+             int status = 0;
+             ::waitpid(listener, &status, 0);
+             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+             return fd;
+         }},
     };
     for (const auto& [what, make] : holders) {
         SCOPED_TRACE(what);
@@ -211,6 +224,56 @@ TEST_F(SingleInstanceLock, ABusyInstanceKeepsItsSocket) {
         ::close(fd);
     }
     ::close(held);
+}
+
+// A holder that does not answer but lives is never taken from, however long it stays silent
+// (a stopped instance, a process of this user's that listens): the start says the program is
+// busy and ends, the holder's socket stays, and once a stopped instance goes on, the next start
+// is handed over to it.
+TEST_F(SingleInstanceLock, ALivingHolderKeepsTheLockWhileItDoesNotAnswer) {
+    const auto refused = [&](const std::string& what) {
+        SCOPED_TRACE(what);
+        struct stat before {};
+        EXPECT_EQ(::lstat(path_.c_str(), &before), 0);
+        try {
+            SingleInstance::acquire(kId, data_, {}, 300ms);
+            ADD_FAILURE() << "the lock was taken from a living holder";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("too busy"), std::string::npos) << e.what();
+        }
+        struct stat after {};
+        EXPECT_EQ(::lstat(path_.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+    };
+
+    const int listening = socket_at_lock(true);
+    refused("a process of this user's that listens and never answers");
+    ::close(listening);
+    ::unlink(path_.c_str());
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t first = ::fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        auto lock = SingleInstance::acquire(kId, data_, {});
+        (void)!::write(ready[1], lock ? "y" : "n", 1);
+        for (;;) {
+            ::pause();
+        }
+    }
+    char took = 0;
+    ASSERT_EQ(::read(ready[0], &took, 1), 1);
+    ASSERT_EQ(took, 'y');
+    ASSERT_EQ(::kill(first, SIGSTOP), 0);
+    refused("a stopped instance");
+    refused("a stopped instance, asked again");
+    ASSERT_EQ(::kill(first, SIGCONT), 0);
+    EXPECT_FALSE(SingleInstance::acquire(kId, data_, {{}, "/later"}));
+    ::kill(first, SIGKILL);
+    ::waitpid(first, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
 }
 
 // The running instance keeps its socket where later starts look: removed, or replaced by one

@@ -1,16 +1,21 @@
 #include "orv/platform/process.hpp"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 using namespace orv::platform;
 using namespace std::chrono_literals;
@@ -61,6 +66,34 @@ TEST(Run, CapturesBothStreamsAndExitCode) {
 TEST(Run, StdinIsEmptyNotInherited) {
     RunResult r = run(sh("if read x; then echo got; else echo eof; fi"));
     EXPECT_EQ(r.out, "eof\n");
+}
+
+// Input reaches the child whole however large it is, beside output the child writes meanwhile;
+// a child that reads none of it ends as it likes and nobody is stopped by a closed pipe.
+TEST(Run, InputIsWrittenToTheChildAndClosed) {
+    const std::string big(3 << 20, 'x');
+    for (const auto& [line, input, out] :
+         std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"wc -c", big, std::to_string(big.size()) + "\n"},
+             {"cat", "s3cret \n", "s3cret \n"},
+             {"echo early; exec 0<&-; sleep 0.2", big, "early\n"},
+             {"cat", "", ""},
+         }) {
+        SCOPED_TRACE(line);
+        for (const bool watched : {true, false}) {
+            ProcessSpec spec = sh(line);
+            spec.input = input;
+            if (!watched) {
+                spec.parent_death_signal.reset();
+            }
+            const RunResult r = run(spec, 20s);
+            EXPECT_TRUE(r.status.success()) << r.err;
+            EXPECT_EQ(r.out, out);
+        }
+    }
+    ProcessSpec streamed = sh("cat");
+    streamed.input = "x";
+    EXPECT_THROW(Child::spawn(streamed), SpawnError);
 }
 
 TEST(Run, ArgumentsAreNeverResplit) {
@@ -415,5 +448,155 @@ TEST(Children, NoBackgroundProcessOutlivesTheProgram) {
             ::kill(pid, SIGKILL);
         }
         std::filesystem::remove(file);
+    }
+}
+
+namespace {
+
+// The processes of this pid namespace but its first, not ended yet.
+std::vector<pid_t> others_in_namespace() {
+    std::vector<pid_t> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos || name == "1") {
+            continue;
+        }
+        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        if (running(pid)) {
+            found.push_back(pid);
+        }
+    }
+    return found;
+}
+
+bool write_text(const char* path, const std::string& text) {
+    std::ofstream out(path);
+    out << text;
+    return static_cast<bool>(out.flush());
+}
+
+// A pid namespace of its own, with its own /proc: the first process forked after this is its
+// first process, which every orphan whose subreaper is gone comes to. False when the system
+// allows none (then nothing was changed).
+bool own_pid_namespace() {
+    if (::unshare(CLONE_NEWPID | CLONE_NEWNS) == 0) {
+        return true;
+    }
+    const std::string uid = std::to_string(::getuid());
+    const std::string gid = std::to_string(::getgid());
+    return ::unshare(CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNS) == 0 &&
+           write_text("/proc/self/setgroups", "deny") &&
+           write_text("/proc/self/uid_map", "0 " + uid + " 1") &&
+           write_text("/proc/self/gid_map", "0 " + gid + " 1");
+}
+
+// In the namespace's first process: the program starts the commands, and once each has its
+// grandchild running it is killed outright. Answers 0 when nothing of theirs is left after,
+// 1 when something is.
+[[noreturn]] void kill_the_program_and_count_what_is_left(int commands) {
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("proc", "/proc", "proc", 0, nullptr) != 0) {
+        ::_exit(77);
+    }
+    // Processes that stand between the grandchildren's numbers and their parents': a look
+    // through /proc meets the grandchildren first and their parents only a while later. The
+    // low numbers are held until then, and freed for the grandchildren.
+    const auto idle = [] {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            for (;;) {
+                ::pause();
+            }
+        }
+        return pid;
+    };
+    std::vector<pid_t> low;
+    std::vector<pid_t> between;
+    for (int i = 0; i < 2 * commands; ++i) {
+        low.push_back(idle());
+    }
+    for (int i = 0; i < 40; ++i) {
+        between.push_back(idle());
+    }
+    for (const pid_t pid : low) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    const auto others = [&] {
+        auto found = others_in_namespace();
+        std::erase_if(found, [&](pid_t pid) { return std::ranges::count(between, pid) > 0; });
+        return found;
+    };
+    const pid_t program = ::fork();
+    if (program == 0) {
+        // Each grandchild gets a lower number than the shell that starts it, as happens on every
+        // machine once the numbers wrap around: a look through /proc meets it first.
+        ProcessSpec spec =
+            sh("trap '' TERM HUP INT; echo 1 > /proc/sys/kernel/ns_last_pid; "
+               "setsid sh -c 'sleep 600' & wait");
+        std::vector<std::unique_ptr<Child>> children;
+        for (int i = 0; i < commands; ++i) {
+            children.push_back(Child::spawn(spec));
+        }
+        ::pause();
+        ::_exit(0);
+    }
+    const auto sleepers = [&] {
+        int n = 0;
+        for (const pid_t pid : others()) {
+            std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+            std::string name;
+            n += (comm >> name) && name == "sleep" ? 1 : 0;
+        }
+        return n;
+    };
+    const bool started = eventually([&] { return sleepers() == commands; }, 60s);
+    ::kill(program, SIGKILL);
+    // The namespace's first process adopts every orphan: reaped here as they end.
+    const bool gone = eventually(
+        [&] {
+            while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+            }
+            return others().empty();
+        },
+        30s);
+    // Ending this process ends everything still in the namespace.
+    ::_exit(!started ? 2 : gone ? 0 : 1);
+}
+
+}  // namespace
+
+// A command that ignores the gentle signals and leaves grandchildren in sessions of their own
+// loses all of them with the program when the program is killed outright: its watcher stays
+// until nothing of its tree is left, whatever the order in which its look meets the dying
+// processes and their orphans.
+TEST(Children, NothingOfAStubbornTreeOutlivesAKilledProgram) {
+    constexpr int kRuns = 20;
+    constexpr int kCommands = 5;
+    for (int run_no = 0; run_no < kRuns; ++run_no) {
+        SCOPED_TRACE("run " + std::to_string(run_no));
+        const pid_t box = ::fork();
+        ASSERT_GE(box, 0);
+        if (box == 0) {
+            if (!own_pid_namespace()) {
+                ::_exit(77);
+            }
+            const pid_t first = ::fork();
+            if (first == 0) {
+                kill_the_program_and_count_what_is_left(kCommands);
+            }
+            int status = 0;
+            ::waitpid(first, &status, 0);
+            ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(box, &status, 0), box);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 77) {
+            GTEST_SKIP() << "no pid namespace of its own here";
+        }
+        ASSERT_NE(WEXITSTATUS(status), 2) << "the commands did not start";
+        ASSERT_EQ(WEXITSTATUS(status), 0) << "processes of the commands outlived the program";
     }
 }

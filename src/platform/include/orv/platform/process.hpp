@@ -30,6 +30,9 @@ struct ProcessSpec {
     // is started by a watcher process of its own that adopts whatever the child leaves running
     // (in the background, in a session of its own) and ends all of it once the program is gone.
     std::optional<int> parent_death_signal = SIGKILL;
+    // For `run` only: written to the child's standard input, which then closes (a secret handed
+    // over a pipe rather than on the command line). Without it the standard input is empty.
+    std::optional<std::string> input;
 };
 
 struct ExitStatus {
@@ -64,15 +67,16 @@ class SpawnError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Runs to completion with stdin empty, capturing both streams. With a limit, the child's
-// whole process group is killed when it passes and timed_out is set. With `keep`, each stream
-// keeps at most that many bytes (cut where no UTF-8 sequence is split); the rest is still read,
-// so the child never waits on a full pipe, and only counted.
+// Runs to completion with stdin empty (or fed the spec's input), capturing both streams. With a
+// limit, the child's whole process group is killed when it passes and timed_out is set. With
+// `keep`, each stream keeps at most that many bytes (cut where no UTF-8 sequence is split); the
+// rest is still read, so the child never waits on a full pipe, and only counted.
 RunResult run(const ProcessSpec& spec,
               std::optional<std::chrono::milliseconds> limit = std::nullopt,
               std::optional<std::size_t> keep = std::nullopt);
 
-// A running child with piped stdout and stderr.
+// A running child with piped stdout and stderr; its standard input is empty (a spec with
+// `input` is refused with SpawnError).
 class Child {
   public:
     static std::unique_ptr<Child> spawn(const ProcessSpec& spec);

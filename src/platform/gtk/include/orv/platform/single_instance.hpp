@@ -3,8 +3,9 @@
 // One running instance per user and data folder. The first start listens on a Unix socket in a
 // folder of the user's own (owner-only, in the runtime folder); a second start of the same user
 // hands its arguments and working folder over through it, waits for the running instance to
-// confirm, and ends. Processes of another user are never handed anything nor taken from, and a
-// holder of the socket's place that does not answer as an instance does is not one.
+// confirm, and ends. Processes of another user are never handed anything nor taken from. A
+// holder of the socket's place that does not answer is taken from only once the process that
+// listens there has ended: a living one (stopped, say) keeps the lock, and the start ends.
 
 #include <chrono>
 #include <filesystem>
@@ -30,7 +31,8 @@ class SingleInstance {
     // Returns nullptr when another instance of this user runs; the hand-over has then been made
     // and confirmed. Throws std::runtime_error with the reason when the lock can be neither
     // taken nor handed over (the folder is not the user's own, or the running instance stays too
-    // busy to take the start). `answer_limit` bounds the wait for the running instance. The
+    // busy to take the start, or does not answer while it lives). `answer_limit` bounds the wait
+    // for the running instance. The
     // running instance keeps its socket in place: removed or replaced by a dead one, it binds
     // again.
     static std::unique_ptr<SingleInstance> acquire(
