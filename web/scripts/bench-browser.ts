@@ -118,18 +118,55 @@ export async function inputUsable(page: Page, selector: string) {
   )
 }
 
-/** The bare page's time to a usable input: what no page served here can beat. */
-export async function bareTime(browser: Browser, cpuRate: number, url: string) {
+/**
+ * Notes in the page, from its first load on, the time (since the navigation began) of the
+ * first frame in which `selector` names a usable input; `frameTime` reads it once there. The
+ * page itself looks at every frame, so the figure carries none of the driver's polling.
+ */
+export async function watchUsable(page: Page, selector: string) {
+  await page.addInitScript(`(() => {
+    const selector = ${JSON.stringify(selector)}
+    const look = () => {
+      const input = document.querySelector(selector)
+      if (input && !input.disabled && !input.readOnly && input.getClientRects().length > 0) {
+        window.__benchUsableAt = performance.now()
+        return
+      }
+      requestAnimationFrame(look)
+    }
+    requestAnimationFrame(look)
+  })()`)
+}
+
+export async function frameTime(page: Page): Promise<number> {
+  const handle = await page.waitForFunction(
+    () => (window as { __benchUsableAt?: number }).__benchUsableAt,
+    undefined,
+    LIMIT,
+  )
+  return (await handle.jsonValue()) as number
+}
+
+/** A page's time to its first frame with a usable input at `selector`. */
+export async function usableTime(
+  browser: Browser,
+  cpuRate: number,
+  url: string,
+  selector = 'input',
+) {
   const { page, close } = await benchPage(browser, cpuRate)
   try {
-    return await timed(async () => {
-      await page.goto(url)
-      await inputUsable(page, 'input')
-    })
+    await watchUsable(page, selector)
+    await page.goto(url)
+    return await frameTime(page)
   } finally {
     await close()
   }
 }
+
+/** The bare page's time to a usable input: what no page served here can beat. */
+export const bareTime = (browser: Browser, cpuRate: number, url: string) =>
+  usableTime(browser, cpuRate, url)
 
 /** `--name value` of a command line. */
 export function option(args: string[], name: string) {

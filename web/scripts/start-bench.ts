@@ -15,12 +15,15 @@ import {
   LIMIT,
   bareTime,
   benchPage,
+  frameTime,
   countScripts,
   cpuRates,
   inputUsable,
   option,
   stationStorage,
   timed,
+  usableTime,
+  watchUsable,
 } from './bench-browser.ts'
 import { WEB_ROOT } from './bundle-report.ts'
 import { buildReferencePages } from './reference-pages.ts'
@@ -83,18 +86,7 @@ async function measure(
   urls: Urls,
 ): Promise<Sample> {
   const bare = await bareTime(browser, cpuRate, urls.bare)
-  let vue: number | undefined
-  if (station.user) {
-    const reference = await benchPage(browser, cpuRate)
-    try {
-      vue = await timed(async () => {
-        await reference.page.goto(urls.vueLogin)
-        await inputUsable(reference.page, FORM)
-      })
-    } finally {
-      await reference.close()
-    }
-  }
+  const vue = station.user ? await usableTime(browser, cpuRate, urls.vueLogin, FORM) : undefined
 
   const { page, close } = await benchPage(browser, cpuRate, {
     api: urls.api,
@@ -113,10 +105,10 @@ async function measure(
       })
       return { bare, screen }
     }
-    const login = await timed(async () => {
-      await page.goto(`${urls.app}/machines`)
-      await inputUsable(page, FORM)
-    })
+    await watchUsable(page, FORM)
+    await page.goto(`${urls.app}/machines`)
+    const login = await frameTime(page)
+    await inputUsable(page, FORM)
     const loginJs = await scripts()
     await page.locator(FORM).fill(station.user)
     await page.getByTestId('login-password').fill('demo1234')
