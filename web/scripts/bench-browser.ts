@@ -47,9 +47,16 @@ export async function routeBuiltInHosts(context: BrowserContext, api: string) {
 export async function benchPage(
   browser: Browser,
   cpuRate: number,
-  options: { api?: string; stored?: Record<string, string> } = {},
+  options: {
+    api?: string
+    stored?: Record<string, string>
+    viewport?: { width: number; height: number }
+  } = {},
 ): Promise<{ page: Page; close: () => Promise<void> }> {
-  const context = await browser.newContext({ viewport: { width: 1366, height: 768 } })
+  // A studio's till screen unless told.
+  const context = await browser.newContext({
+    viewport: options.viewport ?? { width: 1366, height: 768 },
+  })
   if (options.api) await routeBuiltInHosts(context, options.api)
   if (options.stored)
     await context.addInitScript((stored) => {
