@@ -501,7 +501,7 @@ describe('the landing screen', () => {
   ])('of %s is fetched as the start-up begins, before its pause', async (_name, options, want) => {
     const s = station(options)
     void s.sequence.start()
-    await Promise.resolve()
+    await vi.advanceTimersByTimeAsync(0)
     expect(s.preloaded).toEqual(want)
     expect(s.calls.healthcheck).toBe(0)
   })
@@ -523,7 +523,7 @@ describe('the landing screen', () => {
     await settle()
     expect(s.sequence.view.studioSelection).toBe(true)
     void s.sequence.pickStudio({ id: 's-2', name: 'B' })
-    await Promise.resolve()
+    await vi.advanceTimersByTimeAsync(0)
     expect(s.preloaded).toEqual(['root_dashboard', 'machines'])
     expect(s.routes).toEqual([])
     pending.resolve(answer({}))

@@ -341,7 +341,9 @@ export class StartupSequence {
    */
   private preloadLanding() {
     const name = this.landingRoute()
-    if (name) this.deps.preloadRoute?.(name)
+    // In a task of its own: asking for a screen's code puts a preload on the page for each of
+    // its files, which would hold up the step that arms the pause.
+    if (name && this.deps.preloadRoute) setTimeout(() => this.deps.preloadRoute?.(name), 0)
   }
 
   private current(generation: number): boolean {
