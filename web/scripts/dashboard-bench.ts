@@ -106,7 +106,7 @@ function dashboardDrawn(wanted: { panels: number; charts: number }) {
     '[data-testid="report-panel-placeholder"], [data-testid$="-loading"], [role="status"]',
   )
   if (waiting) return null
-  const charts = [...view.querySelectorAll('[data-testid="report-chart"]')]
+  const charts = Array.from(view.querySelectorAll('[data-testid="report-chart"]'))
   const drawn = charts.filter((chart) => chart.querySelector('svg rect, svg path'))
   if (drawn.length < wanted.charts || drawn.length < charts.length) return null
   return { panels: panels.length, charts: charts.length }
