@@ -72,6 +72,33 @@ test('a staff station with a stored company goes full screen, checks for an upda
   expect(fullscreen).toBeLessThan(update)
 })
 
+test("the start-up runs and names its step from the login on, while the card's own code is still on its way", async ({
+  page,
+  standin,
+  useStandin,
+  useStandinHosts,
+}) => {
+  await useStandin(page)
+  await useStandinHosts(page)
+  await prepareStation(page, standin, { company: DEMO_COMPANY, studio: STUDIO })
+  let release = () => {}
+  const held = new Promise<void>((resolve) => (release = resolve))
+  await page.route(/\/assets\/StartupCard-[\w-]+\.js$/, async (route) => {
+    await held
+    await route.continue()
+  })
+  await page.goto('/machines')
+  await page.getByTestId('login-email').fill('recepcio')
+  await page.getByTestId('login-password').fill('demo1234')
+  await page.getByTestId('login-submit').click()
+  await expect(page.getByTestId('startup-step-title')).toHaveText('Offline szerver indítás')
+  await expect(page.getByTestId('startup-card')).toHaveCount(0)
+  // The pause before the local service runs out without the card.
+  await expect.poll(() => askedPaths(standin, 'lds'), { timeout: 10000 }).toContain('/hc')
+  release()
+  await landedOn(page, '/machines')
+})
+
 test('an unreachable local service stops at "Offline mód nem elérhető"; "Online mód" goes on against the cloud', async ({
   page,
   standin,

@@ -1,23 +1,33 @@
-// How fast each station of a built web folder becomes usable, beside a bare page with one
-// input measured in the same run: the time to a usable login form (and the JavaScript
-// fetched until then), and the time from the login to the first working screen of the front
-// desk and the back office; the kiosk and the gym entry, which have no login, to their first
-// screen. Each run has a fresh browser context; the figures are medians.
-//   tsx scripts/start-bench.ts [--dist DIR] [--runs N] [--only NAME]
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
-import { tmpdir } from 'node:os'
+// How fast each station of a built web folder becomes usable, beside reference pages measured
+// in the same runs (a bare page with one input, and a page on which Vue alone draws the login
+// form): the time to a usable login form (and the JavaScript fetched until then), and the time
+// from the login to the first working screen of the front desk and the back office; the kiosk
+// and the gym entry, which have no login, to their first screen. Each figure is measured at
+// full speed and with the processor slowed (Chromium's throttling, 4× unless told), as a
+// studio's PC runs the page. Each run has a fresh browser context.
+//   tsx scripts/start-bench.ts [--dist DIR] [--runs N] [--only NAME] [--cpu 1,4]
 import { join, resolve } from 'node:path'
-import { gzipSync } from 'node:zlib'
-import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core'
-import { readBuildSettings } from '../build-settings.ts'
+import { chromium, type Browser } from 'playwright-core'
 import { CHROMIUM_FLAGS, CHROMIUM_PATH } from '../e2e/support/chromium.ts'
 import { startStandin } from '../e2e/support/standin.ts'
 import { serveDist } from '../e2e/support/static-server.ts'
+import {
+  LIMIT,
+  bareTime,
+  benchPage,
+  frameTime,
+  countScripts,
+  cpuRates,
+  inputUsable,
+  option,
+  stationStorage,
+  timed,
+  usableTime,
+  watchUsable,
+} from './bench-browser.ts'
 import { WEB_ROOT } from './bundle-report.ts'
+import { buildReferencePages } from './reference-pages.ts'
 import { stationReport, type Sample } from './start-report.ts'
-
-const COMPANY = { id: 'c0a80001-0000-4000-8000-000000000001', primaryColor: '328 93% 46%' }
-const LIMIT = { timeout: 60000 }
 
 interface Station {
   name: string
@@ -59,97 +69,30 @@ const STATIONS: Station[] = [
   },
 ]
 
-/** Sends what the page addresses to the built-in hosts to the stand-in, as the browser tests do. */
-async function routeBuiltInHosts(context: BrowserContext, api: string) {
-  const settings = readBuildSettings(process.env)
-  const origins = new Set(
-    ['ORV_CLOUD_API_URL', 'ORV_DEV_API_URL', 'ORV_IDENTITY_URL']
-      .map((k) => settings[k] ?? '')
-      .filter((u) => /^https?:\/\//.test(u))
-      .map((u) => new URL(u).origin),
-  )
-  for (const origin of origins)
-    await context.route(`${origin}/**`, async (route) => {
-      const request = route.request()
-      if (request.method() === 'OPTIONS')
-        return route.fulfill({
-          status: 204,
-          headers: {
-            'Access-Control-Allow-Origin': '*',
-            'Access-Control-Allow-Methods': 'GET, HEAD, POST, PUT, PATCH, DELETE, OPTIONS',
-            'Access-Control-Allow-Headers': '*',
-          },
-        })
-      const target = new URL(request.url())
-      try {
-        await route.fulfill({
-          response: await route.fetch({ url: `${api}${target.pathname}${target.search}` }),
-        })
-      } catch {
-        await route.abort().catch(() => undefined)
-      }
-    })
-}
+const FORM = '[data-testid="login-email"]'
 
-/** JavaScript the page fetched from `origin`, gzipped, until `until()` is called. */
-function countScripts(page: Page, origin: string) {
-  let open = true
-  const sizes: Promise<number>[] = []
-  page.on('response', (response) => {
-    const url = new URL(response.url())
-    if (!open || url.origin !== origin || !url.pathname.endsWith('.js')) return
-    sizes.push(
-      response.body().then(
-        (body) => gzipSync(body, { level: 9 }).length,
-        () => 0,
-      ),
-    )
-  })
-  return async () => {
-    open = false
-    const all = await Promise.all(sizes)
-    return { files: all.length, gzip: all.reduce((n, s) => n + s, 0) }
-  }
-}
-
-async function timed(run: () => Promise<unknown>): Promise<number> {
-  const started = performance.now()
-  await run()
-  return performance.now() - started
+interface Urls {
+  app: string
+  bare: string
+  vueLogin: string
+  api: string
+  lds: string
 }
 
 async function measure(
   browser: Browser,
+  cpuRate: number,
   station: Station,
-  urls: { app: string; bare: string; api: string; lds: string },
+  urls: Urls,
 ): Promise<Sample> {
-  const bareContext = await browser.newContext()
-  const barePage = await bareContext.newPage()
-  const bare = await timed(async () => {
-    await barePage.goto(urls.bare)
-    await barePage.locator('input').waitFor({ state: 'visible', ...LIMIT })
-  })
-  await bareContext.close()
+  const bare = await bareTime(browser, cpuRate, urls.bare)
+  const vue = station.user ? await usableTime(browser, cpuRate, urls.vueLogin, FORM) : undefined
 
-  const context = await browser.newContext()
-  await routeBuiltInHosts(context, urls.api)
-  await context.addInitScript(
-    ({ stored, lds, company }) => {
-      if (sessionStorage.getItem('bench-seeded')) return
-      sessionStorage.setItem('bench-seeded', '1')
-      localStorage.setItem('kestrow_AppState_env', 'local-data-service')
-      localStorage.setItem('kestrow-local-instance-url', lds)
-      localStorage.setItem('kestrow_AppState_company', JSON.stringify(company))
-      for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value)
-    },
-    {
-      stored: station.stored,
-      // Nothing listens on the discard port: the local service check fails at once.
-      lds: station.online ? 'http://127.0.0.1:9' : urls.lds,
-      company: COMPANY,
-    },
-  )
-  const page = await context.newPage()
+  const { page, close } = await benchPage(browser, cpuRate, {
+    api: urls.api,
+    // Nothing listens on the discard port: the local service check fails at once.
+    stored: stationStorage(station.online ? 'http://127.0.0.1:9' : urls.lds, station.stored),
+  })
   try {
     const scripts = countScripts(page, new URL(urls.app).origin)
     if (!station.user) {
@@ -162,21 +105,12 @@ async function measure(
       })
       return { bare, screen }
     }
-    const form = page.getByTestId('login-email')
-    const login = await timed(async () => {
-      await page.goto(`${urls.app}/machines`)
-      await form.waitFor({ state: 'visible', ...LIMIT })
-      await page.waitForFunction(
-        () => {
-          const input = document.querySelector<HTMLInputElement>('[data-testid="login-email"]')
-          return !!input && !input.disabled && !input.readOnly
-        },
-        undefined,
-        LIMIT,
-      )
-    })
+    await watchUsable(page, FORM)
+    await page.goto(`${urls.app}/machines`)
+    const login = await frameTime(page)
+    await inputUsable(page, FORM)
     const loginJs = await scripts()
-    await form.fill(station.user)
+    await page.locator(FORM).fill(station.user)
     await page.getByTestId('login-password').fill('demo1234')
     const screen = await timed(async () => {
       await page.getByTestId('login-submit').click()
@@ -186,7 +120,7 @@ async function measure(
         .first()
         .waitFor({ state: 'visible', ...LIMIT })
     })
-    return { bare, login, loginJs, screen }
+    return { bare, vue, login, loginJs, screen }
   } catch (failure) {
     const shown = await page
       .locator('body')
@@ -194,22 +128,19 @@ async function measure(
       .catch(() => '')
     throw new Error(`${station.name}: ${String(failure)}\nthe page shows: ${shown.slice(0, 400)}`)
   } finally {
-    await context.close()
+    await close()
   }
 }
 
 async function main(args: string[]) {
-  const option = (name: string) => {
-    const at = args.indexOf(name)
-    return at >= 0 ? args[at + 1] : undefined
-  }
-  const dist = resolve(option('--dist') ?? join(WEB_ROOT, 'dist'))
-  const runs = Math.max(1, Number(option('--runs') ?? 5))
-  const bareDir = mkdtempSync(join(tmpdir(), 'orv-bare-page-'))
-  writeFileSync(join(bareDir, 'index.html'), '<!doctype html><title>bare</title><input>\n')
-  const [app, bareSite, standin] = await Promise.all([
+  const dist = resolve(option(args, '--dist') ?? join(WEB_ROOT, 'dist'))
+  const runs = Math.max(1, Number(option(args, '--runs') ?? 5))
+  const rates = cpuRates(args)
+  const references = await buildReferencePages(dist)
+  const [app, bareSite, vueSite, standin] = await Promise.all([
     serveDist(dist),
-    serveDist(bareDir),
+    serveDist(references.bare),
+    serveDist(references.vueLogin),
     startStandin(),
   ])
   const browser = await chromium.launch({ executablePath: CHROMIUM_PATH, args: CHROMIUM_FLAGS })
@@ -217,23 +148,27 @@ async function main(args: string[]) {
     const urls = {
       app: app.url,
       bare: bareSite.url,
+      vueLogin: vueSite.url,
       api: `http://127.0.0.1:${standin.ports.api}`,
       lds: `http://127.0.0.1:${standin.ports.lds}`,
     }
-    console.log(`start times of ${dist}, ${runs} runs each, medians:`)
-    const only = option('--only')
-    for (const station of STATIONS.filter((s) => !only || s.name === only)) {
-      const samples: Sample[] = []
-      for (let i = 0; i < runs; i++) {
-        await fetch(`${urls.api}/__control/reset`, { method: 'POST' })
-        samples.push(await measure(browser, station, urls))
+    console.log(`start times of ${dist}, ${runs} runs each, min / median / max:`)
+    const only = option(args, '--only')
+    for (const rate of rates) {
+      console.log(rate === 1 ? 'at full speed:' : `with the processor slowed ${rate}x:`)
+      for (const station of STATIONS.filter((s) => !only || s.name === only)) {
+        const samples: Sample[] = []
+        for (let i = 0; i < runs; i++) {
+          await fetch(`${urls.api}/__control/reset`, { method: 'POST' })
+          samples.push(await measure(browser, rate, station, urls))
+        }
+        for (const line of stationReport(station.name, !!station.user, samples)) console.log(line)
       }
-      for (const line of stationReport(station.name, !!station.user, samples)) console.log(line)
     }
   } finally {
     await browser.close()
-    await Promise.all([app.close(), bareSite.close(), standin.stop()])
-    rmSync(bareDir, { recursive: true, force: true })
+    await Promise.all([app.close(), bareSite.close(), vueSite.close(), standin.stop()])
+    references.remove()
   }
 }
 

@@ -69,7 +69,12 @@ export type ApiServices = ReturnType<typeof createServices>
 export type ApiServiceKey = keyof ApiServices
 
 export class ApiServiceFactory {
-  private readonly services: ApiServices = createServices()
+  // Made on first use: the login form, which the page shows first, needs none of them.
+  private made: ApiServices | null = null
+
+  private get services(): ApiServices {
+    return (this.made ??= createServices())
+  }
 
   getService<K extends ApiServiceKey>(key: K): ApiServices[K]
   getService(key: string): ApiService | undefined

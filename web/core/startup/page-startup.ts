@@ -48,6 +48,12 @@ export function createStartupDeps(router: Router): StartupDeps {
     async replaceRoute(name) {
       await router.replace({ name })
     },
+    preloadRoute(name) {
+      const screen = router.getRoutes().find((route) => route.name === name)?.components?.default
+      // A screen not loaded yet is its loader; one loaded is its component, with nothing to do.
+      if (typeof screen === 'function' && !('__vccOpts' in screen) && !('setup' in screen))
+        void (screen as () => Promise<unknown>)().catch(() => {})
+    },
     setColorMode,
     logout: () => AuthHelper.logout(),
   }

@@ -70,6 +70,7 @@ function station(
   const routes: string[] = []
   const colours: string[] = []
   const calls = { healthcheck: 0, configure: 0, logout: 0 }
+  const preloaded: string[] = []
   const defaultGet: Get = async (url) => {
     if (url.startsWith('/companies/')) return answer(COMPANY)
     if (url === '/my/preferences/dark_mode') return answer({ value: null })
@@ -112,6 +113,7 @@ function station(
       routes.push(name)
       await options.replaceRoute?.(name)
     },
+    preloadRoute: (name) => preloaded.push(name),
     setColorMode: (mode) => colours.push(mode),
     logout: () => {
       calls.logout += 1
@@ -119,7 +121,7 @@ function station(
     },
   }
   const sequence = new StartupSequence(deps)
-  return { app, sequence, gets, routes, colours, calls }
+  return { app, sequence, gets, routes, colours, calls, preloaded }
 }
 
 /** Lets every pending continuation run. */
@@ -487,5 +489,45 @@ describe('periodic jobs', () => {
     await vi.advanceTimersByTimeAsync(48 * 60 * 60 * 1000)
     expect(staff.startHourlyCheck).toHaveBeenCalledOnce()
     expect(staff.redeployAllPending).not.toHaveBeenCalled()
+  })
+})
+
+describe('the landing screen', () => {
+  it.each<[string, Parameters<typeof station>[0], string[]]>([
+    ['a studio station', {}, ['machines']],
+    ['the company-wide station', { studio: { id: 'root' } }, ['root_dashboard']],
+    ['a kiosk', { mode: 'kiosk', env: 'st1' }, ['kiosk_welcome']],
+    ['a gym entry', { mode: 'fitness' }, []],
+  ])('of %s is fetched as the start-up begins, before its pause', async (_name, options, want) => {
+    const s = station(options)
+    void s.sequence.start()
+    await vi.advanceTimersByTimeAsync(0)
+    expect(s.preloaded).toEqual(want)
+    expect(s.calls.healthcheck).toBe(0)
+  })
+
+  it('is fetched again for the studio picked, before the local service is configured for it', async () => {
+    let configured = 0
+    const pending = deferred<HttpAnswer<unknown>>()
+    const s = station({
+      studio: { id: 'root' },
+      configure: () => {
+        configured += 1
+        if (configured === 1) return Promise.reject(failure(400))
+        return pending.promise
+      },
+      get: async (url) => answer(url === '/studios' ? [{ id: 's-2', name: 'B' }] : COMPANY),
+    })
+    void s.sequence.start()
+    await vi.advanceTimersByTimeAsync(LOCAL_DATA_SERVICE_DELAY_MS)
+    await settle()
+    expect(s.sequence.view.studioSelection).toBe(true)
+    void s.sequence.pickStudio({ id: 's-2', name: 'B' })
+    await vi.advanceTimersByTimeAsync(0)
+    expect(s.preloaded).toEqual(['root_dashboard', 'machines'])
+    expect(s.routes).toEqual([])
+    pending.resolve(answer({}))
+    await settle()
+    expect(s.routes).toEqual(['machines'])
   })
 })

@@ -79,6 +79,8 @@ export interface StartupDeps {
   }
   resetCheckoutState(): Promise<void>
   replaceRoute(name: string): Promise<void>
+  /** Starts fetching a route's screen (its code and texts) without going there. */
+  preloadRoute?(name: string): void
   setColorMode(mode: ColorMode): void
   logout(): void | Promise<void>
   now?: () => Date
@@ -201,6 +203,7 @@ export class StartupSequence {
     v.running = true
     this.resetView()
     this.clearTimer()
+    this.preloadLanding()
 
     if (desktop.isDesktop()) {
       try {
@@ -301,6 +304,7 @@ export class StartupSequence {
     const v = this.view
     if (idText(studio.id) === '' || !v.studioSelection) return
     this.deps.app.setStudio(studio)
+    this.preloadLanding()
     v.studioSelection = false
     v.studioListError = ''
     await this.configureStep(v.generation)
@@ -321,6 +325,25 @@ export class StartupSequence {
     v.running = false
     v.generation += 1
     this.clearTimer()
+  }
+
+  /** The route activation lands on, by mode and studio (none for the gym entry). */
+  private landingRoute(): string | null {
+    const { app } = this.deps
+    if (app.mode === 'kiosk') return 'kiosk_welcome'
+    if (app.mode === 'fitness') return null
+    return app.isRootStudio ? 'root_dashboard' : 'machines'
+  }
+
+  /**
+   * The landing screen's code comes while the start-up waits and asks, so the screen is drawn
+   * as soon as the station is activated instead of being fetched only then.
+   */
+  private preloadLanding() {
+    const name = this.landingRoute()
+    // In a task of its own: asking for a screen's code puts a preload on the page for each of
+    // its files, which would hold up the step that arms the pause.
+    if (name && this.deps.preloadRoute) setTimeout(() => this.deps.preloadRoute?.(name), 0)
   }
 
   private current(generation: number): boolean {
@@ -549,7 +572,7 @@ export class StartupSequence {
           break
         default:
           body.remove('kiosk-mode', 'fitness-mode')
-          await this.deps.replaceRoute(app.isRootStudio ? 'root_dashboard' : 'machines')
+          await this.deps.replaceRoute(this.landingRoute()!)
       }
     } catch (failure) {
       // The station is activated all the same; its shell shows the route it is on.
