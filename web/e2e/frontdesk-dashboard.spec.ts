@@ -115,6 +115,35 @@ test.describe('live bed cards', () => {
     await expect(bed.locator('[data-phase="browning"]')).toHaveAttribute('data-mark', 'done')
   })
 
+  test('the tanning countdown runs from its event, not from when the bed grid is shown again', async ({
+    page,
+    standin,
+    useStandin,
+  }) => {
+    await page.clock.install()
+    await openCashierSession(standin)
+    await useStandin(page)
+    await startDashboard(page, standin)
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000))
+    const bed = card(page, 'd-1')
+    await pushStatus(standin, { status: 'browning', remaining: 360, elapsed: 0 })
+    await expect(bed.getByTestId('bed-remaining')).toHaveText('6:00')
+    await page.clock.runFor(10_000)
+    await expect(bed.getByTestId('bed-remaining')).toHaveText('5:50')
+
+    // A while on the product grid, then back to the beds: the bed went on tanning meanwhile.
+    // (The grids change after a short blank, which the paused clock is moved past.)
+    await page.getByTestId('checkout-items-add').click()
+    await page.clock.runFor(300)
+    await expect(page.getByTestId('product-card')).not.toHaveCount(0)
+    await page.clock.runFor(67_700)
+    await page.getByTestId('add-bed').click()
+    await page.clock.runFor(300)
+    await expect(bed.getByTestId('bed-remaining')).toHaveText('4:42')
+    await page.clock.runFor(2_000)
+    await expect(bed.getByTestId('bed-remaining')).toHaveText('4:40')
+  })
+
   test('a stream ended by the platform is open again after about a second', async ({
     page,
     standin,
