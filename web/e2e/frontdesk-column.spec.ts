@@ -85,6 +85,22 @@ test.describe('the product grid', () => {
     expect((await standin.requests()).filter((r) => r.path === '/product-stocks')).toHaveLength(1)
   })
 
+  test('a sold-out product refused without a customer says why, whether tapped or pointed at first', async ({
+    page,
+    standin,
+  }) => {
+    await openDashboard(page, standin)
+    await openProducts(page)
+    const card = productCard(page, 'p-2')
+    await card.hover()
+    await expect(card.getByTestId('product-stock')).toHaveText('0 elérhető')
+    await card.click()
+    await expect(toast(page, 'Nincs készleten')).toContainText(
+      'Szemvédő: ebben a stúdióban nincs készleten, így vásárló nélkül nem adható el.',
+    )
+    expect(await stored(page, 'cart')).toEqual([])
+  })
+
   test('a product the stock look-up knows nothing of counts as none in stock: an oversellable one opens the customer search', async ({
     page,
     standin,
