@@ -158,6 +158,43 @@ test.describe('the product grid', () => {
   })
 })
 
+test.describe("a guest's points", () => {
+  // The back end knows whether a purchase earns points: the row follows its answer.
+  for (const [name, answered, row] of [
+    ['none answered (the platform gives guests none)', undefined, null],
+    ['points answered for the guest', 12, '+12 pont'],
+  ] as const) {
+    test(name, async ({ page, standin }) => {
+      if (answered !== undefined)
+        await standin.control('POST', 'answer', {
+          method: 'POST',
+          path: '/checkouts/validate',
+          body: {
+            checkout: { subtotal: 3490, discount: 0, earnedPoints: answered, campaigns: [] },
+            errors: [],
+            hasExpensivePassCoverage: false,
+            sessions: [],
+            preorders: [],
+          },
+        })
+      await openDashboard(page, standin)
+      await openProducts(page)
+      const card = productCard(page, 'p-1')
+      await card.hover()
+      await expect(card.getByTestId('product-stock')).toHaveText('12 elérhető')
+      await card.click()
+      await page.getByTestId('checkout-open').click()
+      await expect(page.getByTestId('total-final')).toBeVisible()
+      const validations = (await standin.requests()).filter(
+        (r) => r.method === 'POST' && r.path === '/checkouts/validate',
+      )
+      expect(validations.every((v) => !(v.body as { userId?: unknown }).userId)).toBe(true)
+      if (row === null) await expect(page.getByTestId('total-points')).toHaveCount(0)
+      else await expect(page.getByTestId('total-points')).toContainText(row)
+    })
+  }
+})
+
 test.describe('identifying the customer', () => {
   test('a customer with a PIN enters the cart only with the right one, stored without it', async ({
     page,
