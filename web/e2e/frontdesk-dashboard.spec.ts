@@ -192,6 +192,44 @@ test.describe('live bed cards', () => {
   })
 })
 
+test.describe('at the window size after a logout', () => {
+  test.use({ viewport: { width: 1120, height: 800 } })
+
+  test('the fiscal tile breaks its name between words and the bed cards keep their phase labels whole', async ({
+    page,
+    standin,
+    useStandin,
+  }) => {
+    await openCashierSession(standin)
+    await useStandin(page)
+    await startDashboard(page, standin)
+    await pushStatus(standin, { status: 'preparation', remaining: 100, elapsed: 20 })
+    await expect(card(page, 'd-1')).toHaveAttribute('data-status', 'preparation')
+    const name = page.getByTestId('fiscal-device-name')
+    await expect(name).toHaveText('Nincs pénztárgép hozzárendelve')
+    // Each word's letters stand on one line.
+    const brokenWords = await name.evaluate((el) => {
+      const node = Array.from(el.childNodes).find((n) => (n.textContent ?? '').trim() !== '')!
+      const text = node.textContent ?? ''
+      return Array.from(text.matchAll(/\S+/g))
+        .filter((m) => {
+          const range = document.createRange()
+          range.setStart(node, m.index)
+          range.setEnd(node, m.index + m[0].length)
+          return new Set(Array.from(range.getClientRects()).map((r) => Math.round(r.top))).size > 1
+        })
+        .map((m) => m[0])
+    })
+    expect(brokenWords).toEqual([])
+    const cut = await card(page, 'd-1')
+      .locator('[data-phase] span > span')
+      .evaluateAll((labels) =>
+        labels.filter((l) => l.scrollWidth > l.clientWidth).map((l) => l.textContent),
+      )
+    expect(cut).toEqual([])
+  })
+})
+
 test.describe('the minute dial', () => {
   test('alone is in reach while open, and its cross gives the bed grid back', async ({
     page,
