@@ -60,13 +60,15 @@ function auditInPage(english: string[]): AuditFinding[] {
     return { left, top, right, bottom, width: right - left, height: bottom - top }
   }
 
-  // Whether an element belongs to something fixed at the window's top or foot.
+  // Whether an element belongs to something fixed at the window's top or foot. A button that
+  // floats low over the page (the dashboard's filter button) counts with the foot: the page
+  // scrolls on under it and must end clear of it.
   const fixedAt = (el: Element): 'top' | 'foot' | null => {
     for (let a: Element | null = el; a; a = a.parentElement)
       if (getComputedStyle(a).position === 'fixed') {
         const box = a.getBoundingClientRect()
         if (box.top <= 1) return 'top'
-        if (box.bottom >= innerHeight - 1) return 'foot'
+        if (box.bottom >= innerHeight - 1 || box.top >= innerHeight / 2) return 'foot'
         return null
       }
     return null

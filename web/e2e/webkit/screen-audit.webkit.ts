@@ -73,7 +73,6 @@ test('the front desk: the session opening, the bed dashboard, a sale to its cash
 test('the kiosk: its problem report, its items and its cart', async ({ wk, standin }) => {
   await startKiosk(wk, standin, '/kiosk/welcome')
   await shown(wk, tid('kiosk-welcome-problem-report'))
-  await expectReadable(wk, 'kiosk welcome', tid('kiosk-welcome-problem-report'))
   await wk.$(tid('kiosk-welcome-problem-report')).click()
   await expectReadable(wk, 'kiosk problem report', tid('kiosk-problem-dialog'))
   await wk.$(tid('kiosk-incident-close')).click()
@@ -93,6 +92,12 @@ test('the kiosk: its problem report, its items and its cart', async ({ wk, stand
   // The items screen fades out while the cart comes in: only the cart is audited.
   await wk.$(tid('kiosk-bed')).waitForExist({ reverse: true, timeout: STARTED.timeout })
   await expectReadable(wk, 'kiosk cart', tid('kiosk-cart'))
+
+  // Last: a while at rest on the welcome screen lets the camera's greeting come on a resize,
+  // which the screens after it would meet.
+  await goToRoute(wk, '/kiosk/welcome')
+  await shown(wk, tid('kiosk-welcome-problem-report'))
+  await expectReadable(wk, 'kiosk welcome', tid('kiosk-welcome-problem-report'))
 })
 
 /**
