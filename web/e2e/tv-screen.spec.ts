@@ -135,6 +135,26 @@ test('the place number is a circle whether the bed is ready, occupied or out of 
   expect(ready.width).toBeLessThan(84)
 })
 
+test('while its screen loads the TV window shows a spinner on its dark ground, never a white page', async ({
+  page,
+}) => {
+  let release: () => void = () => undefined
+  const held = new Promise<void>((r) => (release = r))
+  await page.route('**/assets/TvScreenApp-*.js', async (route) => {
+    await held
+    await route.continue()
+  })
+  await page.goto('/')
+  const loading = page.getByTestId('tv-loading')
+  await expect(loading).toBeVisible()
+  expect(await loading.evaluate((el) => getComputedStyle(el).backgroundColor)).toBe(
+    'rgb(20, 6, 15)',
+  )
+  release()
+  await expect(page.getByTestId('tv-machine')).toHaveCount(3)
+  await expect(loading).toHaveCount(0)
+})
+
 test('without a studio the TV window names what is missing and asks for nothing', async ({
   page,
   standin,
