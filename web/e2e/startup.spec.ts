@@ -298,7 +298,7 @@ test('a kiosk started with no back end reachable shows only its progress, then i
     const seen: string[] = []
     ;(window as unknown as { __cardTexts: string[] }).__cardTexts = seen
     new MutationObserver(() => {
-      for (const card of document.querySelectorAll('[data-testid="startup-card"]')) {
+      for (const card of Array.from(document.querySelectorAll('[data-testid="startup-card"]'))) {
         const text = (card.textContent ?? '').trim()
         if (!seen.includes(text)) seen.push(text)
       }
