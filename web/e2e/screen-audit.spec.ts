@@ -174,9 +174,10 @@ test.describe('the front desk', () => {
 })
 
 test.describe('the kiosk', () => {
-  test('its problem report', async ({ page, standin }) => {
+  test('its welcome screen and its problem report', async ({ page, standin }) => {
     await page.setViewportSize({ width: 1366, height: 768 })
-    await prepareKioskStation(page, standin)
+    // A real station's device id is a UUID, which the version badge in the corner shows whole.
+    await prepareKioskStation(page, standin, { device: '1b4e28ba-2fa1-41d2-883f-0016d3cca427' })
     await page.goto('/kiosk/welcome')
     await chooseEnglishOnce(page, 'flags')
     const welcome = page.getByTestId('kiosk-welcome-problem-report')

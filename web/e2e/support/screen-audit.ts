@@ -147,15 +147,16 @@ function auditInPage(english: string[]): AuditFinding[] {
     if (!(node.textContent ?? '').trim() || !el) continue
     const range = document.createRange()
     range.selectNodeContents(node)
+    // Along the upper and the lower part of the line: a badge may lie over its letters' foot.
     for (const line of Array.from(range.getClientRects())) {
       if (line.width < 4 || line.height < 4) continue
-      const y = line.top + line.height / 2
       const inset = Math.min(4, line.width / 4)
-      probe(el, [
-        [line.left + inset, y],
-        [line.left + line.width / 2, y],
-        [line.right - inset, y],
-      ])
+      for (const y of [line.top + line.height * 0.3, line.top + line.height * 0.7])
+        probe(el, [
+          [line.left + inset, y],
+          [line.left + line.width / 2, y],
+          [line.right - inset, y],
+        ])
     }
   }
   for (const [el, points] of readables) {
