@@ -248,6 +248,33 @@ test.describe('the minute dial', () => {
     expect(await card(page, 'd-2').evaluate((el) => el.closest('[inert]') !== null)).toBe(false)
     expect(await reserveRequests(standin)).toEqual([])
   })
+
+  test('is drawn whole from its first frame, never faded in', async ({
+    page,
+    standin,
+    useStandin,
+  }) => {
+    await openCashierSession(standin)
+    await useStandin(page)
+    await startDashboard(page, standin)
+    // The dial's opacity and scale as they are when it enters the page.
+    await page.evaluate(() => {
+      const w = window as unknown as { __dialLooks: string[] }
+      w.__dialLooks = []
+      new MutationObserver(() => {
+        const dial = document.querySelector('[data-testid="time-selector"]')
+        if (dial && w.__dialLooks.length === 0) {
+          const style = getComputedStyle(dial)
+          w.__dialLooks.push(`${style.opacity} ${style.transform}`)
+        }
+      }).observe(document.body, { childList: true, subtree: true })
+    })
+    await card(page, 'd-1').click()
+    await expect(page.getByTestId('time-selector-minute').first()).toBeVisible()
+    expect(
+      await page.evaluate(() => (window as unknown as { __dialLooks: string[] }).__dialLooks),
+    ).toEqual(['1 none'])
+  })
 })
 
 test.describe('a bed by keyboard', () => {
