@@ -1,5 +1,10 @@
 import { expect, test } from './support/fixtures'
-import { answerReport, chooseDashboardView, revealPanel } from './support/dashboard'
+import {
+  answerReport,
+  chooseDashboardView,
+  revealPanel,
+  seededHistoryToday,
+} from './support/dashboard'
 import { startRootStation } from './startup-station'
 
 // A dashboard bar chart as the manager reads it: the studio names under the
@@ -139,4 +144,49 @@ test.describe('a grouped chart of three series', () => {
       })
     })
   }
+})
+
+test('the revenue history writes each amount readable on its own segment, as the grouped charts do', async ({
+  page,
+  standin,
+  useStandinHosts,
+}) => {
+  await useStandinHosts(page)
+  await seededHistoryToday(standin)
+  await page.setViewportSize({ width: 1366, height: 768 })
+  await startRootStation(page, standin, 'admin')
+  await chooseDashboardView(page, 'Forgalmi grafikon')
+  const chart = page.getByTestId('bar-chart-plot')
+  const boxes = (selector: string) =>
+    chart.locator(selector).evaluateAll((nodes) =>
+      nodes.map((n) => {
+        const r = n.getBoundingClientRect()
+        const style = getComputedStyle(n)
+        return {
+          text: (n.textContent ?? '').trim(),
+          x: (r.left + r.right) / 2,
+          y: (r.top + r.bottom) / 2,
+          box: [r.left, r.right, r.top, r.bottom],
+          colour: style.fill,
+        }
+      }),
+    )
+  const segments = () => boxes('[class*="stacked-bar-component"] path[class*="-bar"]')
+  const labels = async () =>
+    (await boxes('[class*="xy-labels-component"] text')).filter((l) => l.text !== '')
+  await expect.poll(async () => (await labels()).length).toBeGreaterThan(0)
+  // The bars grow in; each label ends in the middle of its segment.
+  const onSegments = async () => {
+    const drawn = await segments()
+    return (await labels()).map((label) => {
+      const under = drawn.find(
+        (s) =>
+          label.x > s.box[0]! && label.x < s.box[1]! && label.y > s.box[2]! && label.y < s.box[3]!,
+      )
+      return { label: label.text, ratio: under ? contrast(label.colour, under.colour) : 0 }
+    })
+  }
+  await expect.poll(async () => (await onSegments()).every((l) => l.ratio > 0)).toBe(true)
+  for (const { label, ratio } of await onSegments())
+    expect(ratio, `"${label}" on its segment`).toBeGreaterThanOrEqual(4.5)
 })

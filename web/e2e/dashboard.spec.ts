@@ -166,6 +166,36 @@ test.describe('the dashboard in the back office', () => {
     await uncoveredFab(page)
   })
 
+  for (const width of [1366, 1024]) {
+    test(`at ${width} px the reports take the window's width; the page's end keeps clear of the button`, async ({
+      page,
+      standin,
+    }) => {
+      await page.setViewportSize({ width, height: 768 })
+      await startRootStation(page, standin, 'admin')
+      // A studio and a month: the longest the button's pill gets.
+      await fabButton(page).click()
+      await dialog(page).getByTestId('studio-selector').click()
+      await page.getByRole('option', { name: 'Napfény Buda' }).click()
+      await dialog(page).getByTestId('dashboard-quick-currentMonth').click()
+      await dialog(page).getByTestId('modal-close').click()
+      await expect(fabLabel(page)).toContainText('Napfény Buda')
+      const view = page.getByTestId('dashboard-view')
+      // The area's own margins only, on both sides.
+      await expect
+        .poll(async () => Math.round((await view.boundingBox())!.width))
+        .toBeGreaterThanOrEqual(width - 2 * 32 - 2 * 16)
+      // Scrolled to its end (the panels below load as they come into view, and the page grows).
+      await expect
+        .poll(async () => {
+          await page.evaluate(() => scrollTo(0, document.documentElement.scrollHeight))
+          const [end, group] = [(await view.boundingBox())!, (await fab(page).boundingBox())!]
+          return end.y + end.height <= group.y
+        })
+        .toBe(true)
+    })
+  }
+
   test('a drag to the top stops under the main header, and a stored place under it comes back out', async ({
     page,
     standin,

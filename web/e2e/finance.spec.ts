@@ -447,3 +447,23 @@ test('a session row opens that session’s details; closed, another row opens it
   await expect(tileValue('commission')).toHaveText(/^1200\sFt$/)
   await expect(tileValue('sales')).toHaveText(/^20\s000\sFt$/)
 })
+
+test('while "Pénzügyek" is on its way the window shows its progress, gone once the screen is there', async ({
+  page,
+  standin,
+}) => {
+  await startRootStation(page, standin, 'admin')
+  let release: () => void = () => undefined
+  const held = new Promise<void>((r) => (release = r))
+  await page.route('**/assets/CashFlowMenuView-*.js', async (route) => {
+    await held
+    await route.continue()
+  })
+  await page.getByTestId('menu-bar').getByText('Pénzügyek').click()
+  const progress = page.getByTestId('route-progress')
+  await expect(progress).toBeVisible()
+  await expect(progress).toHaveAttribute('aria-label', 'Betöltés...')
+  release()
+  await expect(page.getByTestId('cash-flow-menu')).toBeVisible()
+  await expect(progress).toHaveCount(0)
+})

@@ -85,6 +85,22 @@ test.describe('the product grid', () => {
     expect((await standin.requests()).filter((r) => r.path === '/product-stocks')).toHaveLength(1)
   })
 
+  test('a sold-out product refused without a customer says why, whether tapped or pointed at first', async ({
+    page,
+    standin,
+  }) => {
+    await openDashboard(page, standin)
+    await openProducts(page)
+    const card = productCard(page, 'p-2')
+    await card.hover()
+    await expect(card.getByTestId('product-stock')).toHaveText('0 elérhető')
+    await card.click()
+    await expect(toast(page, 'Nincs készleten')).toContainText(
+      'Szemvédő: ebben a stúdióban nincs készleten, így vásárló nélkül nem adható el.',
+    )
+    expect(await stored(page, 'cart')).toEqual([])
+  })
+
   test('a product the stock look-up knows nothing of counts as none in stock: an oversellable one opens the customer search', async ({
     page,
     standin,
@@ -140,6 +156,43 @@ test.describe('the product grid', () => {
     const lookups = (await standin.requests()).filter((r) => r.path === '/product-stocks')
     expect(lookups).toHaveLength(1)
   })
+})
+
+test.describe("a guest's points", () => {
+  // The back end knows whether a purchase earns points: the row follows its answer.
+  for (const [name, answered, row] of [
+    ['none answered (the platform gives guests none)', undefined, null],
+    ['points answered for the guest', 12, '+12 pont'],
+  ] as const) {
+    test(name, async ({ page, standin }) => {
+      if (answered !== undefined)
+        await standin.control('POST', 'answer', {
+          method: 'POST',
+          path: '/checkouts/validate',
+          body: {
+            checkout: { subtotal: 3490, discount: 0, earnedPoints: answered, campaigns: [] },
+            errors: [],
+            hasExpensivePassCoverage: false,
+            sessions: [],
+            preorders: [],
+          },
+        })
+      await openDashboard(page, standin)
+      await openProducts(page)
+      const card = productCard(page, 'p-1')
+      await card.hover()
+      await expect(card.getByTestId('product-stock')).toHaveText('12 elérhető')
+      await card.click()
+      await page.getByTestId('checkout-open').click()
+      await expect(page.getByTestId('total-final')).toBeVisible()
+      const validations = (await standin.requests()).filter(
+        (r) => r.method === 'POST' && r.path === '/checkouts/validate',
+      )
+      expect(validations.every((v) => !(v.body as { userId?: unknown }).userId)).toBe(true)
+      if (row === null) await expect(page.getByTestId('total-points')).toHaveCount(0)
+      else await expect(page.getByTestId('total-points')).toContainText(row)
+    })
+  }
 })
 
 test.describe('identifying the customer', () => {

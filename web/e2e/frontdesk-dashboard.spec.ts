@@ -115,6 +115,35 @@ test.describe('live bed cards', () => {
     await expect(bed.locator('[data-phase="browning"]')).toHaveAttribute('data-mark', 'done')
   })
 
+  test('the tanning countdown runs from its event, not from when the bed grid is shown again', async ({
+    page,
+    standin,
+    useStandin,
+  }) => {
+    await page.clock.install()
+    await openCashierSession(standin)
+    await useStandin(page)
+    await startDashboard(page, standin)
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000))
+    const bed = card(page, 'd-1')
+    await pushStatus(standin, { status: 'browning', remaining: 360, elapsed: 0 })
+    await expect(bed.getByTestId('bed-remaining')).toHaveText('6:00')
+    await page.clock.runFor(10_000)
+    await expect(bed.getByTestId('bed-remaining')).toHaveText('5:50')
+
+    // A while on the product grid, then back to the beds: the bed went on tanning meanwhile.
+    // (The grids change after a short blank, which the paused clock is moved past.)
+    await page.getByTestId('checkout-items-add').click()
+    await page.clock.runFor(300)
+    await expect(page.getByTestId('product-card')).not.toHaveCount(0)
+    await page.clock.runFor(67_700)
+    await page.getByTestId('add-bed').click()
+    await page.clock.runFor(300)
+    await expect(bed.getByTestId('bed-remaining')).toHaveText('4:42')
+    await page.clock.runFor(2_000)
+    await expect(bed.getByTestId('bed-remaining')).toHaveText('4:40')
+  })
+
   test('a stream ended by the platform is open again after about a second', async ({
     page,
     standin,
@@ -163,6 +192,44 @@ test.describe('live bed cards', () => {
   })
 })
 
+test.describe('at the window size after a logout', () => {
+  test.use({ viewport: { width: 1120, height: 800 } })
+
+  test('the fiscal tile breaks its name between words and the bed cards keep their phase labels whole', async ({
+    page,
+    standin,
+    useStandin,
+  }) => {
+    await openCashierSession(standin)
+    await useStandin(page)
+    await startDashboard(page, standin)
+    await pushStatus(standin, { status: 'preparation', remaining: 100, elapsed: 20 })
+    await expect(card(page, 'd-1')).toHaveAttribute('data-status', 'preparation')
+    const name = page.getByTestId('fiscal-device-name')
+    await expect(name).toHaveText('Nincs pénztárgép hozzárendelve')
+    // Each word's letters stand on one line.
+    const brokenWords = await name.evaluate((el) => {
+      const node = Array.from(el.childNodes).find((n) => (n.textContent ?? '').trim() !== '')!
+      const text = node.textContent ?? ''
+      return Array.from(text.matchAll(/\S+/g))
+        .filter((m) => {
+          const range = document.createRange()
+          range.setStart(node, m.index)
+          range.setEnd(node, m.index + m[0].length)
+          return new Set(Array.from(range.getClientRects()).map((r) => Math.round(r.top))).size > 1
+        })
+        .map((m) => m[0])
+    })
+    expect(brokenWords).toEqual([])
+    const cut = await card(page, 'd-1')
+      .locator('[data-phase] span > span')
+      .evaluateAll((labels) =>
+        labels.filter((l) => l.scrollWidth > l.clientWidth).map((l) => l.textContent),
+      )
+    expect(cut).toEqual([])
+  })
+})
+
 test.describe('the minute dial', () => {
   test('alone is in reach while open, and its cross gives the bed grid back', async ({
     page,
@@ -180,6 +247,33 @@ test.describe('the minute dial', () => {
     await expect(dial).toHaveCount(0)
     expect(await card(page, 'd-2').evaluate((el) => el.closest('[inert]') !== null)).toBe(false)
     expect(await reserveRequests(standin)).toEqual([])
+  })
+
+  test('is drawn whole from its first frame, never faded in', async ({
+    page,
+    standin,
+    useStandin,
+  }) => {
+    await openCashierSession(standin)
+    await useStandin(page)
+    await startDashboard(page, standin)
+    // The dial's opacity and scale as they are when it enters the page.
+    await page.evaluate(() => {
+      const w = window as unknown as { __dialLooks: string[] }
+      w.__dialLooks = []
+      new MutationObserver(() => {
+        const dial = document.querySelector('[data-testid="time-selector"]')
+        if (dial && w.__dialLooks.length === 0) {
+          const style = getComputedStyle(dial)
+          w.__dialLooks.push(`${style.opacity} ${style.transform}`)
+        }
+      }).observe(document.body, { childList: true, subtree: true })
+    })
+    await card(page, 'd-1').click()
+    await expect(page.getByTestId('time-selector-minute').first()).toBeVisible()
+    expect(
+      await page.evaluate(() => (window as unknown as { __dialLooks: string[] }).__dialLooks),
+    ).toEqual(['1 none'])
   })
 })
 

@@ -17,6 +17,8 @@ export interface KioskStationOptions {
   studio?: Record<string, unknown>
   /** The logged-in customer; a guest without one. */
   user?: Record<string, unknown> | null
+  /** The station's device id, the demo kiosk's unless told. */
+  device?: string
 }
 
 /** Prepares the page's storage before its first script runs, once per test. */
@@ -57,7 +59,7 @@ export async function prepareKioskStation(
       lds: standin.lds,
       company: DEMO_COMPANY,
       studio: { ...STUDIO, ...(options.studio ?? {}) },
-      device: KIOSK_DEVICE,
+      device: options.device ?? KIOSK_DEVICE,
       sessions: options.sessions ?? null,
       passes: options.passes ?? null,
       camera: options.camera === true,

@@ -1,7 +1,12 @@
 import type { Page } from '@playwright/test'
 import { expect, test, type Standin } from './support/fixtures'
 import type { DesktopBridgeFakeOptions } from '../testing/desktop-bridge-fake'
-import { STUDIO_SETTINGS_SCREENS, expectScreenReadable, settled } from './support/screen-audit'
+import {
+  BED_PHASES,
+  STUDIO_SETTINGS_SCREENS,
+  expectScreenReadable,
+  settled,
+} from './support/screen-audit'
 import { chooseEnglishOnce, expectNoHungarianInEnglish } from './support/own-texts'
 import { STARTED, STUDIO, goToRoute, startRootStation, startStation } from './startup-station'
 import { KIOSK_DEVICE, prepareKioskStation } from './kiosk-station'
@@ -69,6 +74,19 @@ const CASH_DISCREPANCIES = {
   total: { missing: 1850, surplus: 200, total: -1650 },
 }
 
+/** Puts the demo studio's three beds into undressing, tanning and cooling. */
+async function showBedPhases(page: Page, standin: Standin) {
+  for (const [deviceId, status] of BED_PHASES)
+    await standin.control('POST', 'events', {
+      event: 'device_status',
+      data: { deviceId, status, remaining: 100, elapsed: 20 },
+    })
+  for (const [deviceId, status] of BED_PHASES)
+    await expect(
+      page.locator(`[data-testid="bed-card"][data-bed-id="${deviceId}"]`),
+    ).toHaveAttribute('data-status', status)
+}
+
 /** One screen audited as it is, then looked at in English. */
 async function expectScreenSound(
   page: Page,
@@ -119,6 +137,8 @@ test.describe('the front desk', () => {
     await opening.getByTestId('open-session').click()
     const column = page.getByTestId('checkout-column')
     await expect(column).toBeVisible(STARTED)
+    // The beds in their phases, so their cards show their phase strips.
+    await showBedPhases(page, standin)
     await expectScreenSound(page, 'bed dashboard', () => expect(column).toBeVisible())
 
     await page.getByTestId('checkout-items-add').click()
@@ -154,11 +174,15 @@ test.describe('the front desk', () => {
 })
 
 test.describe('the kiosk', () => {
-  test('its problem report', async ({ page, standin }) => {
+  test('its welcome screen and its problem report', async ({ page, standin }) => {
     await page.setViewportSize({ width: 1366, height: 768 })
-    await prepareKioskStation(page, standin)
+    // A real station's device id is a UUID, which the version badge in the corner shows whole.
+    await prepareKioskStation(page, standin, { device: '1b4e28ba-2fa1-41d2-883f-0016d3cca427' })
     await page.goto('/kiosk/welcome')
     await chooseEnglishOnce(page, 'flags')
+    const welcome = page.getByTestId('kiosk-welcome-problem-report')
+    await expect(welcome).toBeVisible(STARTED)
+    await expectScreenSound(page, 'kiosk welcome', () => expect(welcome).toBeVisible())
     // The report's fields show where to type before anything is typed.
     await page.getByTestId('kiosk-welcome-problem-report').click(STARTED)
     const report = page.getByTestId('kiosk-problem-dialog')
@@ -330,6 +354,10 @@ test.describe('the back office', () => {
     await inProgramWindow(page, standin, desktopBridge)
     await startStation(page, standin, 'admin', DEMO_STUDIO)
     await chooseEnglishOnce(page, 'profile menu')
+    // A manager's bed dashboard: the session opening's column, its register choice at its end.
+    const opening = page.getByTestId('start-cashier-session')
+    await expect(opening).toBeVisible(STARTED)
+    await expectScreenSound(page, 'manager’s bed dashboard', () => expect(opening).toBeVisible())
     for (const [path, testid] of STUDIO_SETTINGS_SCREENS) {
       await goToRoute(page, path)
       const shown = page.getByTestId(testid).first()

@@ -295,15 +295,48 @@ test('a kiosk shows the start-up card over its shell until the start-up ends, th
     studio: STUDIO,
   })
   await page.goto('/')
-  // The shell loads and routes under the card, which names the step the start-up is at.
+  // The shell loads and routes under the card, which shows the start-up's progress, no texts.
   await expect(page.locator('[data-station="kiosk"]')).toHaveCount(1)
-  await expect(page.getByTestId('startup-step-title')).toHaveText('Offline szerver indítás')
+  await expect(page.getByTestId('startup-card').getByTestId('startup-spinner')).toBeVisible()
+  await expect(page.getByTestId('startup-step-title')).toHaveCount(0)
   await expect(page.locator('html')).toHaveClass(/dark/)
   await expect(page).toHaveURL(/\/kiosk\/welcome$/, { timeout: 8000 })
   await expect(page.getByTestId('kiosk-welcome-buttons')).toBeVisible()
   expect(await askedPaths(standin, 'lds')).toContain('/offline/incoming/configure')
   await expect(page.getByTestId('startup-card')).toHaveCount(0)
   await expect(page.locator('body')).toHaveClass(/kiosk-mode/)
+})
+
+test('a kiosk started with no back end reachable shows only its progress, then its own screen', async ({
+  page,
+  standin,
+  useStandin,
+}) => {
+  await useStandin(page)
+  await prepareStation(page, standin, {
+    username: 'recepcio',
+    mode: 'kiosk',
+    company: DEMO_COMPANY,
+    studio: STUDIO,
+  })
+  await standin.control('POST', 'fail', { path: '/*', status: 503 })
+  // Every text the card ever showed, however briefly.
+  await page.addInitScript(() => {
+    const seen: string[] = []
+    ;(window as unknown as { __cardTexts: string[] }).__cardTexts = seen
+    new MutationObserver(() => {
+      for (const card of Array.from(document.querySelectorAll('[data-testid="startup-card"]'))) {
+        const text = (card.textContent ?? '').trim()
+        if (!seen.includes(text)) seen.push(text)
+      }
+    }).observe(document, { subtree: true, childList: true, characterData: true })
+  })
+  await page.goto('/')
+  await expect(page.getByTestId('kiosk-offline')).toBeVisible({ timeout: 15000 })
+  await expect(page.getByTestId('startup-card')).toHaveCount(0)
+  expect(
+    await page.evaluate(() => (window as unknown as { __cardTexts: string[] }).__cardTexts),
+  ).toEqual([''])
 })
 
 test('a gym entry station with a stored local environment starts against the cloud', async ({

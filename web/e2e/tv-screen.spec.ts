@@ -1,4 +1,4 @@
-import { expect, test } from './support/fixtures'
+import { expect, test, type Standin } from './support/fixtures'
 
 const COMPANY = 'c0a80001-0000-4000-8000-000000000001'
 
@@ -135,6 +135,26 @@ test('the place number is a circle whether the bed is ready, occupied or out of 
   expect(ready.width).toBeLessThan(84)
 })
 
+test('while its screen loads the TV window shows a spinner on its dark ground, never a white page', async ({
+  page,
+}) => {
+  let release: () => void = () => undefined
+  const held = new Promise<void>((r) => (release = r))
+  await page.route('**/assets/TvScreenApp-*.js', async (route) => {
+    await held
+    await route.continue()
+  })
+  await page.goto('/')
+  const loading = page.getByTestId('tv-loading')
+  await expect(loading).toBeVisible()
+  expect(await loading.evaluate((el) => getComputedStyle(el).backgroundColor)).toBe(
+    'rgb(20, 6, 15)',
+  )
+  release()
+  await expect(page.getByTestId('tv-machine')).toHaveCount(3)
+  await expect(loading).toHaveCount(0)
+})
+
 test('without a studio the TV window names what is missing and asks for nothing', async ({
   page,
   standin,
@@ -145,4 +165,81 @@ test('without a studio the TV window names what is missing and asks for nothing'
     'Hiba: hiányzó TV konfiguráció: studio',
   )
   expect((await standin.requests()).filter((r) => r.path.startsWith('/public/'))).toEqual([])
+})
+
+/** Sells the demo customer a bed session of the given minutes, paid at the kiosk's terminal. */
+async function sellBed(standin: Standin, bedId: string, minutes: number) {
+  const { access_token: token } = (await standin.control('POST', 'token', {
+    username: 'recepcio',
+  })) as { access_token: string }
+  const call = async (path: string, body: unknown, headers: Record<string, string> = {}) => {
+    const res = await fetch(standin.api + path, {
+      method: 'POST',
+      headers: {
+        'Content-Type': 'application/json',
+        Authorization: `Bearer ${token}`,
+        'X-Studio-Id': 's-1',
+        ...headers,
+      },
+      body: JSON.stringify(body),
+    })
+    expect(res.status, `${path}: ${await res.clone().text()}`).toBe(201)
+    return (await res.json()) as { checkout: { id: string } }
+  }
+  await call('/cashier-sessions', {
+    balances: [
+      { cashRegisterId: 'd-cr-1', startBalance: 1000 },
+      { cashRegisterId: 'd-cr-2', startBalance: 2000 },
+    ],
+    force: true,
+  })
+  const sale = await call(
+    '/kiosk/checkouts',
+    {
+      userId: 'u-1',
+      source: 'kiosk',
+      paymentMode: 'card',
+      items: [],
+      sessions: [{ deviceId: bedId, seconds: minutes * 60, parts: [] }],
+      passes: [],
+    },
+    { 'X-Device-Id': 'd-kiosk-1', 'X-Device-Type': 'kiosk' },
+  )
+  await standin.control('POST', 'terminal', { checkoutId: sale.checkout.id, status: 'PAID' })
+}
+
+test('the TV plans the minutes that were sold through every phase of the session', async ({
+  page,
+  standin,
+}) => {
+  await page.goto('/')
+  const card = page.locator('[data-testid="tv-machine"][data-place="1"]')
+  await expect(card.getByTestId('tv-ready')).toHaveText('Készen áll')
+  await expect(page.getByTestId('tv-lamp-date')).toContainText('2026. 03. 14.')
+  await page.clock.pauseAt(new Date(2026, 5, 1, 19, 59, 0))
+  await expect
+    .poll(async () => (await standin.control('GET', 'events')) as object)
+    .toEqual({ clients: 1 })
+
+  await sellBed(standin, 'd-1', 6)
+  const phases = card.getByTestId('tv-phase')
+  const times = () => phases.locator('.tv-phase-time').allInnerTexts()
+  // Undressing: 2 minutes, then the 6 minutes sold, 3 of cooling and 5 of cleaning. (The
+  // platform's clock runs on between its moves, so a phase under way may be a second short.)
+  await expect(phases.nth(0)).toHaveAttribute('data-state', 'active')
+  await expect
+    .poll(times)
+    .toEqual([expect.stringMatching(/^(2:00|1:5\d)$/), '6:00', '3:00', '5:00'])
+  await expect(card.getByTestId('tv-waiting')).toHaveText(/^\s*(16:00|15:5\d)$/)
+
+  await standin.control('POST', 'clock', { advanceSeconds: 120 })
+  await expect(phases.nth(1)).toHaveAttribute('data-state', 'active')
+  await expect(card.getByTestId('tv-waiting')).toHaveText(/^\s*(14:00|13:5\d)$/)
+
+  await standin.control('POST', 'clock', { advanceSeconds: 360 })
+  await expect(phases.nth(2)).toHaveAttribute('data-state', 'active')
+  // The tanning done shows the minutes it ran, struck through.
+  await expect(phases.nth(1)).toHaveAttribute('data-state', 'done')
+  await expect(phases.nth(1).locator('.tv-phase-time')).toHaveText('6:00')
+  await expect(card.getByTestId('tv-waiting')).toHaveText(/^\s*(8:00|7:5\d)$/)
 })

@@ -133,6 +133,9 @@ export function registerBedRuns(p: Platform): void {
     run.since = at
     run.seconds = phaseLength(bed, run, phase)
     const s = session(run.sessionId)
+    // The bed's browning time is the running session's own, so whoever plans the
+    // session's phases (the TV screen) plans the minutes that were sold.
+    if (phase === 'preparation' && s) bed.lastSeconds = amountOf(s.seconds)
     if (phase === 'browning' && s) {
       s.status = 'started'
       s.startedAt = isoAt(at)
@@ -195,6 +198,16 @@ export function registerBedRuns(p: Platform): void {
       queue: bed.queue,
       ...(bed.lastEnteredCleaningAt ? { lastEnteredCleaningAt: bed.lastEnteredCleaningAt } : {}),
       ...(running ? { sequenceNumber: running.sequenceNumber } : {}),
+      // The bed as it runs the session: its browning time and the lengths of its other
+      // phases, which the event itself does not carry.
+      device: {
+        id: bed.id,
+        placeNumber: bed.placeNumber ?? null,
+        ...(amountOf(bed.lastSeconds) > 0 ? { lastSeconds: amountOf(bed.lastSeconds) } : {}),
+        preparationSeconds: secondsOf(bed.preparationSeconds, DEFAULT_PREPARATION_S),
+        coolingSeconds: secondsOf(bed.coolingSeconds, DEFAULT_COOLING_S),
+        ...(bed.cleaningSeconds !== undefined ? { cleaningSeconds: bed.cleaningSeconds } : {}),
+      },
     })
   }
 

@@ -188,12 +188,14 @@ export function price(ctx: RouteContext): { body: Record<string, unknown>; price
   return { body, priced }
 }
 
-export function validation(priced: Priced) {
+/** The platform gives points to a customer only: a guest's purchase earns none (null). */
+export function validation(priced: Priced, body: Record<string, unknown>) {
+  const customer = body.userId !== undefined && body.userId !== null && body.userId !== ''
   return {
     checkout: {
       subtotal: priced.subtotal,
       discount: priced.discount,
-      earnedPoints: Math.max(0, Math.floor(priced.subtotal / FORINTS_PER_POINT)),
+      earnedPoints: customer ? Math.max(0, Math.floor(priced.subtotal / FORINTS_PER_POINT)) : null,
       campaigns: [],
     },
     errors: [],
@@ -359,10 +361,10 @@ function campaignIsActive(c: Entity): boolean {
 }
 
 export function registerCheckoutRoutes(p: Platform): void {
-  p.route('POST', '/checkouts/validate', (ctx) => ({
-    status: 201,
-    body: validation(price(ctx).priced),
-  }))
+  p.route('POST', '/checkouts/validate', (ctx) => {
+    const { body, priced } = price(ctx)
+    return { status: 201, body: validation(priced, body) }
+  })
   p.route('POST', '/checkouts', create)
 
   // The card terminals of the open cashier session: those it names, else the studio's own.

@@ -84,7 +84,7 @@ export function registerKioskSaleRoutes(p: Platform): void {
     kioskDevice(ctx)
     const { body, priced } = price(ctx)
     if (body.source !== 'kiosk') throw bad('A source értéke csak "kiosk" lehet.')
-    return { status: 201, body: validation(priced) }
+    return { status: 201, body: validation(priced, body) }
   })
 
   p.route('POST', '/kiosk/checkouts', (ctx) => {

@@ -49,6 +49,11 @@ describe('pricing the cart', () => {
     expect(body).toMatchObject({ errors: [], hasExpensivePassCoverage: false, preorders: [] })
   })
 
+  it('promises points to a customer only', async () => {
+    const guest = await call('POST', '/checkouts/validate', cart({ userId: undefined }))
+    expect(guest.body.checkout.earnedPoints).toBeNull()
+  })
+
   it('takes pass minutes off the bill, not below the pass minimum, and reports them as usages', async () => {
     const { body } = await call(
       'POST',

@@ -46,8 +46,14 @@ export function bedsOf(answer: unknown): Bed[] {
 /**
  * Applies one `device_status` event (its JSON text) to the bed it names.
  * Returns false for text that is not JSON and for a bed not in the list.
+ * `timesTaken` hears of each bed whose remaining and elapsed time the event set,
+ * since a countdown runs from the moment its figures arrived.
  */
-export function applyStatusEvent(beds: Bed[], text: string): boolean {
+export function applyStatusEvent(
+  beds: Bed[],
+  text: string,
+  timesTaken?: (bed: Bed) => void,
+): boolean {
   let event: unknown
   try {
     event = JSON.parse(text)
@@ -63,6 +69,7 @@ export function applyStatusEvent(beds: Bed[], text: string): boolean {
   if (event.thin !== true) {
     bed.remaining = event.remaining as number
     bed.elapsed = event.elapsed as number
+    timesTaken?.(bed)
   }
   // The waiting list is always sent whole: an event without one means nobody waits.
   bed.queue = Array.isArray(event.queue) ? event.queue : []

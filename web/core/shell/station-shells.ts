@@ -4,6 +4,7 @@
 // shows from everywhere; a screen brings its own texts.
 import { defineAsyncComponent, type Component } from 'vue'
 import { withTexts } from '@/core/i18n'
+import TvScreenLoading from './TvScreenLoading.vue'
 
 /** Text groups shown from every screen of a station (its header, menus and shared dialogs). */
 export const SHELL_TEXT_GROUPS: readonly string[] = [
@@ -47,7 +48,11 @@ export const SHELL_TEXT_GROUPS: readonly string[] = [
 
 type ShellLoader = () => Promise<Component>
 
-function shell(load: ShellLoader, groups: readonly string[] = SHELL_TEXT_GROUPS) {
+function shell(
+  load: ShellLoader,
+  groups: readonly string[] = SHELL_TEXT_GROUPS,
+  loadingComponent?: Component,
+) {
   const loader = withTexts(groups, load)
   let pending: Promise<Component> | null = null
   // Asked for early (the staff shell while the start-up runs) and again when shown: one fetch.
@@ -56,7 +61,12 @@ function shell(load: ShellLoader, groups: readonly string[] = SHELL_TEXT_GROUPS)
       pending = null
       throw failure
     }))
-  return { load: once, component: defineAsyncComponent(once) }
+  return {
+    load: once,
+    component: loadingComponent
+      ? defineAsyncComponent({ loader: once, loadingComponent, delay: 0 })
+      : defineAsyncComponent(once),
+  }
 }
 
 export const desktopShell = shell(() => import('./DesktopApp.vue'))
@@ -71,4 +81,8 @@ export function registerKioskShell(load: ShellLoader): void {
   kioskApp = load
 }
 export const fitnessShell = shell(() => import('@/core/gym-entry/FitnessApp.vue'), [])
-export const tvScreenShell = shell(() => import('@/core/tv-screen/TvScreenApp.vue'), [])
+export const tvScreenShell = shell(
+  () => import('@/core/tv-screen/TvScreenApp.vue'),
+  [],
+  TvScreenLoading,
+)

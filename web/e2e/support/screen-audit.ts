@@ -7,7 +7,7 @@ import { expect } from './fixtures'
 import { fitInPage, LEAST_USABLE_PX } from './screen-fit'
 
 export interface AuditFinding {
-  kind: 'covered' | 'no-fill' | 'low-contrast' | 'key' | 'english'
+  kind: 'covered' | 'no-fill' | 'low-contrast' | 'key' | 'english' | 'broken-word'
   /** What the user sees there: the element's text or label. */
   what: string
   /** For a covered element, what covers it. */
@@ -60,13 +60,15 @@ function auditInPage(english: string[]): AuditFinding[] {
     return { left, top, right, bottom, width: right - left, height: bottom - top }
   }
 
-  // Whether an element belongs to something fixed at the window's top or foot.
+  // Whether an element belongs to something fixed at the window's top or foot. A button that
+  // floats low over the page (the dashboard's filter button) counts with the foot: the page
+  // scrolls on under it and must end clear of it.
   const fixedAt = (el: Element): 'top' | 'foot' | null => {
     for (let a: Element | null = el; a; a = a.parentElement)
       if (getComputedStyle(a).position === 'fixed') {
         const box = a.getBoundingClientRect()
         if (box.top <= 1) return 'top'
-        if (box.bottom >= innerHeight - 1) return 'foot'
+        if (box.bottom >= innerHeight - 1 || box.top >= innerHeight / 2) return 'foot'
         return null
       }
     return null
@@ -129,24 +131,71 @@ function auditInPage(english: string[]): AuditFinding[] {
     if (scrollY > 0 && fixedAt(hit) === 'top') return null
     return hit
   }
-  const readables = new Set<Element>()
-  for (const el of Array.from(document.querySelectorAll('img, canvas, svg[role="img"]')))
-    readables.add(el)
+  // A picture is looked at in its middle; a text along each of its lines, at its start, its
+  // middle and its end, as a badge in a corner lies over the end of a line, not its middle.
+  const readables = new Map<Element, Array<[number, number]>>()
+  const probe = (el: Element, points: Array<[number, number]>) =>
+    readables.set(el, [...(readables.get(el) ?? []), ...points])
+  for (const el of Array.from(document.querySelectorAll('img, canvas, svg[role="img"]'))) {
+    const own = el.getBoundingClientRect()
+    if (own.width >= 4 && own.height >= 4)
+      probe(el, [[own.left + own.width / 2, own.top + own.height / 2]])
+  }
   const textWalker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT)
-  for (let node = textWalker.nextNode(); node; node = textWalker.nextNode())
-    if ((node.textContent ?? '').trim() && node.parentElement) readables.add(node.parentElement)
-  for (const el of readables) {
+  for (let node = textWalker.nextNode(); node; node = textWalker.nextNode()) {
+    const el = node.parentElement
+    if (!(node.textContent ?? '').trim() || !el) continue
+    const range = document.createRange()
+    range.selectNodeContents(node)
+    // Along the upper and the lower part of the line: a badge may lie over its letters' foot.
+    for (const line of Array.from(range.getClientRects())) {
+      if (line.width < 4 || line.height < 4) continue
+      const inset = Math.min(4, line.width / 4)
+      for (const y of [line.top + line.height * 0.3, line.top + line.height * 0.7])
+        probe(el, [
+          [line.left + inset, y],
+          [line.left + line.width / 2, y],
+          [line.right - inset, y],
+        ])
+    }
+  }
+  for (const [el, points] of readables) {
     if (el.closest('script, style, noscript, title, option') || !shown(el)) continue
     // A control's own words are checked with the control above.
     if (el.closest('button, a[href], [role="button"]')) continue
-    const own = el.getBoundingClientRect()
-    if (own.width < 4 || own.height < 4) continue
     const box = visibleBox(el)
-    const cx = own.left + own.width / 2
-    const cy = own.top + own.height / 2
-    if (cx < box.left || cx > box.right || cy < box.top || cy > box.bottom) continue
-    const hit = floatingOver(el, cx, cy)
-    if (hit) findings.push({ kind: 'covered', what: describe(el), by: describe(hit) })
+    for (const [x, y] of points) {
+      if (x < box.left || x > box.right || y < box.top || y > box.bottom) continue
+      const hit = floatingOver(el, x, y)
+      if (!hit) continue
+      findings.push({ kind: 'covered', what: describe(el), by: describe(hit) })
+      break
+    }
+  }
+
+  // (a'') A word is broken only between its letters' lines where the text may be hyphenated:
+  // a name cut in two ("hozzárendel" / "ve") reads as two words.
+  const wordWalker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT)
+  for (let node = wordWalker.nextNode(); node; node = wordWalker.nextNode()) {
+    const text = node.textContent ?? ''
+    const el = node.parentElement
+    if (!text.trim() || !el || !shown(el) || el.closest('script, style, noscript, svg')) continue
+    const whole = document.createRange()
+    whole.selectNodeContents(node)
+    const lines = Array.from(whole.getClientRects()).filter((r) => r.width > 1 && r.height > 1)
+    if (lines.length < 2) continue
+    for (const match of text.matchAll(/[^\s\-–/]{4,}/g)) {
+      const word = document.createRange()
+      word.setStart(node, match.index)
+      word.setEnd(node, match.index + match[0].length)
+      const tops = Array.from(word.getClientRects())
+        .filter((r) => r.width > 1 && r.height > 1)
+        .map((r) => r.top)
+      if (tops.length > 1 && Math.max(...tops) - Math.min(...tops) > 2) {
+        findings.push({ kind: 'broken-word', what: `"${match[0]}" in ${describe(el)}` })
+        break
+      }
+    }
   }
 
   // (b) and (c): every visible text.
@@ -334,6 +383,13 @@ export const STUDIO_SETTINGS_SCREENS: readonly [string, string][] = [
   ['/settings/pass-types', 'page-header'],
 ]
 
+/** The demo studio's beds in the phases the audit shows the bed dashboard with. */
+export const BED_PHASES = [
+  ['d-1', 'preparation'],
+  ['d-2', 'browning'],
+  ['d-3', 'cooling'],
+] as const
+
 /** The window sizes the program uses: after a logout, a common laptop, a full HD screen. */
 export const SIZES = [
   { width: 1120, height: 800 },
@@ -415,7 +471,16 @@ export async function showInMode(page: Page, mode: (typeof MODES)[number]) {
   await page.evaluate(colourModeInPage, mode === 'dark')
 }
 
+/**
+ * Scrolls the window, and every box that scrolls by itself (a column, a dialog's body, a
+ * table), to their top or to their end: what a box shows only at its end is checked there.
+ */
 function scrollInPage(end: boolean) {
+  for (const el of Array.from(document.querySelectorAll('body *'))) {
+    if (!(el instanceof HTMLElement) || el.scrollHeight <= el.clientHeight + 1) continue
+    if (!/auto|scroll/.test(getComputedStyle(el).overflowY)) continue
+    el.scrollTop = end ? el.scrollHeight : 0
+  }
   scrollTo(0, end ? document.body.scrollHeight : 0)
 }
 

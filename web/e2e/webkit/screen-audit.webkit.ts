@@ -1,4 +1,4 @@
-import { STUDIO_SETTINGS_SCREENS, screenFindings } from '../support/screen-audit'
+import { BED_PHASES, STUDIO_SETTINGS_SCREENS, screenFindings } from '../support/screen-audit'
 import { expect, test, webkitDriver, type WebKit } from '../support/webkit'
 import { DASHBOARD_VIEWS } from '../support/dashboard'
 import {
@@ -33,6 +33,14 @@ test('the front desk: the session opening, the bed dashboard, a sale to its cash
   await type(wk, `${tid('cash-register-counter-d-cr-2')} ${tid('count-amount')}`, '2000')
   await wk.$(tid('open-session')).click()
   await shown(wk, tid('checkout-column'))
+  // The beds in their phases, so their cards show their phase strips.
+  for (const [deviceId, status] of BED_PHASES)
+    await standin.control('POST', 'events', {
+      event: 'device_status',
+      data: { deviceId, status, remaining: 100, elapsed: 20 },
+    })
+  for (const [deviceId, status] of BED_PHASES)
+    await shown(wk, `[data-testid="bed-card"][data-bed-id="${deviceId}"][data-status="${status}"]`)
   await expectReadable(wk, 'bed dashboard', tid('checkout-column'))
 
   await wk.$(tid('checkout-items-add')).click()
@@ -84,6 +92,12 @@ test('the kiosk: its problem report, its items and its cart', async ({ wk, stand
   // The items screen fades out while the cart comes in: only the cart is audited.
   await wk.$(tid('kiosk-bed')).waitForExist({ reverse: true, timeout: STARTED.timeout })
   await expectReadable(wk, 'kiosk cart', tid('kiosk-cart'))
+
+  // Last: a while at rest on the welcome screen lets the camera's greeting come on a resize,
+  // which the screens after it would meet.
+  await goToRoute(wk, '/kiosk/welcome')
+  await shown(wk, tid('kiosk-welcome-problem-report'))
+  await expectReadable(wk, 'kiosk welcome', tid('kiosk-welcome-problem-report'))
 })
 
 /**
@@ -155,6 +169,8 @@ test('a studio’s settings hub and its screens under the floating help button',
   standin,
 }) => {
   await startDesk(wk, standin, 'admin')
+  // A manager's bed dashboard: the session opening's column, its register choice at its end.
+  await expectReadable(wk, 'manager’s bed dashboard', tid('start-cashier-session'))
   for (const [path, testid] of STUDIO_SETTINGS_SCREENS) {
     await goToRoute(wk, path)
     await expectReadable(wk, path, tid(testid))

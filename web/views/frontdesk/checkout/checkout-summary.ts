@@ -24,10 +24,12 @@ export interface CheckoutTotals {
   total: number
 }
 
-/** Points show only where a customer earns them: a guest's purchase earns none. */
+/**
+ * The points row follows the back end's answer: it knows whether a purchase earns
+ * points, and answers none (null) where it gives none, a guest's included.
+ */
 export function checkoutTotals(
   v: Pick<CheckoutValidation, 'subtotal' | 'discount' | 'earnedPoints'>,
-  hasCustomer = true,
 ) {
   const gross = v.subtotal + v.discount
   const showGross = gross >= 0
@@ -35,8 +37,7 @@ export function checkoutTotals(
     gross,
     showGross,
     vat: v.subtotal - Math.round(v.subtotal / VAT_DIVISOR),
-    earnedPoints:
-      hasCustomer && v.earnedPoints !== null && v.earnedPoints >= 0 ? v.earnedPoints : null,
+    earnedPoints: v.earnedPoints !== null && v.earnedPoints >= 0 ? v.earnedPoints : null,
     discount: v.discount,
     showDiscount: showGross && v.discount > 0,
     total: Math.round(v.subtotal),

@@ -51,13 +51,17 @@ describe('checkout totals', () => {
       { total: 1235, earnedPoints: null },
     ],
     [
-      'a guest is promised no points',
+      'points the back end gives a guest show as it answers them',
       { subtotal: 2850, discount: 0, earnedPoints: 28 },
-      { total: 2850, earnedPoints: null },
-      false,
+      { total: 2850, earnedPoints: 28 },
     ],
-  ])('%s', (_name, validation, expected, hasCustomer = true) => {
-    expect(checkoutTotals(validation, hasCustomer)).toMatchObject(expected)
+    [
+      'no points where the back end answers none',
+      { subtotal: 2850, discount: 0, earnedPoints: null },
+      { total: 2850, earnedPoints: null },
+    ],
+  ])('%s', (_name, validation, expected) => {
+    expect(checkoutTotals(validation)).toMatchObject(expected)
   })
 })
 

@@ -145,6 +145,15 @@ export function useCatalogue(options: { findCustomer: () => void }) {
     if (app.cashierReadOnly) return
     const action = productAddition(product, stockOf(product), cart.user !== null)
     if (action === 'findCustomer') options.findCustomer()
+    // A sold-out product refused without a word reads as a tap that did not register.
+    if (action === 'none')
+      toast({
+        title: t('checkout.product.soldOut.title'),
+        description: t('checkout.product.soldOut.description', {
+          name: String(product.name ?? ''),
+        }),
+        variant: 'destructive',
+      })
     if (action !== 'add') return
     addProductToCart(cart, product as unknown as Product)
   }
