@@ -1,4 +1,6 @@
+import type { Page } from '@playwright/test'
 import { expect, test, type Standin } from './support/fixtures'
+import { routesOfApp, walkRoutes, watchRequests } from './support/route-walk'
 import { expectAccessible, expectKeyboardReaches, tabTo } from './support/accessibility'
 import { settled } from './support/screen-audit'
 import {
@@ -271,4 +273,75 @@ test('the gym entry and its scan panel', async ({ page, desktopBridge, useStandi
   await expectAccessible(page, 'gym scan panel', () =>
     expect(page.getByTestId('gym-panel-title')).toBeVisible(),
   )
+})
+
+// Every route of the router's table, with the dialogs its lists open, in the station that
+// shows it: the back office's under /root, the kiosk's under /kiosk, the front desk the
+// rest, as a cashier with an open session. The routes come from the running app.
+const ofBackOffice = (path: string) => path.startsWith('/root/')
+const ofKiosk = (path: string) => path.startsWith('/kiosk/')
+
+async function expectWalked(
+  page: Page,
+  openRequests: () => number,
+  station: (p: string) => boolean,
+) {
+  const routes = (await routesOfApp(page)).filter((r) => station(r.path))
+  const seen = await walkRoutes(
+    page,
+    openRequests,
+    routes.filter((r) => !r.parameters).map((r) => r.path),
+  )
+  // A screen that takes parameters is reached from a row of a list.
+  for (const route of routes.filter((r) => r.parameters)) {
+    const pattern = new RegExp(`^${route.path.replace(/:[^/]+/g, '[^/]+')}$`)
+    expect
+      .soft(
+        seen.some((p) => pattern.test(p)),
+        `${route.path} is reached from a list`,
+      )
+      .toBe(true)
+  }
+}
+
+test.describe('every route and the dialogs its lists open', () => {
+  test.describe.configure({ timeout: 600000 })
+
+  test('in the back office', async ({ page, standin, useStandinHosts }) => {
+    const openRequests = watchRequests(page)
+    await useStandinHosts(page)
+    await startRootStation(page, standin, 'admin')
+    await expect(page.getByTestId('dashboard-page')).toBeVisible(STARTED)
+    await expectWalked(page, openRequests, ofBackOffice)
+  })
+
+  test('at the front desk', async ({ page, standin, useStandin }) => {
+    const openRequests = watchRequests(page)
+    await useStandin(page)
+    await startStation(page, standin, 'recepcio')
+    const opening = page.getByTestId('start-cashier-session')
+    await expect(opening).toBeVisible(STARTED)
+    await opening
+      .getByTestId('cash-register-counter-d-cr-1')
+      .getByTestId('count-amount')
+      .fill('1000')
+    await opening
+      .getByTestId('cash-register-counter-d-cr-2')
+      .getByTestId('count-amount')
+      .fill('2000')
+    await opening.getByTestId('open-session').click()
+    await expect(page.getByTestId('checkout-column')).toBeVisible(STARTED)
+    // Every control of the header shows where the keyboard is.
+    await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur())
+    await expectKeyboardReaches(page, page.getByTestId('main-header'))
+    await expectWalked(page, openRequests, (p) => !ofBackOffice(p) && !ofKiosk(p))
+  })
+
+  test('at the kiosk', async ({ page, standin }) => {
+    const openRequests = watchRequests(page)
+    await prepareKioskStation(page, standin)
+    await page.goto('/kiosk/welcome')
+    await expect(page.getByTestId('kiosk-welcome')).toBeVisible(STARTED)
+    await expectWalked(page, openRequests, ofKiosk)
+  })
 })
