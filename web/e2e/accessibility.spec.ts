@@ -1,6 +1,7 @@
 import type { Page } from '@playwright/test'
 import { expect, test, type Standin } from './support/fixtures'
-import { routesOfApp, walkRoutes, watchRequests } from './support/route-walk'
+import { routesOfApp, walkRoutes, walkTabs, watchRequests } from './support/route-walk'
+import { SETTINGS_CODE } from './support/test-build'
 import { expectAccessible, expectKeyboardReaches, tabTo } from './support/accessibility'
 import { settled } from './support/screen-audit'
 import {
@@ -335,13 +336,59 @@ test.describe('every route and the dialogs its lists open', () => {
     await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur())
     await expectKeyboardReaches(page, page.getByTestId('main-header'))
     await expectWalked(page, openRequests, (p) => !ofBackOffice(p) && !ofKiosk(p))
+
+    // The customer search with its matches (a customer's sheet is what a row of the
+    // customer list opens, walked above).
+    await goToRoute(page, '/machines')
+    await page.getByTestId('user-state-guest').click()
+    const search = page.getByTestId('user-search')
+    await search.getByTestId('user-search-input').fill('anna')
+    const match = search.getByRole('cell', { name: 'anna@pelda.example' })
+    await expectAccessible(page, 'customer search', () => expect(match).toBeVisible(STARTED))
+    await page.keyboard.press('Escape')
+    await expect(search).toHaveCount(0)
+
+    // The refund of a bed session paid in cash and not started yet.
+    await goToRoute(page, '/browning-sessions')
+    await page.getByTestId('data-table-row').filter({ hasText: '#05' }).click()
+    await page.getByRole('button', { name: 'Visszatérítés' }).click()
+    const refund = page.getByTestId('browning-session-refund')
+    await expectAccessible(page, 'bed session refund', () => expect(refund).toBeVisible())
+    await page.keyboard.press('Escape')
+    await expect(refund).toHaveCount(0)
+    await page.keyboard.press('Escape')
+
+    // The environment settings: five presses in the window's top-right corner and the code.
+    // The gesture needs a window taller than 768 px.
+    await page.setViewportSize({ width: 1280, height: 900 })
+    await goToRoute(page, '/machines')
+    for (let i = 0; i < 5; i += 1) await page.mouse.click(1280 - 5, 100)
+    await expect(page.getByTestId('settings-code-pad')).toBeVisible()
+    await page.keyboard.type(SETTINGS_CODE)
+    const settings = page
+      .getByTestId('modal')
+      .filter({ has: page.getByTestId('environment-settings') })
+    await expectAccessible(page, 'environment settings', () => expect(settings).toBeVisible())
+    await walkTabs(page, openRequests, settings, 'environment settings')
   })
 
   test('at the kiosk', async ({ page, standin }) => {
     const openRequests = watchRequests(page)
     await prepareKioskStation(page, standin)
     await page.goto('/kiosk/welcome')
-    await expect(page.getByTestId('kiosk-welcome')).toBeVisible(STARTED)
+    const welcome = page.getByTestId('kiosk-welcome')
+    await expect(welcome).toBeVisible(STARTED)
+    // The classic login (e-mail and PIN) with its keyboard, reached from the welcome card.
+    await welcome.click({ position: { x: 400, y: 500 } })
+    await expect(page.getByTestId('kiosk-welcome-card')).toBeVisible()
+    await page.getByTestId('kiosk-welcome-card').locator('[data-method="classic"]').click()
+    await page.getByTestId('kiosk-login-email').click()
+    await expectAccessible(page, 'kiosk classic login', () =>
+      expect(page.getByTestId('kiosk-keyboard')).toBeVisible(),
+    )
+    await page.keyboard.press('Escape')
+    await page.goto('/kiosk/welcome')
+    await expect(welcome).toBeVisible(STARTED)
     await expectWalked(page, openRequests, ofKiosk)
   })
 })

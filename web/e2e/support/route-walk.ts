@@ -5,8 +5,19 @@
 // running app's router, so a new screen or dialog is walked without being listed here.
 import type { Locator, Page } from '@playwright/test'
 import { expect } from './fixtures'
-import { expectAccessible } from './accessibility'
+import { expectAccessible as expectAccessibleInBothModes } from './accessibility'
 import { settled } from './screen-audit'
+
+const expectAccessible = (page: Page, what: string, within?: string) => {
+  const started = Date.now()
+  return expectAccessibleInBothModes(page, what, undefined, {
+    coloursOnlyInSecondMode: true,
+    within,
+    kept: true,
+  }).finally(() => {
+    if (process.env.ORV_WALK_TIMES) console.log(`  axe ${what} ${Date.now() - started} ms`)
+  })
+}
 
 export interface RouteOfApp {
   path: string
@@ -44,15 +55,18 @@ export function watchRequests(page: Page): () => number {
   return () => open.size
 }
 
-// What a screen shows while it still loads.
+// What a screen shows while it still loads, and a screen or dialog still coming in or going
+// out (its colours are half way then).
 const LOADING =
-  '[data-testid$="-loading"]:visible, [data-testid="loading-view"]:visible, [aria-busy="true"]:visible'
+  '[data-testid$="-loading"]:visible, [data-testid="loading-view"]:visible, [aria-busy="true"]:visible, ' +
+  '[class*="-enter-active"], [class*="-leave-active"], [data-state="closed"][role="dialog"]'
 
 /** Waits until no request is open and nothing says it is loading, then for animations. */
 async function screenReady(page: Page, openRequests: () => number) {
   await expect
     .poll(async () => openRequests() + (await page.locator(LOADING).count()), {
       timeout: 15000,
+      intervals: [50, 100, 200],
       message: 'the screen finished loading',
     })
     .toBe(0)
@@ -72,6 +86,7 @@ export async function walkTabs(
   openRequests: () => number,
   scope: Locator,
   what: string,
+  within?: string,
 ) {
   const tabs = scope.locator('[role="tab"]:visible')
   const count = await tabs.count()
@@ -90,7 +105,7 @@ export async function walkTabs(
       'true',
     )
     await screenReady(page, openRequests)
-    await expectAccessible(page, `${what}, tab "${name}"`)
+    await expectAccessible(page, `${what}, tab "${name}"`, within)
   }
   if (chosen >= 0) {
     await tabs.nth(chosen).focus()
@@ -141,8 +156,10 @@ async function openByKeyboard(
     return to
   }
   await screenReady(page, openRequests)
-  await expectAccessible(page, what)
-  await walkTabs(page, openRequests, dialog, what)
+  // What lies behind the dialog is inert, and was checked as its screen.
+  await dialog.evaluate((el) => el.setAttribute('data-walk-dialog', ''))
+  await expectAccessible(page, what, '[data-walk-dialog]')
+  await walkTabs(page, openRequests, dialog, what, '[data-walk-dialog]')
   // Escape closes a dialog from any of its fields, a rich-text editor's included.
   const editor = dialog.getByTestId('rich-text-editor').first()
   if ((await editor.count()) > 0) await editor.focus()
@@ -173,24 +190,29 @@ export async function walkRoutes(
 ): Promise<string[]> {
   const seen: string[] = []
   for (const path of paths) {
-    await goTo(page, path)
-    await expect.poll(() => pathOf(page)).toBe(path)
-    await screenReady(page, openRequests)
-    await expectAccessible(page, path)
-    await walkTabs(page, openRequests, page.locator('body'), path)
-    seen.push(path)
-
-    const add = page.locator(ADD).first()
-    if ((await add.count()) > 0)
-      await openByKeyboard(page, openRequests, add, `${path}: the add button's dialog`, path)
-
-    const row = page.locator(ROW).first()
-    if ((await row.count()) === 0) continue
-    const opener =
-      (await row.getAttribute('tabindex')) === '0' ? row : row.locator('button').first()
-    if ((await opener.count()) === 0) continue
-    const led = await openByKeyboard(page, openRequests, opener, `${path}: its first row`, path)
-    if (led !== null) seen.push(led)
+    const started = Date.now()
+    seen.push(...(await walkRoute(page, openRequests, path)))
+    if (process.env.ORV_WALK_TIMES) console.log(`walk ${path} ${Date.now() - started} ms`)
   }
   return seen
+}
+
+/** One route: its screen, its add button's dialog, its first row's dialog or screen. */
+async function walkRoute(page: Page, openRequests: () => number, path: string): Promise<string[]> {
+  await goTo(page, path)
+  await expect.poll(() => pathOf(page)).toBe(path)
+  await screenReady(page, openRequests)
+  await expectAccessible(page, path)
+  await walkTabs(page, openRequests, page.locator('body'), path)
+
+  const add = page.locator(ADD).first()
+  if ((await add.count()) > 0)
+    await openByKeyboard(page, openRequests, add, `${path}: the add button's dialog`, path)
+
+  const row = page.locator(ROW).first()
+  if ((await row.count()) === 0) return [path]
+  const opener = (await row.getAttribute('tabindex')) === '0' ? row : row.locator('button').first()
+  if ((await opener.count()) === 0) return [path]
+  const led = await openByKeyboard(page, openRequests, opener, `${path}: its first row`, path)
+  return led === null ? [path] : [path, led]
 }
