@@ -211,7 +211,10 @@ async function walkRoute(page: Page, openRequests: () => number, path: string): 
 
   const row = page.locator(ROW).first()
   if ((await row.count()) === 0) return [path]
-  const opener = (await row.getAttribute('tabindex')) === '0' ? row : row.locator('button').first()
+  // A row drawn to be pressed (the pointer turns into a hand over it) opens its record
+  // itself, and so must work by keyboard.
+  const pressable = await row.evaluate((el) => getComputedStyle(el).cursor === 'pointer')
+  const opener = pressable ? row : row.locator('button').first()
   if ((await opener.count()) === 0) return [path]
   const led = await openByKeyboard(page, openRequests, opener, `${path}: its first row`, path)
   return led === null ? [path] : [path, led]
