@@ -306,7 +306,7 @@ async function expectWalked(
 }
 
 test.describe('every route and the dialogs its lists open', () => {
-  test.describe.configure({ timeout: 600000 })
+  test.describe.configure({ timeout: 300000 })
 
   test('in the back office', async ({ page, standin, useStandinHosts }) => {
     const openRequests = watchRequests(page)
