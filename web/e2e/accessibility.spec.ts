@@ -354,6 +354,19 @@ test.describe('every route and the dialogs its lists open', () => {
     await page.getByRole('button', { name: 'Visszatérítés' }).click()
     const refund = page.getByTestId('browning-session-refund')
     await expectAccessible(page, 'bed session refund', () => expect(refund).toBeVisible())
+    // Refused, it says why in the red toast, whose words and close button must read too.
+    await standin.control('POST', 'fail', {
+      path: '/browning-sessions/bs-1/refund',
+      status: 400,
+      body: { message: ['A bérlet lejárt'], statusCode: 400 },
+      times: 1,
+    })
+    await page.getByTestId('browning-session-refund-submit').click()
+    const toast = page.getByTestId('toast').filter({ hasText: 'A bérlet lejárt' })
+    // The focus on its close button holds the toast open while it is checked.
+    await toast.getByTestId('toast-close').focus()
+    await expectAccessible(page, 'a refused refund’s toast', () => expect(toast).toBeVisible())
+    await page.getByTestId('browning-session-refund-submit').focus()
     await page.keyboard.press('Escape')
     await expect(refund).toHaveCount(0)
     await page.keyboard.press('Escape')
