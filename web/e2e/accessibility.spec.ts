@@ -1,4 +1,7 @@
+import type { Page } from '@playwright/test'
 import { expect, test, type Standin } from './support/fixtures'
+import { routesOfApp, walkRoutes, walkTabs, watchRequests } from './support/route-walk'
+import { SETTINGS_CODE } from './support/test-build'
 import { expectAccessible, expectKeyboardReaches, tabTo } from './support/accessibility'
 import { settled } from './support/screen-audit'
 import {
@@ -271,4 +274,134 @@ test('the gym entry and its scan panel', async ({ page, desktopBridge, useStandi
   await expectAccessible(page, 'gym scan panel', () =>
     expect(page.getByTestId('gym-panel-title')).toBeVisible(),
   )
+})
+
+// Every route of the router's table, with the dialogs its lists open, in the station that
+// shows it: the back office's under /root, the kiosk's under /kiosk, the front desk the
+// rest, as a cashier with an open session. The routes come from the running app.
+const ofBackOffice = (path: string) => path.startsWith('/root/')
+const ofKiosk = (path: string) => path.startsWith('/kiosk/')
+
+async function expectWalked(
+  page: Page,
+  openRequests: () => number,
+  station: (p: string) => boolean,
+) {
+  const routes = (await routesOfApp(page)).filter((r) => station(r.path))
+  const seen = await walkRoutes(
+    page,
+    openRequests,
+    routes.filter((r) => !r.parameters).map((r) => r.path),
+  )
+  // A screen that takes parameters is reached from a row of a list.
+  for (const route of routes.filter((r) => r.parameters)) {
+    const pattern = new RegExp(`^${route.path.replace(/:[^/]+/g, '[^/]+')}$`)
+    expect
+      .soft(
+        seen.some((p) => pattern.test(p)),
+        `${route.path} is reached from a list`,
+      )
+      .toBe(true)
+  }
+}
+
+test.describe('every route and the dialogs its lists open', () => {
+  test.describe.configure({ timeout: 300000 })
+
+  test('in the back office', async ({ page, standin, useStandinHosts }) => {
+    const openRequests = watchRequests(page)
+    await useStandinHosts(page)
+    await startRootStation(page, standin, 'admin')
+    await expect(page.getByTestId('dashboard-page')).toBeVisible(STARTED)
+    await expectWalked(page, openRequests, ofBackOffice)
+  })
+
+  test('at the front desk', async ({ page, standin, useStandin }) => {
+    const openRequests = watchRequests(page)
+    await useStandin(page)
+    await startStation(page, standin, 'recepcio')
+    const opening = page.getByTestId('start-cashier-session')
+    await expect(opening).toBeVisible(STARTED)
+    await opening
+      .getByTestId('cash-register-counter-d-cr-1')
+      .getByTestId('count-amount')
+      .fill('1000')
+    await opening
+      .getByTestId('cash-register-counter-d-cr-2')
+      .getByTestId('count-amount')
+      .fill('2000')
+    await opening.getByTestId('open-session').click()
+    await expect(page.getByTestId('checkout-column')).toBeVisible(STARTED)
+    // Every control of the header shows where the keyboard is.
+    await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur())
+    await expectKeyboardReaches(page, page.getByTestId('main-header'))
+    await expectWalked(page, openRequests, (p) => !ofBackOffice(p) && !ofKiosk(p))
+
+    // The customer search with its matches (a customer's sheet is what a row of the
+    // customer list opens, walked above).
+    await goToRoute(page, '/machines')
+    await page.getByTestId('user-state-guest').click()
+    const search = page.getByTestId('user-search')
+    await search.getByTestId('user-search-input').fill('anna')
+    const match = search.getByRole('cell', { name: 'anna@pelda.example' })
+    await expectAccessible(page, 'customer search', () => expect(match).toBeVisible(STARTED))
+    await page.keyboard.press('Escape')
+    await expect(search).toHaveCount(0)
+
+    // The refund of a bed session paid in cash and not started yet.
+    await goToRoute(page, '/browning-sessions')
+    await page.getByTestId('data-table-row').filter({ hasText: '#05' }).click()
+    await page.getByRole('button', { name: 'Visszatérítés' }).click()
+    const refund = page.getByTestId('browning-session-refund')
+    await expectAccessible(page, 'bed session refund', () => expect(refund).toBeVisible())
+    // Refused, it says why in the red toast, whose words and close button must read too.
+    await standin.control('POST', 'fail', {
+      path: '/browning-sessions/bs-1/refund',
+      status: 400,
+      body: { message: ['A bérlet lejárt'], statusCode: 400 },
+      times: 1,
+    })
+    await page.getByTestId('browning-session-refund-submit').click()
+    const toast = page.getByTestId('toast').filter({ hasText: 'A bérlet lejárt' })
+    // The focus on its close button holds the toast open while it is checked.
+    await toast.getByTestId('toast-close').focus()
+    await expectAccessible(page, 'a refused refund’s toast', () => expect(toast).toBeVisible())
+    await page.getByTestId('browning-session-refund-submit').focus()
+    await page.keyboard.press('Escape')
+    await expect(refund).toHaveCount(0)
+    await page.keyboard.press('Escape')
+
+    // The environment settings: five presses in the window's top-right corner and the code.
+    // The gesture needs a window taller than 768 px.
+    await page.setViewportSize({ width: 1280, height: 900 })
+    await goToRoute(page, '/machines')
+    for (let i = 0; i < 5; i += 1) await page.mouse.click(1280 - 5, 100)
+    await expect(page.getByTestId('settings-code-pad')).toBeVisible()
+    await page.keyboard.type(SETTINGS_CODE)
+    const settings = page
+      .getByTestId('modal')
+      .filter({ has: page.getByTestId('environment-settings') })
+    await expectAccessible(page, 'environment settings', () => expect(settings).toBeVisible())
+    await walkTabs(page, openRequests, settings, 'environment settings')
+  })
+
+  test('at the kiosk', async ({ page, standin }) => {
+    const openRequests = watchRequests(page)
+    await prepareKioskStation(page, standin)
+    await page.goto('/kiosk/welcome')
+    const welcome = page.getByTestId('kiosk-welcome')
+    await expect(welcome).toBeVisible(STARTED)
+    // The classic login (e-mail and PIN) with its keyboard, reached from the welcome card.
+    await welcome.click({ position: { x: 400, y: 500 } })
+    await expect(page.getByTestId('kiosk-welcome-card')).toBeVisible()
+    await page.getByTestId('kiosk-welcome-card').locator('[data-method="classic"]').click()
+    await page.getByTestId('kiosk-login-email').click()
+    await expectAccessible(page, 'kiosk classic login', () =>
+      expect(page.getByTestId('kiosk-keyboard')).toBeVisible(),
+    )
+    await page.keyboard.press('Escape')
+    await page.goto('/kiosk/welcome')
+    await expect(welcome).toBeVisible(STARTED)
+    await expectWalked(page, openRequests, ofKiosk)
+  })
 })

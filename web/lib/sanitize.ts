@@ -6,8 +6,18 @@ import DOMPurify from 'dompurify'
 // passed through, so the text still shows and nothing in it runs.
 export function sanitizeHtml(html: string): string {
   if (!DOMPurify.isSupported) return escapeHtml(html)
+  if (!hooked) {
+    hooked = true
+    // A picture in stored markup comes with no words for a screen reader to say instead: it
+    // is marked as decoration rather than announced by its file name.
+    DOMPurify.addHook('afterSanitizeAttributes', (node) => {
+      if (node.nodeName === 'IMG' && !node.hasAttribute('alt')) node.setAttribute('alt', '')
+    })
+  }
   return DOMPurify.sanitize(html, { USE_PROFILES: { html: true } })
 }
+
+let hooked = false
 
 function escapeHtml(text: string): string {
   return text.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`)

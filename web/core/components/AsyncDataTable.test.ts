@@ -130,3 +130,29 @@ describe('the table draws the cells of the shared formatters', () => {
     expect(td.textContent).toContain('<img src=x onerror=alert(1)>')
   })
 })
+
+describe('a row that opens its record works by keyboard', () => {
+  it.each([
+    [true, '0', 1],
+    [false, null, 0],
+  ])('clickable %s: tab stop %s, Enter opens %i times', async (rowClickable, tabindex, opened) => {
+    service.getAll.mockResolvedValue({
+      items: [{ id: 'r-1', value: 'a' }],
+      meta: { totalItems: 1, itemCount: 1, itemsPerPage: 20, totalPages: 1, currentPage: 1 },
+    })
+    const wrapper = mount(AsyncDataTable, {
+      props: { service: 'productApiService', columns: [col(undefined)], rowClickable },
+      slots: { rowButtons: () => h('button', { type: 'button', 'data-testid': 'own' }, 'x') },
+      global: { plugins: [createCatalogues()] },
+      attachTo: document.body,
+    })
+    await flushPromises()
+    const row = wrapper.get('[data-testid="data-table-row"]')
+    expect(row.attributes('tabindex') ?? null).toBe(tabindex)
+    await row.trigger('keydown', { key: 'Enter' })
+    // Enter on a button of the row is that button's, not the row's.
+    await wrapper.get('[data-testid="own"]').trigger('keydown', { key: 'Enter' })
+    expect(wrapper.emitted('rowSelected') ?? []).toHaveLength(opened)
+    wrapper.unmount()
+  })
+})

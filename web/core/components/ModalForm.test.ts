@@ -118,3 +118,49 @@ describe('a dialog that loads its record', () => {
     wrapper.unmount()
   })
 })
+
+describe('the controls drawn as buttons are named by their field’s label', () => {
+  it('a select, a look-up, a colour and a day say which field they are', async () => {
+    const i18n = createCatalogues()
+    i18n.global.locale.value = 'en'
+    const wrapper = mount(ModalForm, {
+      props: {
+        isOpen: true,
+        id: 'create',
+        service: 'shiftApiService',
+        schema: z.object({
+          kind: z.enum(['morning', 'evening']),
+          userId: z.string(),
+          color: z.string().optional(),
+          start: z.string().optional(),
+        }),
+        entity: { start: '2024-05-01' },
+      },
+      global: { plugins: [i18n] },
+      attachTo: document.body,
+    })
+    await flushPromises()
+    const textOf = (ids: string) =>
+      ids
+        .split(' ')
+        .map((id) =>
+          document
+            .getElementById(id)
+            ?.textContent?.replace(/\s*\*\s*$/, '')
+            .trim(),
+        )
+        .join(' | ')
+    const controls = [...document.querySelectorAll('form [role="combobox"], form button')]
+      .filter((el, i, all) => all.indexOf(el) === i)
+      .map((el) => textOf(el.getAttribute('aria-labelledby') ?? ''))
+    expect(controls.sort()).toEqual(
+      [
+        'shifts.kind.title',
+        'shifts.userId.title',
+        'shifts.color.title',
+        'shifts.start.title | May 1, 2024',
+      ].sort(),
+    )
+    wrapper.unmount()
+  })
+})

@@ -1,5 +1,8 @@
 // What an accessibility checker (axe-core, WCAG 2.1 A and AA rules) finds on a
 // screen, in both colour modes: every critical or serious finding fails.
+import { readFileSync } from 'node:fs'
+import { createRequire } from 'node:module'
+import { dirname } from 'node:path'
 import AxeBuilder from '@axe-core/playwright'
 import type { Locator, Page } from '@playwright/test'
 import { expect } from './fixtures'
@@ -10,12 +13,73 @@ const TAGS = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa']
 // customer must not pinch out of shape.
 const LEFT_OUT = ['meta-viewport']
 
+// A colour mode changes colours only: in the second mode only the rules that read them run.
+const COLOUR_RULES = ['color-contrast', 'link-in-text-block']
+
+interface Scope {
+  /** Whether only the rules that read colours run. */
+  coloursOnly?: boolean
+  /** A selector: only what lies in it is checked (an open dialog, the rest being inert). */
+  within?: string
+  /** Whether axe stays in the page between checks (see `inPageFindings`). */
+  kept?: boolean
+}
+
+interface Violation {
+  id: string
+  impact?: string | null
+  nodes: { target: unknown[]; failureSummary?: string }[]
+}
+
+// The checker's own build, the one the Playwright binding injects.
+const require = createRequire(import.meta.url)
+const AXE_SOURCE = readFileSync(
+  require.resolve('axe-core/axe.min.js', {
+    paths: [dirname(require.resolve('@axe-core/playwright'))],
+  }),
+  'utf8',
+)
+
+/**
+ * The same check with axe put into the page once and kept there while the page lives: the
+ * binding injects its whole source again for every check, which costs as much as a small
+ * screen's check itself. The app's own pages hold no frames to look into.
+ */
+async function inPageFindings(page: Page, { coloursOnly = false, within }: Scope) {
+  if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(AXE_SOURCE)
+  return page.evaluate(
+    async ({ tags, leftOut, rules, within }) => {
+      type Axe = { run(context: unknown, options: unknown): Promise<{ violations: Violation[] }> }
+      const axe = (window as unknown as { axe: Axe }).axe
+      const { violations } = await axe.run(within ? { include: [within] } : document, {
+        resultTypes: ['violations'],
+        runOnly: rules ? { type: 'rule', values: rules } : { type: 'tag', values: tags },
+        rules: Object.fromEntries(leftOut.map((r) => [r, { enabled: false }])),
+      })
+      return violations.map((v) => ({
+        id: v.id,
+        impact: v.impact,
+        nodes: v.nodes.map((n) => ({ target: n.target, failureSummary: n.failureSummary })),
+      }))
+    },
+    { tags: TAGS, leftOut: LEFT_OUT, rules: coloursOnly ? COLOUR_RULES : null, within },
+  )
+}
+
 /** Critical and serious findings on the page as it is now, one line each. */
-async function findings(page: Page): Promise<string[]> {
-  const { violations } = await new AxeBuilder({ page })
-    .withTags(TAGS)
-    .disableRules(LEFT_OUT)
-    .analyze()
+async function findings(page: Page, scope: Scope = {}): Promise<string[]> {
+  const { coloursOnly = false, within, kept = false } = scope
+  let violations: Violation[]
+  if (kept) violations = await inPageFindings(page, scope)
+  else {
+    // Only the failures are wanted: axe then keeps no list of what passed.
+    let builder = new AxeBuilder({ page }).options({ resultTypes: ['violations'] })
+    if (within) builder = builder.include(within)
+    const rules = coloursOnly
+      ? builder.withRules(COLOUR_RULES)
+      : builder.withTags(TAGS).disableRules(LEFT_OUT)
+    violations = (await rules.analyze()).violations
+  }
   return violations
     .filter((v) => v.impact === 'critical' || v.impact === 'serious')
     .flatMap((v) =>
@@ -23,6 +87,19 @@ async function findings(page: Page): Promise<string[]> {
         (n) => `${v.id}: ${n.target.join(' ')} — ${n.failureSummary?.split('\n')[1]?.trim() ?? ''}`,
       ),
     )
+}
+
+export interface AccessibleOptions {
+  /**
+   * Whether the second mode runs only the rules that read colours: the walk over every
+   * route checks so many screens that it saves the rest, which a mode cannot change
+   * unless a style shows or hides something by mode.
+   */
+  coloursOnlyInSecondMode?: boolean
+  /** A selector: only what lies in it is checked. */
+  within?: string
+  /** Whether axe is put into the page once and kept there (many checks of one page). */
+  kept?: boolean
 }
 
 /**
@@ -33,6 +110,7 @@ export async function expectAccessible(
   page: Page,
   screen: string,
   ready: () => Promise<void> = async () => {},
+  { coloursOnlyInSecondMode = false, within, kept }: AccessibleOptions = {},
 ) {
   await ready()
   const found: string[] = []
@@ -40,7 +118,8 @@ export async function expectAccessible(
   for (const mode of MODES) {
     await showInMode(page, mode)
     await settled(page)
-    for (const f of await findings(page)) found.push(`${mode} ${f}`)
+    const coloursOnly = coloursOnlyInSecondMode && mode !== MODES[0]
+    for (const f of await findings(page, { coloursOnly, within, kept })) found.push(`${mode} ${f}`)
   }
   await showInMode(page, before ? 'dark' : 'light')
   expect.soft(found, `${screen}: what axe-core finds critical or serious`).toEqual([])
