@@ -618,9 +618,11 @@ std::optional<ExitStatus> watched_status(int fd, bool block) {
 class LetGoWatchers {
   public:
     static void add(Watch watch) {
-        static LetGoWatchers watchers;
-        std::lock_guard lock(watchers.mu_);
-        auto& list = watchers.list_;
+        // Never destroyed: a detached reader may let its child go while the program's exit
+        // handlers run, after a static of this scope would already be gone.
+        static auto* watchers = new LetGoWatchers();
+        std::lock_guard lock(watchers->mu_);
+        auto& list = watchers->list_;
         std::vector<pollfd> fds;
         for (const auto& w : list) {
             fds.push_back({w.status.get(), 0, 0});
