@@ -20,6 +20,7 @@
 #include "orv/platform/gtk_host.hpp"
 #include "orv/platform/testing/lent_contexts.hpp"
 #include "orv/standins/default_browser.hpp"
+#include "orv/standins/docker_processes.hpp"
 #include "orv/terminal_adb/installer.hpp"
 #include "page_bridge.hpp"
 
@@ -191,31 +192,6 @@ TEST_F(PageCommands, PageStartsWatchesAndStopsTheRealGateway) {
     EXPECT_EQ(stopped["pid"], nullptr);
 }
 
-// The processes of the docker stand-in that keep its state in `dir` and still run.
-std::vector<pid_t> docker_runs(const std::filesystem::path& dir) {
-    const std::string marker = "ORV_DOCKER_STANDIN_STATE=" + dir.string() + '\0';
-    std::vector<pid_t> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream comm(entry.path() / "comm");
-        std::string command;
-        std::ifstream env(entry.path() / "environ", std::ios::binary);
-        const std::string vars((std::istreambuf_iterator<char>(env)), {});
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        const auto paren = line.rfind(')');
-        const bool ended =
-            paren == std::string::npos || paren + 2 >= line.size() || line[paren + 2] == 'Z';
-        if ((comm >> command) && command == "docker" && !ended &&
-            vars.find(marker) != std::string::npos) {
-            found.push_back(static_cast<pid_t>(std::stol(name)));
-        }
-    }
-    return found;
-}
-
 // Desktop commands whose container engine hangs are answered only when their tool ends (at
 // its time limit; here the test ends it), long after the page asked: while they wait, nothing
 // of the web engine's is kept for them, other calls come and go, and once the tool ends every
@@ -237,11 +213,12 @@ TEST_F(PageCommands, CommandsOfAHangingEngineAnsweredLateLeaveTheWindowWorking) 
         "; ++i) b.invoke('check_docker_available').then(v => window.__late.push(v),"
         " e => window.__late.push('error: ' + e));"
         "return null;");
-    const bool hanging =
-        pump_until([&] { return static_cast<int>(docker_runs(engine).size()) == kCalls; });
+    const bool hanging = pump_until(
+        [&] { return static_cast<int>(standins::docker_processes(engine).size()) == kCalls; });
     ::setenv("PATH", old_path.c_str(), 1);
     ::unsetenv("ORV_DOCKER_STANDIN_STATE");
-    ASSERT_TRUE(hanging) << docker_runs(engine).size() << " of the engine's runs started";
+    ASSERT_TRUE(hanging) << standins::docker_processes(engine).size()
+                         << " of the engine's runs started";
     EXPECT_GT(LentContexts::ever(), 0);
     EXPECT_TRUE(pump_until([] { return LentContexts::alive() == 0; }))
         << LentContexts::alive() << " script context(s) kept by waiting commands";
@@ -251,7 +228,7 @@ TEST_F(PageCommands, CommandsOfAHangingEngineAnsweredLateLeaveTheWindowWorking) 
         "window.__others = 0; window.__flood = setInterval(() =>"
         " window.__ORVANTA_BRIDGE__.invoke('get_platform').then(() => ++window.__others), 5);"
         "return null;");
-    for (const pid_t pid : docker_runs(engine)) {
+    for (const pid_t pid : standins::docker_processes(engine)) {
         ::kill(pid, SIGKILL);
     }
     EXPECT_TRUE(pump_until([&] { return page("return window.__late.length;") == kCalls; }));

@@ -10,6 +10,7 @@
 
 #include "docker_fixture.hpp"
 #include "orv/platform/process.hpp"
+#include "orv/standins/docker_processes.hpp"
 
 namespace orv::stacks {
 namespace {
@@ -146,30 +147,7 @@ TEST_F(StackCommands, AHangingLoginEndsWithAKilledProgram) {
         (void)rejected([&] { docker_registry_login("r", "u", "p", options_); });
         ::_exit(0);
     }
-    // The tool's processes are known by the engine state folder in their environment.
-    const std::string marker = "ORV_DOCKER_STANDIN_STATE=" + state_dir_.string();
-    const auto tools = [&] {
-        std::vector<pid_t> found;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-            const std::string name = entry.path().filename().string();
-            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-            std::ifstream comm(entry.path() / "comm");
-            std::string command;
-            std::ifstream env(entry.path() / "environ", std::ios::binary);
-            const std::string vars((std::istreambuf_iterator<char>(env)), {});
-            std::ifstream stat(entry.path() / "stat");
-            std::string line;
-            std::getline(stat, line);
-            const auto paren = line.rfind(')');
-            const bool zombie =
-                paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'Z';
-            if ((comm >> command) && command == "docker" && !zombie &&
-                vars.find(marker + '\0') != std::string::npos) {
-                found.push_back(static_cast<pid_t>(std::stol(name)));
-            }
-        }
-        return found;
-    };
+    const auto tools = [&] { return standins::docker_processes(state_dir_); };
     const auto within = [](std::chrono::seconds limit, const auto& pred) {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (!pred() && std::chrono::steady_clock::now() < end) {

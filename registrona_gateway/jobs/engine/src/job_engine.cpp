@@ -65,6 +65,23 @@ std::int64_t days_from_civil(int y, unsigned m, unsigned d) {
     return static_cast<std::int64_t>(era) * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
+// Runs `f` on the calling thread and hands its result, or what it threw, to `handler` on
+// `loop`; `guard` keeps the loop counting the call as work until then.
+template <class Loop, class F, class Handler, class Guard>
+void answer_on(Loop loop, F& f, Handler handler, Guard guard) {
+    std::exception_ptr error;
+    decltype(f()) result{};
+    try {
+        result = f();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    asio::post(loop, [handler = std::move(handler), error, result = std::move(result),
+                      guard = std::move(guard)]() mutable {
+        std::move(handler)(error, std::move(result));
+    });
+}
+
 // Runs `f` on `pool` and resumes the awaiting coroutine on `loop` with its result. The loop
 // keeps counting the call as work until the result is back.
 template <class F>
@@ -81,17 +98,7 @@ auto offload(asio::thread_pool& pool, asio::any_io_executor loop, F f,
                     return true;
                 }();
                 (void)named;
-                std::exception_ptr error;
-                R result{};
-                try {
-                    result = f();
-                } catch (...) {
-                    error = std::current_exception();
-                }
-                asio::post(loop, [handler = std::move(handler), error, result = std::move(result),
-                                  guard = std::move(guard)]() mutable {
-                    std::move(handler)(error, std::move(result));
-                });
+                answer_on(loop, f, std::move(handler), std::move(guard));
             });
         },
         asio::use_awaitable);
@@ -837,17 +844,7 @@ asio::awaitable<std::string> JobEngine::read_aside(const std::function<std::stri
             auto guard = asio::make_work_guard(loop_);
             readers_->post(lane, [run = std::move(run), handler = std::move(handler),
                                   guard = std::move(guard), loop = loop_]() mutable {
-                std::exception_ptr error;
-                std::string result;
-                try {
-                    result = run();
-                } catch (...) {
-                    error = std::current_exception();
-                }
-                asio::post(loop, [handler = std::move(handler), error, result = std::move(result),
-                                  guard = std::move(guard)]() mutable {
-                    std::move(handler)(error, std::move(result));
-                });
+                answer_on(loop, run, std::move(handler), std::move(guard));
             });
         },
         asio::use_awaitable);
