@@ -331,10 +331,14 @@ test('the payout dialog records only an amount above 0, and its history opens ov
   await payout.getByRole('button', { name: 'Előzmények' }).click()
   const history = page.getByRole('dialog').filter({ hasText: 'Bérkifizetés előzmények' })
   await expect(history.getByTestId('data-table')).toBeVisible()
-  const asked = (await standin.requests()).filter(
-    (r) => r.method === 'GET' && r.path === '/cash-flow/salaries/users/a-1/cashouts',
-  )
-  expect(asked.map((r) => r.query)).toEqual([thisMonth()])
+  // The table stands before its first page is asked for: wait for the request itself.
+  await expect
+    .poll(async () =>
+      (await standin.requests())
+        .filter((r) => r.method === 'GET' && r.path === '/cash-flow/salaries/users/a-1/cashouts')
+        .map((r) => r.query),
+    )
+    .toEqual([thisMonth()])
   await history.getByTestId('modal-close').click()
   await expect(history).toHaveCount(0)
   await expect(payout.getByLabel('Kifizetés összege')).toHaveValue('1234')

@@ -200,8 +200,10 @@ export async function walkRoutes(
 /** One route: its screen, its add button's dialog, its first row's dialog or screen. */
 async function walkRoute(page: Page, openRequests: () => number, path: string): Promise<string[]> {
   await goTo(page, path)
-  await expect.poll(() => pathOf(page)).toBe(path)
   await screenReady(page, openRequests)
+  // A route that only passes the station on (the re-entry after a studio switch) lands on
+  // another route, which the walk checks in its own turn.
+  if ((await pathOf(page)) !== path) return []
   await expectAccessible(page, path)
   await walkTabs(page, openRequests, page.locator('body'), path)
 
