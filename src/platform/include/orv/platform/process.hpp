@@ -67,7 +67,7 @@ class SpawnError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Runs to completion with stdin empty (or fed the spec's input), capturing both streams. With a
+// Runs to completion with stdin empty (or fed its `input`), capturing both streams. With a
 // limit, the child's whole process group is killed when it passes and timed_out is set. With
 // `keep`, each stream keeps at most that many bytes (cut where no UTF-8 sequence is split); the
 // rest is still read, so the child never waits on a full pipe, and only counted.
